@@ -2,6 +2,8 @@
 
 #include "WinMonitors.h"
 
+#include <QRect>
+
 #include <algorithm>
 
 namespace {
@@ -125,4 +127,37 @@ void ReadScreens(ScreenTable& table, int32_t capacity, const std::vector<Monitor
             ++used;
         }
     }
+}
+
+std::vector<MonitorInfo> DisplayMonitors()
+{
+    std::vector<MonitorInfo> screens;
+    for (HMONITOR monitor : EnumDisplayMonitors()) {
+        MonitorInfo info;
+        if (GetMonitorInfoA(monitor, info))
+            screens.push_back(info);
+    }
+    return screens;
+}
+
+MonitorRecord FittedToWorkArea(const MonitorRecord& record, const std::vector<MonitorInfo>& screens)
+{
+    const auto rect = [](const RECT& r) { return QRect(r.left, r.top, r.right - r.left, r.bottom - r.top); };
+    const QRect area(record.Left, record.Top, record.Width, record.Height);
+    for (const MonitorInfo& screen : screens) {
+        if (!rect(screen.rcMonitor).contains(area.center()))
+            continue;
+        const QRect free = area & rect(screen.rcWork);
+        if (free.isEmpty())
+            return record;
+        MonitorRecord fitted = record;
+        fitted.Left = free.x();
+        fitted.Top = free.y();
+        fitted.Width = free.width();
+        fitted.Height = free.height();
+        fitted.Right = fitted.Left + fitted.Width;
+        fitted.Bottom = fitted.Top + fitted.Height;
+        return fitted;
+    }
+    return record;
 }

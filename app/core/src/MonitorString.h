@@ -16,6 +16,7 @@
 
 #include "SettingsMonitorRecord.h"
 #include "TQVString.h"
+#include "WinMonitors.h"
 
 #include <array>
 #include <cstdint>
@@ -51,3 +52,12 @@ struct ScreenTable
 void ReadScreens(ScreenTable& table, int32_t capacity);
 // The same over a given list of screens.
 void ReadScreens(ScreenTable& table, int32_t capacity, const std::vector<MonitorRecord>& screens);
+
+// The desktop's screens as the window system gives them now, each with its
+// work area (the screen without the desktop's panels and docks).
+std::vector<MonitorInfo> DisplayMonitors();
+
+// A monitor record laid into the work area of the screen it lies on (the one
+// holding its middle): the part of it the desktop's panels leave free.
+// Unchanged when no screen holds its middle or nothing of it is free.
+MonitorRecord FittedToWorkArea(const MonitorRecord& record, const std::vector<MonitorInfo>& screens);

@@ -6,6 +6,7 @@
 #include "WinWidgetWindow.h"
 
 #include <QEvent>
+#include <QPointer>
 #include <QWidget>
 
 #include <memory>
@@ -75,7 +76,23 @@ HWND RegisterToolFormWindow(QWidget* form, const TQVString& className, WindowPro
             KeepToolFormOnTopCall(*handle, message, wParam, lParam);
         return handler ? handler(message, wParam, lParam) : 0;
     };
-    *handle = RegisterWidgetWindow(form, className, proc);
+    // Top-most is the top of the program's own windows, never above every
+    // program of the desktop: the form belongs to the viewer frame under it
+    // (the keep-on-top hook sees to that) and is raised, but carries no
+    // stay-on-top hint, which a window manager keeps above the report editor
+    // or mail the user activates beside the program.
+    WindowOptions options;
+    options.binding = WidgetWindowBinding(form);
+    QPointer<QWidget> guarded(form);
+    options.binding.setStaysOnTop = [guarded](bool on) {
+        if (on && guarded && guarded->isVisible())
+            guarded->raise();
+    };
+    // The hint the skin gave before the form had a window handle goes too:
+    // the keep-on-top hook lifts the form above the viewer frame it is shown
+    // over.
+    form->setWindowFlag(Qt::WindowStaysOnTopHint, false);
+    *handle = RegisterWindow(form, className, proc, std::move(options));
     if (*handle != nullptr)
         form->installEventFilter(new ToolFormEvents(form, proc));
     return *handle;

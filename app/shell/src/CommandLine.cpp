@@ -88,6 +88,9 @@ void TStartScreen::HandleCommandLine()
                                         MB_OK | MB_ICONERROR);
             }
         }
+        // The folder a PATH switch named when it does not exist: "Bad" is
+        // what the import gets, the person and the log get the name.
+        TQVString missingFolder;
         for (int i = 1; !UrlCall; ++i) {
             const TQVString switchText = parameter(i);
             if (switchText.empty())
@@ -97,6 +100,7 @@ void TStartScreen::HandleCommandLine()
             const std::string value = switchText.size() > 5 ? switchText.substr(5) : std::string();
             if (key == "PATH") {
                 ImportFolder = folderExists(value) ? TQVString(value) : TQVString("Bad");
+                missingFolder = ImportFolder == "Bad" ? TQVString(value) : TQVString();
             } else if (key == "TALV") {
                 // The library was loaded at the start already; only the name changes.
                 if (value == "0")
@@ -105,6 +109,12 @@ void TStartScreen::HandleCommandLine()
                     ImagingLibraryName = ImagingLibraryNameAlternative;
             }
             // DBUG and VIEW are accepted without effect; other keys are ignored.
+        }
+        if (ImportFolder == "Bad") {
+            QV_LOG(QV_LOG_WARN, "Folder of the PATH switch not found: " << missingFolder);
+            if (Application != nullptr)
+                Application->MessageBox("Verzeichnis nicht gefunden:  " + missingFolder, "Devodir - Fehler",
+                                        MB_OK | MB_ICONERROR);
         }
     }
 

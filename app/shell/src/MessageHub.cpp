@@ -21,6 +21,7 @@
 #include "TIniFile.h"
 #include "VclException.h"
 #include "WinEvent.h"
+#include "WinWindows.h"
 
 #include <cmath>
 #include <cstring>
@@ -115,6 +116,8 @@ private:
 
 LRESULT TNEWDATAFORM::WndProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
+    if (message == WM_ACTIVATEAPP)
+        m_anotherProgramActive = wParam == 0;
     if (message == WM_ACTIVATEAPP || (message == WM_SIZE && wParam == SIZE_MINIMIZED)) {
         Calls.NotifyOtherInstances();
         Calls.CheckLinkOwnership();
@@ -171,6 +174,11 @@ LRESULT TNEWDATAFORM::WndProc(UINT message, WPARAM wParam, LPARAM lParam)
             haveCommand = record->dwData == COPYDATA_COMMAND_TEXT;
             if (!haveCommand && taken)
                 return 1;
+            // The text is copied: a second start (and the RIS or script that
+            // started it) goes on now instead of waiting for a box the
+            // command may show a person.
+            if (haveCommand && ReplyMessage(0))
+                QV_LOG(QV_LOG_DEBUG, "Command text taken from another instance: " << commandText);
         }
         break;
     default:

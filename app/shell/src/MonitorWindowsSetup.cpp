@@ -1,6 +1,7 @@
 #include "MonitorWindowsSetup.h"
 
 #include "MonitorSetupForm.h"
+#include "MonitorString.h"
 #include "QVLog.h"
 #include "SettingsGlobals.h"
 #include "StartScreen.h"
@@ -13,7 +14,8 @@ MonitorSetupCalls::MonitorSetupCalls()
       Terminate([] {
           if (Application != nullptr)
               Application->Terminate();
-      })
+      }),
+      Screens([] { return DisplayMonitors(); })
 {
 }
 
@@ -74,5 +76,24 @@ bool SettleMonitorTable(TStartScreen& startScreen, const MonitorSetupCalls& call
             return false;
         }
     }
+    if (calls.Screens)
+        FitMonitorTableToWorkAreas(calls.Screens());
     return true;
+}
+
+void FitMonitorTableToWorkAreas(const std::vector<MonitorInfo>& screens)
+{
+    for (int32_t n = 0; n < MonitorCount && n < MaxMonitors; ++n) {
+        MonitorRecord* record = MonitorTable[static_cast<size_t>(n)].get();
+        if (record == nullptr)
+            continue;
+        const MonitorRecord fitted = FittedToWorkArea(*record, screens);
+        if (fitted == *record)
+            continue;
+        QV_LOG(QV_LOG_INFO, "Monitor " << (n + 1) << " laid out in the work area of its screen: " << fitted.Width
+                                       << "x" << fitted.Height << " at " << fitted.Left << "," << fitted.Top
+                                       << " in place of " << record->Width << "x" << record->Height << " at "
+                                       << record->Left << "," << record->Top);
+        *record = fitted;
+    }
 }

@@ -5,9 +5,13 @@
 // monitor set-up dialog opens (it confirms by itself on a desktop of one
 // screen) and its choice is saved. Monitors not in use are removed from the
 // table. When no monitor is chosen the user is told and asked once more; the
-// program ends only when again none is chosen.
+// program ends only when again none is chosen. The records then lie in
+// their screens' work areas: the viewers leave the desktop's panels free.
+
+#include "WinMonitors.h"
 
 #include <functional>
+#include <vector>
 
 class QWidget;
 class TStartScreen;
@@ -20,6 +24,8 @@ struct MonitorSetupCalls
     std::function<void(QWidget* owner)> OpenDialog;
     // Asks the application to end.
     std::function<void()> Terminate;
+    // The desktop's screens with their work areas (DisplayMonitors).
+    std::function<std::vector<MonitorInfo>()> Screens;
 };
 
 // Removes the records whose Used is false: every later record moves one place
@@ -32,3 +38,7 @@ void CompactMonitorTable();
 // monitor was chosen twice: the application was asked to end and the
 // start-up must return.
 bool SettleMonitorTable(TStartScreen& startScreen, const MonitorSetupCalls& calls = MonitorSetupCalls());
+
+// Lays every record of the table into the work area of its screen
+// (FittedToWorkArea) and logs each one that changed.
+void FitMonitorTableToWorkAreas(const std::vector<MonitorInfo>& screens);

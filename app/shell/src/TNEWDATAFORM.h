@@ -1325,6 +1325,10 @@ private:
     HWND m_handle = nullptr;
     // The tool window shown last: what the z-order timer lifts stays behind it.
     HWND m_lastShownTool = nullptr;
+    // The user went from the program to another one (the application was
+    // deactivated after it had been active): the tool windows' lifts wait
+    // until the program is active again.
+    bool m_anotherProgramActive = false;
     bool m_pathLoopRunning = false;
     bool m_textLoopRunning = false;
 };

@@ -115,6 +115,10 @@ void TNEWDATAFORM::KeepToolWindowOnTop(HWND toolWindow)
 
 void TNEWDATAFORM::ZOrderTimerTimer()
 {
+    // The tool windows are lifted above the program's own frames, not above
+    // a program the user activated beside it (the report editor).
+    if (m_anotherProgramActive)
+        return;
     bool lifted = false;
     for (HWND window : Calls.ZOrderToolWindows()) {
         lifted = lifted || (window != nullptr && window != m_lastShownTool && IsWindowVisible(window) &&

@@ -25,7 +25,9 @@ struct CommandLineCase
     bool textCall;
     // "open", "import" or "none".
     const char* action;
-    bool errorBox;
+    // The message box shown: "" none, "%506" the error box with text 506 of
+    // the text table, else the box as "[caption] text icon".
+    const char* box;
 };
 
 class CommandLineTest : public ::testing::TestWithParam<CommandLineCase>
@@ -80,30 +82,34 @@ TEST_P(CommandLineTest, ImportsOrOpensWhatTheParametersSay)
     ASSERT_NE(TextTable, nullptr);
     const std::string text506 = TextTable->GetText(506);
     EXPECT_NE(text506, "???");
-    EXPECT_EQ(fixture.messageBoxes,
-              c.errorBox ? std::vector<std::string>{"[Fehler] " + text506 + " 16"} : std::vector<std::string>{});
+    const std::string box = c.box;
+    const std::vector<std::string> boxes =
+        box.empty() ? std::vector<std::string>{}
+                    : std::vector<std::string>{box == "%506" ? "[Fehler] " + text506 + " 16" : expand(box)};
+    EXPECT_EQ(fixture.messageBoxes, boxes);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Parameters, CommandLineTest,
     ::testing::Values(
-        CommandLineCase{"None", {}, "%archive", false, false, "import", false},
+        CommandLineCase{"None", {}, "%archive", false, false, "import", ""},
         CommandLineCase{"TextInCapitals", {"ZUVOR://TEXT:https://portal/study?id=7"}, "https://portal/study?id=7",
-                        true, true, "open", false},
-        CommandLineCase{"TextInLowerCase", {"zuvor://text:abc"}, "abc", true, true, "open", false},
-        CommandLineCase{"Run1ImportsTheArchive", {"zuvor://run1:whatever"}, "%archive", true, false, "import", false},
-        CommandLineCase{"PathCommand", {"zuvor://path:/daten/Müller"}, "/daten/Müller", true, false, "import", false},
-        CommandLineCase{"UnknownCommandShowsText506", {"zuvor://open:abc"}, "%archive", true, false, "import", true},
-        CommandLineCase{"PathSwitchWithAFolder", {"PATH:%dir"}, "%dir", false, false, "import", false},
-        CommandLineCase{"PathSwitchInAnyCase", {"path=%dir"}, "%dir", false, false, "import", false},
-        CommandLineCase{"PathSwitchWithAMissingFolder", {"PATH:%missing"}, "Bad", false, false, "import", false},
+                        true, true, "open", ""},
+        CommandLineCase{"TextInLowerCase", {"zuvor://text:abc"}, "abc", true, true, "open", ""},
+        CommandLineCase{"Run1ImportsTheArchive", {"zuvor://run1:whatever"}, "%archive", true, false, "import", ""},
+        CommandLineCase{"PathCommand", {"zuvor://path:/daten/Müller"}, "/daten/Müller", true, false, "import", ""},
+        CommandLineCase{"UnknownCommandShowsText506", {"zuvor://open:abc"}, "%archive", true, false, "import", "%506"},
+        CommandLineCase{"PathSwitchWithAFolder", {"PATH:%dir"}, "%dir", false, false, "import", ""},
+        CommandLineCase{"PathSwitchInAnyCase", {"path=%dir"}, "%dir", false, false, "import", ""},
+        CommandLineCase{"PathSwitchWithAMissingFolder", {"PATH:%missing"}, "Bad", false, false, "import",
+                        "[Devodir - Fehler] Verzeichnis nicht gefunden:  %missing 16"},
         CommandLineCase{"PathSwitchAfterACallAddressIsIgnored", {"zuvor://path:/a", "PATH:%dir"}, "/a", true, false,
-                        "import", false},
+                        "import", ""},
         CommandLineCase{"OtherSwitchesHaveNoEffect", {"DBUG:1", "VIEW:x", "ABCD:y"}, "%archive", false, false, "import",
-                        false},
-        CommandLineCase{"TheLastPathSwitchWins", {"PATH:%missing", "PATH:%dir"}, "%dir", false, false, "import", false},
+                        ""},
+        CommandLineCase{"TheLastPathSwitchWins", {"PATH:%missing", "PATH:%dir"}, "%dir", false, false, "import", ""},
         CommandLineCase{"TheWalkEndsAtAnEmptyParameter", {"DBUG:1", "", "PATH:%dir"}, "%archive", false, false,
-                        "import", false}),
+                        "import", ""}),
     [](const ::testing::TestParamInfo<CommandLineCase>& info) { return std::string(info.param.name); });
 
 class CommandLineStateTest : public ::testing::Test

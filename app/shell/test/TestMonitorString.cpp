@@ -121,6 +121,48 @@ TEST(ReadScreens, MarksTheFirstCapacityEntriesAndIgnoresSurplusScreens)
     EXPECT_EQ(table.Entries[9].Width, 3000) << "no room left to split the tenth screen";
 }
 
+// --- A monitor record laid into its screen's work area ---------------------
+
+MonitorInfo ScreenWithWorkArea(const MonitorRecord& whole, const MonitorRecord& work)
+{
+    MonitorInfo info;
+    info.rcMonitor = RECT{whole.Left, whole.Top, whole.Right, whole.Bottom};
+    info.rcWork = RECT{work.Left, work.Top, work.Right, work.Bottom};
+    return info;
+}
+
+struct WorkAreaCase
+{
+    const char* name;
+    MonitorRecord record;
+    MonitorRecord fitted;
+};
+
+class FittedToWorkAreaTable : public testing::TestWithParam<WorkAreaCase>
+{
+};
+
+// Two screens side by side: the left one with a panel of 26 pixels at the
+// bottom, the right one with a panel of 30 pixels at the top.
+TEST_P(FittedToWorkAreaTable, KeepsTheRecordInsideTheWorkAreaOfTheScreenHoldingItsMiddle)
+{
+    const std::vector<MonitorInfo> screens{
+        ScreenWithWorkArea(Screen(0, 0, 1920, 1080), Screen(0, 0, 1920, 1054)),
+        ScreenWithWorkArea(Screen(1920, 0, 2560, 1440), Screen(1920, 30, 2560, 1410))};
+    const WorkAreaCase& c = GetParam();
+    EXPECT_EQ(FittedToWorkArea(c.record, screens), c.fitted);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Records, FittedToWorkAreaTable,
+    testing::Values(WorkAreaCase{"WholeScreenLosesThePanel", Screen(0, 0, 1920, 1080), Screen(0, 0, 1920, 1054)},
+                    WorkAreaCase{"TopPanelOfTheSecondScreen", Screen(1920, 0, 2560, 1440),
+                                 Screen(1920, 30, 2560, 1410)},
+                    WorkAreaCase{"HalfOfASplitScreen", Screen(3200, 0, 1280, 1440), Screen(3200, 30, 1280, 1410)},
+                    WorkAreaCase{"AlreadyInsideStaysAsItIs", Screen(100, 100, 800, 600), Screen(100, 100, 800, 600)},
+                    WorkAreaCase{"OnNoScreenStaysAsItIs", Screen(0, 2000, 1920, 1080), Screen(0, 2000, 1920, 1080)}),
+    [](const testing::TestParamInfo<WorkAreaCase>& info) { return std::string(info.param.name); });
+
 // --- The screens of a real (offscreen) desktop, in a child process ---------
 
 // Runs in the child only: prints the desktop as this process sees it.

@@ -47,6 +47,7 @@
 #include "TWebportal.h"
 #include "UiControllerCalls.h"
 #include "WindowPlacement.h"
+#include "WinWindows.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -174,7 +175,9 @@ void TNEWTOPFORM_R::SpeedButton119Click(QObject*)
     if (DOWNPANELFORM == nullptr) {
         const int32_t monitor = MonitorIndexAtCursor();
         DOWNPANELFORM = new TDOWNPANELFORM(this);
-        DOWNPANELFORM->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+        // On top of the program's windows (not of the desktop's other programs).
+        SetWindowPos(FindWindowOfReceiver(DOWNPANELFORM), HWND_TOPMOST, 0, 0, 0, 0,
+                     SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
         CentreOnMonitor(DOWNPANELFORM, monitor);
     }
     // Later presses show it where the user left it.

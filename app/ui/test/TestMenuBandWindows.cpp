@@ -23,6 +23,7 @@
 #include "TVersions.h"
 #include "WindowPlacement.h"
 #include "WindowsOnScreen.h"
+#include "WinWindows.h"
 
 #include <QApplication>
 
@@ -162,7 +163,9 @@ TEST_F(CommandFixture, TheDownloadWindowKeepsThePlaceOfItsFirstAppearance)
     const QPoint first(1920 + 960 - made->width() / 2, 540 - made->height() / 2);
     EXPECT_EQ(first, made->pos());
     EXPECT_TRUE(made->isVisible());
-    EXPECT_TRUE(made->windowFlags() & Qt::WindowStaysOnTopHint);
+    // On top of the program's windows, not above the desktop's other programs.
+    EXPECT_EQ(GetTopWindow(nullptr), FindWindowOfReceiver(made.get()));
+    EXPECT_FALSE(made->windowFlags() & Qt::WindowStaysOnTopHint);
 
     made->Hide();
     cursorTo(500, 500);

@@ -13,6 +13,7 @@
 #include <QPointer>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -58,6 +59,9 @@ struct Table {
     HWND activeWindow = nullptr;
     uintptr_t lastHandle = 0x1000;
     std::map<std::string, UINT> registeredMessages;
+    // The answer to the sender of another instance whose message a handler
+    // works on now (GUI thread only; null outside such a handler).
+    const std::function<void(LRESULT)>* remoteReply = nullptr;
 
     // A fresh handle (caller holds the lock).
     HWND newHandle();

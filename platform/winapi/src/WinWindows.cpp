@@ -322,19 +322,32 @@ void watchApplicationState()
 }
 
 // A window of this process reached by another instance: runs its handler on
-// the GUI thread with the request's message.
-LRESULT dispatchRemote(HWND window, const winwire::Request& request)
+// the GUI thread with the request's message and answers the sender with its
+// result, unless the handler answered earlier (ReplyMessage).
+void dispatchRemote(HWND window, const winwire::Request& request, const std::function<void(LRESULT)>& reply)
 {
     std::shared_ptr<OwnWindow> own = findOwn(window);
-    if (!own)
-        return 0;
-    if (request.message != WM_COPYDATA)
-        return callHandlerLogged(own->handler, request.message, request.wParam, request.lParam);
+    if (!own) {
+        reply(0);
+        return;
+    }
+    // The handler's own answer; a message a nested loop of the handler
+    // serves has its own, and this one's is back once that returns.
+    struct ReplyInReach {
+        const std::function<void(LRESULT)>*& slot;
+        const std::function<void(LRESULT)>* outer;
+        ~ReplyInReach() { slot = outer; }
+    } inReach{table().remoteReply, table().remoteReply};
+    table().remoteReply = &reply;
+    if (request.message != WM_COPYDATA) {
+        reply(callHandlerLogged(own->handler, request.message, request.wParam, request.lParam));
+        return;
+    }
     COPYDATASTRUCT record;
     record.dwData = request.dwData;
     record.cbData = static_cast<uint32_t>(request.data.size());
     record.lpData = request.data.empty() ? nullptr : request.data.data();
-    return callHandlerLogged(own->handler, WM_COPYDATA, request.wParam, reinterpret_cast<LPARAM>(&record));
+    reply(callHandlerLogged(own->handler, WM_COPYDATA, request.wParam, reinterpret_cast<LPARAM>(&record)));
 }
 
 std::unique_ptr<WindowSocketServer> listenFor(HWND window, const TQVString& className)
@@ -368,10 +381,10 @@ std::unique_ptr<WindowSocketServer> listenFor(HWND window, const TQVString& clas
     }
     auto deliver = [window](const winwire::Request& request, std::function<void(LRESULT)> reply) {
         if (!request.replyWanted) {
-            guithread::post([window, request] { dispatchRemote(window, request); });
+            guithread::post([window, request] { dispatchRemote(window, request, [](LRESULT) {}); });
             return;
         }
-        if (!guithread::submitSent([window, request, reply] { reply(dispatchRemote(window, request)); },
+        if (!guithread::submitSent([window, request, reply] { dispatchRemote(window, request, reply); },
                                    [reply] { reply(0); }))
             reply(0);
     };
@@ -639,6 +652,18 @@ bool IsIconic(HWND window)
     bool iconic = false;
     instances::readInstanceState(foreign.folder, foreign.processId, activatedAt, iconic);
     return iconic;
+}
+
+bool ReplyMessage(LRESULT result)
+{
+    Table& t = table();
+    if (!IsGuiThread() || t.remoteReply == nullptr)
+        return false;
+    const std::function<void(LRESULT)>& reply = *t.remoteReply;
+    // Once answered, the handler's later answer goes nowhere.
+    t.remoteReply = nullptr;
+    reply(result);
+    return true;
 }
 
 LRESULT SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam)

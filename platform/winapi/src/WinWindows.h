@@ -110,6 +110,13 @@ bool IsIconic(HWND window);
 // one from a queued call is logged at ERROR and gives 0.
 LRESULT SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
+// Inside a handler of a message another instance sent: answers the sender
+// with `result` now, and the handler goes on while the sender has its
+// answer (what the handler returns later is dropped). True when it answered;
+// false anywhere else: messages sent from this process are answered when
+// their handler returns.
+bool ReplyMessage(LRESULT result);
+
 // Sends a message to every window of this process, one after the other in
 // the order they were registered, as the system's broadcasts reach every
 // top-level window. A handler that throws is logged and the next one
@@ -139,8 +146,8 @@ HWND FindWindowA(const char* className);
 // SetWindowPos places the window (ZOrderModel::place) unless SWP_NOZORDER,
 // moves it unless SWP_NOMOVE, resizes it unless SWP_NOSIZE and activates it
 // unless SWP_NOACTIVATE or hidden; a change of the top-most state maps to
-// Qt's stay-on-top hint, a move to the top to Qt's raise. Other flags are
-// accepted and have no effect.
+// the binding's setStaysOnTop (unless given, Qt's stay-on-top hint), a move
+// to the top to Qt's raise. Other flags are accepted and have no effect.
 bool SetWindowPos(HWND window, HWND insertAfter, int32_t x, int32_t y, int32_t cx, int32_t cy, UINT flags);
 // Top of its band, raised, and activated when shown; the instance counts as
 // activated now (its block comes first in every instance's walks).

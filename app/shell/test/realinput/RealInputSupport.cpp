@@ -22,6 +22,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 
 // Xlib last: its macros (None, Status, Bool) would clash with the headers above.
 #include <X11/Xatom.h>
@@ -242,12 +243,30 @@ XDisplay::~XDisplay()
     endGroup(m_server, 5);
 }
 
-std::vector<std::string> XDisplay::stackedWindowTitles() const
+namespace {
+
+// Whether a window manager manages the window: it carries WM_STATE.
+bool carriesWmState(::Display* display, Window window)
 {
-    std::vector<std::string> titles;
-    if (!m_connection)
-        return titles;
-    ::Display* display = m_connection->display;
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    const bool carries = XGetWindowProperty(display, window, XInternAtom(display, "WM_STATE", False), 0, 0, False,
+                                            AnyPropertyType, &type, &format, &count, &after, &data) == Success &&
+                         type != None;
+    if (data != nullptr)
+        XFree(data);
+    return carries;
+}
+
+// The shown top-level windows with their titles, bottom first, as the
+// window manager stacks them (_NET_CLIENT_LIST_STACKING); on the bare X
+// server as the server stacks its root's children.
+std::vector<std::pair<Window, std::string>> stackedWindows(::Display* display)
+{
+    std::vector<std::pair<Window, std::string>> titles;
     const Window root = DefaultRootWindow(display);
     std::vector<Window> windows;
     Atom type = 0;
@@ -296,9 +315,39 @@ std::vector<std::string> XDisplay::stackedWindowTitles() const
             }
         }
         if (!title.empty())
-            titles.push_back(title);
+            titles.emplace_back(window, title);
     }
     return titles;
+}
+
+} // namespace
+
+std::vector<std::string> XDisplay::stackedWindowTitles() const
+{
+    std::vector<std::string> titles;
+    if (!m_connection)
+        return titles;
+    for (const auto& [window, title] : stackedWindows(m_connection->display))
+        titles.push_back(title);
+    return titles;
+}
+
+std::optional<QRect> XDisplay::placeOfWindowTitled(const std::string& title) const
+{
+    if (!m_connection)
+        return std::nullopt;
+    ::Display* display = m_connection->display;
+    for (const auto& [window, name] : stackedWindows(display)) {
+        XWindowAttributes attributes;
+        int x = 0;
+        int y = 0;
+        Window child = 0;
+        if (name != title || XGetWindowAttributes(display, window, &attributes) == 0 ||
+            XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child) == 0)
+            continue;
+        return QRect(x, y, attributes.width, attributes.height);
+    }
+    return std::nullopt;
 }
 
 unsigned long XDisplay::clientWindowAt(QPoint at) const
@@ -307,20 +356,7 @@ unsigned long XDisplay::clientWindowAt(QPoint at) const
         return 0;
     ::Display* display = m_connection->display;
     const Window root = DefaultRootWindow(display);
-    const Atom wmState = XInternAtom(display, "WM_STATE", False);
-    const auto isClient = [&](Window window) {
-        Atom type = 0;
-        int format = 0;
-        unsigned long count = 0;
-        unsigned long after = 0;
-        unsigned char* data = nullptr;
-        const bool carries = XGetWindowProperty(display, window, wmState, 0, 0, False, AnyPropertyType, &type,
-                                                &format, &count, &after, &data) == Success &&
-                             type != None;
-        if (data != nullptr)
-            XFree(data);
-        return carries;
-    };
+    const auto isClient = [&](Window window) { return carriesWmState(display, window); };
     int x = 0;
     int y = 0;
     Window top = 0;
@@ -413,6 +449,130 @@ std::string Stacking(const XDisplay& display)
     return " (under " +
            (display.windowManager().empty() ? std::string("no window manager") : display.windowManager()) +
            ", stacked bottom first: " + titles + ")";
+}
+
+// --- other programs on the display ------------------------------------------------
+
+struct OtherClient::Connection {
+    ::Display* display = nullptr;
+    ~Connection()
+    {
+        if (display != nullptr)
+            XCloseDisplay(display);
+    }
+};
+
+namespace {
+
+// Sets a property of 32-bit items (format 32 takes longs).
+void setCardinals(::Display* display, Window window, const char* name, Atom type, const std::vector<long>& values)
+{
+    XChangeProperty(display, window, XInternAtom(display, name, False), type, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(values.data()), static_cast<int>(values.size()));
+}
+
+} // namespace
+
+OtherClient::OtherClient(const XDisplay& display, const std::string& title, const QRect& place, QRgb colour)
+    : OtherClient(display, title, place, colour, Kind::Program)
+{
+}
+
+OtherClient::OtherClient(const XDisplay& display, const std::string& title, const QRect& place, QRgb colour,
+                         Kind kind)
+{
+    auto connection = std::make_unique<Connection>();
+    connection->display = XOpenDisplay(display.name().c_str());
+    if (connection->display == nullptr)
+        return;
+    ::Display* x = connection->display;
+    const Window root = DefaultRootWindow(x);
+    XSetWindowAttributes attributes{};
+    attributes.background_pixel = colour & 0xFFFFFFu;
+    const Window window = XCreateWindow(x, root, place.x(), place.y(), static_cast<unsigned>(place.width()),
+                                        static_cast<unsigned>(place.height()), 0, CopyFromParent, InputOutput,
+                                        CopyFromParent, CWBackPixel, &attributes);
+    XStoreName(x, window, title.c_str());
+    XChangeProperty(x, window, XInternAtom(x, "_NET_WM_NAME", False), XInternAtom(x, "UTF8_STRING", False), 8,
+                    PropModeReplace, reinterpret_cast<const unsigned char*>(title.data()),
+                    static_cast<int>(title.size()));
+    // Placed where asked, as a program that remembers its place.
+    XSizeHints hints{};
+    hints.flags = USPosition | USSize;
+    hints.x = place.x();
+    hints.y = place.y();
+    hints.width = place.width();
+    hints.height = place.height();
+    XSetWMNormalHints(x, window, &hints);
+    XWMHints input{};
+    input.flags = InputHint;
+    input.input = True;
+    XSetWMHints(x, window, &input);
+    if (kind == Kind::Panel) {
+        // A dock reserving the strip, told before it is shown.
+        const int height = place.height();
+        setCardinals(x, window, "_NET_WM_WINDOW_TYPE", XA_ATOM,
+                     {static_cast<long>(XInternAtom(x, "_NET_WM_WINDOW_TYPE_DOCK", False))});
+        // left, right, top, bottom, then where each strip starts and ends.
+        setCardinals(x, window, "_NET_WM_STRUT_PARTIAL", XA_CARDINAL,
+                     {0, 0, 0, height, 0, 0, 0, 0, 0, 0, place.left(), place.right()});
+        setCardinals(x, window, "_NET_WM_STRUT", XA_CARDINAL, {0, 0, 0, height});
+        if (display.windowManager().empty())
+            setCardinals(x, root, "_NET_WORKAREA", XA_CARDINAL, {0, 0, ScreenWidth, place.top()});
+    }
+    XMapRaised(x, window);
+    XSync(x, False);
+    // A window manager that has only just taken the screen may pass over a
+    // window mapped meanwhile: mapped again until it manages it (WM_STATE).
+    if (!display.windowManager().empty()) {
+        WaitUntil(
+            [&] {
+                const bool managed = carriesWmState(x, window);
+                if (!managed) {
+                    XMapRaised(x, window);
+                    XSync(x, False);
+                }
+                return managed;
+            },
+            WaitSeconds, 500);
+    }
+    m_connection = std::move(connection);
+    m_window = window;
+}
+
+std::unique_ptr<OtherClient> OtherClient::BottomPanel(const XDisplay& display, int height, QRgb colour)
+{
+    return std::unique_ptr<OtherClient>(new OtherClient(
+        display, "Panel", QRect(0, ScreenHeight - height, ScreenWidth, height), colour, Kind::Panel));
+}
+
+OtherClient::~OtherClient() = default;
+
+std::optional<QRect> WorkArea(const XDisplay& display)
+{
+    if (!display.running())
+        return std::nullopt;
+    // A connection of the check's own: the display's is not handed out.
+    ::Display* x = XOpenDisplay(display.name().c_str());
+    if (x == nullptr)
+        return std::nullopt;
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    std::optional<QRect> area;
+    if (XGetWindowProperty(x, DefaultRootWindow(x), XInternAtom(x, "_NET_WORKAREA", False), 0, 4, False,
+                           XA_CARDINAL, &type, &format, &count, &after, &data) == Success &&
+        data != nullptr && count >= 4) {
+        const auto* values = reinterpret_cast<const long*>(data);
+        area = QRect(static_cast<int>(values[0]), static_cast<int>(values[1]), static_cast<int>(values[2]),
+                     static_cast<int>(values[3]));
+    }
+    if (data != nullptr)
+        XFree(data);
+    XCloseDisplay(x);
+    return area;
 }
 
 // --- input ------------------------------------------------------------------------
@@ -623,9 +783,13 @@ DemoStudy::~DemoStudy()
     fs::remove_all(m_root, ignored);
 }
 
-ProgramRun::ProgramRun(const XDisplay& display, const DemoStudy& study)
+ProgramRun::ProgramRun(const XDisplay& display, const DemoStudy& study) : ProgramRun(display, study, Boxes::Answered)
+{
+}
+
+ProgramRun::ProgramRun(const XDisplay& display, const DemoStudy& study, Boxes boxes)
     : m_home(makeFolder("devodir-realinput-home")), m_temp(m_home + "/tmp"),
-      m_terminal(m_home + "/terminal.txt")
+      m_terminal(m_home + "/terminal.txt"), m_boxes(boxes)
 {
     // The work folder with the study already in it (scripts/run would
     // write the same bytes itself).
@@ -635,9 +799,9 @@ ProgramRun::ProgramRun(const XDisplay& display, const DemoStudy& study)
 }
 
 ProgramRun::ProgramRun(const XDisplay& display, const std::string& settings,
-                       const std::vector<std::string>& arguments)
+                       const std::vector<std::string>& arguments, Boxes boxes)
     : m_home(makeFolder("devodir-realinput-home")), m_temp(m_home + "/tmp"),
-      m_terminal(m_home + "/terminal.txt")
+      m_terminal(m_home + "/terminal.txt"), m_boxes(boxes)
 {
     // scripts/run copies the demo's configuration only where the work
     // folder has no file of that name.
@@ -691,11 +855,14 @@ pid_t ProgramRun::spawnRun(const XDisplay& display, const std::vector<std::strin
 {
     // A session as a person's desktop has it: no runtime folder, the X
     // server's display, the log at DEBUG.
+    std::vector<std::string> settings{"HOME=" + m_home, "TMPDIR=" + m_temp, "DISPLAY=" + display.name(),
+                                      "DEVODIR_BUILD_DIR=" + buildFolder().string(), "KV_LOGLEVEL=DEBUG"};
+    if (m_boxes == Boxes::Answered)
+        settings.push_back("DEVODIR_UNATTENDED=1");
     const std::vector<std::string> environment = devodirtest::EnvironmentReplacing(
         {"QT_QPA_PLATFORM", "KV_CFG_PATH", "TMPDIR", "XDG_RUNTIME_DIR", "DISPLAY", "WAYLAND_DISPLAY", "HOME",
          "XDG_DATA_HOME", "DEVODIR_BUILD_DIR", "KV_LOGENABLED", "KV_LOGLEVEL", "DEVODIR_UNATTENDED"},
-        {"HOME=" + m_home, "TMPDIR=" + m_temp, "DISPLAY=" + display.name(),
-         "DEVODIR_BUILD_DIR=" + buildFolder().string(), "KV_LOGLEVEL=DEBUG", "DEVODIR_UNATTENDED=1"});
+        settings);
     std::vector<std::string> command{(sourceFolder() / "scripts" / "run").string()};
     command.insert(command.end(), arguments.begin(), arguments.end());
     return spawn(command, environment, m_terminal);

@@ -73,6 +73,9 @@ public:
     // window manager stacks them (_NET_CLIENT_LIST_STACKING); on the bare X
     // server as the server stacks its root's children.
     std::vector<std::string> stackedWindowTitles() const;
+    // Where the shown top-level window of that title lies, its own area
+    // without the window manager's frame; none while no such window is shown.
+    std::optional<QRect> placeOfWindowTitled(const std::string& title) const;
     // The program's own top-level window at a point: the one a window
     // manager manages (it carries WM_STATE), inside the frame the manager
     // put round it; 0 when none is there.
@@ -92,6 +95,41 @@ private:
     struct Connection;
     std::unique_ptr<Connection> m_connection;
 };
+
+// Another program's window on the display, as a person's report editor or
+// the desktop's panel: an X client of its own (a connection of its own)
+// with one top-level window of a plain colour, shown once made and gone
+// with the object.
+class OtherClient
+{
+public:
+    // A window of that title and place.
+    OtherClient(const XDisplay& display, const std::string& title, const QRect& place, QRgb colour);
+    // The desktop's panel along the bottom edge, `height` pixels high: a
+    // dock window that reserves the strip (_NET_WM_STRUT_PARTIAL), so that
+    // the window manager leaves it out of the work area (_NET_WORKAREA);
+    // without a window manager the panel itself writes the work area, as a
+    // desktop without one has it.
+    static std::unique_ptr<OtherClient> BottomPanel(const XDisplay& display, int height, QRgb colour);
+    ~OtherClient();
+    OtherClient(const OtherClient&) = delete;
+    OtherClient& operator=(const OtherClient&) = delete;
+
+    bool shown() const { return m_window != 0; }
+    unsigned long window() const { return m_window; }
+
+private:
+    enum class Kind { Program, Panel };
+    OtherClient(const XDisplay& display, const std::string& title, const QRect& place, QRgb colour, Kind kind);
+
+    struct Connection;
+    std::unique_ptr<Connection> m_connection;
+    unsigned long m_window = 0;
+};
+
+// The desktop's work area as the root window gives it (_NET_WORKAREA, the
+// first desktop's); none when no one has set it.
+std::optional<QRect> WorkArea(const XDisplay& display);
 
 // For failure messages: the window manager of the run and the titles of
 // the shown top-level windows, bottom first.
@@ -170,9 +208,15 @@ class ProgramRun
 {
 public:
     ProgramRun(const XDisplay& display, const DemoStudy& study);
+    // Whether the run's message boxes are answered at once with their
+    // default button, their text written to the terminal (the checks of
+    // the program's course), or shown on the screen for a person.
+    enum class Boxes { Answered, Shown };
+    ProgramRun(const XDisplay& display, const DemoStudy& study, Boxes boxes);
     // A start without the study: the work folder's zuvor.ini holds
     // `settings`, and the program gets `arguments`.
-    ProgramRun(const XDisplay& display, const std::string& settings, const std::vector<std::string>& arguments);
+    ProgramRun(const XDisplay& display, const std::string& settings, const std::vector<std::string>& arguments,
+               Boxes boxes = Boxes::Answered);
     ~ProgramRun();
     ProgramRun(const ProgramRun&) = delete;
     ProgramRun& operator=(const ProgramRun&) = delete;
@@ -222,6 +266,7 @@ private:
     std::string m_home;
     std::string m_temp;
     std::string m_terminal;
+    Boxes m_boxes = Boxes::Answered;
     pid_t m_pid = -1;
     int m_status = -1;
 };

@@ -1,0 +1,197 @@
+// The program among the desktop's other programs (CTest runs these checks
+// without and with a window manager): a report editor the user activates
+// beside the pinned navigation window stays above it, and the viewers leave
+// the desktop's panel free. Pictures go to
+// <build>/screenshots/realinput/others-*.
+
+#include "RealInputSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+// A namespace of its own: the unity build puts the real-input files together.
+namespace othersinput
+{
+
+using namespace realinput;
+
+// The lung series' viewport (bottom left).
+const QRect LungViewport = ViewportArea(2);
+// The navigation window's pin, left of its close button on the caption.
+const QPoint NavigatorPin(597, 9);
+// The navigation window's size on the demo.
+const QSize NavigatorSize(675, 786);
+// The report editor's ground and the panel's.
+constexpr QRgb EditorColour = 0xE8D8B0u;
+constexpr QRgb PanelColour = 0x303A48u;
+constexpr int PanelHeight = 26;
+
+// Pixels of an area of the screen in a colour.
+int PixelsOf(const QImage& screen, const QRect& area, QRgb colour)
+{
+    int count = 0;
+    const QRect inside = area & screen.rect();
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            count += (screen.pixel(x, y) & 0xFFFFFFu) == (colour & 0xFFFFFFu) ? 1 : 0;
+    return count;
+}
+
+class RealInputOtherPrograms : public DemoProgramTest
+{
+  protected:
+    void waitForShownStudy() override
+    {
+        ASSERT_TRUE(WaitUntil([&] { return MarkerIn(display->grab(), LungViewport) == "3,1"; }, WaitSeconds))
+            << "the lung series is not shown";
+    }
+};
+
+// The navigation window pinned over the top right viewport; a report editor
+// ("Befundung", another X client) opened over its left half and activated
+// as a person does: the editor is seen whole above it and tops the
+// stacking, also after the program's once-a-second lifts of its tool
+// windows above its viewers.
+TEST_F(RealInputOtherPrograms, AReportEditorActivatedBesideThePinnedNavigationWindowStaysAboveIt)
+{
+    input->click(QPoint(1500, 250), 3);
+    std::optional<QPoint> corner;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            corner = NavigationWindowAt(display->grab());
+            return corner.has_value() && ViewportArea(1).contains(*corner + QPoint(300, 300));
+        },
+        WaitSeconds))
+        << "the navigation window is not over the top right viewport" << Stacking(*display);
+    corner = NavigationWindowAt(stillScreen());
+    ASSERT_TRUE(corner.has_value());
+    input->click(*corner + NavigatorPin);
+    stillScreen();
+    const QRect navigator(*corner, NavigatorSize);
+
+    OtherClient editor(*display, "Befundung", QRect(corner->x() - 300, corner->y() + 100, 600, 400), EditorColour);
+    ASSERT_TRUE(editor.shown());
+    ASSERT_TRUE(WaitUntil([&] { return input->windowTitled("Befundung").has_value(); }, WaitSeconds))
+        << "the report editor is not shown" << Stacking(*display);
+    ASSERT_TRUE(input->activateTitled("Befundung")) << "the report editor did not become active" << Stacking(*display);
+    const std::optional<QRect> shown = display->placeOfWindowTitled("Befundung");
+    ASSERT_TRUE(shown.has_value());
+    const QRect overlap = *shown & navigator;
+    ASSERT_GT(overlap.width() * overlap.height(), 100 * 100);
+
+    // The editor's part over the navigation window shows the editor, and
+    // the editor tops the stacking.
+    const auto editorOnTop = [&] {
+        const QImage screen = display->grab();
+        const std::vector<std::string> titles = display->stackedWindowTitles();
+        return PixelsOf(screen, overlap, EditorColour) == overlap.width() * overlap.height() && !titles.empty() &&
+               titles.back() == "Befundung";
+    };
+    EXPECT_TRUE(WaitUntil(editorOnTop, WaitSeconds)) << "the editor is not above the navigation window"
+                                                    << Stacking(*display);
+    // Four of the program's lifts of its tool windows: none covers the
+    // editor.
+    EXPECT_FALSE(WaitUntil([&] { return !editorOnTop(); }, 4.5))
+        << "the navigation window came over the active editor" << Stacking(*display);
+    SavePicture(display->grab(), "others-editor-beside-navigator-" + WindowManagerOfRun());
+}
+
+// The lines of overlay text (light blue) in a column of the screen: the
+// first and last row of each, top down; thinner runs (the frames' edges)
+// are no text.
+std::vector<std::pair<int, int>> TextLines(const QImage& screen, int left, int right, int top, int bottom)
+{
+    constexpr int thinnestLine = 5;
+    std::vector<std::pair<int, int>> runs;
+    for (int y = top; y < bottom; ++y) {
+        bool text = false;
+        for (int x = left; x < right && !text; ++x)
+            text = OverlayTextPixel(screen.pixel(x, y));
+        if (!text)
+            continue;
+        if (!runs.empty() && runs.back().second == y - 1)
+            runs.back().second = y;
+        else
+            runs.emplace_back(y, y);
+    }
+    std::vector<std::pair<int, int>> lines;
+    for (const auto& run : runs)
+        if (run.second - run.first + 1 >= thinnestLine)
+            lines.push_back(run);
+    return lines;
+}
+
+// A desktop with a panel of 26 pixels along the bottom edge (its work area
+// 1920 x 1054): the demo study's lower viewports show their last text line
+// ("Bild:") whole above the panel, laid out as the upper viewports' are.
+TEST(RealInputWorkArea, TheViewersLeaveTheDesktopsPanelFree)
+{
+    ASSERT_TRUE(DesktopToolsInstalled());
+    XDisplay display;
+    ASSERT_TRUE(display.running()) << "Xvfb (or its window manager) did not start";
+    const std::unique_ptr<OtherClient> panel = OtherClient::BottomPanel(display, PanelHeight, PanelColour);
+    ASSERT_TRUE(panel->shown());
+    const QRect workArea(0, 0, ScreenWidth, ScreenHeight - PanelHeight);
+    std::optional<QRect> area;
+    ASSERT_TRUE(WaitUntil([&] { return (area = WorkArea(display)) == workArea; }, WaitSeconds))
+        << "the work area is not " << workArea.width() << "x" << workArea.height()
+        << (area ? " but " + std::to_string(area->width()) + "x" + std::to_string(area->height()) : std::string())
+        << Stacking(display);
+    DemoStudy study;
+    ASSERT_TRUE(study.written()) << "make_demo_study did not write the study";
+    ProgramRun run(display, study);
+    const auto logTail = [&] {
+        const std::string log = run.log();
+        return "\n--- log ---\n" + log.substr(log.size() > 6000 ? log.size() - 6000 : 0);
+    };
+    ASSERT_TRUE(run.waitForStudy(90)) << logTail();
+    ASSERT_TRUE(WaitUntil([&] { return MarkerIn(display.grab(), LungViewport) == "3,1"; }, WaitSeconds))
+        << "the lung series is not shown" << logTail();
+    QImage screen = display.grab();
+    WaitUntil(
+        [&] {
+            QImage next = display.grab();
+            const bool same = next == screen;
+            screen = std::move(next);
+            return same;
+        },
+        3);
+    SavePicture(screen, "others-panel-" + WindowManagerOfRun());
+
+    // The left text columns of the upper and the lower viewport, right of
+    // the side panels' handles at the edge (the navigation window stands
+    // further right), each viewport's lines from its patient's name down to
+    // "Bild:".
+    const std::vector<std::pair<int, int>> lines = TextLines(screen, 20, 320, 0, ScreenHeight);
+    std::string seen;
+    for (const auto& [first, last] : lines)
+        seen += " " + std::to_string(first) + "-" + std::to_string(last);
+    ASSERT_EQ(lines.size() % 2, 0u) << "text lines at rows" << seen;
+    ASSERT_GE(lines.size(), 4u) << "text lines at rows" << seen;
+    const size_t perViewport = lines.size() / 2;
+    const auto& lowest = lines.back();
+    EXPECT_LT(lowest.second, workArea.bottom() + 1) << "the lowest line (\"Bild:\") lies under the panel:" << seen;
+    // Each line of the lower viewport is as high as the upper viewport's and
+    // as far from the line before: none is cut or moved.
+    const int step = lines[perViewport].first - lines[0].first;
+    for (size_t i = 0; i < perViewport; ++i) {
+        const auto& upper = lines[i];
+        const auto& lower = lines[perViewport + i];
+        EXPECT_EQ(lower.second - lower.first, upper.second - upper.first) << "line " << i << ":" << seen;
+        EXPECT_EQ(lower.first - upper.first, step) << "line " << i << ":" << seen;
+    }
+    // The panel shows whole below the viewers.
+    const QRect panelStrip(0, ScreenHeight - PanelHeight, ScreenWidth, PanelHeight);
+    EXPECT_EQ(PixelsOf(screen, panelStrip, PanelColour), panelStrip.width() * panelStrip.height())
+        << "the program's windows cover the panel" << Stacking(display);
+    EXPECT_NE(run.log().find("laid out in the work area of its screen: 1920x1054 at 0,0"), std::string::npos)
+        << logTail();
+}
+
+} // namespace othersinput
