@@ -76,8 +76,10 @@ void QVIODDicomImageResponseReceiveHandler::process()
     QVSocketStream& in = inputOf(m_input, m_name);
     const TQVString id = qviod::textFromWire(qviod::readBlock(in, 17, 1));
     const uint32_t length = qviod::readU32(in, 17, 2, "length");
+    // An empty answer is the server's "not held"; the caller that asked says
+    // what that means for it.
     if (length == 0)
-        QV_LOG(QV_LOG_WARN, "No file content for ZAZ Request: " << id);
+        QV_LOG(QV_LOG_DEBUG, "No file content for ZAZ Request: " << id);
     if (id.empty()) {
         QV_LOG(QV_LOG_ERROR, "Bad ZAZ file - no filename");
         qviod::dropBytes(in, length, qviod::FileDropPiece, 17, 2, length);
