@@ -1,6 +1,7 @@
 // Entry of the Devodir workstation: the process entry of the application
 // shell does everything and ends the process itself.
 #include "ProcessEntry.h"
+#include "ProgramClock.h"
 #include "QVEnvironment.h"
 #include "WebEngineModule.h"
 
@@ -8,6 +9,9 @@
 
 int main(int argc, char** argv)
 {
+    // The start-up's times count from here, not from the start of a script
+    // that ran in this process before it became the program.
+    MarkProgramStart();
     // Pictures of a window's size (skin backgrounds, tiles, the windows'
     // backing stores, their blends and copies) are made and dropped many
     // times while the program starts and paints. The C library would give

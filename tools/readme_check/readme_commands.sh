@@ -1,16 +1,19 @@
 #!/usr/bin/env bash
 # readme_commands.sh SOURCE BUILD: runs every ```sh block of README.md, then
-# of docs/setup.md, in order in one shell, as a new user would: a private
-# HOME and TMPDIR, free ports of 127.0.0.1 put into the port variables the
-# text exports (and for the naming service's 11050), an Xvfb of its own.
-# Between blocks it waits as a user waits
-# (the server's ready line, the program's connection) and checks what the
-# text says: the server indexes the demo study, the HTTP call opens its four
+# of docs/setup.md and the other files of docs/, in order in one shell, as a
+# new user would: a private HOME, TMPDIR and runtime folder, no port
+# variables set (the commands' own defaults), an Xvfb of its own. It runs in
+# a network of its own, whose 127.0.0.1 has every default port free whatever
+# else runs on the machine. Between blocks it waits as a user waits (the
+# server's ready line, the program's connection) and checks what the text
+# says: the program installs into ~/.local and is the handler of zuvor:
+# addresses, the server indexes the demo study, the HTTP call opens its four
 # series from the server, the send dialog sends the study to the DICOM node
 # (its SOP Instance UIDs arrive), the print window's film reaches the print
-# SCP. The steps the text leaves to the mouse and keys are done with real
-# pointer and key events (xdotool). Every process the blocks start is ended
-# at the end.
+# SCP, the example rows are removed again, and xdg-open starts the installed
+# program with a zuvor: call, which fetches the call's study index. The
+# steps the text leaves to the mouse and keys are done with real pointer and
+# key events (xdotool). Every process the blocks start is ended at the end.
 set -euo pipefail
 source_dir="$1"
 build="$2"
@@ -20,8 +23,8 @@ fail() {
   exit 1
 }
 
-for tool in xvfb-run xdotool setsid dcmqrscp storescp storescu echoscu dcmprscp dcmpsprt dcmprscu dcmdump sqlite3 curl omniNames nameclt /usr/bin/python3; do
-  command -v "$tool" >/dev/null || fail "$tool is missing; scripts/setup installs it"
+for tool in xvfb-run xdotool setsid unshare ip xdg-open xdg-mime dcmqrscp storescp storescu echoscu dcmprscp dcmpsprt dcmprscu dcmdump sqlite3 curl omniNames nameclt /usr/bin/python3; do
+  command -v "$tool" >/dev/null || fail "$tool is missing; scripts/setup --tests installs it"
 done
 for program in bin/devodir tools/zaz_server/zaz_server tools/dpj_print/dpj_print tools/demo_study/make_demo_study; do
   [ -x "$build/$program" ] || fail "$build/$program is not built"
@@ -50,12 +53,16 @@ finish() {
 }
 trap finish EXIT
 
-# Seven ports of 127.0.0.1 that are free now.
-read -r control data http store print archive naming < <(/usr/bin/python3 -c '
-import socket
-socks = [socket.socket() for _ in range(7)]
-for s in socks: s.bind(("127.0.0.1", 0))
-print(" ".join(str(s.getsockname()[1]) for s in socks))')
+# The text's files: the README, the administrator's setup, then the rest of
+# docs/ but the RIS link's, whose blocks show a site's hosts and the IORs it
+# prints.
+files=("$source_dir/README.md" "$source_dir/docs/setup.md")
+for file in "$source_dir"/docs/*.md; do
+  case "$(basename "$file")" in
+    setup.md | ris-link.md) ;;
+    *) files+=("$file") ;;
+  esac
+done
 
 # The blocks, each followed by the checks of what it did.
 script="$work/blocks.sh"
@@ -65,34 +72,35 @@ script="$work/blocks.sh"
   echo "source '$work/hooks.sh'"
   awk -v work="$work" '
     FNR == 1 { file = FILENAME }
-    /^```sh$/ { inside = 1; ++n; name = work "/block" n ".txt"; printf "" > name; next }
+    /^```sh$/ { inside = 1; ++n; name = work "/block" n ".txt"; printf "" > name; print "readme_before " n; next }
     /^```/ && inside { inside = 0; print "readme_after " n; next }
     inside { print; print >> name }
-  ' "$source_dir/README.md" "$source_dir/docs/setup.md"
+  ' "${files[@]}"
   echo "readme_finally"
 } >"$script"
-# The free ports instead of the text's, the build folder the test was given.
-sed -i -E -e "s/DEVODIR_ZAZ_CONTROL_PORT=[0-9]+/DEVODIR_ZAZ_CONTROL_PORT=$control/" \
-  -e "s/DEVODIR_ZAZ_DATA_PORT=[0-9]+/DEVODIR_ZAZ_DATA_PORT=$data/" \
-  -e "s/DEVODIR_HTTP_PORT=[0-9]+/DEVODIR_HTTP_PORT=$http/" \
-  -e "s/DEVODIR_STORE_PORT=[0-9]+/DEVODIR_STORE_PORT=$store/" \
-  -e "s/DEVODIR_PRINT_PORT=[0-9]+/DEVODIR_PRINT_PORT=$print/" \
-  -e "s/DEVODIR_ARCHIVE_PORT=[0-9]+/DEVODIR_ARCHIVE_PORT=$archive/" \
-  -e "s/([ :])11050\b/\1$naming/g" \
-  -e "s#(^|[ \"])build/#\\1$build/#g" "$script"
-grep -q "DEVODIR_ZAZ_CONTROL_PORT=$control" "$script" || fail "the README exports no DEVODIR_ZAZ_CONTROL_PORT"
+# The build folder the test was given instead of the checkout's.
+sed -i -E -e "s#(^|[ \"])build/#\\1$build/#g" -e "s#--install build #--install $build #g" "$script"
 
 cp "$(dirname "$0")/readme_hooks.sh" "$work/hooks.sh"
-mkdir -p "$work/home" "$work/tmp"
+mkdir -p "$work/home" "$work/tmp" "$work/runtime"
+chmod 700 "$work/runtime"
 cd "$source_dir"
+# A network of its own: the commands' default ports of 127.0.0.1 are free
+# there however many other runs of this test or peers the machine has.
+network=(unshare --net)
+if [ "$(id -u)" -ne 0 ]; then
+  network=(unshare --net --map-root-user)
+fi
 # A session of its own: every process the blocks start is ended with it.
-env -i PATH="$PATH" HOME="$work/home" TMPDIR="$work/tmp" LANG=C.UTF-8 \
+# The variables a desktop session gives, no more: no port variable is set.
+env -i PATH="$PATH" HOME="$work/home" TMPDIR="$work/tmp" LANG=C.UTF-8 XDG_RUNTIME_DIR="$work/runtime" \
   DEVODIR_BUILD_DIR="$build" KV_LOGLEVEL=DEBUG DEVODIR_UNATTENDED=1 DBUS_SESSION_BUS_ADDRESS=disabled: \
-  README_WORK="$work" README_CONTROL="$control" README_DATA="$data" README_HTTP="$http" README_NAMING="$naming" \
-  setsid xvfb-run -a -s "-screen 0 1920x1080x24" bash "$script" >"$work/output.txt" 2>&1 &
+  README_WORK="$work" \
+  setsid "${network[@]}" bash -c 'ip link set lo up && exec xvfb-run -a -s "-screen 0 1920x1080x24" bash "$1"' \
+  readme "$script" >"$work/output.txt" 2>&1 &
 session=$!
 status=0
 wait "$session" || status=$?
 [ "$status" -eq 0 ] || fail "the blocks failed (status $status)"
 grep -q "^every block did what the text says$" "$work/output.txt" || fail "the blocks did not run to their end"
-echo "readme_commands: every block of README.md and docs/setup.md did what the text says"
+echo "readme_commands: every block of README.md and docs/ did what the text says"

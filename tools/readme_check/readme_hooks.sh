@@ -1,8 +1,16 @@
 # The waits and checks between the blocks of README.md and docs/setup.md,
 # sourced by the script readme_commands.sh makes of them. README_WORK is the
 # test's folder (block<N>.txt: the text of block N, output.txt: what the
-# blocks print), README_CONTROL, README_DATA, README_HTTP and README_NAMING
-# the ports.
+# blocks print). No port variable is set: the ports are the commands' own
+# defaults.
+
+control_port=3360
+data_port=3350
+http_port=8089
+store_port=11112
+print_port=10400
+archive_port=11113
+naming_port=11050
 
 data_home="${XDG_DATA_HOME:-$HOME/.local/share}"
 done_checks=()
@@ -162,7 +170,7 @@ print_loop_again_prints_nothing_twice() {
 }
 
 naming_list() {
-  nameclt -ORBInitRef "NameService=corbaloc::127.0.0.1:$README_NAMING/NameService" list 2>/dev/null
+  nameclt -ORBInitRef "NameService=corbaloc::127.0.0.1:$naming_port/NameService" list 2>/dev/null
 }
 
 naming_answers() {
@@ -176,36 +184,77 @@ naming_answers() {
 naming_service_starts_again() {
   local n="$1" first="$2"
   check wait_until 30 naming_answers
-  nameclt -ORBInitRef "NameService=corbaloc::127.0.0.1:$README_NAMING/NameService" \
+  nameclt -ORBInitRef "NameService=corbaloc::127.0.0.1:$naming_port/NameService" \
     bind_new_context readme-kept >/dev/null
   kill "$first"
   wait "$first" 2>/dev/null || true
   check wait_until 30 eval '! naming_answers'
-  bash -euo pipefail -c "$(sed -E "s/([ :])11050\b/\1$README_NAMING/g" "$README_WORK/block$n.txt")" >/dev/null 2>&1
+  bash -euo pipefail -c "$(cat "$README_WORK/block$n.txt")" >/dev/null 2>&1
   check wait_until 30 naming_answers
   naming_list | grep -qx "readme-kept/" || check false
 }
 
+installed="$HOME/.local"
+
+# The installed program: the program folder, the link that starts it, and a
+# desktop entry that names it by its full path as the zuvor: handler.
+check_installed() {
+  local folder="$installed/lib/devodir" file
+  for file in devodir libZirivavV.so libqv_download.so libdevodir_webengine.so zuvor.ini dicom.dic skin/KV.bmp; do
+    [ -e "$folder/$file" ] || { echo "not installed: $folder/$file" >&2; return 1; }
+  done
+  [ "$(readlink -f "$installed/bin/devodir")" = "$(readlink -f "$folder/devodir")" ] || return 1
+  grep -qx "Exec=$installed/bin/devodir %u" "$installed/share/applications/devodir.desktop" || return 1
+  grep -q "^MimeType=x-scheme-handler/zuvor;" "$installed/share/applications/devodir.desktop"
+}
+
+# A process of the installed program (its folder, not the build's) given
+# that address.
+installed_program_called() {
+  local pid
+  for pid in $(pgrep -x devodir); do
+    [ "$(readlink "/proc/$pid/exe" 2>/dev/null)" = "$(readlink -f "$installed/lib/devodir/devodir")" ] || continue
+    tr '\0' '\n' <"/proc/$pid/cmdline" | grep -qxF -- "$1" && return 0
+  done
+  return 1
+}
+
+readme_before() {
+  local n="$1"
+  # The call is opened as from the desktop of another session: a runtime
+  # folder of its own, so that the installed program starts rather than
+  # hands the call to the program of the blocks before.
+  if block_says "$n" "xdg-open"; then
+    export XDG_RUNTIME_DIR="$README_WORK/runtime-desktop"
+    mkdir -p -m 700 "$XDG_RUNTIME_DIR"
+  fi
+}
+
 readme_after() {
   local n="$1"
+  if block_says "$n" "cmake --install"; then
+    check check_installed
+    check [ "$(xdg-mime query default x-scheme-handler/zuvor)" = devodir.desktop ]
+    done_checks+=(install)
+  fi
   if block_says "$n" "scripts/server &"; then
-    check wait_until 60 printed "ZAZ ready control=$README_CONTROL data=$README_DATA"
+    check wait_until 60 printed "ZAZ ready control=$control_port data=$data_port"
     check [ "$(sqlite3 "$data_home/devodir-server/zaz.sqlite" "SELECT PatientID FROM ZazPatient")" = DEMO-0001 ]
     done_checks+=(server)
   fi
   if block_says "$n" "scripts/archive &"; then
-    check wait_until 60 printed "archive IODSERVER on port $DEVODIR_ARCHIVE_PORT"
+    check wait_until 60 printed "archive IODSERVER on port $archive_port"
   fi
   if block_says "$n" "storescp"; then
-    check wait_until 20 dicom_echo STORESCP "$DEVODIR_STORE_PORT"
+    check wait_until 20 dicom_echo STORESCP "$store_port"
   fi
   if block_says "$n" "scripts/print-scp &"; then
-    check wait_until 20 dicom_echo FILMSCP "$DEVODIR_PRINT_PORT"
+    check wait_until 20 dicom_echo FILMSCP "$print_port"
   fi
   if block_says "$n" "scripts/run-with-server &"; then
     check wait_until 90 log_has "Connected to ZAZ Server"
     check wait_until 90 log_has "Start-up phase end of sequence"
-    check wait_until 20 port_open "$README_HTTP"
+    check wait_until 20 port_open "$http_port"
     done_checks+=(program)
   fi
   if block_says "$n" "loadstudy"; then
@@ -226,10 +275,26 @@ readme_after() {
     naming_service_starts_again "$n" "$!"
     done_checks+=(naming)
   fi
-  if block_says "$n" "server-table list"; then
+  if block_says "$n" "server-table list" && block_says "$n" "server-table node"; then
     check printed "node|Befund|BEFUND|10.0.0.5|104"
     check printed "printer|Film 2|FILM2|10.0.0.6|104"
     done_checks+=(list)
+  fi
+  if block_says "$n" "server-table remove"; then
+    check printed 'server-table: removed node "Befund"'
+    check printed 'server-table: removed printer "Film 2"'
+    # What the last list printed: the rows of the README, not the examples.
+    check [ "$(sqlite3 "$data_home/devodir-server/zaz.sqlite" "SELECT COUNT(*) FROM RemoteAET WHERE \"9911,10D7\" = 'Befund'")" = 0 ]
+    check [ "$(sqlite3 "$data_home/devodir-server/zaz.sqlite" "SELECT COUNT(*) FROM DicomPrinter WHERE \"9913,1002\" = 'Film 2'")" = 0 ]
+    check [ "$(sqlite3 "$data_home/devodir-server/zaz.sqlite" "SELECT COUNT(*) FROM RemoteAET WHERE \"9911,10D7\" = 'Empfang'")" = 1 ]
+    done_checks+=(remove)
+  fi
+  if block_says "$n" "xdg-open"; then
+    check wait_until 60 installed_program_called "zuvor://TEXT:http://127.0.0.1:8000/zuvor/demo.txt"
+    # python's web server logs every request on standard error.
+    check wait_until 120 printed '"GET /zuvor/demo.txt HTTP/1.1" 200'
+    check wait_until 120 printed '"GET /zuvor/demo/'
+    done_checks+=(portal)
   fi
 }
 
@@ -245,7 +310,7 @@ no_dcmtk_complaints() {
 }
 
 readme_finally() {
-  check [ "${done_checks[*]}" = "server program call send print list naming" ]
+  check [ "${done_checks[*]}" = "install server program call send print list remove naming portal" ]
   check no_dcmtk_complaints
   echo "every block did what the text says"
 }

@@ -96,6 +96,11 @@ std::string ContentInvText(const TListView* images, const TListView* reports,
     return bytes;
 }
 
+bool FolderRefusesWriting(int error)
+{
+    return error == EACCES || error == EROFS || error == EPERM;
+}
+
 int32_t WriteContentInvFile(const TQVString& folder, const TListView* images, const TListView* reports,
                             const std::function<void()>& meanwhile)
 {
@@ -130,7 +135,9 @@ int32_t WriteContentInvFile(const TQVString& folder, const TListView* images, co
     case FileWriteEnd::Written:
         return 0;
     case FileWriteEnd::NotCreated:
-        QV_LOG(QV_LOG_ERROR, "cannot create " << error);
+        // A folder that takes no writing is a case the caller tells; any
+        // other failure is an error here.
+        QV_LOG(FolderRefusesWriting(code) ? QV_LOG_DEBUG : QV_LOG_ERROR, "cannot create " << error);
         errno = code;
         return -2;
     case FileWriteEnd::NotWritten:

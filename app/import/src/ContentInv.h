@@ -45,6 +45,11 @@ std::string ContentInvText(const TListView* images, const TListView* reports,
 int32_t WriteContentInvFile(const TQVString& folder, const TListView* images, const TListView* reports,
                             const std::function<void()>& meanwhile = {});
 
+// Whether an error of writing into a folder says that the folder takes no
+// writing (a CD, a read-only share, a folder of another user): a normal case
+// of opening media, not a fault.
+bool FolderRefusesWriting(int error);
+
 // A row is a few hundred bytes; a line longer than this is no row of any
 // writer but a damaged (or hostile) index, refused without being held whole.
 constexpr size_t MaxContentInvLine = 64 * 1024;

@@ -68,8 +68,18 @@ void ImportThumbnailBatch::logOutcome(const TQVString& fileName, const OfflineTh
 {
     if (!outcome.FirstError.empty()) {
         if (outcome.Retried) {
-            QV_LOG(QV_LOG_WARN, "AddImportFile: thumbnail beside " << fileName << " failed (" << outcome.FirstError
-                                                                    << "); made under TEMP");
+            // A folder the user cannot write to (a CD, a read-only share)
+            // is a normal case: its pictures go under TEMP, which one line
+            // of the import says.
+            if (!m_toldPicturesUnderTemp)
+                QV_LOG(QV_LOG_INFO, "AddImportFile: thumbnail beside "
+                                        << fileName << " failed (" << outcome.FirstError
+                                        << "); this import's pictures are made under TEMP");
+            else
+                QV_LOG(QV_LOG_DEBUG, "AddImportFile: thumbnail beside " << fileName << " failed ("
+                                                                        << outcome.FirstError
+                                                                        << "); made under TEMP");
+            m_toldPicturesUnderTemp = true;
             if (!outcome.SecondError.empty())
                 QV_LOG(QV_LOG_ERROR, "AddImportFile: thumbnail of " << fileName << " failed: " << outcome.SecondError);
         } else {

@@ -108,7 +108,7 @@ private:
         size_t Ahead = 0;                // place among the rows added ahead
     };
     // Logs how the picture of fileName went, as the import does for its rows.
-    static void logOutcome(const TQVString& fileName, const OfflineThumbnailQueue::Outcome& outcome);
+    void logOutcome(const TQVString& fileName, const OfflineThumbnailQueue::Outcome& outcome);
     void noteFailure(const TQVString& fileName, const OfflineThumbnailQueue::Outcome& outcome, bool dropped);
 
     OfflineThumbnailQueue m_queue;
@@ -119,4 +119,6 @@ private:
     std::vector<Failure> m_failures;
     std::function<void()> m_betweenWaits;
     size_t m_rowCount = 0;
+    // A folder that takes no pictures beside its files is told once.
+    bool m_toldPicturesUnderTemp = false;
 };

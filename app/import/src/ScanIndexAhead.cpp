@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <string>
@@ -39,7 +40,15 @@ int WriteScanIndex(const TQVString& folder, const std::function<int32_t()>& writ
         if (written >= 0)
             return 0;
         const int error = errno;
-        QV_LOG(QV_LOG_WARN, "ScanImportFolder: content.inv not written into " << folder << " (" << written << ")");
+        // A read-only folder opens all the same, scanned again at every
+        // open: worth a line, nothing to act on.
+        if (FolderRefusesWriting(error))
+            QV_LOG(QV_LOG_INFO, "ScanImportFolder: content.inv not written into "
+                                    << folder << " (" << std::strerror(error)
+                                    << "); every open scans it again");
+        else
+            QV_LOG(QV_LOG_WARN,
+                   "ScanImportFolder: content.inv not written into " << folder << " (" << written << ")");
         return error != 0 ? error : UnknownWriteError;
     } catch (const QVSystemException& e) {
         QV_LOG(QV_LOG_WARN, "ScanImportFolder: content.inv not written into " << folder << ": " << e.what());

@@ -64,6 +64,8 @@ struct ImportResult
     std::string reportPatient;
     // The import's warnings and errors, without their time and source line.
     std::vector<std::string> warnings;
+    // Its INFO lines, the same way.
+    std::vector<std::string> notes;
 };
 
 class ImportThumbnailBatchTest : public importtest::ImportStoreForm
@@ -98,7 +100,7 @@ protected:
         LastImportPatientName.clear();
         const std::shared_ptr<TListView> list = TNEWDATAFORM::MakeImportList();
         const int32_t firstNumber = ImportRowNumber;
-        devodirtest::LogCapture log(QV_LOG_WARN);
+        devodirtest::LogCapture log(QV_LOG_INFO);
         std::unique_ptr<ImportThumbnailBatch> batch;
         if (threads > 0)
             batch = std::make_unique<ImportThumbnailBatch>(form->ImagingEntries, threads);
@@ -134,7 +136,8 @@ protected:
         for (const std::string& line : log.lines())
             for (const char* source : {"AddImportFile:", "ScanImportFolder:"})
                 if (const size_t at = line.find(source); at != std::string::npos)
-                    result.warnings.push_back(line.substr(at, line.find("\t\t\t\t[ FILE:", at) - at));
+                    (line.find("[INFO ]") != std::string::npos ? result.notes : result.warnings)
+                        .push_back(line.substr(at, line.find("\t\t\t\t[ FILE:", at) - at));
         return result;
     }
 
@@ -146,7 +149,7 @@ struct FolderCase
 {
     const char* name;
     std::function<void(const std::string& folder)> fill;
-    size_t madeUnderTemp = 0;   // warnings of pictures that could not go beside their image
+    size_t madeUnderTemp = 0;   // pictures that could not go beside their image
     bool rowsGoAhead = true;    // the rows may be added before their pictures are made
 };
 
@@ -188,8 +191,22 @@ TEST_P(ThumbnailBatchFolders, GiveTheRowsAndPicturesOfOnePictureAfterTheOther)
     EXPECT_EQ(batched.rowNumbersUsed, sequential.rowNumbersUsed);
     EXPECT_EQ(batched.reportPatient, sequential.reportPatient);
     EXPECT_EQ(batched.warnings, sequential.warnings);
-    EXPECT_EQ(std::count_if(sequential.warnings.begin(), sequential.warnings.end(),
-                            [](const std::string& line) { return line.find("made under TEMP") != std::string::npos; }),
+    // Pictures that go under TEMP (a read-only folder, a disc) are a normal
+    // case: no warning, and one INFO line of the folder import however many
+    // pictures went there.
+    const auto underTemp = [](const std::vector<std::string>& lines) {
+        return std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
+            return line.find("made under TEMP") != std::string::npos;
+        });
+    };
+    EXPECT_EQ(underTemp(sequential.warnings), 0);
+    EXPECT_EQ(underTemp(batched.warnings), 0);
+    EXPECT_EQ(underTemp(batched.notes), GetParam().madeUnderTemp > 0 ? 1 : 0)
+        << ::testing::PrintToString(batched.notes);
+    EXPECT_EQ(std::count_if(batched.pictures.begin(), batched.pictures.end(),
+                            [](const auto& picture) {
+                                return picture.first.find("/OfflineThumbs/") != std::string::npos;
+                            }),
               static_cast<std::ptrdiff_t>(GetParam().madeUnderTemp));
     ASSERT_EQ(batched.pictures.size(), sequential.pictures.size());
     for (const auto& [path, bytes] : sequential.pictures) {
@@ -234,8 +251,9 @@ INSTANTIATE_TEST_SUITE_P(
                        std::ofstream(folder + "/IM0004a");
                    }},
         // No thumbnail folder can be made beside the images: every picture
-        // goes below TEMP, with the warning of each.
-        FolderCase{"ThumbFolderBlocked", [](const std::string& folder) {
+        // goes below TEMP, which the import says once.
+        FolderCase{"ThumbFolderBlocked",
+                   [](const std::string& folder) {
                        WriteDemo(folder, 8);
                        std::ofstream(folder + "/Thumb") << "a file where the folder would be";
                    },

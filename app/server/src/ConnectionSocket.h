@@ -1,10 +1,12 @@
 #pragma once
 // The first step both connections to an image server take: make the socket
 // through the system factory, keep it where a stop from another thread can
-// shut it down, connect it and give it its buffer sizes. A failed connect is
-// logged, flagged for the supervisor's reconnect and marks the connection lost,
-// unless the connection was stopped on purpose: a stop shuts the socket down,
-// and the connect it breaks is no lost server.
+// shut it down, connect it and give it its buffer sizes. A failed connect
+// keeps its reason for the supervisor, which logs an outage once however
+// often it tries again (TIODConStatus); it is flagged for the supervisor's
+// reconnect and marks the connection lost, unless the connection was stopped
+// on purpose: a stop shuts the socket down, and the connect it breaks is no
+// lost server.
 
 #include "IQVSocket.h"
 #include "QVException.h"
@@ -42,7 +44,8 @@ int32_t OpenConnectionSocket(Connection& connection, int32_t sendBuffer, int32_t
     } catch (const QVException& e) {
         if (connection.stoppedOnPurpose())
             return 1;
-        QV_LOG(QV_LOG_ERROR, "ZAZ Connect failed: " << e.what());
+        QV_LOG(QV_LOG_DEBUG, "ZAZ Connect failed: " << e.what());
+        connection.m_connectFailure.note(e.what());
         if (connection.m_reconnect != nullptr)
             connection.m_reconnect->store(true);
         connection.m_failed.store(true);

@@ -11,6 +11,7 @@
 // put a fake connection into the server table.
 
 #include "BQVRunnable.h"
+#include "ConnectFailure.h"
 #include "IQVCriticalSection.h"
 #include "TQVString.h"
 #include "WinEvent.h"
@@ -91,6 +92,8 @@ public:
     const TQVString& host() const { return m_host; }
     int32_t port() const { return m_port; }
     std::atomic<bool>* reconnectFlag() const { return m_reconnect; }
+    // Why the last connect failed; empty while none failed.
+    TQVString connectFailure() const { return m_connectFailure.reason(); }
 
     // Where status lines and the connection-lost notice go, and how the GUI's
     // messages are processed while a query waits for its slot; by default the
@@ -133,6 +136,7 @@ private:
     std::atomic<bool> m_versionRequest{false};
     std::atomic<bool> m_stopRequested{false};
     std::atomic<bool>* m_reconnect = nullptr;
+    ConnectFailure m_connectFailure;
     bool m_lostPosted = false;
     bool m_shownStudyChanged = false;
     TQVString m_shownPatientName;

@@ -9,6 +9,7 @@
 // does after a handshake or a version answer is posted to it.
 
 #include "BQVRunnable.h"
+#include "ConnectFailure.h"
 #include "GlobalMemory.h"
 #include "TQVString.h"
 
@@ -82,6 +83,8 @@ public:
     const TQVString& host() const { return m_host; }
     int32_t port() const { return m_port; }
     std::atomic<bool>* reconnectFlag() const { return m_reconnect; }
+    // Why the last connect failed; empty while none failed.
+    TQVString connectFailure() const { return m_connectFailure.reason(); }
     const std::shared_ptr<QVControlConnection>& controlConnection() const { return m_control; }
 
     // Where status lines and the connection-lost notice go, and what the GUI
@@ -119,6 +122,7 @@ private:
     std::atomic<bool> m_failed{false};
     std::atomic<bool> m_stopRequested{false};
     std::atomic<bool>* m_reconnect = nullptr;
+    ConnectFailure m_connectFailure;
     bool m_lostPosted = false;
     std::shared_ptr<QVIODResultData> m_resultData;
     std::shared_ptr<QVControlConnection> m_control;

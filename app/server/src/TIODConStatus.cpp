@@ -438,6 +438,27 @@ TIODConStatus::WalkEnd TIODConStatus::connectServers()
     return WalkEnd::Done;
 }
 
+void TIODConStatus::logUnreachable(const QVIODServer& server, const TQVString& reason)
+{
+    TQVString& logged = m_unreachable[&server];
+    if (logged == reason)
+        return;
+    logged = reason;
+    QV_LOG(QV_LOG_WARN, "Image server "
+                            << server.name << " cannot be reached: " << reason
+                            << "; trying again every second until it answers or the user works offline");
+}
+
+void TIODConStatus::logReachedAgain(const QVIODServer& server)
+{
+    const auto logged = m_unreachable.find(&server);
+    if (logged == m_unreachable.end())
+        return;
+    m_unreachable.erase(logged);
+    QV_LOG(QV_LOG_INFO, "Image server " << server.name << " connected again at " << server.host
+                                        << " Port: " << server.controlPort << "/" << server.dataPort);
+}
+
 bool TIODConStatus::failedAttempt(TzLed* control, TzLed* data)
 {
     offRed(control);
@@ -533,6 +554,10 @@ TIODConStatus::WalkEnd TIODConStatus::connectServer(QVIODServer* server)
         }
         debugOut("before check connection  \n");
         if (!control->isConnected()) {
+            const TQVString reason = control->connectFailure();
+            logUnreachable(*server, reason.empty() ? "no answer at " + server->host + " Port: " +
+                                                         TQVString(server->controlPort) + " within the wait"
+                                                   : reason);
             if (!failedAttempt(controlLed, dataLed))
                 return WalkEnd::Offline;
             continue;
@@ -556,6 +581,10 @@ TIODConStatus::WalkEnd TIODConStatus::connectServer(QVIODServer* server)
         }
         debugOut("loop data done \n");
         if (!data->isConnected()) {
+            const TQVString reason = data->connectFailure();
+            logUnreachable(*server, reason.empty() ? "no answer at " + server->host + " Port: " +
+                                                         TQVString(server->dataPort) + " within the wait"
+                                                   : reason);
             if (!failedAttempt(controlLed, dataLed))
                 return WalkEnd::Offline;
             continue;
@@ -563,6 +592,7 @@ TIODConStatus::WalkEnd TIODConStatus::connectServer(QVIODServer* server)
 
         ledOn(dataLed);
         server->reconnect = false;
+        logReachedAgain(*server);
         afterConnect(server);
         return NoDatabase ? WalkEnd::Offline : WalkEnd::Done;
     }

@@ -156,6 +156,11 @@ private:
     // After a failed attempt: LEDs off-red, a pause, the supervisor asked
     // again. False when the program went offline in the pause.
     bool failedAttempt(TzLed* control, TzLed* data);
+    // The log says once that a server cannot be reached, again when the
+    // reason changes, and once when it is connected again: not once per
+    // attempt, which comes every second while the server is down.
+    void logUnreachable(const QVIODServer& server, const TQVString& reason);
+    void logReachedAgain(const QVIODServer& server);
     void afterConnect(QVIODServer* server);
     void stopPanelLeds(TzLed* control, TzLed* data);
     bool needsConnecting(const QVIODServer& server) const;
@@ -164,4 +169,6 @@ private:
     // The stopped control connection of a record until its successor has
     // taken over what it had not sent.
     std::map<QVIODServer*, std::shared_ptr<QVControlConnection>> m_stoppedControls;
+    // The reason last logged for each record that cannot be reached.
+    std::map<const QVIODServer*, TQVString> m_unreachable;
 };

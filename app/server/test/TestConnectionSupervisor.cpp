@@ -228,6 +228,38 @@ TEST_F(ConnectionSupervisor, ARefusingServerIsRetriedUntilItListensAgain)
     EXPECT_FALSE(window->isVisible());
 }
 
+// While the server is down the supervisor tries again every second; the
+// log says once that it cannot be reached and once that it is back, not
+// twice per attempt (a WARN and an ERROR line every second before).
+TEST_F(ConnectionSupervisor, AServerDownIsLoggedOnceAndItsReturnOnce)
+{
+    constexpr int Attempts = 12;
+    zaztest::ZazTestServer zaz;
+    zaz.start();
+    ASSERT_EQ(zaz.command("listen off").rfind("ok listen off", 0), 0u);
+    QVIODServer* server = addServer("Default", zaz);
+    // What an administrator's log holds: INFO and above.
+    devodirtest::LogCapture log{QV_LOG_INFO};
+    int pauses = 0;
+    onWait = [&](uint32_t milliseconds) {
+        // The pause after each failed attempt.
+        if (milliseconds == 1000 && ++pauses == Attempts) {
+            EXPECT_EQ(zaz.command("listen on").rfind("ok listen on", 0), 0u);
+        }
+    };
+
+    runCheck();
+
+    ASSERT_EQ(pauses, Attempts);
+    EXPECT_TRUE(server->bothConnected());
+    const std::string port = std::to_string(zaz.controlPort());
+    EXPECT_EQ(log.count("Nothing answers at 127.0.0.1 Port: " + port), 1u) << log.text();
+    EXPECT_EQ(log.count("Image server Default cannot be reached"), 1u) << log.text();
+    EXPECT_EQ(log.count("Image server Default connected again"), 1u) << log.text();
+    EXPECT_EQ(log.count("Connection refused"), 0u) << log.text();
+    EXPECT_EQ(log.count("ZAZ Connect failed"), 0u) << log.text();
+}
+
 TEST_F(ConnectionSupervisor, ALostPairIsReplacedAndKeepsWhatWasQueued)
 {
     zaztest::ZazTestServer zaz;

@@ -451,7 +451,9 @@ int32_t TNEWDATAFORM::AddImportFile(const TQVString& fileName, uint32_t& size, T
         // the thumbnail folder under TEMP instead.
         bool saved = false;
         if (!toTemp) {
-            QV_LOG(QV_LOG_WARN, "AddImportFile: thumbnail beside " << fileName << " failed (" << e.what()
+            // A normal case, nothing to act on (a folder import says it
+            // once: ImportThumbnailBatch).
+            QV_LOG(QV_LOG_DEBUG, "AddImportFile: thumbnail beside " << fileName << " failed (" << e.what()
                                                                     << "); made under TEMP");
             try {
                 thumbnail = MakeOfflineThumbnail(fileName, scout, true);

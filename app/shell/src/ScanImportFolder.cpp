@@ -15,6 +15,7 @@
 #include "IndexedFolder.h"
 #include "MonitorLayouts.h"
 #include "PacedCall.h"
+#include "ProgramClock.h"
 #include "QVEnvironment.h"
 #include "QVLog.h"
 #include "QVTextHelpers.h"
@@ -29,15 +30,14 @@
 #include "TDataMan.h"
 #include "TElPageControl.h"
 #include "TFORM_MAIN.h"
-#include "TfrmScan.h"
 #include "TListView.h"
-#include "TNavigationForm.h"
 #include "TNEWPANELFORM.h"
+#include "TNavigationForm.h"
 #include "TOpticalDriveData.h"
+#include "TfrmScan.h"
 #include "VclException.h"
 #include "ViewerSeriesSlots.h"
 #include "WinMountTable.h"
-#include "WinTime.h"
 
 #include <QApplication>
 
@@ -315,7 +315,7 @@ int32_t TNEWDATAFORM::runImport(const TQVString& folder)
     if (folder.empty())
         return 0;
     const auto phase = [](const char* name) {
-        QV_LOG(QV_LOG_DEBUG, "Start-up phase import " << name << ": " << MillisecondsSinceProcessStart()
+        QV_LOG(QV_LOG_DEBUG, "Start-up phase import " << name << ": " << MillisecondsSinceProgramStart()
                                                       << " ms after start");
     };
     phase("begins");

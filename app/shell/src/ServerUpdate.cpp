@@ -105,7 +105,7 @@ void TNEWDATAFORM::CompareServerVersions()
         const TQVString path = programDir + FindNameNoCase(programDir, "KV_Version.xml");
         if (!QVSystemToolHolder::Instance().readFile(path, text) || text.empty()) {
             // Nothing to parse: every release on the server counts as newer.
-            QV_LOG(QV_LOG_WARN, "No installed manifest " << path << "; every server release counts as newer");
+            QV_LOG(QV_LOG_INFO, "No installed manifest " << path << "; every server release counts as newer");
             LocalVersionStamp = UnknownVersionStamp;
         } else {
             QVXMLDataset installed;

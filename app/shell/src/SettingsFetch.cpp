@@ -96,7 +96,7 @@ bool FetchFile(const ServerFile& file, QVIODServer& server, const SettingsFetchC
         // Held for the call, so a replacement cannot free it under the call.
         std::shared_ptr<QVDataConnection> data = server.dataConnection;
         if (data == nullptr) {
-            QV_LOG(QV_LOG_WARN, file.name << " did not come from the server; the local copy stays");
+            QV_LOG(QV_LOG_DEBUG, file.name << " did not come from the server; the local copy stays");
             return true;
         }
         if (data->getFile(file.name, false) == nullptr) {
@@ -121,7 +121,7 @@ bool FetchFile(const ServerFile& file, QVIODServer& server, const SettingsFetchC
         if (block.get() == nullptr)
             continue;
         if (FileNotComing(block.get())) {
-            QV_LOG(QV_LOG_WARN, file.name << " did not come from the server; the local copy stays");
+            QV_LOG(QV_LOG_DEBUG, file.name << " did not come from the server; the local copy stays");
             return true;
         }
         delivered = true;
@@ -176,17 +176,22 @@ void FetchServerSettingsFiles(const SettingsFetchCalls& calls)
     }
 
     bool overlayDelivered = false;
+    // A server need not hold the site's settings files (the bundled test
+    // server holds none): one line names those it did not serve.
+    TQVString notServed;
     for (const ServerFile& file : ServerFiles) {
         bool readClientSettings = false;
         bool delivered = false;
         const bool goOn = FetchFile(file, *server, calls, readClientSettings, delivered);
+        if (goOn && !delivered)
+            notServed += TQVString(notServed.empty() ? "" : ", ") + file.name;
         // A process that has not read its client settings yet would go on
         // with the compiled-in starting values (a header read size of 0 cuts
         // every fetched image short): without the server's copy, the local
         // copy, or the file's defaults where it is missing, is read instead.
         if (&file == &ServerFiles[0] && !readClientSettings && !ClientSettingsRead && !StopFlag.load() &&
             calls.ReadClientSettings) {
-            QV_LOG(QV_LOG_WARN, "The client settings are read from the local " << file.name);
+            QV_LOG(QV_LOG_DEBUG, "The client settings are read from the local " << file.name);
             calls.ReadClientSettings();
         }
         if (&file == &ServerFiles[1])
@@ -194,10 +199,13 @@ void FetchServerSettingsFiles(const SettingsFetchCalls& calls)
         if (!goOn)
             break;
     }
+    if (!notServed.empty())
+        QV_LOG(QV_LOG_INFO,
+               "Settings files the image server does not hold, the local copies are used: " << notServed);
     // The local overlay layouts stay when the server's copy did not come:
     // they are read, or no series would show its text overlay.
     if (!overlayDelivered && !StopFlag.load() && calls.ReadOverlayLayouts) {
-        QV_LOG(QV_LOG_INFO, "The text-overlay layouts are read from the local " << ServerFiles[1].name);
+        QV_LOG(QV_LOG_DEBUG, "The text-overlay layouts are read from the local " << ServerFiles[1].name);
         calls.ReadOverlayLayouts(GetConfigDir() + ServerFiles[1].name);
     }
 

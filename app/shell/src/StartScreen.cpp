@@ -7,13 +7,14 @@
 #include "CloudServerValues.h"
 #include "LockMemoryRight.h"
 #include "MonitorSetupForm.h"
+#include "ProgramClock.h"
 #include "QVDataDictionary.h"
 #include "QVEnvironment.h"
 #include "QVLanguage.h"
 #include "QVLog.h"
 #include "SettingsGlobals.h"
-#include "StartupGlobals.h"
 #include "StartScreenSkin.h"
+#include "StartupGlobals.h"
 #include "TApplication.h"
 #include "TDcmDownLoadThread.h"
 #include "TIniFile.h"
@@ -21,7 +22,6 @@
 #include "TOpticalDriveData.h"
 #include "TVersionInfo.h"
 #include "VclException.h"
-#include "WinTime.h"
 
 #include <QEvent>
 #include <QGuiApplication>
@@ -287,7 +287,8 @@ void TStartScreen::status(const TQVString& text)
 // milliseconds since the process started.
 void LogStartupPhase(const TQVString& phase)
 {
-    QV_LOG(QV_LOG_DEBUG, "Start-up phase " << phase << ": " << MillisecondsSinceProcessStart() << " ms after start");
+    QV_LOG(QV_LOG_DEBUG,
+           "Start-up phase " << phase << ": " << MillisecondsSinceProgramStart() << " ms after start");
 }
 
 std::vector<TQVString> StartScreenDictionaries(const TQVString& programFolder)

@@ -20,6 +20,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <ctime>
 #include <fcntl.h>
 #include <filesystem>
 #include <spawn.h>
@@ -98,6 +99,43 @@ TEST(DemoStudyProcess, TheProgramImportsTheFolderOnItsCommandLineOnceAndOpensThe
         ::kill(run.pid(), SIGTERM);
         EXPECT_EQ(run.waitForExit(), 157);
     }
+}
+
+// scripts/run builds the program when it is missing and then execs it in
+// the same process: the time to the first image counts from the program's
+// own start, not from the start of whatever ran in the process before (a
+// shell that waits here, as the build's minutes would).
+TEST(DemoStudyProcess, TheFirstImageTimeCountsFromTheProgramsStartNotFromTheProcess)
+{
+    TempFolder copy("demo-study-copy");
+    const std::string study = copy.path() + "/study";
+    std::string error;
+    ASSERT_TRUE(ctstudy::WriteDemoStudy(study, error)) << error;
+    const std::string stamp = copy.path() + "/exec-stamp";
+    ProgramRun run;
+    run.useOneFullHdScreen();
+    // The shell writes the steady clock's time (CLOCK_MONOTONIC, as the
+    // program's) just before it becomes the program.
+    run.start("/bin/sh",
+              {"-c",
+               QString::fromStdString("sleep 4; "
+                                      "/usr/bin/python3 -c 'import time; print(time.monotonic_ns())' >" +
+                                      stamp + "; exec \"$0\" \"$1\""),
+               DEVODIR_PROGRAM, QString::fromStdString("PATH:" + study)});
+    ASSERT_TRUE(run.waitForLog(FirstImageLine, 120)) << run.log() << run.standardError();
+    timespec now{};
+    ASSERT_EQ(::clock_gettime(CLOCK_MONOTONIC, &now), 0);
+    const int64_t nowMs = static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+    const int64_t execMs = std::stoll(readFile(stamp)) / 1000000;
+    const std::string log = run.log();
+    const int64_t logged =
+        std::atoll(log.c_str() + log.find(FirstImageLine) + std::string(FirstImageLine).size());
+    // The line was written between the exec and now; the 4 s before the
+    // exec are not in it.
+    EXPECT_GE(logged, 0) << log;
+    EXPECT_LE(logged, nowMs - execMs + 1) << "exec to now: " << nowMs - execMs << " ms";
+    ::kill(run.pid(), SIGTERM);
+    EXPECT_EQ(run.waitForExit(), 157);
 }
 
 // --- scripts/run under an X server -----------------------------------------------

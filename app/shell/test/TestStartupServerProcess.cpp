@@ -7,7 +7,11 @@
 
 #include "ZazTestServer.h"
 
+#include <algorithm>
 #include <csignal>
+#include <sstream>
+#include <string>
+#include <vector>
 
 using programtest::ProgramRun;
 using shelltest::pumpUntil;
@@ -30,15 +34,22 @@ bool Connected(const zaztest::ZazTestServer& zaz)
            JournalCount(zaz, "control", 8) >= 1;
 }
 
+// The run's settings: database mode against the test server, no HTTP calls.
+void UseTheServer(ProgramRun& run, const zaztest::ZazTestServer& zaz)
+{
+    writeFile(run.config.file("zuvor.ini"),
+              "[ViewerSettings]\r\nUseDatabase=1\r\nKVHttpPort=0\r\nIODServer=127.0.0.1\r\nIODControlPort=" +
+                  std::to_string(zaz.controlPort()) + "\r\nIODDataPort=" + std::to_string(zaz.dataPort()) +
+                  "\r\n");
+}
+
 TEST(StartupServerProcess, TheDefaultServerIsConnectedAndConnectedAgainAfterARestart)
 {
     zaztest::ZazTestServer zaz;
     zaz.start();
     ProgramRun run;
     ScopedEnv runtime("XDG_RUNTIME_DIR", run.runtime.path());
-    writeFile(run.config.file("zuvor.ini"),
-              "[ViewerSettings]\r\nUseDatabase=1\r\nKVHttpPort=0\r\nIODServer=127.0.0.1\r\nIODControlPort=" +
-                  std::to_string(zaz.controlPort()) + "\r\nIODDataPort=" + std::to_string(zaz.dataPort()) + "\r\n");
+    UseTheServer(run, zaz);
     run.start(DEVODIR_PROGRAM);
 
     // Both handshakes and the version request.
@@ -67,6 +78,55 @@ TEST(StartupServerProcess, TheDefaultServerIsConnectedAndConnectedAgainAfterARes
     // the program's log, and the terminal does not hear of it.
     EXPECT_TRUE(run.waitForLog("qv_corba: ")) << run.log();
     EXPECT_EQ(run.standardError().find("qv_corba"), std::string::npos);
+
+    ::kill(run.pid(), SIGTERM);
+    EXPECT_EQ(run.waitForExit(), 157);
+}
+
+// A database start against a server that holds none of the site's settings
+// files (the bundled test server): one INFO line names them, and an
+// administrator's log holds no WARN or ERROR line for a file, for the
+// server's empty answers or for the release manifest that is not installed.
+TEST(StartupServerProcess, ADatabaseStartSaysOnceWhichSettingsFilesTheServerDoesNotHold)
+{
+    zaztest::ZazTestServer zaz;
+    zaz.start();
+    ProgramRun run;
+    ScopedEnv runtime("XDG_RUNTIME_DIR", run.runtime.path());
+    UseTheServer(run, zaz);
+    // The level of a site's log.
+    QProcessEnvironment env = run.environment();
+    env.insert("KV_LOGLEVEL", "INFO");
+    run.start(DEVODIR_PROGRAM, {}, env);
+
+    constexpr const char* NotHeld =
+        "Settings files the image server does not hold, the local copies are used: ";
+    ASSERT_TRUE(run.waitForLog(NotHeld, 90)) << run.log() << run.standardError();
+    ASSERT_TRUE(run.waitForLog("No installed manifest", 60)) << run.log();
+    const std::string log = run.log();
+    std::vector<std::string> lines;
+    std::istringstream in(log);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    const auto count = [&](const std::string& text) {
+        return std::count_if(lines.begin(), lines.end(),
+                             [&](const std::string& line) { return line.find(text) != std::string::npos; });
+    };
+    EXPECT_EQ(count(NotHeld), 1) << log;
+    const auto notHeld = std::find_if(lines.begin(), lines.end(), [&](const std::string& line) {
+        return line.find(NotHeld) != std::string::npos;
+    });
+    ASSERT_NE(notHeld, lines.end());
+    EXPECT_NE(notHeld->find("[INFO ]"), std::string::npos) << *notHeld;
+    for (const char* file :
+         {"RAZUzoruv.ini", "IODOverlay.ini", "IODHL7Template.ini", "IODReportedHL7Template.ini"})
+        EXPECT_NE(notHeld->find(file), std::string::npos) << *notHeld;
+    for (const std::string& line : lines) {
+        if (line.find("[WARN ]") == std::string::npos && line.find("[ERROR]") == std::string::npos)
+            continue;
+        for (const char* situation : {".ini", "ZAZ Request", "manifest", "local copy"})
+            EXPECT_EQ(line.find(situation), std::string::npos) << line;
+    }
 
     ::kill(run.pid(), SIGTERM);
     EXPECT_EQ(run.waitForExit(), 157);

@@ -18,8 +18,10 @@ void ShowMoveStatusRow(const TQVString& record)
         row->SetColumnText(0, data.GetStudy());
         row->SetColumnText(1, data.GetProgress());
         row->SetColumnText(2, data.GetDestination());
-        row->SetColumnText(3, data.GetStatus());
-        // A failed job tells why where its state shows, without its log.
+        // A failed job tells why where its state shows, without its log;
+        // the hints hold the whole reason where the column cuts it short.
+        row->SetColumnText(3, data.GetReason().empty() ? data.GetStatus()
+                                                       : data.GetStatus() + ": " + data.GetReason());
         row->SetHint(data.GetReason());
         row->SetColumnHint(3, data.GetReason());
     };

@@ -275,6 +275,11 @@ void QVSingleMoveHandler::finish(bool success, const std::string& reason)
     m_finished.store(true);
     m_record->SetStatus(success ? "Fertig" : "Fehler");
     m_record->SetReason(success ? TQVString() : TQVString(reason));
+    // The monitor's row goes when the monitor is closed; the log keeps what
+    // failed, where to and why.
+    if (!success)
+        QV_LOG(QV_LOG_WARN, "Transfer " << m_record->GetNumber() << " to " << m_record->GetDestination()
+                                        << " failed: " << reason);
     PostStatus();
     cleanUp();
 }

@@ -191,7 +191,7 @@ TEST_F(CorpusStore, APeerOfUncompressedSyntaxesGetsDecompressedFilesAndAFileItCa
     QVSingleMoveHandler* job = Enter(1, list, "PATIENT^ONE", peer.port());
     RunToEnd(job);
     EXPECT_EQ("Fehler", job->GetRecord().GetStatus()) << job->GetOutput();
-    EXPECT_EQ("Fehler", Row(0)->ColumnText(3));
+    EXPECT_EQ("Fehler: " + job->GetRecord().GetReason(), Row(0)->ColumnText(3));
     EXPECT_NE(std::string::npos, job->GetOutput().find("Exit Code returned: 0x09    (   FAILED   )"))
         << job->GetOutput();
 

@@ -308,14 +308,20 @@ TEST_F(TransferJobs, StoreFailuresTable)
     int32_t number = 1;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        // What an administrator acts on: WARN and above.
+        devodirtest::LogCapture log{QV_LOG_WARN};
         ScopedValue<TQVString> tool(StoreTool, c.tool);
         const std::string list = File("Send" + std::to_string(number) + ".txt", "\"" + ct.string() + "\"\n");
         QVSingleMoveHandler* job = Enter(number, list, "PATIENT^ONE", refusing.port());
         RunToEnd(job);
         EXPECT_EQ("Fehler", job->GetRecord().GetStatus());
-        EXPECT_EQ("Fehler", Row(0)->ColumnText(3));
+        // The reason stands in the row's text, not only in its hint, and
+        // in one log line with the node.
+        EXPECT_EQ("Fehler: " + std::string(c.reason), Row(0)->ColumnText(3));
         EXPECT_EQ(std::string(c.reason), Row(0)->ColumnHint(3)) << job->GetOutput();
         EXPECT_EQ(std::string(c.reason), Row(0)->Hint());
+        EXPECT_EQ(1u, log.count("Transfer " + std::to_string(number) + " to IODSERVER failed: " + c.reason))
+            << log.text();
         const TQVString output = job->GetOutput();
         EXPECT_NE(std::string::npos, output.find(c.outputHolds)) << output;
         ASSERT_GE(output.size(), std::string(c.end).size());
@@ -372,9 +378,11 @@ TEST_F(TransferJobs, AMoveJobMovesAStudyFromTheArchiveToStorescp)
     RunToEnd(failing);
     EXPECT_EQ("Fehler", failing->GetRecord().GetStatus());
     EXPECT_NE(std::string::npos, failing->GetOutput().find("Exit Code returned: 0x069    (   FAILED   )"));
-    // The row says why where it says "Fehler".
-    EXPECT_EQ("PATIENT^ONE|Serie Nr: 3|0 von 0 Bildern|NOBODY|Fehler", Rows()[0]);
+    // The row says why where it says "Fehler", and so does one log line.
+    EXPECT_EQ("PATIENT^ONE|Serie Nr: 3|0 von 0 Bildern|NOBODY|Fehler: Refused: Move Destination unknown",
+              Rows()[0]);
     EXPECT_EQ("Refused: Move Destination unknown", Row(0)->ColumnHint(3)) << failing->GetOutput();
+    EXPECT_EQ(1u, log.count("Transfer 2 to NOBODY failed: Refused: Move Destination unknown")) << log.text();
     EXPECT_EQ(1u, destination.received().size());
 }
 

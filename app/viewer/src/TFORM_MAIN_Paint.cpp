@@ -12,6 +12,7 @@
 #include "MagnifierState.h"
 #include "OutputDebugString.h"
 #include "PendingPainter.h"
+#include "ProgramClock.h"
 #include "QVException.h"
 #include "QVLog.h"
 #include "SettingsGlobals.h"
@@ -19,7 +20,6 @@
 #include "TFORM_MAIN_Repaint.h"
 #include "ViewerControllerCalls.h"
 #include "ViewerStoreAccess.h"
-#include "WinTime.h"
 #include "WindowValues.h"
 
 #include <algorithm>
@@ -66,7 +66,7 @@ void noteFirstStudyImagePainted()
     static std::atomic<bool> logged{false};
     if (logged.exchange(true))
         return;
-    QV_LOG(QV_LOG_INFO, "First study image painted " << MillisecondsSinceProcessStart() << " ms after start");
+    QV_LOG(QV_LOG_INFO, "First study image painted " << MillisecondsSinceProgramStart() << " ms after start");
 }
 
 // The pieces of a multi-line state text, up to the first empty one.

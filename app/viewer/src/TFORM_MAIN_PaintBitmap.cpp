@@ -42,7 +42,9 @@ bool TFORM_MAIN::PaintFrameBitmap(TilePaint& paint)
             // smoothing filter is the only resampling the picture gets.
             ResizeWithSmoothing(&temp, Smooth, rect.right - rect.left, rect.bottom - rect.top, paint.Image,
                                 paint.Series);
-            QV_LOG(QV_LOG_WARN, "Es wird die alte Smooth Funktion verwendet");
+            // Which resampling painted the page tells a developer, not an
+            // administrator: nothing here is for a site to act on.
+            QV_LOG(QV_LOG_DEBUG, "Es wird die alte Smooth Funktion verwendet");
             L_PaintDC(paint.Dc, &temp, nullptr, nullptr, &rect, nullptr, SRCCOPY);
         }
     } else {

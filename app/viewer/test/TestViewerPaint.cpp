@@ -537,7 +537,7 @@ namespace {
 using painttest::PaintFixture;
 using viewertest::ScopedGlobal;
 
-TEST_F(PaintFixture, ThePlainPathWarnsOncePerBitmapPaintAndNotOnACacheHit)
+TEST_F(PaintFixture, ThePlainPathLogsOncePerBitmapPaintAndNotOnACacheHit)
 {
     makeImages(1, 64, 64);
     devodirtest::LogCapture log;
@@ -546,6 +546,21 @@ TEST_F(PaintFixture, ThePlainPathWarnsOncePerBitmapPaintAndNotOnACacheHit)
     paintInto(tile(128, 128), 1);
     ASSERT_EQ(viewer->LastPaintOutcome, TFORM_MAIN::PaintOutcome::CacheHit);
     EXPECT_EQ(log.count("Es wird die alte Smooth Funktion verwendet"), 1u);
+}
+
+// The plain path paints every film page: what it says is for a developer
+// (DEBUG), and an administrator's log (INFO and above) stays empty however
+// many pages are painted.
+TEST_F(PaintFixture, PaintingPagesWritesNothingIntoTheAdministratorsLog)
+{
+    makeImages(2, 64, 64);
+    devodirtest::LogCapture log{QV_LOG_INFO};
+    for (int32_t size : {128, 160, 200}) {
+        paintInto(tile(size, size), 1);
+        paintInto(tile(size, size), 2);
+    }
+    EXPECT_EQ(log.count("Smooth"), 0u) << log.text();
+    EXPECT_EQ(log.text(), "");
 }
 
 TEST_F(PaintFixture, PrintingUsesThePrintColoursAndPenWidth)

@@ -92,8 +92,10 @@ void QVIODDicomImageResponseReceiveHandler::process()
                                          TQVString(std::to_string(*bound)) + " asked for",
                                      __FILE__, __LINE__);
     }
+    // An empty answer is the server's "not held"; the caller that asked says
+    // what that means for it.
     if (length == 0)
-        QV_LOG(QV_LOG_WARN, "No file content for ZAZ Request: " << id);
+        QV_LOG(QV_LOG_DEBUG, "No file content for ZAZ Request: " << id);
     if (id.empty()) {
         QV_LOG(QV_LOG_ERROR, "Bad ZAZ file - no filename");
         qviod::dropBytes(in, length, qviod::FileDropPiece, 17, 2, length);

@@ -146,12 +146,14 @@ int32_t QVSocket_Win32::connect()
     errno = error;
     // A refused connection means that nothing listens at that port (a server
     // not started, or started on another port), not a busy server: the
-    // text says so, for the connection status window that shows it.
+    // text says so, for the connection status window that shows it. The
+    // caller reports a failed connect, once however often it tries again, so
+    // the exception is not a system exception, which writes its own line.
     if (error == ECONNREFUSED)
-        throw QVSystemException("Nothing answers at " + m_host + " Port: " + TQVString(m_port) +
-                                    " (connection refused)",
-                                __FILE__, __LINE__);
-    throw QVSystemException("Failed to connect to server", __FILE__, __LINE__);
+        throw QVException("Nothing answers at " + m_host + " Port: " + TQVString(m_port) +
+                              " (connection refused)",
+                          __FILE__, __LINE__);
+    throw QVException("Failed to connect to server", __FILE__, __LINE__);
 }
 
 int32_t QVSocket_Win32::send(const char* data, int32_t length)

@@ -1,6 +1,7 @@
 // Client sockets, server sockets and socket sets against real peers on 127.0.0.1.
 
 #include "QVException.h"
+#include "QVLastError.h"
 #include "QVMultiSocket_Win32.h"
 #include "QVServerSocket_Win32.h"
 #include "QVSocketStream.h"
@@ -203,10 +204,11 @@ TEST(Socket, ConnectWhereNothingListensSaysThatNothingAnswersThere)
     try {
         client.connect();
         FAIL() << "no exception";
-    } catch (const QVSystemException& e) {
+    } catch (const QVException& e) {
         EXPECT_EQ("Nothing answers at 127.0.0.1 Port: " + std::to_string(port) + " (connection refused)",
                   std::string(e.what()));
-        EXPECT_EQ(ECONNREFUSED, static_cast<int>(e.getSystemError()));
+        // The caller reads the reason as the thread's last error.
+        EXPECT_EQ(ECONNREFUSED, static_cast<int>(GetLastError()));
     }
 }
 
@@ -217,7 +219,7 @@ TEST(Socket, ConnectToAHostNameFailsBecauseNamesAreNotResolved)
     try {
         client.connect();
         FAIL() << "no exception";
-    } catch (const QVSystemException& e) {
+    } catch (const QVException& e) {
         EXPECT_STREQ("Failed to connect to server", e.what());
     }
 }

@@ -1,6 +1,7 @@
 // Debugger output, time, the program's own file and folder.
 
 #include "OutputDebugString.h"
+#include "ProgramClock.h"
 #include "ProgramInfo.h"
 #include "WinTime.h"
 
@@ -77,6 +78,24 @@ TEST(Time, ProcessStartCountsFromTheKernelsStartOfTheProcess)
     EXPECT_GE(second - first, 120 - tick);
     // Far above any wait of a loaded machine, far below a count in microseconds.
     EXPECT_LT(second - first, 120 + 60000);
+}
+
+// A script that runs first and then execs the program (scripts/run builds
+// first) is the same process: the program's start-up counts from main()'s
+// mark, not from the kernel's start of the process.
+TEST(Time, TheProgramsStartCountsFromMainsMarkNotFromTheProcess)
+{
+    Sleep(300);
+    MarkProgramStart();
+    const int64_t sinceMark = MillisecondsSinceProgramStart();
+    const int64_t sinceProcess = MillisecondsSinceProcessStart();
+    EXPECT_GE(sinceMark, 0);
+    // The process ran 300 ms and more before the mark.
+    EXPECT_LE(sinceMark + 300 - 20, sinceProcess);
+    Sleep(120);
+    const int64_t later = MillisecondsSinceProgramStart();
+    EXPECT_GE(later - sinceMark, 120 - 1);
+    EXPECT_LT(later - sinceMark, 120 + 60000);
 }
 
 TEST(Time, ProcessStartTicksAreField22OfTheStatLine)
