@@ -1,5 +1,6 @@
 #include "TImagePrinter.h"
 
+#include "EscapeAction.h"
 #include "LayoutMetrics.h"
 #include "PrintTemplateList.h"
 #include "QVEnvironment.h"
@@ -210,6 +211,7 @@ TImagePrinter::TImagePrinter(QWidget*) : TForm(nullptr)
 
     m_templateList = std::make_unique<PrintTemplateCombo>(*zcComboBox2);
     m_paperPrinters = MakeSystemPrinterSource();
+    SetEscapeAction(this, [this] { Close(); });
     m_handle = RegisterToolFormWindow(this, "TImagePrinter", nullptr);
 }
 
