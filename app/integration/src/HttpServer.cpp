@@ -375,11 +375,10 @@ MHD_Result serveCall(MHD_Connection* connection)
         taken = HttpServerCallIn && HttpServerCallIn(60, text.str().c_str());
     }
 
-    std::string page = "<html><head><title>Devodir Webinterface</title></head><body><h1>Devodir Webinterface<h1></body></html>";
-    const std::string bodyEnd = "</body>";
-    const std::string replacement = bodyEnd + "<h3>Es wurde folgende Parameter erkannt:</h3>" + body;
-    for (size_t at = page.find(bodyEnd); at != std::string::npos; at = page.find(bodyEnd, at + replacement.size()))
-        page.replace(at, bodyEnd.size(), replacement);
+    // The recognised arguments inside the page's body, under its heading.
+    const std::string page = "<html><head><title>Devodir Webinterface</title></head><body><h1>Devodir "
+                             "Webinterface</h1><h3>Es wurden folgende Parameter erkannt:</h3>" +
+                             body + "</body></html>";
     // A dropped call is told apart from an opened one.
     return answerPage(connection, taken ? MHD_HTTP_OK : MHD_HTTP_SERVICE_UNAVAILABLE, page);
 }

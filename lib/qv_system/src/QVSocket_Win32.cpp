@@ -148,10 +148,10 @@ int32_t QVSocket_Win32::connect()
     // not started, or started on another port), not a busy server: the
     // text says so, for the connection status window that shows it.
     if (error == ECONNREFUSED)
-        throw QVSystemException("Nothing answers at " + m_host + " Port: " + TQVString(m_port) +
-                                    " (connection refused)",
+        throw QVSystemException("Keine Antwort von " + m_host + " Port: " + TQVString(m_port) +
+                                    " (Verbindung abgelehnt)",
                                 __FILE__, __LINE__);
-    throw QVSystemException("Failed to connect to server", __FILE__, __LINE__);
+    throw QVSystemException("Keine Verbindung zum Server", __FILE__, __LINE__);
 }
 
 int32_t QVSocket_Win32::send(const char* data, int32_t length)
