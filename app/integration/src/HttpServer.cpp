@@ -408,11 +408,10 @@ MHD_Result serveCall(MHD_Connection* connection)
         body += "<h3>Es wird nichts geöffnet: nach keinem der Parameter wird gesucht (RAZUzoruv.ini [Corba]).</h3>";
     }
 
-    std::string page = "<html><head><title>Devodir Webinterface</title></head><body><h1>Devodir Webinterface<h1></body></html>";
-    const std::string bodyEnd = "</body>";
-    const std::string replacement = bodyEnd + "<h3>Es wurde folgende Parameter erkannt:</h3>" + body;
-    for (size_t at = page.find(bodyEnd); at != std::string::npos; at = page.find(bodyEnd, at + replacement.size()))
-        page.replace(at, bodyEnd.size(), replacement);
+    // The recognised arguments inside the page's body, under its heading.
+    const std::string page = "<html><head><title>Devodir Webinterface</title></head><body><h1>Devodir "
+                             "Webinterface</h1><h3>Es wurden folgende Parameter erkannt:</h3>" +
+                             body + "</body></html>";
     // A dropped call is told apart from an opened one, and both from one
     // that opens nothing.
     unsigned int status = MHD_HTTP_OK;

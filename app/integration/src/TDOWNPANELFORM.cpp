@@ -80,17 +80,17 @@ TDOWNPANELFORM::TDOWNPANELFORM(QWidget* /*owner*/) : TForm(nullptr)
 
     const Qt::Alignment right = Qt::AlignRight | Qt::AlignVCenter;
     Label73 = downPanelLabel(this, "Label73", "Aktuelle Geschwindigkeit:", 1020, {24, 48, 260, 20});
-    DOWN_SPEED = downPanelLabel(this, "DOWN_SPEED", "0 kb/s", 0, {290, 48, 160, 20}, right);
+    DOWN_SPEED = downPanelLabel(this, "DOWN_SPEED", "0 KB/s", 0, {290, 48, 160, 20}, right);
     Label63 = downPanelLabel(this, "Label63", "Rest Download Zeit:", 1021, {24, 72, 260, 20});
     DOWNLOAD_REMAIN = downPanelLabel(this, "DOWNLOAD_REMAIN", "0 sec", 0, {290, 72, 160, 20}, right);
     Label66 = downPanelLabel(this, "Label66", "Aktuelle Datei:", 1022, {24, 96, 260, 20});
-    DOWNLOAD_OF = downPanelLabel(this, "DOWNLOAD_OF", "0 of 0", 0, {290, 96, 160, 20}, right);
+    DOWNLOAD_OF = downPanelLabel(this, "DOWNLOAD_OF", "0 von 0", 0, {290, 96, 160, 20}, right);
     Label65 = downPanelLabel(this, "Label65", "Downloads in Warteschleife:", 1023, {24, 120, 260, 20});
     DOWNLOAD_QUEUE = downPanelLabel(this, "DOWNLOAD_QUEUE", "0", 0, {290, 120, 160, 20}, right);
     Label50 = downPanelLabel(this, "Label50", "Aktuellen Download abbrechen:", 1024, {24, 150, 260, 20});
     zNWColorBtn2 = new TzColorBtn(this);
     zNWColorBtn2->setObjectName("zNWColorBtn2");
-    zNWColorBtn2->SetCaption("stop");
+    zNWColorBtn2->SetCaption("Stopp");
     zNWColorBtn2->setGeometry(370, 144, 80, 30);
     QFont buttonFont(QStringLiteral("Tahoma"));
     buttonFont.setPixelSize(13);

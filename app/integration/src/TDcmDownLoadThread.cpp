@@ -779,7 +779,7 @@ void DownloadProgressCallback(const DownloadProgressRecord* record)
     if (record == nullptr)
         return;
     if (record->speedKbs != 0.0f)
-        TDcmDownLoadThread::PostCommandText("CSPE:" + formatDownloadNumber(record->speedKbs) + " kb/s");
+        TDcmDownLoadThread::PostCommandText("CSPE:" + formatDownloadNumber(record->speedKbs) + " KB/s");
     if (record->percent != 0.0f)
         TDcmDownLoadThread::PostCommandText("FDON:" + formatDownloadNumber(record->percent));
 }

@@ -47,7 +47,7 @@ TEST(DownloadCallbacks, ProgressPostsSpeedAndPercentOnlyWhenNotZero)
     DownloadProgressCallback(&some);
     const QLocale locale;
     EXPECT_EQ(window.received(),
-              (std::vector<std::string>{"zuvor:\\\\CSPE:" + FormatFloat("###,##0.00", 12.25, locale) + " kb/s",
+              (std::vector<std::string>{"zuvor:\\\\CSPE:" + FormatFloat("###,##0.00", 12.25, locale) + " KB/s",
                                         "zuvor:\\\\FDON:" + FormatFloat("###,##0.00", 1234.5, locale)}));
 }
 

@@ -61,16 +61,16 @@ TEST(DownloadPanelWindow, DISABLED_OffscreenChild)
     EXPECT_EQ(form.size(), QSize(729, 521));
     EXPECT_TRUE(form.windowFlags() & Qt::WindowStaysOnTopHint);
     EXPECT_TRUE(form.windowFlags() & Qt::FramelessWindowHint);
-    EXPECT_EQ(form.DOWN_SPEED->text(), "0 kb/s");
-    EXPECT_EQ(form.DOWNLOAD_OF->text(), "0 of 0");
+    EXPECT_EQ(form.DOWN_SPEED->text(), "0 KB/s");
+    EXPECT_EQ(form.DOWNLOAD_OF->text(), "0 von 0");
     EXPECT_EQ(form.GAU_FILE->Caption(), "0%%");
-    EXPECT_EQ(form.zNWColorBtn2->Caption(), "stop");
+    EXPECT_EQ(form.zNWColorBtn2->Caption(), "Stopp");
     EXPECT_FALSE(form.DOWNLOAD_STATUS->isVisibleTo(&form));
     EXPECT_EQ(form.ElMemo1->Color(), QColor(72, 128, 133));
     EXPECT_EQ(form.ElMemo1->FontColor(), QColor(Qt::white));
     EXPECT_EQ(form.ElMemo1->font().family(), "Liberation Mono");
 
-    // "stop" without the portal's thread does nothing.
+    // "Stopp" without the portal's thread does nothing.
     ASSERT_EQ(PortalDownloadThread, nullptr);
     form.zNWColorBtn2Click(form.zNWColorBtn2);
 
@@ -159,7 +159,7 @@ TEST(DownloadPanelWindow, DISABLED_ScreenshotChild)
     DefaultFontSize = 10;
     auto application = MakeWidgetApplication();
     DOWNPANELFORM = new TDOWNPANELFORM(nullptr);
-    SetDownloadPanelLabel(DownloadPanelLabel::DOWN_SPEED, "1.234,50 kb/s");
+    SetDownloadPanelLabel(DownloadPanelLabel::DOWN_SPEED, "1.234,50 KB/s");
     SetDownloadPanelLabel(DownloadPanelLabel::DOWNLOAD_REMAIN, "12,40 sec");
     SetDownloadPanelLabel(DownloadPanelLabel::DOWNLOAD_OF, "2 von 3");
     SetDownloadPanelLabel(DownloadPanelLabel::DOWNLOAD_QUEUE, "1");

@@ -94,8 +94,10 @@ int rawRequest(uint16_t port, const std::string& request)
     return std::stoi(reply.substr(9, 3));
 }
 
+// A well-formed page: the heading closed, the arguments inside the body.
 const std::string PageStart = "<html><head><title>Devodir Webinterface</title></head><body><h1>Devodir "
-                              "Webinterface<h1></body><h3>Es wurde folgende Parameter erkannt:</h3>";
+                              "Webinterface</h1><h3>Es wurden folgende Parameter erkannt:</h3>";
+const std::string PageEnd = "</body></html>";
 
 class HttpServer : public httptest::HttpServerFixture
 {
@@ -129,7 +131,7 @@ TEST_F(HttpServer, ACallListsItsArgumentsInCodePageBytesAndHandsOverTheEvent)
         EXPECT_EQ(answer.status, 200);
         EXPECT_THAT(answer.headers, ::testing::Not(HasSubstr("Content-Type")));
         const std::string name = utf8 ? "Gr\xFCn" : "Gr\xC3\xBCn";
-        EXPECT_EQ(answer.body, PageStart + "<br/>pa_id: 111<br/>pa_id: 222<br/>pa_familyname: " + name + "</html>");
+        EXPECT_EQ(answer.body, PageStart + "<br/>pa_id: 111<br/>pa_id: 222<br/>pa_familyname: " + name + PageEnd);
         // The event's text carries the same bytes; read back, C3 BC is the
         // valid UTF-8 of the umlaut again.
         ASSERT_EQ(texts.size(), 1u);
@@ -166,7 +168,7 @@ TEST_F(HttpServer, ArgumentsBecomePairsInTheirFixedOrder)
         calls.clear();
         const HttpAnswer answer = curlRequest(url(std::string("/loadstudy") + c.query));
         EXPECT_EQ(answer.status, 200);
-        EXPECT_EQ(answer.body, PageStart + c.page + "</html>");
+        EXPECT_EQ(answer.body, PageStart + c.page + PageEnd);
         EXPECT_THAT(takenCalls(), ElementsAre(c.pairs));
     }
     // The path is matched without regard to case.
@@ -249,7 +251,7 @@ TEST_F(HttpServer, ADroppedCallGets503AndAThrowingBridge500)
     taken = false;
     const HttpAnswer dropped = curlRequest(url("/loadstudy?ai_id=D"));
     EXPECT_EQ(dropped.status, 503);
-    EXPECT_EQ(dropped.body, PageStart + "<br/>ai_id: D</html>");
+    EXPECT_EQ(dropped.body, PageStart + "<br/>ai_id: D" + PageEnd);
     taken = true;
 
     devodirtest::LogCapture log(QV_LOG_WARN);
@@ -305,7 +307,7 @@ TEST_F(HttpServer, AStopWhileARequestWaitsForTheGuiThreadLetsItGetItsPage)
     EXPECT_TRUE(StopHttpServer());
     client.join();
     EXPECT_EQ(answer.status, 200);
-    EXPECT_EQ(answer.body, PageStart + "<br/>ai_id: W</html>");
+    EXPECT_EQ(answer.body, PageStart + "<br/>ai_id: W" + PageEnd);
 }
 
 TEST(HttpServerText, Utf8IsKeptAndOtherBytesAreReadAsTheCodePage)

@@ -166,7 +166,7 @@ TEST_F(HttpServerBrowserChild, DISABLED_TheBrowserGetsThePageAndItsFaviconReques
     });
     ASSERT_TRUE(PumpUntil([&] { return read; }, 30));
     EXPECT_NE(text.find("pa_id: 111"), std::string::npos) << text;
-    EXPECT_NE(text.find("Es wurde folgende Parameter erkannt:"), std::string::npos) << text;
+    EXPECT_NE(text.find("Es wurden folgende Parameter erkannt:"), std::string::npos) << text;
 
     // The browser asks for the site's icon on its own; the answer is a 404.
     EXPECT_TRUE(PumpUntil(

@@ -92,6 +92,10 @@ void TNavigationForm::FillToolTrees(QWidget* sideBarWidget, bool clear)
         }
     }
     ToolTreesFilled = true;
+    // The bar takes the width its longest tool name needs; the pages beside
+    // it may then want the window wider.
+    bar->FitToCaptions();
+    FitWidthToCaptionsSoon();
 }
 
 TElTreeItem* TNavigationForm::AddToolItem(TElTree* tree, int32_t tool, const TQVString& caption)
@@ -101,6 +105,8 @@ TElTreeItem* TNavigationForm::AddToolItem(TElTree* tree, int32_t tool, const TQV
     TElTreeItem* item = tree->Items().AddChild(nullptr, caption);
     item->Tag = tool;
     item->ImageIndex = AddToolIcon(tool);
+    // The tool's name also over its row, as over its menu band button.
+    item->SetHint(caption);
     return item;
 }
 

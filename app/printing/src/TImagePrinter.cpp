@@ -1,5 +1,6 @@
 #include "TImagePrinter.h"
 
+#include "EscapeAction.h"
 #include "LayoutMetrics.h"
 #include "PrintTemplateList.h"
 #include "QVEnvironment.h"
@@ -210,6 +211,7 @@ TImagePrinter::TImagePrinter(QWidget*) : TForm(nullptr)
 
     m_templateList = std::make_unique<PrintTemplateCombo>(*zcComboBox2);
     m_paperPrinters = MakeSystemPrinterSource();
+    SetEscapeAction(this, [this] { Close(); });
     m_handle = RegisterToolFormWindow(this, "TImagePrinter", nullptr);
 }
 
@@ -255,8 +257,8 @@ void TImagePrinter::fitToTexts()
     const int32_t countHeight = edCopyCount->height();
     const auto isFrame = [](const QWidget* control) { return control->objectName().startsWith("Panel"); };
 
-    // Across: the buttons as wide as the longest caption, "Landscape" right
-    // of "Porträt", every text and list inside the frames; the column
+    // Across: the buttons as wide as the longest caption, "Quer" right
+    // of "Hoch", every text and list inside the frames; the column
     // widens by what they need more.
     const std::array<TzColorBtn*, 5> buttons{btnVorEdit, btnNeueSeite, btnSeiteL, btnReset, BtnPrint};
     int32_t buttonWidth = ButtonWidth;
@@ -315,6 +317,8 @@ void TImagePrinter::fitToTexts()
                 shift += growth;
         return shift;
     };
+    // "Quer" right of "Hoch" also where nothing else grows.
+    rbVorLan->move(landscapeX, rbVorLan->y());
     if (extra <= 0 && shiftAt(INT_MAX) == 0)
         return;
     extra = std::max(extra, 0);

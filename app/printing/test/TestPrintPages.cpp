@@ -184,14 +184,14 @@ TEST_F(PrintPages, TemplatePagesPlaceTheirRectanglesAndCopyTheirSettings)
 
 // The skin gives the window the program's font, larger than the design's 8
 // points: the labels and the orientation buttons still show their whole
-// texts ("Symetrisches Layout", not "Symetrisches L"), in both directions.
+// texts ("Symmetrisches Layout", not "Symmetrisches L"), in both directions.
 TEST_F(PrintPages, TheLabelsAndOrientationButtonsShowTheirWholeTextsInTheProgramsFont)
 {
     const std::unique_ptr<TImagePrinter> window = uitest::MakeAtFontSize<TImagePrinter>(14);
     ASSERT_TRUE(uitest::IsProgramFont(window->font(), 14));
     const std::vector<std::pair<QWidget*, std::string>> controls = {
-        {window->Label1, "Symetrisches Layout"}, {window->Label2, "Vorlage"},  {window->Label26, "Anzahl Kopien"},
-        {window->rbVorPor, "Porträt"},           {window->rbVorLan, "Landscape"}};
+        {window->Label1, "Symmetrisches Layout"}, {window->Label2, "Vorlage"},  {window->Label26, "Anzahl Kopien"},
+        {window->rbVorPor, "Hoch"},              {window->rbVorLan, "Quer"}};
     for (const auto& [control, text] : controls) {
         SCOPED_TRACE(text);
         const auto* label = qobject_cast<QLabel*>(control);

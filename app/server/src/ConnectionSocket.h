@@ -24,7 +24,7 @@
 template <class Connection>
 int32_t OpenConnectionSocket(Connection& connection, int32_t sendBuffer, int32_t receiveBuffer)
 {
-    connection.logStatus("Connecting to: " + connection.m_host + " Port: " + TQVString(connection.m_port));
+    connection.logStatus("Verbinde mit: " + connection.m_host + " Port: " + TQVString(connection.m_port));
     std::unique_ptr<IQVSocket> socket =
         Loki::SingletonHolder<QVSystemFactory_Win32>::Instance().createSocket(connection.m_host, connection.m_port);
     if (!socket) {
@@ -49,7 +49,7 @@ int32_t OpenConnectionSocket(Connection& connection, int32_t sendBuffer, int32_t
         if (connection.m_reconnect != nullptr)
             connection.m_reconnect->store(true);
         connection.m_failed.store(true);
-        connection.logStatus("Connect failed: " + TQVString(e.what()));
+        connection.logStatus("Verbindung fehlgeschlagen: " + TQVString(e.what()));
         connection.markLost();
         return -2;
     }

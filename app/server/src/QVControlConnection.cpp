@@ -318,7 +318,7 @@ int32_t QVControlConnection::connect()
         return -3;
     }
     QV_LOG(QV_LOG_INFO, "Connected to ZAZ Server");
-    logStatus("Sucessfully connected!");
+    logStatus("Verbunden");
     m_connected.store(true);
     return 0;
 }

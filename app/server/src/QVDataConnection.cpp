@@ -181,7 +181,7 @@ int32_t QVDataConnection::connect()
         markLost();
         return -3;
     }
-    logStatus("Sucessfully connected!");
+    logStatus("Verbunden");
     m_connected.store(true);
     if (postConnected)
         postConnected();

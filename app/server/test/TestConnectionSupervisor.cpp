@@ -253,7 +253,7 @@ TEST_F(ConnectionSupervisor, AServerDownIsLoggedOnceAndItsReturnOnce)
     ASSERT_EQ(pauses, Attempts);
     EXPECT_TRUE(server->bothConnected());
     const std::string port = std::to_string(zaz.controlPort());
-    EXPECT_EQ(log.count("Nothing answers at 127.0.0.1 Port: " + port), 1u) << log.text();
+    EXPECT_EQ(log.count("Keine Antwort von 127.0.0.1 Port: " + port), 1u) << log.text();
     EXPECT_EQ(log.count("Image server Default cannot be reached"), 1u) << log.text();
     EXPECT_EQ(log.count("Image server Default connected again"), 1u) << log.text();
     EXPECT_EQ(log.count("Connection refused"), 0u) << log.text();

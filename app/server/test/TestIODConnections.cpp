@@ -208,14 +208,14 @@ TEST_F(IODConnections, HandshakesIdentifyTheClientAndPairTheDataConnection)
     EXPECT_EQ(pair->data->getResultData()->clientId(), hellos[0].client);
     EXPECT_EQ(pair->connectedPosts, 1);
 
-    const std::string connecting = "Connecting to: 127.0.0.1 Port: ";
+    const std::string connecting = "Verbinde mit: 127.0.0.1 Port: ";
     std::vector<std::string> texts;
     for (const std::string& line : pair->statusLines())
         texts.push_back(line.substr(line.find("  ") + 2));
     EXPECT_EQ(texts, (std::vector<std::string>{connecting + std::to_string(server.controlPort()),
-                                               "Sucessfully connected!",
+                                               "Verbunden",
                                                connecting + std::to_string(server.dataPort()),
-                                               "Sucessfully connected!"}));
+                                               "Verbunden"}));
     // "dd.MM.yyyy hh:mm:ss" before the two blanks.
     EXPECT_EQ(pair->statusLines()[0].find("  "), 19u);
 
@@ -571,8 +571,8 @@ TEST_F(IODConnections, RefusedConnectFailsWithoutAThread)
     const auto lines = pair->statusLines();
     ASSERT_EQ(lines.size(), 2u);
     // Nothing listens: the window says so, and names where it tried.
-    EXPECT_NE(lines[1].find("  Connect failed: Nothing answers at 127.0.0.1 Port: " +
-                            std::to_string(server.controlPort()) + " (connection refused)"),
+    EXPECT_NE(lines[1].find("  Verbindung fehlgeschlagen: Keine Antwort von 127.0.0.1 Port: " +
+                            std::to_string(server.controlPort()) + " (Verbindung abgelehnt)"),
               std::string::npos)
         << lines[1];
 }

@@ -53,9 +53,9 @@ TEST_F(ServerWindowShot, SupervisorWithDefaultOnAndASecondServerOffRed)
         off->SetLedColor(TLedColor::Red);
         off->SetLit(false);
     }
-    window.ElMemo1->appendPlainText("13.12.2026 15:20:01  Connecting to: 127.0.0.1 Port: 3360");
-    window.ElMemo1->appendPlainText("13.12.2026 15:20:01  Sucessfully connected!");
-    window.ElMemo1->appendPlainText("13.12.2026 15:20:02  Connecting to: 10.0.0.2 Port: 3360");
+    window.ElMemo1->appendPlainText("13.12.2026 15:20:01  Verbinde mit: 127.0.0.1 Port: 3360");
+    window.ElMemo1->appendPlainText("13.12.2026 15:20:01  Verbunden");
+    window.ElMemo1->appendPlainText("13.12.2026 15:20:02  Verbinde mit: 10.0.0.2 Port: 3360");
     // Shown without running a check.
     window.OnShow = nullptr;
     window.Show();

@@ -1,5 +1,6 @@
 #include "TColorSet.h"
 
+#include "EscapeAction.h"
 #include "MonitorLayoutCalls.h"
 #include "QVLanguage.h"
 #include "SettingsGlobals.h"
@@ -180,6 +181,7 @@ TColorSet::TColorSet(QWidget* /*owner*/) : TForm(nullptr)
         button->OnClick = [this] { CloseWindow(); };
     bindActions();
 
+    SetEscapeAction(this, [this] { CloseWindow(); });
     m_handle = RegisterToolFormWindow(this, "TColorSet", nullptr);
 }
 

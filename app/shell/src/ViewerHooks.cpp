@@ -12,6 +12,7 @@
 
 #include <QLabel>
 
+#include <optional>
 #include <utility>
 
 namespace {
@@ -104,14 +105,10 @@ void SetViewerHooks()
     calls.WindowContext = [] { return ViewerWindowContext(); };
     calls.NavigationWindow = []() -> QWidget* { return NavigationForm; };
     calls.DensityWindowShown = [] { return DensityForm != nullptr && DensityForm->isVisible(); };
-    calls.ShowDensity = [](int32_t x, int32_t y, int32_t bitmapX, int32_t bitmapY, int32_t density) {
-        if (DensityForm == nullptr)
-            return;
-        DensityForm->labViewportX->setText(QString::number(x));
-        DensityForm->labViewportY->setText(QString::number(y));
-        DensityForm->labBitmapX->setText(QString::number(bitmapX));
-        DensityForm->labBitmapY->setText(QString::number(bitmapY));
-        DensityForm->labDensity->setText(QString::number(density));
+    calls.ShowDensity = [](int32_t x, int32_t y, int32_t bitmapX, int32_t bitmapY, int32_t density, bool read) {
+        if (DensityForm != nullptr)
+            DensityForm->ShowReading(x, y, read ? std::optional<DensityReading>({bitmapX, bitmapY, density})
+                                                : std::nullopt);
     };
     calls.SyncToMprPoint = [](TFORM_MAIN* viewer, TImage* tile) { SyncToMprPoint(viewer, tile); };
     calls.PrintTemplateLayout = [] { return ImagePrinter != nullptr && ImagePrinter->IsTemplateLayout(); };

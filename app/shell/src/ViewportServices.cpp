@@ -8,6 +8,7 @@
 
 #include "ControllerGlobals.h"
 #include "GuardedCall.h"
+#include "LogNames.h"
 #include "MonitorWindowsEdgeBar.h"
 #include "QVLog.h"
 #include "SettingsGlobals.h"
@@ -23,6 +24,7 @@
 #include <QApplication>
 
 #include <algorithm>
+#include <string>
 
 namespace {
 
@@ -196,8 +198,10 @@ void TNEWDATAFORM::DeleteActiveImage()
     const int32_t active = viewer->GetActiveImageIndex();
     if (!IsImageLoaded(series, active))
         return;
+    // Named before the removal, which may free the series' record.
+    const std::string name = SeriesLogName(DataMan->HasSerieBilder(series), series);
     RemoveLoadedImage(series, active);
-    QV_LOG(QV_LOG_INFO, "Image " << active << " of series slot " << series << " deleted from the viewer");
+    QV_LOG(QV_LOG_INFO, "Image " << active << " of " << name << " deleted from the viewer");
     if (!IsSeriesLoaded(series) || DataMan->HasSerieBilder(series)->ImageCount <= 0)
         viewer->SeriesSlot = NO_SERIES_SLOT;
     viewer->FreePaintDC();
@@ -214,13 +218,14 @@ void TNEWDATAFORM::UnLoadSeries()
     if (viewer == nullptr || viewer->Loading)
         return;
     const int32_t series = viewer->SeriesSlot;
+    const std::string name = SeriesLogName(DataMan != nullptr ? DataMan->HasSerieBilder(series) : nullptr, series);
     viewer->FreePaintDC();
     GuardedCall("UnLoadSeries", [&] { ReleaseSeries(series); });
     GuardedCall("UnLoadSeries (scout)", [&] { ReleaseSeries(series + COMPANION_SLOT_OFFSET); });
     viewer->SeriesSlot = NO_SERIES_SLOT;
     viewer->UpdateScrollRange();
     viewer->RepaintTiles(0, true);
-    QV_LOG(QV_LOG_INFO, "Series slot " << series << " removed from its viewport");
+    QV_LOG(QV_LOG_INFO, "The " << name << " removed from its viewport");
 }
 
 void TNEWDATAFORM::RunEncryptTest() {}

@@ -117,7 +117,7 @@ TEST(CallStudyProcess, AnHttpCallOpensItsStudyAndACallDuringAHeldQueryIsShownLas
         120))
         << run.log() << run.standardError();
     ASSERT_EQ(first.status, 200) << run.standardError();
-    EXPECT_NE(first.body.find("<br/>pa_id: P1<br/>ai_id: ACC2</html>"), std::string::npos) << first.body;
+    EXPECT_NE(first.body.find("<br/>pa_id: P1<br/>ai_id: ACC2</body></html>"), std::string::npos) << first.body;
     ASSERT_TRUE(run.waitForLogWhere(
         [](const std::string& log) { return log.find(programtest::FirstImageLine) != std::string::npos; }, 120))
         << run.log();
@@ -132,7 +132,7 @@ TEST(CallStudyProcess, AnHttpCallOpensItsStudyAndACallDuringAHeldQueryIsShownLas
         << run.log();
     const CurlAnswer second = CurlGet(httpPort, "/loadstudy?ai_id=ACC3&pa_id=P2");
     EXPECT_EQ(second.status, 200);
-    EXPECT_NE(second.body.find("<br/>pa_id: P2<br/>ai_id: ACC3</html>"), std::string::npos) << second.body;
+    EXPECT_NE(second.body.find("<br/>pa_id: P2<br/>ai_id: ACC3</body></html>"), std::string::npos) << second.body;
     // Nothing of the held call is opened yet.
     EXPECT_EQ(LoadedStudies(run.log()), (std::vector<std::string>{"ACC2"}));
     ASSERT_EQ(zaz.command("hold off"), "ok hold off");

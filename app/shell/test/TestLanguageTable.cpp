@@ -76,6 +76,24 @@ TEST(LanguageFile, ShippedFileHoldsTheTextsOfThePrograms)
     EXPECT_EQ(table.GetText(999999), "???");
 }
 
+// Texts a German reader met in English or misspelt, as the program shows
+// them now.
+TEST(LanguageFile, ShippedTextsAreGerman)
+{
+    QVLanguage table("", std::string(DEVODIR_DATA_DIR) + "/program/qvlanguage.dat");
+    const std::pair<int32_t, const char*> cases[] = {
+        {96, "Hoch"},
+        {97, "Quer"},
+        {760, "Symmetrisches Layout"},
+        {960, "Maus: Fensterung"},
+        {961, "Maus: Bl\u00e4ttern"},
+        {962, "Maus: Ziehen && Ablegen"},
+        {561, "\u00dcbertragungsmonitor"},
+    };
+    for (const auto& [number, text] : cases)
+        EXPECT_EQ(table.GetText(number), text) << number;
+}
+
 } // namespace
 
 TEST(LanguageCaption, ShowsTheCaptionAsALabelDoes)

@@ -129,13 +129,15 @@ TEST_F(ViewerHooksTest, TheDensityWindowShowsAViewersReadOutWhileItIsShown)
 
     density.Show();
     ASSERT_TRUE(ViewerUpCalls.DensityWindowShown && ViewerUpCalls.DensityWindowShown());
-    // No image in the tile: the point without a pixel or a density.
+    // No image in the tile: the point without a pixel or a density, shown
+    // as a dash, not as -1, which reads as a density of -1 HU.
     viewer.UpdateDensityReadout(viewer.PAN_TEMP_1, 10, 20);
+    const QString none = QString::fromUtf8("\xe2\x80\x93");
     EXPECT_EQ(density.labViewportX->text(), "10");
     EXPECT_EQ(density.labViewportY->text(), "20");
-    EXPECT_EQ(density.labBitmapX->text(), "-1");
-    EXPECT_EQ(density.labBitmapY->text(), "-1");
-    EXPECT_EQ(density.labDensity->text(), "-1");
+    EXPECT_EQ(density.labBitmapX->text(), none);
+    EXPECT_EQ(density.labBitmapY->text(), none);
+    EXPECT_EQ(density.labDensity->text(), none);
     density.Hide();
     DensityForm = saved;
 }

@@ -485,6 +485,9 @@ TEST_P(ViewportLog, OneInfoLineNamesWhatWasDone)
     viewer->Selected = true;
     viewer->UpdateScrollRange();
     change(2, 2).ActiveImage = true;
+    // The log names the series as the user knows it, not by its slot.
+    DataMan->GetSerieBilder(2)->SeriesNumber = 4;
+    DataMan->GetSerieBilder(2)->SeriesDescription = "Lunge";
     devodirtest::LogCapture log(QV_LOG_INFO);
     GetParam().action(*form);
     const std::vector<std::string> lines = log.lines();
@@ -497,10 +500,10 @@ INSTANTIATE_TEST_SUITE_P(
     Actions, ViewportLog,
     ::testing::Values(
         ViewportLogCase{"DeletedImage", [](TNEWDATAFORM& f) { f.DeleteActiveImage(); },
-                        "Image 2 of series slot 2 deleted from the viewer"},
+                        "Image 2 of series 4 \"Lunge\" deleted from the viewer"},
         ViewportLogCase{"EmptiedViewports", [](TNEWDATAFORM& f) { f.ClearAllViewports(); }, "Viewports emptied"},
         ViewportLogCase{"RemovedSeries", [](TNEWDATAFORM& f) { f.UnLoadSeries(); },
-                        "Series slot 2 removed from its viewport"},
+                        "The series 4 \"Lunge\" removed from its viewport"},
         // The layout itself is the monitor windows' tests' business: here no
         // monitor takes it.
         ViewportLogCase{"Layout",

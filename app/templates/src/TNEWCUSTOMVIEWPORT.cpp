@@ -74,8 +74,8 @@ TNEWCUSTOMVIEWPORT::TNEWCUSTOMVIEWPORT(QWidget* /*parent*/) : TForm(nullptr)
 
     EditorControlMaker make(this, top);
     make.Group("Format Einstellungen", 12, 110);
-    rbPor = make.Radio("rbPor", "Porträt", 30, 40, 110);
-    rbLan = make.Radio("rbLan", "Landscape", 160, 40, 120);
+    rbPor = make.Radio("rbPor", "Hoch", 30, 40, 110);
+    rbLan = make.Radio("rbLan", "Quer", 160, 40, 120);
     rbPor->SetChecked(true);
     make.Label("Auflösung:", 30, 78);
     edSetXRes = make.Edit("edSetXRes", 130, 75, 50);

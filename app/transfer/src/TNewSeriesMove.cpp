@@ -2,6 +2,7 @@
 
 
 #include "DicomNodeList.h"
+#include "EscapeAction.h"
 #include "IQVDataset.h"
 #include "QVDicomDataset.h"
 #include "QVEnvironment.h"
@@ -385,6 +386,7 @@ TNewSeriesMove::TNewSeriesMove(QWidget*) : TForm(nullptr)
     ElShellTree1->SetColours(skinColour, Qt::white, skinColour, Qt::white);
 
     OnShow = [this] { FormShow(); };
+    SetEscapeAction(this, [this] { btnCancelClick(); });
     RegisterToolFormWindow(this, "TNewSeriesMove", nullptr);
 }
 

@@ -17,6 +17,7 @@
 #include "ControllerGlobals.h"
 #include "ImageStoreRecords.h"
 #include "LeadBitmap.h"
+#include "LogNames.h"
 #include "MonitorLayouts.h"
 #include "MouseToolState.h"
 #include "QVLog.h"
@@ -32,6 +33,9 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <map>
+#include <sstream>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -232,18 +236,36 @@ void DeleteAllAnnotations()
     if (active == nullptr || !ViewerVisible(active) || DataMan == nullptr)
         return;
     const int32_t series = active->SeriesSlot;
-    if (const SerieBilder* record = SeriesRecord(series)) {
-        for (int32_t image = 1; image <= record->ImageCount; ++image) {
-            const DataChange* change = DataMan->HasDataChange(series, image);
-            const int32_t frames = change != nullptr ? change->FrameCount : 0;
-            for (int32_t frame = 0; frame < frames; ++frame) {
-                // The list owns its annotations: each is freed once. The
-                // presentation-state graphics stay.
-                if (tagFrameDataEx* data = DataMan->GetFrameData(series, image, frame))
-                    data->Annotations.clear();
+    const SerieBilder* record = SeriesRecord(series);
+    // What went, by kind, for the log: one click removes them all.
+    std::map<std::string, int32_t> deleted;
+    int32_t images = 0;
+    for (int32_t image = 1; record != nullptr && image <= record->ImageCount; ++image) {
+        const DataChange* change = DataMan->HasDataChange(series, image);
+        const int32_t frames = change != nullptr ? change->FrameCount : 0;
+        bool any = false;
+        for (int32_t frame = 0; frame < frames; ++frame) {
+            // The list owns its annotations: each is freed once. The
+            // presentation-state graphics stay.
+            if (tagFrameDataEx* data = DataMan->GetFrameData(series, image, frame)) {
+                for (const auto& annotation : data->Annotations)
+                    if (annotation != nullptr)
+                        ++deleted[AnnotationLogName(annotation->GetType())];
+                any = any || !data->Annotations.empty();
+                data->Annotations.clear();
             }
         }
+        images += any ? 1 : 0;
     }
+    std::ostringstream kinds;
+    int32_t count = 0;
+    for (const auto& [kind, n] : deleted) {
+        kinds << (count == 0 ? "" : ", ") << n << ' ' << kind;
+        count += n;
+    }
+    QV_LOG(QV_LOG_INFO, "All annotations deleted: " << count << (count == 0 ? "" : " (" + kinds.str() + ")")
+                                                    << " on " << images << " images of "
+                                                    << SeriesLogName(record, series));
     active->Smooth = true;
     active->FreePaintDC();
     active->RepaintTiles(0, true);

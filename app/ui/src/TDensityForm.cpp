@@ -61,3 +61,13 @@ TDensityForm::TDensityForm(QWidget*) : TForm(nullptr)
     // readout stays above the viewer frames.
     m_handle = RegisterToolFormWindow(this, "TDensityForm", nullptr);
 }
+
+void TDensityForm::ShowReading(int32_t x, int32_t y, const std::optional<DensityReading>& reading)
+{
+    const QString none = QString::fromUtf8("\xe2\x80\x93");
+    labViewportX->setText(QString::number(x));
+    labViewportY->setText(QString::number(y));
+    labBitmapX->setText(reading ? QString::number(reading->BitmapX) : none);
+    labBitmapY->setText(reading ? QString::number(reading->BitmapY) : none);
+    labDensity->setText(reading ? QString::number(reading->Density) : none);
+}

@@ -7,7 +7,18 @@
 #include "TForm.h"
 #include "WinWindows.h"
 
+#include <cstdint>
+#include <optional>
+
 class QLabel;
+
+// What the probe read at a point of an image.
+struct DensityReading
+{
+    int32_t BitmapX = 0;
+    int32_t BitmapY = 0;
+    int32_t Density = 0;
+};
 
 class TDensityForm : public TForm
 {
@@ -16,6 +27,11 @@ public:
 
     // The window of the form in the window table (class "TDensityForm").
     HWND Handle() const { return m_handle; }
+
+    // The pointer's place in the tile and what the probe read there; off
+    // the image the three probe values show a dash ("-1" would read as a
+    // density of -1 HU, a value like any other).
+    void ShowReading(int32_t x, int32_t y, const std::optional<DensityReading>& reading);
 
     QLabel* Label1 = nullptr;   // "Viewport X:"
     QLabel* Label2 = nullptr;   // "Viewport Y:"

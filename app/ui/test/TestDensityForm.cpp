@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -88,3 +89,28 @@ TEST(DensityForm, ShownUnderAViewerFrameItIsLiftedAboveIt)
 }
 
 } // namespace
+
+// A reading shows its numbers, -1 HU included; none shows a dash for the
+// three probe values.
+TEST(DensityForm, AReadingShowsItsNumbersAndNoReadingADash)
+{
+    TDensityForm form(nullptr);
+    const QString none = QString::fromUtf8("\xe2\x80\x93");
+    struct Case {
+        std::optional<DensityReading> Reading;
+        QString BitmapX, BitmapY, Density;
+    };
+    const Case cases[] = {
+        {DensityReading{120, 64, -1}, "120", "64", "-1"},
+        {DensityReading{0, 0, -1024}, "0", "0", "-1024"},
+        {std::nullopt, none, none, none},
+    };
+    for (const Case& c : cases) {
+        form.ShowReading(7, 9, c.Reading);
+        EXPECT_EQ(form.labViewportX->text(), "7");
+        EXPECT_EQ(form.labViewportY->text(), "9");
+        EXPECT_EQ(form.labBitmapX->text(), c.BitmapX);
+        EXPECT_EQ(form.labBitmapY->text(), c.BitmapY);
+        EXPECT_EQ(form.labDensity->text(), c.Density);
+    }
+}

@@ -77,7 +77,7 @@ TEST_F(SidePanelIcons, EveryIconPageHoldsItsToolsWithTheirHintsInTheirPlaces)
 {
     const std::vector<IconPageCase> cases = {
         {3,
-         {{260, "Normaler Cursor"}, {1410, "Mouse CW"}, {1420, "Mouse Scroll"}, {1430, "Mouse D&&D"},
+         {{260, "Normaler Cursor"}, {1410, "Maus: Fensterung"}, {1420, "Maus: Blättern"}, {1430, "Maus: Ziehen && Ablegen"},
           {310, "Bilder Drucken"}, {560, "Bild Automatisch Zoomen"}, {550, "Zoom auf 100% setzen"},
           {650, "Zoom dynamisch"}, {400, "Bild Verschieben"}, {930, "Punkt Navigation"}, {900, "DICOM Dump"},
           {510, "Druckvorlagen Editor"}, {420, "Overlay Editor"}}},

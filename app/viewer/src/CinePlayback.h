@@ -6,6 +6,7 @@
 #include "WinEvent.h"
 
 #include <memory>
+#include <string>
 #include <thread>
 
 class TFORM_MAIN;
@@ -29,6 +30,8 @@ struct CineStepState
 struct CinePlayback
 {
     CineStepState State;
+    // What plays, as the log names it; made on the GUI thread at the start.
+    std::string LogName;
     std::unique_ptr<WinEvent> Finished = WinEvent::create(true);
     std::thread Thread;
 };

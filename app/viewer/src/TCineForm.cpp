@@ -1,5 +1,6 @@
 #include "TCineForm.h"
 
+#include "EscapeAction.h"
 #include "LayoutMetrics.h"
 #include "MonitorLayouts.h"
 #include "PopupControls.h"
@@ -130,9 +131,22 @@ TCineForm::TCineForm(QWidget*, int32_t mode) : TForm(nullptr), SkinMode(mode)
 
     connect(SpeedButton27, &QToolButton::clicked, this, [this] { SpeedButton27Click(); });
     connect(SpeedButton20, &QToolButton::clicked, this, [this] { SpeedButton20Click(); });
-    Speed->OnChange = [this] { SpeedChange(Speed->Position()); };
-    OnShow = [this] { FormShow(); };
-    OnResize = [this] { keepRightSideInside(); };
+    Speed->OnChange = [this] { SpeedMovedByHand(); };
+    // The skin keeps the handlers it found and runs them from its own: the
+    // form's come after the skin's, which shapes the window to its size.
+    const auto skinShow = OnShow;
+    OnShow = [this, skinShow] {
+        if (skinShow)
+            skinShow();
+        FormShow();
+    };
+    const auto skinResize = OnResize;
+    OnResize = [this, skinResize] {
+        if (skinResize)
+            skinResize();
+        keepRightSideInside();
+    };
+    SetEscapeAction(this, [this] { Close(); });
     m_handle = RegisterToolFormWindow(this, "TCineForm", nullptr);
 }
 
@@ -264,6 +278,14 @@ void TCineForm::SpeedChanging(int32_t position)
 void TCineForm::SpeedChange(int32_t position)
 {
     SpeedChanging(position);
+}
+
+void TCineForm::SpeedMovedByHand()
+{
+    // A speed set by hand is the one to play at: the automatic speed would
+    // put the images' own back at Start.
+    cbAutoSpeed->setChecked(false);
+    SpeedChange(Speed->Position());
 }
 
 void TCineForm::takeRateOf(TFORM_MAIN* viewer)

@@ -51,6 +51,9 @@ public:
     // track bar (position + 1 milliseconds).
     void SpeedChanging(int32_t position);
     void SpeedChange(int32_t position);
+    // The bar moved by the person: the automatic speed is switched off and
+    // the bar's speed taken.
+    void SpeedMovedByHand();
     void FormShow();
     // Starts the playback of the window: frames for an image of several
     // frames, else images; with the automatic interval the images give it.

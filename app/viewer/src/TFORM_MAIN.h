@@ -1173,6 +1173,10 @@ private:
     void RemoveEditedAnnotation(int32_t image);
     std::unique_ptr<TImage> MakeScratchBitmap();
     void SyncReconstructionTo(TImage* tile);
+    // Whether the annotation being edited was grabbed by the select tool
+    // and moved since, so its close is logged as what it was.
+    enum class AnnotationGrab { None, Held, Moved };
+    AnnotationGrab m_annotationGrab = AnnotationGrab::None;
 
 public:
 

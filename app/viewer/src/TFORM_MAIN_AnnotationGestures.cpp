@@ -9,6 +9,7 @@
 #include "QVAnnotationPointList.h"
 #include "DeviceContext.h"
 #include "ImageStoreRecords.h"
+#include "LogNames.h"
 #include "MouseToolState.h"
 #include "OutputDebugString.h"
 #include "QVLog.h"
@@ -49,35 +50,6 @@ void storeDensityValues(QVAnnotationFloat& density)
 
 // The vertices an outline needs besides the one that closes it on its start.
 constexpr int32_t OutlineVerticesToClose = 3;
-
-// The annotation's kind as the log names it.
-const char* annotationLogName(int32_t type)
-{
-    switch (type) {
-    case AnnotationLine:
-        return "line";
-    case AnnotationEllipse:
-        return "ellipse";
-    case AnnotationRectangle:
-        return "rectangle";
-    case AnnotationDistance:
-        return "distance";
-    case AnnotationText:
-        return "text";
-    case AnnotationArrow:
-        return "arrow";
-    case AnnotationAngle:
-        return "angle";
-    case AnnotationDensity:
-        return "density";
-    case AnnotationArea:
-        return "area";
-    case AnnotationExportRegion:
-        return "export region";
-    default:
-        return type >= AnnotationMprFirst && type <= AnnotationMprLast ? "MPR control" : "annotation";
-    }
-}
 
 bool isMprCutLineType(int32_t type)
 {
@@ -195,6 +167,7 @@ void TFORM_MAIN::StartNewAnnotation(TImage* tile, int32_t image, int32_t x, int3
     ClearRightPressPoint();
     SaveCurrentTool();
     SetMouseStatus(-1, nullptr);
+    m_annotationGrab = AnnotationGrab::None;
 
     BQVAnnotation* found = nullptr;
     if (CurrentMouseTool == 50) {
@@ -242,6 +215,7 @@ void TFORM_MAIN::StartNewAnnotation(TImage* tile, int32_t image, int32_t x, int3
             if (auto* list = dynamic_cast<QVAnnotationPointList*>(found))
                 grabbed = grabbedPoint(*list, GrabHandle);
             found->MoveBy(this, series, image, 0, 0, x, y, grabbed);
+            m_annotationGrab = AnnotationGrab::Held;
             found->StoreImagePositions(this, series, image);
             found->Paint(this, tile, DrawingBackground);
         }
@@ -354,7 +328,12 @@ void TFORM_MAIN::RemoveEditedAnnotation(int32_t image)
 {
     if (TAnnotationList* list = currentFrameAnnotations(SeriesSlot, image)) {
         BQVAnnotation* edited = CurrentAnnotation;
-        std::erase_if(*list, [edited](const std::unique_ptr<BQVAnnotation>& a) { return a.get() == edited; });
+        const auto removed =
+            std::erase_if(*list, [edited](const std::unique_ptr<BQVAnnotation>& a) { return a.get() == edited; });
+        if (removed > 0 && edited != nullptr)
+            QV_LOG(QV_LOG_INFO, "Annotation deleted: " << AnnotationLogName(edited->GetType()) << " on image "
+                                                       << image << " of "
+                                                       << SeriesLogName(DataMan->HasSerieBilder(SeriesSlot), SeriesSlot));
     }
     FreeDrawingBackground();
     FreePaintDC();
@@ -407,9 +386,15 @@ void TFORM_MAIN::storeAndCloseAnnotation()
     LastMeasurement.fill(0.0f);
     BQVAnnotation* closed = CurrentAnnotation;
     const int32_t type = closed != nullptr ? closed->GetType() : 0;
-    if (closed != nullptr)
-        QV_LOG(QV_LOG_INFO, "Annotation made: " << annotationLogName(type) << " on image " << GetActiveImageIndex()
-                                                << " of series slot " << SeriesSlot);
+    // A grabbed annotation that was only clicked is neither made nor moved.
+    const char* what = m_annotationGrab == AnnotationGrab::None    ? "made"
+                       : m_annotationGrab == AnnotationGrab::Moved ? "moved"
+                                                                   : nullptr;
+    m_annotationGrab = AnnotationGrab::None;
+    if (closed != nullptr && what != nullptr)
+        QV_LOG(QV_LOG_INFO, "Annotation " << what << ": " << AnnotationLogName(type) << " on image "
+                                          << GetActiveImageIndex() << " of "
+                                          << SeriesLogName(DataMan->HasSerieBilder(SeriesSlot), SeriesSlot));
     if (closed != nullptr && isMprCutLineType(type))
         SyncReconstructionTo(PAN_TEMP_1);
     CurrentAnnotation = nullptr;
@@ -529,6 +514,7 @@ bool TFORM_MAIN::DragSelectedAnnotation(TImage* tile, TShiftState, int32_t x, in
         return true;
     const int32_t image = TileImageIndex(tile);
     annotation->MoveBy(this, SeriesSlot, image, x - old.X, y - old.Y, x, y, grabbedPoint(*annotation, GrabHandle));
+    m_annotationGrab = AnnotationGrab::Moved;
     annotation->StoreImagePositions(this, SeriesSlot, image);
     annotation->Paint(this, tile, DrawingBackground);
     auto* values = dynamic_cast<QVAnnotationFloat*>(annotation);

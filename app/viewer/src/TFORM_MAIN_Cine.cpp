@@ -8,6 +8,7 @@
 #include "CinePlayback.h"
 #include "ImageReadingSupport.h"
 #include "ImagingEntries.h"
+#include "LogNames.h"
 #include "QVException.h"
 #include "QVLog.h"
 #include "QVStopWatch.h"
@@ -24,10 +25,12 @@
 #include <QLabel>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <exception>
 #include <limits>
+#include <string>
 #include <system_error>
 #include <vector>
 
@@ -45,12 +48,22 @@ std::vector<TFORM_MAIN*>& windowsWithPlayback()
 void runCineWorker(TFORM_MAIN* viewer, CinePlayback* playback)
 {
     QVStopWatch watch;
+    // The steps shown and when the first and the last began: the interval
+    // the playback kept, for the log.
+    using Clock = std::chrono::steady_clock;
+    int64_t steps = 0;
+    Clock::time_point firstStep;
+    Clock::time_point lastStep;
     while (viewer->CineRunning.load()) {
         watch.stop();
         watch.start();
         bool go = false;
+        const Clock::time_point began = Clock::now();
         if (!CallOnGuiThread([&] { go = viewer->CineStep(playback->State); }) || !go)
             break;
+        firstStep = steps == 0 ? began : firstStep;
+        lastStep = began;
+        ++steps;
         const int64_t elapsed = watch.getElapsed();
         int64_t wait = 0;
         if (!CallOnGuiThread([&] { wait = viewer->CinePace(playback->State, elapsed); }))
@@ -60,6 +73,9 @@ void runCineWorker(TFORM_MAIN* viewer, CinePlayback* playback)
     }
     // However the loop ended, the window no longer plays.
     viewer->CineRunning = false;
+    const auto span = std::chrono::duration_cast<std::chrono::milliseconds>(lastStep - firstStep).count();
+    QV_LOG(QV_LOG_INFO, "Cine stopped: " << playback->LogName << " after " << steps << " steps"
+                                         << (steps > 1 ? ", " + std::to_string(span / (steps - 1)) + " ms apart" : ""));
     playback->Finished->set();
 }
 
@@ -148,6 +164,10 @@ void TFORM_MAIN::startCine(TCineForm* form, bool frames)
     joinCine();
     auto playback = std::make_unique<CinePlayback>();
     playback->State = MakeCineState(form, frames);
+    playback->LogName = (frames ? "frames of image " + std::to_string(playback->State.Image) + " of "
+                                : std::string("images of ")) +
+                        SeriesLogName(DataMan != nullptr ? DataMan->HasSerieBilder(SeriesSlot) : nullptr, SeriesSlot);
+    QV_LOG(QV_LOG_INFO, "Cine started: " << playback->LogName << " every " << CineInterval << " ms");
     CineRunning = true;
     try {
         playback->Thread = std::thread(runCineWorker, this, playback.get());

@@ -137,13 +137,14 @@ void TFORM_MAIN::UpdateDensityReadout(TImage* tile, int32_t x, int32_t y)
     if (x == LastDensityX && y == LastDensityY)
         return;
     int32_t density = -1, bitmapX = -1, bitmapY = -1;
-    if (!ReadDensityAt(tile, x, y, density, bitmapX, bitmapY)) {
+    const bool read = ReadDensityAt(tile, x, y, density, bitmapX, bitmapY);
+    if (!read) {
         density = -1;
         bitmapX = -1;
         bitmapY = -1;
     }
     if (ViewerUpCalls.ShowDensity)
-        ViewerUpCalls.ShowDensity(x, y, bitmapX, bitmapY, density);
+        ViewerUpCalls.ShowDensity(x, y, bitmapX, bitmapY, density, read);
     LastDensityX = x;
     LastDensityY = y;
 }

@@ -79,9 +79,9 @@ void writeScanLabel(HDC dc, QPoint at, const TQVString& text, bool printViewport
 }
 
 // The label's place moved along its line towards the line's end, to the
-// first point where its box, shadows included, covers none of the corner
-// texts and lies inside the tile. None where its own place is clear or no
-// point of the line is: the label then stays where it was.
+// first point where its box, shadows included, keeps a blank's width off
+// every corner text and lies inside the tile. None where its own place is
+// clear or no point of the line is: the label then stays where it was.
 std::optional<QPoint> scanLabelClearOfTexts(HDC dc, const TFORM_MAIN::ScanLineStroke& line, const QRect& tile,
                                             const std::vector<QRect>& texts)
 {
@@ -89,8 +89,12 @@ std::optional<QPoint> scanLabelClearOfTexts(HDC dc, const TFORM_MAIN::ScanLineSt
     const GdiState saved = dc->State;
     dc->State.TextAlign = TA_CENTER | TA_BASELINE;
     const QRect box = TextBox(dc, start.x(), start.y(), line.Text);
+    const QRect blank = TextBox(dc, 0, 0, " ");
     dc->State = saved;
-    const QRect reach = box.adjusted(-LabelShadowReach, -LabelShadowReach, LabelShadowReach, LabelShadowReach);
+    // A label right after a text reads as part of it ("ID: DEMO-0001" and
+    // "1" as "DEMO-00011"): both shadows and a blank lie between them.
+    const int32_t clearance = 2 * LabelShadowReach + std::max(1, blank.width());
+    const QRect reach = box.adjusted(-clearance, -clearance, clearance, clearance);
     const auto clear = [&texts](const QRect& place) {
         return std::none_of(texts.begin(), texts.end(), [&](const QRect& text) { return text.intersects(place); });
     };

@@ -75,7 +75,10 @@ struct ViewerUpwardCalls
     std::function<QWidget*()> NavigationWindow;
     // Whether the density window is shown, and its read-out of a point.
     std::function<bool()> DensityWindowShown;
-    std::function<void(int32_t x, int32_t y, int32_t bitmapX, int32_t bitmapY, int32_t density)> ShowDensity;
+    // `read` is false off the image or where the probe failed: the three
+    // probe values are then none.
+    std::function<void(int32_t x, int32_t y, int32_t bitmapX, int32_t bitmapY, int32_t density, bool read)>
+        ShowDensity;
     // The first monitor's menu band links the reconstruction views to a
     // viewer's tile.
     std::function<void(TFORM_MAIN* viewer, TImage* tile)> SyncToMprPoint;

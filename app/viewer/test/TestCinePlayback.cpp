@@ -14,6 +14,8 @@
 #include "VclControls.h"
 #include "WinGuiThread.h"
 
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QToolButton>
 
@@ -405,4 +407,58 @@ TEST_F(CinePlaybackTest, AtTheProgramsFontSizeEveryTextOfTheSkinnedFormIsWhole)
     skinned.SpeedChange(499);
     EXPECT_EQ(skinned.Label6->text().toStdString(), "500 ms");
     EXPECT_EQ(uitest::LayoutFaults(skinned, SkinTitleSize), std::vector<std::string>{});
+}
+
+// The skin shapes its window to the form's size: the form grows to its
+// texts after the skin came, and its own show and resize handlers must not
+// take the skin's place, or the window shows only the corner it had first
+// (263 x 182 of 380 x 218, the bar's right part and "Geschwindigkeit
+// automatisch" cut away).
+TEST_F(CinePlaybackTest, TheSkinnedFormsShapeCoversTheWholeForm)
+{
+    const uitest::ProgramFontSize size(14);
+    TCineForm skinned(nullptr, 1);
+    // The form's size reaches the skin with the show.
+    skinned.show();
+    QCoreApplication::processEvents();
+    const QRegion shape = skinned.mask();
+    ASSERT_FALSE(shape.isEmpty()) << "the skin gave the window no shape";
+    for (QWidget* control : std::initializer_list<QWidget*>{skinned.Label6, skinned.Label76, skinned.cbAutoSpeed}) {
+        const QRect place = control->geometry();
+        EXPECT_TRUE(shape.contains(place.bottomRight())) << control->objectName().toStdString() << " cut away";
+    }
+    EXPECT_TRUE(shape.contains(QPoint(skinned.width() - 1, skinned.height() - 1)));
+}
+
+// The automatic speed comes from the images at Start; a speed set on the
+// bar by hand switches it off, so the playback keeps the bar's speed.
+TEST_F(CinePlaybackTest, ASpeedSetOnTheBarByHandHoldsAtStart)
+{
+    form->ImagingEntries.P_GetDOString = &fakeGetDOString;
+    TFORM_MAIN* viewer = Playing(3);
+    store.SetHDO(Slot, 1, GlobalAlloc(0, 16), false);
+    elementTexts()[{0x0018, 0x1063}] = "33.3";
+    form->SelectViewport(viewer, nullptr, true, true);
+    ASSERT_TRUE(cine->cbAutoSpeed->isChecked());
+    // Start without a hand on the bar: the images' speed.
+    cine->StartStopCine(viewer);
+    EXPECT_EQ(viewer->CineInterval, 33);
+    viewer->StopCine();
+
+    // The End key on the bar, as a person presses it.
+    QKeyEvent end(QEvent::KeyPress, Qt::Key_End, Qt::NoModifier);
+    QCoreApplication::sendEvent(cine->Speed, &end);
+    EXPECT_EQ(cine->Speed->Position(), 500);
+    EXPECT_FALSE(cine->cbAutoSpeed->isChecked());
+    EXPECT_EQ(cine->Label6->text().toStdString(), "501 ms");
+    cine->StartStopCine(viewer);
+    EXPECT_EQ(viewer->CineInterval, 501);
+    EXPECT_EQ(cine->Speed->Position(), 500);
+    viewer->StopCine();
+
+    // Ticked again, the images' speed comes back at the next Start.
+    cine->cbAutoSpeed->setChecked(true);
+    cine->StartStopCine(viewer);
+    EXPECT_EQ(viewer->CineInterval, 33);
+    viewer->StopCine();
 }

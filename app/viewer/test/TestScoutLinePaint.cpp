@@ -312,6 +312,23 @@ TEST_F(ScoutPaint, ALabelMovesAlongItsLineOffTheCornerTexts)
     }
 }
 
+// A label moved off a corner text does not stand right after it, where it
+// reads as part of the text ("ID: DEMO-0001" and "1" as "DEMO-00011"): the
+// text's and the label's shadows and a blank lie between them.
+TEST_F(ScoutPaint, AMovedLabelKeepsABlankOffTheCornerText)
+{
+    const QRect cornerText(0, rowOf(20) - 14, 60, 22);
+    for (const bool kept : {false, true}) {
+        SCOPED_TRACE(kept ? "kept picture" : "drawn");
+        viewer->KeepOverlayPictures = kept;
+        const QImage moved = paintLines(10, 20, nullptr, {cornerText});
+        const QRect rightAfter(cornerText.right() + 1, cornerText.top() - 4, 6, cornerText.height() + 8);
+        EXPECT_EQ(labelPixelsIn(moved, rightAfter), 0) << "the label stands right after the text";
+        const QRect further(cornerText.right() + 7, rowOf(20) - 16, 40, 20);
+        EXPECT_GT(labelPixelsIn(moved, further), 0) << "the label is not shown beside the text";
+    }
+}
+
 // ---- one line -------------------------------------------------------------------------------
 
 class ScanLineStroke : public ScoutPaint

@@ -124,18 +124,20 @@ TEST_F(WindowDrag, TheDensityWindowShowsThePointedPixelAndTheMeanOfItsBlock)
     hover(viewer, QPoint(100, 204));
     EXPECT_EQ(densityWindow.labDensity->text(), QString("unchanged"));
 
-    // A point on the tile's left edge is no probe: the three probe values read -1.
+    // A point on the tile's left edge is no probe: the three probe values
+    // show a dash (-1 would read as a density of -1 HU).
+    const QString none = QString::fromUtf8("\xe2\x80\x93");
     hover(viewer, QPoint(0, 204));
     EXPECT_EQ(densityWindow.labViewportX->text(), QString("0"));
-    EXPECT_EQ(densityWindow.labBitmapX->text(), QString("-1"));
-    EXPECT_EQ(densityWindow.labBitmapY->text(), QString("-1"));
-    EXPECT_EQ(densityWindow.labDensity->text(), QString("-1"));
+    EXPECT_EQ(densityWindow.labBitmapX->text(), none);
+    EXPECT_EQ(densityWindow.labBitmapY->text(), none);
+    EXPECT_EQ(densityWindow.labDensity->text(), none);
 
     // Panned 40 tile pixels, the tile's right edge lies past the last column.
     change(1).PanX = static_cast<int32_t>(std::lround(TFORM_MAIN::PixelsToPan(TileSide, 40)));
     hover(viewer, QPoint(500, 204));
-    EXPECT_EQ(densityWindow.labBitmapX->text(), QString("-1"));
-    EXPECT_EQ(densityWindow.labDensity->text(), QString("-1"));
+    EXPECT_EQ(densityWindow.labBitmapX->text(), none);
+    EXPECT_EQ(densityWindow.labDensity->text(), none);
     densityWindow.Hide();
 }
 
@@ -186,9 +188,11 @@ TEST_F(WindowDrag, TheProbeMapsDisplayedRowsOfNonSquarePixelsToStoredRows)
         densityWindow.Show();
         CurrentMouseTool = 0;
         hover(viewer, c.at);
-        EXPECT_EQ(densityWindow.labBitmapX->text(), QString::number(c.bitmapY == -1 ? -1 : c.bitmapX));
-        EXPECT_EQ(densityWindow.labBitmapY->text(), QString::number(c.bitmapY));
-        int32_t expected = -1;
+        // Off the image the probe values show a dash.
+        const QString none = QString::fromUtf8("\xe2\x80\x93");
+        EXPECT_EQ(densityWindow.labBitmapX->text(), c.bitmapY == -1 ? none : QString::number(c.bitmapX));
+        EXPECT_EQ(densityWindow.labBitmapY->text(), c.bitmapY == -1 ? none : QString::number(c.bitmapY));
+        QString expected = none;
         if (c.bitmapY != -1) {
             // The 2 x 2 block, clipped to the 32 stored rows.
             double sum = 0.0;
@@ -196,9 +200,9 @@ TEST_F(WindowDrag, TheProbeMapsDisplayedRowsOfNonSquarePixelsToStoredRows)
             for (int32_t row = c.bitmapY; row <= c.bitmapY + 1 && row < 32; ++row)
                 for (int32_t column = c.bitmapX; column <= c.bitmapX + 1; ++column, ++n)
                     sum += modalityValueOf(path, column, row);
-            expected = static_cast<int32_t>(std::trunc(sum / n));
+            expected = QString::number(static_cast<int32_t>(std::trunc(sum / n)));
         }
-        EXPECT_EQ(densityWindow.labDensity->text(), QString::number(expected));
+        EXPECT_EQ(densityWindow.labDensity->text(), expected);
         densityWindow.Hide();
         ViewportGrid[0][0] = nullptr;
         delete viewer;

@@ -150,10 +150,10 @@ int32_t QVSocket_Win32::connect()
     // caller reports a failed connect, once however often it tries again, so
     // the exception is not a system exception, which writes its own line.
     if (error == ECONNREFUSED)
-        throw QVException("Nothing answers at " + m_host + " Port: " + TQVString(m_port) +
-                              " (connection refused)",
+        throw QVException("Keine Antwort von " + m_host + " Port: " + TQVString(m_port) +
+                              " (Verbindung abgelehnt)",
                           __FILE__, __LINE__);
-    throw QVException("Failed to connect to server", __FILE__, __LINE__);
+    throw QVException("Keine Verbindung zum Server", __FILE__, __LINE__);
 }
 
 int32_t QVSocket_Win32::send(const char* data, int32_t length)

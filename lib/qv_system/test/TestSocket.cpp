@@ -205,7 +205,7 @@ TEST(Socket, ConnectWhereNothingListensSaysThatNothingAnswersThere)
         client.connect();
         FAIL() << "no exception";
     } catch (const QVException& e) {
-        EXPECT_EQ("Nothing answers at 127.0.0.1 Port: " + std::to_string(port) + " (connection refused)",
+        EXPECT_EQ("Keine Antwort von 127.0.0.1 Port: " + std::to_string(port) + " (Verbindung abgelehnt)",
                   std::string(e.what()));
         // The caller reads the reason as the thread's last error.
         EXPECT_EQ(ECONNREFUSED, static_cast<int>(GetLastError()));
@@ -220,7 +220,7 @@ TEST(Socket, ConnectToAHostNameFailsBecauseNamesAreNotResolved)
         client.connect();
         FAIL() << "no exception";
     } catch (const QVException& e) {
-        EXPECT_STREQ("Failed to connect to server", e.what());
+        EXPECT_STREQ("Keine Verbindung zum Server", e.what());
     }
 }
 

@@ -1,5 +1,6 @@
 #include "DownloadTransfer.h"
 
+#include "TransferErrorText.h"
 #include "TransferRules.h"
 
 #include <curl/curl.h>
@@ -447,7 +448,7 @@ bool downloadFile(const std::string& url, const std::string& path, int flag)
         } else if (attempt.rangeRefused) {
             failure = "HTTP 206 passt nicht zur Datei";
         } else if (code != CURLE_OK) {
-            failure = curl_easy_strerror(code);
+            failure = TransferErrorText(code);
         } else if (status < 200 || status >= 300) {
             failure = "HTTP " + std::to_string(status);
             retryable = status >= 500;

@@ -1,6 +1,7 @@
 #include "HttpExchange.h"
 
 #include "DownloadTransfer.h"
+#include "TransferErrorText.h"
 #include "TransferRules.h"
 
 #include <curl/curl.h>
@@ -232,7 +233,7 @@ HttpExchangeAnswer exchangeHttp(const HttpExchangeRequest& request)
         const CURLcode code = curl_easy_perform(handle);
         if (code != CURLE_OK) {
             answer.error = state.stalled ? "keine Daten seit " + std::to_string(15LL * request.connectionTimeoutMs / 1000) + " s"
-                                         : std::string(curl_easy_strerror(code));
+                                         : TransferErrorText(code);
             return answer;
         }
         long status = 0;

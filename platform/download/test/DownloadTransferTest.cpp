@@ -241,6 +241,20 @@ TEST_F(DownloadTransferTest, ClosedPortFails)
     ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
     ::close(fd); // bound, never listening: the port refuses
     EXPECT_FALSE(download("http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/x"));
+    // Said in German, as every status line of the download.
+    std::lock_guard lock(g_recordLock);
+    ASSERT_FALSE(g_statusLines.empty());
+    EXPECT_EQ(g_statusLines.back(), "Download fehlgeschlagen: Server nicht erreichbar");
+}
+
+// A host name that names no host (".invalid" never does) fails in German,
+// not in libcurl's English ("Couldn't resolve host name").
+TEST_F(DownloadTransferTest, AnUnknownHostFailsInGerman)
+{
+    EXPECT_FALSE(download("http://kein-server.invalid/x"));
+    std::lock_guard lock(g_recordLock);
+    ASSERT_FALSE(g_statusLines.empty());
+    EXPECT_EQ(g_statusLines.back(), "Download fehlgeschlagen: Servername nicht gefunden");
 }
 
 struct ResumeCase

@@ -25,8 +25,10 @@ using namespace realinput;
 
 // The lung series' viewport (bottom left, 40 images).
 const QRect LungViewport = ViewportArea(2);
-// The navigation window's pin, left of its close button on the caption.
-const QPoint NavigatorPin(597, 9);
+// The navigation window's pin, left of its close button on the caption,
+// from the window's top right corner (the window is as wide as its rows
+// need).
+const QPoint NavigatorPinFromRight(-78, 9);
 
 // The log's lines of the navigation window's openings and of the closings
 // of auto-closing windows.
@@ -117,9 +119,10 @@ TEST_F(RealInputDesktop, TheClickedViewerKeepsTheKeysBesideThePinnedNavigationWi
     input->click(QPoint(1500, 250), 3);
     ASSERT_TRUE(WaitUntil([&] { return navigatorOver(ViewportArea(1)); }, WaitSeconds))
         << "the navigation window is not over the top right viewport" << Stacking(*display);
-    const std::optional<QPoint> corner = NavigationWindowAt(stillScreen());
-    ASSERT_TRUE(corner.has_value());
-    input->click(*corner + NavigatorPin);
+    stillScreen();
+    const std::optional<QRect> navigator = input->windowTitled("Downloads");
+    ASSERT_TRUE(navigator.has_value());
+    input->click(QPoint(navigator->right() + 1, navigator->top()) + NavigatorPinFromRight);
     SavePicture(stillScreen(), "desktop-pinned");
 
     // The click selects the lung viewport and gives it the keyboard; six

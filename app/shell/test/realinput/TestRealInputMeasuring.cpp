@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 // A namespace of its own: the test programs are built in unity batches,
@@ -32,6 +33,13 @@ constexpr int GroupToolRow = 22;
 constexpr int PointerToolRow = 0;
 constexpr int ArrowToolRow = 9;
 constexpr int AreaToolRow = 7;
+// The three rows named "Alle Annotationen Löschen"; the first deletes every
+// annotation of the selected viewport's series.
+constexpr int DeleteAllToolRow = 11;
+constexpr int DeleteAllRowCount = 3;
+// Where a band across those rows starts: right of the study tree's last
+// row, left of the side bar however wide it is.
+constexpr int SideBarRowsFrom = 300;
 // With "Messungen" open the other groups' captions stand at the foot; the
 // "Zoom" group's second entry is the magnifier.
 const QPoint ZoomGroupCaption(557, 739);
@@ -256,6 +264,81 @@ TEST_F(RealInputMeasuring, TheMagnifierOpensForAButtonHeldStillAndThenMoved)
     input->release(1);
     EXPECT_TRUE(WaitUntil([&] { return !input->windowTitled("Lupe anzeigen").has_value(); }, WaitSeconds))
         << "the magnifier stayed after the release";
+    EXPECT_TRUE(run->logLinesAt("ERROR").empty());
+}
+
+// The runs of columns of a row of the side bar that hold light (text)
+// pixels, apart by gaps of at least three columns: the icon, then the words.
+std::vector<std::pair<int, int>> WordsInRow(const QImage& screen, const QRect& row)
+{
+    std::vector<std::pair<int, int>> words;
+    int gap = 3;
+    for (int x = row.left(); x <= row.right(); ++x) {
+        bool lit = false;
+        for (int y = row.top(); y <= row.bottom() && !lit; ++y) {
+            const QRgb p = screen.pixel(x, y);
+            lit = std::min({qRed(p), qGreen(p), qBlue(p)}) >= 170;
+        }
+        if (lit && gap >= 3)
+            words.emplace_back(x, x);
+        else if (lit)
+            words.back().second = x;
+        gap = lit ? 0 : gap + 1;
+    }
+    return words;
+}
+
+// The three rows named "Alle Annotationen Löschen" were cut alike after
+// "Lö": each now shows the name whole, its last word more than half as wide
+// as "Annotationen" ("Lö…" is less). The first row's click deletes both
+// arrows drawn on the lung image, and the log says what went (the image
+// itself lies under the navigation window then).
+TEST_F(RealInputMeasuring, TheDeleteAllRowsShowTheirNameWholeAndTheDeleteIsLogged)
+{
+    ASSERT_NO_FATAL_FAILURE(chooseMeasuringTool(ArrowToolRow, "measuring-delete-all-tool"));
+    input->drag(1, QPoint(200, 700), QPoint(300, 760));
+    ASSERT_TRUE(run->waitForLogCount("Annotation made: arrow", 1, WaitSeconds)) << logTail();
+    input->drag(1, QPoint(200, 880), QPoint(330, 930));
+    ASSERT_TRUE(run->waitForLogCount("Annotation made: arrow", 2, WaitSeconds)) << logTail();
+    input->moveTo(QPoint(560, 1000));
+    ASSERT_GT(AnnotationColoured(stillScreen(), DrawingArea), 40) << "no arrows drawn";
+
+    // A right click on the lung viewport, off its arrows, keeps it selected
+    // and brings the navigation window back over it.
+    input->click(QPoint(600, 1040), 3);
+    std::optional<QPoint> navigator;
+    ASSERT_TRUE(WaitUntil([&] { return (navigator = NavigationWindowAt(display->grab())).has_value(); },
+                          WaitSeconds))
+        << "no navigation window: " << SavePicture(display->grab(), "measuring-delete-all-no-navigator");
+    ASSERT_TRUE(navigator.has_value()) << "no navigation window";
+    const std::optional<QRect> window = input->windowTitled("Downloads");
+    ASSERT_TRUE(window.has_value()) << "no navigation window";
+    input->click(*navigator + MeasurementGroupCaption);
+    const QImage group = stillScreen();
+    const std::string saved = SavePicture(group, "measuring-delete-all-rows");
+    for (int row = DeleteAllToolRow; row < DeleteAllToolRow + DeleteAllRowCount; ++row) {
+        const int middle = navigator->y() + FirstGroupTool.y() + row * GroupToolRow;
+        // Left of the bar, at these rows, the pages show nothing.
+        const int left = navigator->x() + SideBarRowsFrom;
+        const QRect band(left, middle - 7, window->right() - left, 15);
+        const std::vector<std::pair<int, int>> words = WordsInRow(group, band);
+        ASSERT_GE(words.size(), 3u) << "row " << row << ": no name: " << saved;
+        // "Annotationen" is the widest word; what follows it is "Löschen"
+        // whole, or "L…" cut.
+        const auto width = [](const std::pair<int, int>& word) { return word.second - word.first + 1; };
+        const auto widest = std::max_element(words.begin(), words.end(), [&](const auto& a, const auto& b) {
+            return width(a) < width(b);
+        });
+        const int annotationen = width(*widest);
+        const int after = words.back().second - widest->second;
+        EXPECT_GT(after * 2, annotationen) << "row " << row << ": the name is cut (" << after << " pixels after "
+                                           << annotationen << "): " << saved;
+    }
+
+    input->click(*navigator + FirstGroupTool + QPoint(0, DeleteAllToolRow * GroupToolRow));
+    EXPECT_TRUE(run->waitForLog("All annotations deleted: 2 (2 arrow) on 1 images of series", WaitSeconds))
+        << "no log line of what was deleted" << logTail();
+    SavePicture(stillScreen(), "measuring-delete-all-deleted");
     EXPECT_TRUE(run->logLinesAt("ERROR").empty());
 }
 

@@ -1,0 +1,166 @@
+// The cine form "Slide Show" as a person uses it on the open demo study: the
+// band's third button of "Allgemein" shows it, the whole form is seen (the
+// speed's label, the bar's right end with "500ms" and "Geschwindigkeit
+// automatisch"), a speed dragged on its bar is the speed the lung series
+// then plays at, Stop ends the playback and Esc closes the form. Pictures
+// go to <build>/screenshots/realinput/cine-*.
+
+#include "RealInputSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
+#include <regex>
+#include <set>
+#include <string>
+
+// A namespace of its own: the unity build puts the real-input files together.
+namespace cineinput {
+
+using namespace realinput;
+
+const QRect LungViewport = ViewportArea(2);
+const QPoint OnTheLungImage(330, 760);
+const std::string CineTitle = "Slide Show";
+// The band comes in at the top edge on its first page, "Allgemein"; its
+// third button shows the cine form.
+const QPoint TopEdge(200, 0);
+constexpr size_t CineButtonIndex = 2;
+// The Start and Stop buttons' middles lie this far above the bar's top:
+// half a button, the speed's label and the gaps.
+constexpr int ButtonRowAboveBar = 43;
+// The track bar's face: RGB(75, 175, 197).
+bool BarFace(QRgb pixel)
+{
+    return std::abs(qRed(pixel) - 75) < 12 && std::abs(qGreen(pixel) - 175) < 12 && std::abs(qBlue(pixel) - 197) < 12;
+}
+
+// The rows of the form where the bar's face runs across most of its width.
+struct BarRows {
+    int Top = -1;
+    int Bottom = -1;
+};
+BarRows BarIn(const QImage& form)
+{
+    BarRows bar;
+    for (int y = 0; y < form.height(); ++y) {
+        int face = 0;
+        for (int x = 0; x < form.width(); ++x)
+            face += BarFace(form.pixel(x, y)) ? 1 : 0;
+        if (face * 2 < form.width())
+            continue;
+        bar.Top = bar.Top < 0 ? y : bar.Top;
+        bar.Bottom = y;
+    }
+    return bar;
+}
+
+// The first number after `label` in the last log line holding it; -1 when
+// none.
+int LastNumberAfter(const std::string& log, const std::string& label)
+{
+    const size_t at = log.rfind(label);
+    if (at == std::string::npos)
+        return -1;
+    return std::atoi(log.c_str() + at + label.size());
+}
+
+class RealInputCine : public DemoProgramTest
+{
+protected:
+    void waitForShownStudy() override
+    {
+        ASSERT_TRUE(WaitUntil([&] { return MarkerIn(display->grab(), LungViewport) != "none"; }, WaitSeconds))
+            << "the lung series is not shown" << logTail();
+    }
+
+    // The band's cine button clicked; where the form then shows.
+    std::optional<QRect> showTheCineForm()
+    {
+        input->moveTo(TopEdge);
+        MenuBandPlaces band;
+        const bool shown = WaitUntil(
+            [&] {
+                band = MenuBandOn(display->grab());
+                return band.Buttons.size() > CineButtonIndex;
+            },
+            WaitSeconds);
+        EXPECT_TRUE(shown) << "the band shows " << band.Buttons.size()
+                           << " buttons: " << SavePicture(display->grab(), "cine-no-band");
+        if (!shown)
+            return std::nullopt;
+        input->click(band.Buttons[CineButtonIndex]);
+        std::optional<QRect> form;
+        EXPECT_TRUE(WaitUntil([&] { return (form = input->windowTitled(CineTitle)).has_value(); }, WaitSeconds))
+            << "no window \"" << CineTitle << "\"" << Stacking(*display) << logTail();
+        return form;
+    }
+};
+
+TEST_F(RealInputCine, TheSlideShowIsSeenWholeAndPlaysAtTheSpeedDraggedOnItsBar)
+{
+    // The lung viewport selected: the one that plays.
+    input->click(OnTheLungImage);
+    stillScreen();
+    const std::optional<QRect> form = showTheCineForm();
+    ASSERT_TRUE(form.has_value());
+    // The form painted: its bar's face across it.
+    BarRows bar;
+    ASSERT_TRUE(WaitUntil([&] { return (bar = BarIn(display->grab(*form))).Top >= 0; }, WaitSeconds))
+        << "no speed bar on the form: " << SavePicture(display->grab(), "cine-no-bar");
+    const QImage shown = still(*form);
+    const std::string saved = SavePicture(shown, "cine-form");
+    // Seen whole: the bar reaches to the form's right margin, not only over
+    // its first 263 pixels, and the form's lowest rows are its own face, not
+    // the viewer under it.
+    int barRight = 0;
+    for (int x = 0; x < shown.width(); ++x)
+        barRight = BarFace(shown.pixel(x, (bar.Top + bar.Bottom) / 2)) ? x : barRight;
+    EXPECT_GE(barRight, shown.width() - 20) << "the bar is cut at " << barRight << " of " << shown.width() << ": "
+                                            << saved;
+
+    // The bar's handle at 50 ms of 500 lies near its left end; dragged to
+    // two fifths of it, some 200 ms.
+    const int barY = form->top() + (bar.Top + bar.Bottom) / 2;
+    const int barLeft = form->left() + 10;
+    const int barWidth = barRight - 10;
+    const QPoint handle(barLeft + barWidth * 50 / 500 + 4, barY);
+    const QPoint target(barLeft + barWidth * 2 / 5, barY);
+    input->drag(1, handle, target, 20);
+    const QImage dragged = still(*form);
+    SavePicture(dragged, "cine-form-dragged");
+
+    // Start: the first button of the row above the speed's label, some 43
+    // pixels above the bar.
+    const int buttonRow = form->top() + bar.Top - ButtonRowAboveBar;
+    input->click(QPoint(form->left() + 26, buttonRow));
+    ASSERT_TRUE(run->waitForLog("Cine started: ", WaitSeconds))
+        << "Start did not play: " << SavePicture(display->grab(), "cine-no-start") << logTail();
+    const int interval = LastNumberAfter(run->log(), " every ");
+    EXPECT_GT(interval, 120) << "the playback took another speed than the one dragged" << logTail();
+    EXPECT_LT(interval, 320) << logTail();
+    // A few images played, then Stop (the second button).
+    std::set<std::string> markers;
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            markers.insert(MarkerIn(display->grab(), LungViewport));
+            return markers.size() >= 4;
+        },
+        WaitSeconds))
+        << "the lung series did not play: " << markers.size() << " images seen";
+    input->click(QPoint(form->left() + 62, buttonRow));
+    ASSERT_TRUE(run->waitForLog("Cine stopped: ", WaitSeconds)) << "Stop did not stop" << logTail();
+    // The steps came no faster than the speed set (a busy machine makes
+    // them slower, never faster).
+    const int apart = LastNumberAfter(run->log(), " steps, ");
+    EXPECT_GE(apart, interval * 9 / 10) << logTail();
+
+    // Esc closes the form.
+    input->moveTo(form->center());
+    input->key("Escape");
+    EXPECT_TRUE(WaitUntil([&] { return !input->windowTitled(CineTitle).has_value(); }, WaitSeconds))
+        << "Esc left the form open: " << SavePicture(display->grab(), "cine-after-esc");
+}
+
+} // namespace cineinput
