@@ -325,8 +325,11 @@ TEST_F(LinkOwnership, FailuresOfTheLinkLibraryAreLoggedAndTheStartGoesOn)
 // (the library's log line says whose it is); a link that binds tells nothing.
 TEST_F(LinkOwnership, ANameHeldByAnotherUsersViewerIsToldInTheConnectionStatus)
 {
-    for (const auto& [result, told] : {std::pair<int32_t, size_t>{0, 0}, {CorbaInitNameHeld, 1}}) {
+    for (const auto& [result, toldLines] : {std::pair<int32_t, size_t>{0, 0}, {CorbaInitNameHeld, 1}}) {
         SCOPED_TRACE(result);
+        // A copy the wait's lambda can capture (a structured binding cannot
+        // be captured before C++20's rule reached every compiler we build with).
+        const size_t told = toldLines;
         std::vector<std::string> lines;
         entries.calls.clear();
         entries.initResult = result;
