@@ -182,14 +182,28 @@ TEST(DemoStudyXvfbChild, DISABLED_WatchesTheScreen)
     const std::string expected = "1,1 2,1 3,1 4,1";
     std::string seen = "nothing";
     QImage last;
+    // Each quadrant keeps the marker it showed: the navigation window opens
+    // over the middle of the screen and hides the lower right viewer's
+    // marker, so once the other three are read it is moved off that viewer,
+    // as a user moves it to look at the image under it.
+    std::vector<std::string> kept(4, "none");
+    bool moved = false;
     // A bound for a broken start only; the study normally shows within seconds.
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(180);
     while (std::chrono::steady_clock::now() < giveUp) {
         last = screen->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
         if (!last.isNull()) {
-            seen = Joined(QuadrantMarkers(last));
+            const std::vector<std::string> now = QuadrantMarkers(last);
+            // A quadrant that showed its series' first image keeps it: the
+            // moved window lies over the others' markers afterwards.
+            for (size_t q = 0; q < kept.size(); ++q)
+                if (now[q] != "none" && kept[q] != std::to_string(q + 1) + ",1")
+                    kept[q] = now[q];
+            seen = Joined(kept);
             if (seen == expected)
                 break;
+            if (!moved && kept[0] == "1,1" && kept[1] == "2,1" && kept[2] == "3,1" && kept[3] == "none")
+                moved = std::system("xdotool search --name '^Downloads$' windowmove 0 0 >/dev/null 2>&1") == 0;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
