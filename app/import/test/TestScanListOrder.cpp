@@ -20,7 +20,7 @@ TListItem* Row(TListView& list, const char* caption, const char* date, const cha
     return AddScanRow(list, caption, columns);
 }
 
-TEST(ScanListOrder, GivesTheSpecifiedOrderOnWellFormedRows)
+TEST(ScanListOrder, GivesTheStudyListsOrderOnWellFormedRows)
 {
     TListView list;
     Row(list, "b", "01.01.2020", "CT", "0", "1", "1");

@@ -44,7 +44,7 @@ void PrintTo(const SortCase& c, std::ostream* os) { *os << c.name; }
 
 class SortCases : public SeriesSort, public ::testing::WithParamInterface<SortCase> {};
 
-TEST_P(SortCases, GiveTheSpecifiedOrder)
+TEST_P(SortCases, GiveTheOrderOfTheirCase)
 {
     settings.orientationSort = GetParam().orientationSort;
     for (const Row& row : GetParam().rows)

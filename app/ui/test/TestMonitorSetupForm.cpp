@@ -89,7 +89,7 @@ private:
     bool m_discMode;
 };
 
-TEST_F(MonitorSetupTest, IsBuiltAsSpecified)
+TEST_F(MonitorSetupTest, IsBuiltWithItsDesignedSizeAndPlaces)
 {
     auto dialog = makeDialog({}, false);
     EXPECT_EQ(dialog->size(), QSize(600, 392));
