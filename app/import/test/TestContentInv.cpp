@@ -257,9 +257,9 @@ TEST_F(ContentInvIndex, TextsLongerThanAnyNameAreCutAndLogged)
 {
     const std::string name(50000, 'N');
     const std::string description(3000, 'D');
-    devodirtest::writeFile(media.file("content.inv"),
-                           "1\r\n" + name + ";;;1;;;d;;;4;;;2;;;f1;;;b;;;CT;;;M;;;" + description +
-                               ";;;sop;;;desc;;;0;;;uid;;;1;;;8;;;10;;;10");
+    devodirtest::WriteIndexWithItsFiles(media.file("content.inv"),
+                                        "1\r\n" + name + ";;;1;;;d;;;4;;;2;;;f1;;;b;;;CT;;;M;;;" + description +
+                                            ";;;sop;;;desc;;;0;;;uid;;;1;;;8;;;10;;;10");
     devodirtest::LogCapture log(QV_LOG_WARN);
     EXPECT_EQ(scan->ReadContentInv(drive.get(), TQVString(media.path())), 0);
     ASSERT_EQ(scanList().Items().Count(), 1);

@@ -234,7 +234,7 @@ TEST_F(CorpusStore, APeerThatRefusesEverySecondFileGetsHalfAndTheRowSaysSo)
     EXPECT_EQ(Sent / 2, static_cast<int32_t>(peer.stored().size()));
     EXPECT_EQ(Sent / 2, peer.refused());
     EXPECT_EQ("5 von 10 Bildern, 5 abgelehnt", Row(0)->ColumnText(1)) << job->GetOutput();
-    EXPECT_EQ("Fehler", Row(0)->ColumnText(3));
+    EXPECT_EQ("Fehler: Refused: OutOfResources", Row(0)->ColumnText(3));
 }
 
 // dcmsend's summary lines that count files not stored are failures; the

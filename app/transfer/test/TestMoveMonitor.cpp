@@ -52,7 +52,7 @@ TEST_F(MoveMonitorForm, TheWindowCarriesTheTextTablesCaptionsAndTheSkin)
     EXPECT_TRUE(form.windowFlags() & Qt::FramelessWindowHint);
     EXPECT_EQ(QSize(944, 563), form.size());
     EXPECT_FALSE(form.isVisible());
-    EXPECT_EQ("Move Monitor", form.Caption());
+    EXPECT_EQ("Übertragungsmonitor", form.Caption());
     EXPECT_EQ(QRect(16, 40, 905, 452), form.ElTree1->geometry());
     const std::array<std::pair<const char*, int32_t>, 5> columns{
         {{"Patient", 177}, {"Untersuchung", 194}, {"Fortschritt", 204}, {"Ziel", 153}, {"Kommentar", 150}}};

@@ -15,6 +15,7 @@
 #include <QPainter>
 #include <QRect>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -560,7 +561,14 @@ TEST_F(PaintFixture, PaintingPagesWritesNothingIntoTheAdministratorsLog)
         paintInto(tile(size, size), 2);
     }
     EXPECT_EQ(log.count("Smooth"), 0u) << log.text();
-    EXPECT_EQ(log.text(), "");
+    // The one line a process writes at its first painted study image is the
+    // start's figure, not the painting's: whichever test paints first has it.
+    std::string other;
+    std::istringstream lines(log.text());
+    for (std::string line; std::getline(lines, line);)
+        if (line.find("First study image painted") == std::string::npos)
+            other += line + "\n";
+    EXPECT_EQ(other, "");
 }
 
 TEST_F(PaintFixture, PrintingUsesThePrintColoursAndPenWidth)
