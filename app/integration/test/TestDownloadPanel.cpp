@@ -59,7 +59,8 @@ TEST(DownloadPanelWindow, DISABLED_OffscreenChild)
     DOWNPANELFORM = new TDOWNPANELFORM(nullptr);
     TDOWNPANELFORM& form = *DOWNPANELFORM;
     EXPECT_EQ(form.size(), QSize(729, 521));
-    EXPECT_TRUE(form.windowFlags() & Qt::WindowStaysOnTopHint);
+    // Above the program's own frames only, never above other programs.
+    EXPECT_FALSE(form.windowFlags() & Qt::WindowStaysOnTopHint);
     EXPECT_TRUE(form.windowFlags() & Qt::FramelessWindowHint);
     EXPECT_EQ(form.DOWN_SPEED->text(), "0 KB/s");
     EXPECT_EQ(form.DOWNLOAD_OF->text(), "0 von 0");

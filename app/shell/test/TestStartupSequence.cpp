@@ -172,8 +172,9 @@ class StartupSequenceTest : public ::testing::Test
 protected:
     ~StartupSequenceTest() override
     {
-        forgetDefaultServer();
-        forgetMadeForms();
+        // The image store the start made holds the form's imaging entries:
+        // it goes while the form still stands, not in the next test.
+        forgetMadeObjects();
     }
 
     StartupSequenceTest()
