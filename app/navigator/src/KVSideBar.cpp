@@ -16,8 +16,6 @@
 
 #include <QCoreApplication>
 #include <QResizeEvent>
-#include <QScrollBar>
-#include <QStyle>
 
 #include <algorithm>
 
@@ -28,10 +26,6 @@ namespace {
 
 const QColor SideBarHighlight(75, 175, 197);
 const QColor SideBarShadow(75, 147, 167);
-
-// Room kept after the longest caption: the row paint's elision measures the
-// text in fractions of a pixel.
-constexpr int32_t ToolCaptionSlack = 4;
 
 // ceiling((y + 1) / h) for a row height h above 0.
 int32_t RowAfter(int32_t y, int32_t h)
@@ -161,30 +155,6 @@ void KVSideBar::ShowSection(QObject* sender)
     layoutSection();
     if (FSkin != nullptr)
         FSkin->ThemeTree(FTrees[m_current], false);
-    // The theming may give the tree another font.
-    FitToCaptions();
-}
-
-void KVSideBar::FitToCaptions()
-{
-    // The bar was as wide as a sample text, narrower than the longest tool
-    // names beside their icons ("Alle Annotationen Löschen"): three rows
-    // read alike, cut after "Lö". A short window leaves a scroll bar beside
-    // the rows, so its room is kept as well.
-    int32_t needed = 0;
-    for (const TElTree* tree : FTrees) {
-        if (tree == nullptr)
-            continue;
-        const int32_t scroll = tree->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, tree);
-        needed = std::max(needed, tree->CaptionsWidth() + ToolCaptionSlack + 2 * tree->frameWidth() + scroll);
-    }
-    if (needed <= FExpandedWidth)
-        return;
-    FExpandedWidth = needed;
-    if (Collapsed())
-        return;
-    setFixedWidth(FExpandedWidth);
-    layoutSection();
 }
 
 void KVSideBar::layoutSection()

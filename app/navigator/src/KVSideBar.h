@@ -54,9 +54,6 @@ public:
     bool Collapsed() const;
     // Re-applies the skin's tree theming to the current section's tree.
     void ThemeCurrentTree();
-    // Widens the expanded bar until every row of its trees shows its
-    // caption whole in the tree's font; it never narrows.
-    void FitToCaptions();
     // Refills the favourites section of every menu band that shows it.
     void RefreshMenuBandFavourites();
     // The section shown (index of FCurrentHeader).

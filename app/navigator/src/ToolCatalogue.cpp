@@ -92,10 +92,6 @@ void TNavigationForm::FillToolTrees(QWidget* sideBarWidget, bool clear)
         }
     }
     ToolTreesFilled = true;
-    // The bar takes the width its longest tool name needs; the pages beside
-    // it may then want the window wider.
-    bar->FitToCaptions();
-    FitWidthToCaptionsSoon();
 }
 
 TElTreeItem* TNavigationForm::AddToolItem(TElTree* tree, int32_t tool, const TQVString& caption)

@@ -202,9 +202,6 @@ TEST_F(SideBar, AWindowBuiltWithHideSideBarStartsCollapsed)
 {
     Keep<bool> hidden(HideSideBar, true);
     TNavigationForm other(nullptr);
-    // Its tools widen the expanded bar as they do this window's; the bar
-    // stays collapsed.
-    other.FillToolTrees(other.SideBar, true);
     EXPECT_EQ(other.SideBar->width(), 60);
     EXPECT_EQ(other.SideBar->FToggleButton->Caption(), "<<");
     EXPECT_EQ(other.SideBar->FExpandedWidth, Bar().FExpandedWidth);

@@ -183,9 +183,10 @@ TEST(DemoStudyXvfbChild, DISABLED_WatchesTheScreen)
     std::string seen = "nothing";
     QImage last;
     // Each quadrant keeps the marker it showed: the navigation window opens
-    // over the middle of the screen and hides the lower right viewer's
-    // marker, so once the other three are read it is moved off that viewer,
-    // as a user moves it to look at the image under it.
+    // over the middle of the screen and, as wide as its texts make it, can
+    // hide the lower right viewer's marker; then, once the other three are
+    // read, it is moved off that viewer, as a user moves it to look at the
+    // image under it.
     std::vector<std::string> kept(4, "none");
     bool moved = false;
     // A bound for a broken start only; the study normally shows within seconds.
