@@ -201,11 +201,11 @@ TEST_F(StudyIndexTest, ACallAddressIsStoredUnderItsServersNameAndAnnounced)
         const auto hasAnnounced = [&] {
             return std::find(window.texts.begin(), window.texts.end(), announced) != window.texts.end();
         };
-        devodirtest::WaitUntil([&] {
+        ASSERT_TRUE(devodirtest::WaitUntil([&] {
             ServeSentMessages();
             QCoreApplication::processEvents();
             return hasAnnounced();
-        });
+        })) << "the index " << announced << " was never announced";
         EXPECT_EQ(devodirtest::readFile(stored), "studyid: 17\r\n");
         EXPECT_EQ(CurrentDataServerName, c.server);
         EXPECT_TRUE(hasAnnounced());

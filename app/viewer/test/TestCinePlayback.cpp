@@ -420,9 +420,11 @@ TEST_F(CinePlaybackTest, TheSkinnedFormsShapeCoversTheWholeForm)
     TCineForm skinned(nullptr, 1);
     // The form's size reaches the skin with the show.
     skinned.show();
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(devodirtest::WaitUntil([&] {
+        QCoreApplication::processEvents();
+        return !skinned.mask().isEmpty();
+    })) << "the skin gave the window no shape";
     const QRegion shape = skinned.mask();
-    ASSERT_FALSE(shape.isEmpty()) << "the skin gave the window no shape";
     for (QWidget* control : std::initializer_list<QWidget*>{skinned.Label6, skinned.Label76, skinned.cbAutoSpeed}) {
         const QRect place = control->geometry();
         EXPECT_TRUE(shape.contains(place.bottomRight())) << control->objectName().toStdString() << " cut away";
