@@ -670,19 +670,44 @@ public:
 // screen tests under xvfb-run) runs that case and not only its shard of it.
 // The same set-up installs the working folder's guard and the skips' names
 // above.
+//
+// Instances of the program meet in the user's runtime folder: each finds the
+// others' controller windows there, and the one in front takes the HTTP call
+// server and the RIS link from the rest. Test processes run side by side
+// (CTest's shards, other programs' tests) and would be such instances to each
+// other: a shard's call server stopped by another shard's window coming to
+// the front. So each test process gets a runtime folder of its own, which the
+// children it starts inherit (a child case, a peer process of the same user);
+// a fixture that needs another sets XDG_RUNTIME_DIR for its extent.
 class TestProcessEnvironment : public ::testing::Environment
 {
 public:
+    static constexpr const char* OwnRuntimeVariable = "DEVODIR_TEST_RUNTIME_DIR";
+
     void SetUp() override
     {
         ::unsetenv("GTEST_TOTAL_SHARDS");
         ::unsetenv("GTEST_SHARD_INDEX");
+        if (std::getenv(OwnRuntimeVariable) == nullptr)
+            m_runtime = std::make_unique<OwnRuntime>();
         std::error_code error;
         const std::filesystem::path folder = std::filesystem::current_path(error);
         if (!error)
             ::testing::UnitTest::GetInstance()->listeners().Append(new RestoreWorkingFolder(folder.string()));
         ::testing::UnitTest::GetInstance()->listeners().Append(new NameSkippedCases);
     }
+
+    void TearDown() override { m_runtime.reset(); }
+
+private:
+    struct OwnRuntime
+    {
+        TempFolder folder{"devodir-test-runtime"};
+        ScopedEnv marker{OwnRuntimeVariable, folder.path()};
+        ScopedEnv runtime{"XDG_RUNTIME_DIR", folder.path()};
+    };
+    // Set when this process made the folder; removed after the last case.
+    std::unique_ptr<OwnRuntime> m_runtime;
 };
 
 inline ::testing::Environment* const TestProcessSetUp =
