@@ -678,7 +678,9 @@ public:
 // other: a shard's call server stopped by another shard's window coming to
 // the front. So each test process gets a runtime folder of its own, which the
 // children it starts inherit (a child case, a peer process of the same user);
-// a fixture that needs another sets XDG_RUNTIME_DIR for its extent.
+// a fixture that needs another sets XDG_RUNTIME_DIR for its extent. The
+// temporary folder goes the same way: the program keeps its log, downloads
+// and updates under fixed names in $TMPDIR/Devodir.
 class TestProcessEnvironment : public ::testing::Environment
 {
 public:
@@ -703,10 +705,12 @@ private:
     struct OwnRuntime
     {
         TempFolder folder{"devodir-test-runtime"};
+        TempFolder temp{"devodir-test-tmp"};
         ScopedEnv marker{OwnRuntimeVariable, folder.path()};
         ScopedEnv runtime{"XDG_RUNTIME_DIR", folder.path()};
+        ScopedEnv tempEnv{"TMPDIR", temp.path()};
     };
-    // Set when this process made the folder; removed after the last case.
+    // Set when this process made the folders; removed after the last case.
     std::unique_ptr<OwnRuntime> m_runtime;
 };
 
