@@ -3,6 +3,7 @@
 // still gets the whole job, and a job no printer took stays in the spool
 // folder with a non-zero exit and the reason on standard error.
 
+#include "ClosedPort.h"
 #include "ConvertedDicom.h"
 #include "DicomTestPeers.h"
 #include "DevodirTestSupport.h"
@@ -186,7 +187,8 @@ TEST_F(FilmQueueStandIn, AJobNoPrinterTookStaysInTheSpoolFolder)
     for (const UndeliveredCase& c : cases) {
         SCOPED_TRACE(c.name);
         std::unique_ptr<transfertest::PrintScpPeer> scp;
-        uint16_t port = transfertest::FreePort();
+        const devodirtest::ClosedPort closed;
+        uint16_t port = closed.port();
         if (c.printerListens) {
             scp = std::make_unique<transfertest::PrintScpPeer>("FILMSCP", std::vector<std::string>{"14INX17IN"},
                                                                std::vector<std::string>{"BLUE FILM"});

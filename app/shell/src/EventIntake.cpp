@@ -7,6 +7,7 @@
 #include "ConnectionStatus.h"
 #include "HubMessages.h"
 #include "PendingEvent.h"
+#include "ProgramClock.h"
 #include "QVCallStudyEvent.h"
 #include "QVIODServer.h"
 #include "QVLog.h"
@@ -68,6 +69,9 @@ bool TNEWDATAFORM::ReceiveEvent(uint16_t typeKey, const TQVString& text)
         warnEventLost(*event, "refused, the servers are being connected");
         return false;
     }
+    // Taken from here on: what showing its study takes counts from now.
+    if (isCall)
+        MarkStudyCall();
     if (PendingEvent != nullptr || m_dispatchingEvent) {
         if (!isCall) {
             warnEventLost(*event, "discarded, another one is pending");

@@ -11,6 +11,7 @@
 #include "GuardedCall.h"
 #include "HubMessages.h"
 #include "OutputDebugString.h"
+#include "ProgramClock.h"
 #include "QVEnvironment.h"
 #include "QVIODServer.h"
 #include "QVLog.h"
@@ -216,6 +217,11 @@ bool TNEWDATAFORM::handleCopyData(const COPYDATASTRUCT& record, TQVString& comma
     case COPYDATA_COMMAND_TEXT:
         Calls.BringToFront();
         commandText = text;
+        // A second start's command line asks for a study like a call: what
+        // showing it takes counts from now. Without parameters the second
+        // start only brings this one to the front.
+        if (text.find_first_not_of(' ') != TQVString::npos)
+            MarkStudyCall();
         break;
     default:
         // An event's text goes on as the bytes sent: its sized fields count

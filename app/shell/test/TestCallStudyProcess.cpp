@@ -58,6 +58,27 @@ CurlAnswer CurlGet(int port, const std::string& pathAndQuery)
     return answer;
 }
 
+// Until the "DEFAULT" server is connected the bridge drops a call (503, no
+// event): the call is sent again until it is taken, the program ends or two
+// minutes pass. The last answer; `sentAt` gets the steady clock's time
+// (SteadyMilliseconds) when the last call was sent.
+CurlAnswer CallUntilTaken(ProgramRun& run, int port, const std::string& pathAndQuery, int64_t* sentAt = nullptr)
+{
+    CurlAnswer answer;
+    pumpUntil(
+        [&] {
+            if (sentAt != nullptr)
+                *sentAt = programtest::SteadyMilliseconds();
+            answer = CurlGet(port, pathAndQuery);
+            if (answer.status == 200 || run.finished())
+                return true;
+            ::usleep(200000);
+            return false;
+        },
+        120);
+    return answer;
+}
+
 // The accessions of the study images the program read, in order (the image
 // files are named after their study's accession).
 std::vector<std::string> LoadedStudies(const std::string& log)
@@ -84,6 +105,31 @@ bool SeriesAnswerBegun(const std::string& log, const std::string& accession)
            log.find("queryIODSeriesfromPatientID -> result start", call) != std::string::npos;
 }
 
+// Starts the program in database mode against the server, its HTTP call
+// server on a free port, and waits until the program itself listens there: a
+// port free when it was picked may be taken by another test's process before
+// the program binds it, and the calls would then go to that process. The
+// program is then started again on another port. The port.
+uint16_t StartCalledProgram(ProgramRun& run, const zaztest::ZazTestServer& zaz)
+{
+    run.useOneFullHdScreen();
+    return zaztest::StartOnFreePort(zaztest::PeerOnPort{
+        "devodir",
+        [&](uint16_t port) {
+            writeFile(run.config.file("zuvor.ini"),
+                      "[ViewerSettings]\r\nUseDatabase=1\r\nKVHttpPort=" + std::to_string(port) +
+                          "\r\nIODServer=127.0.0.1\r\nIODControlPort=" + std::to_string(zaz.controlPort()) +
+                          "\r\nIODDataPort=" + std::to_string(zaz.dataPort()) + "\r\n");
+            run.start(DEVODIR_PROGRAM);
+        },
+        [&] { return run.finished() ? pid_t{0} : run.pid(); },
+        [&] {
+            ::kill(run.pid(), SIGKILL);
+            run.waitForExit();
+        },
+        [&] { return run.log() + run.standardError(); }});
+}
+
 TEST(CallStudyProcess, AnHttpCallOpensItsStudyAndACallDuringAHeldQueryIsShownLast)
 {
     zaztest::ZazTestServer zaz;
@@ -95,28 +141,10 @@ TEST(CallStudyProcess, AnHttpCallOpensItsStudyAndACallDuringAHeldQueryIsShownLas
     zaz.start();
     ProgramRun run;
     ScopedEnv runtime("XDG_RUNTIME_DIR", run.runtime.path());
-    const int httpPort = zaztest::FreeLoopbackPort();
-    writeFile(run.config.file("zuvor.ini"),
-              "[ViewerSettings]\r\nUseDatabase=1\r\nKVHttpPort=" + std::to_string(httpPort) +
-                  "\r\nIODServer=127.0.0.1\r\nIODControlPort=" + std::to_string(zaz.controlPort()) +
-                  "\r\nIODDataPort=" + std::to_string(zaz.dataPort()) + "\r\n");
-    run.useOneFullHdScreen();
-    run.start(DEVODIR_PROGRAM);
+    const int httpPort = StartCalledProgram(run, zaz);
 
-    // Until the "DEFAULT" server is connected the bridge drops a call (503,
-    // no event), so the first call is sent again until it is taken.
-    CurlAnswer first;
-    ASSERT_TRUE(pumpUntil(
-        [&] {
-            first = CurlGet(httpPort, "/loadstudy?ai_id=ACC2&pa_id=P1");
-            if (first.status == 200 || run.finished())
-                return true;
-            ::usleep(200000);
-            return false;
-        },
-        120))
-        << run.log() << run.standardError();
-    ASSERT_EQ(first.status, 200) << run.standardError();
+    const CurlAnswer first = CallUntilTaken(run, httpPort, "/loadstudy?ai_id=ACC2&pa_id=P1");
+    ASSERT_EQ(first.status, 200) << run.log() << run.standardError();
     EXPECT_NE(first.body.find("<br/>pa_id: P1<br/>ai_id: ACC2</body></html>"), std::string::npos) << first.body;
     ASSERT_TRUE(run.waitForLogWhere(
         [](const std::string& log) { return log.find(programtest::FirstImageLine) != std::string::npos; }, 120))
@@ -147,6 +175,32 @@ TEST(CallStudyProcess, AnHttpCallOpensItsStudyAndACallDuringAHeldQueryIsShownLas
         << run.log();
     EXPECT_EQ(LoadedStudies(run.log()), (std::vector<std::string>{"ACC2", "ACC1", "ACC3"}));
     EXPECT_FALSE(run.finished());
+
+    ::kill(run.pid(), SIGTERM);
+    EXPECT_EQ(run.waitForExit(), 157);
+}
+
+// The program in database mode waits for its calls: the first image's time
+// counts from the call that asked for the study, not from the program's start.
+TEST(CallStudyProcess, TheFirstImageTimeOfACalledStudyCountsFromTheCall)
+{
+    zaztest::ZazTestServer zaz;
+    WriteCalledStudy(zaz.root() / "p1", "Eins^Paula", "P1", "2.25.7101", "ACC1");
+    std::filesystem::copy_file(std::string(DEVODIR_DATA_DIR) + "/program/RAZUzoruv.ini", zaz.config() / "RAZUzoruv.ini");
+    zaz.start();
+    ProgramRun run;
+    const int httpPort = StartCalledProgram(run, zaz);
+    // The program waits for its call this long before one comes: not a
+    // wait for a state, the time the figure must leave out.
+    ::sleep(5);
+
+    int64_t asked = 0;
+    const CurlAnswer answer = CallUntilTaken(run, httpPort, "/loadstudy?ai_id=ACC1&pa_id=P1", &asked);
+    ASSERT_EQ(answer.status, 200) << run.log() << run.standardError();
+    ASSERT_TRUE(run.waitForLogWhere(
+        [](const std::string& log) { return log.find(programtest::FirstImageLine) != std::string::npos; }, 120))
+        << run.log();
+    programtest::ExpectTheFirstImageCountedFromTheCall(run.log(), asked);
 
     ::kill(run.pid(), SIGTERM);
     EXPECT_EQ(run.waitForExit(), 157);

@@ -39,6 +39,18 @@ bool HasLine(const std::string& log, const std::string& start, const std::string
     return false;
 }
 
+// A second start of the program with "PATH:<folder>", on the run's folders:
+// it hands its command line over to the running program and ends.
+void StartSecondWithFolder(ProgramRun& run, const std::string& folder)
+{
+    QProcess second;
+    second.setProcessEnvironment(run.environment());
+    second.start(QStringLiteral(DEVODIR_PROGRAM), {QString::fromStdString("PATH:" + folder)});
+    ASSERT_TRUE(second.waitForStarted(-1));
+    EXPECT_TRUE(pumpUntil([&] { return second.state() == QProcess::NotRunning || second.waitForFinished(0); }, 60))
+        << "the second start did not end";
+}
+
 class HandOverFolder : public ::testing::TestWithParam<HandOverFolderCase>
 {
 };
@@ -61,13 +73,7 @@ TEST_P(HandOverFolder, TheRunningProgramShowsWhatItDidWithTheFolder)
     if (param.content == HandOverFolderCase::Content::CtImage)
         std::filesystem::copy_file(devodirtest::pydicomFile("CT_small.dcm"), folder + "/CT_small.dcm");
 
-    // The second start, on the same folders, hands its command line over and ends.
-    QProcess second;
-    second.setProcessEnvironment(run.environment());
-    second.start(QStringLiteral(DEVODIR_PROGRAM), {QString::fromStdString("PATH:" + folder)});
-    ASSERT_TRUE(second.waitForStarted(-1));
-    EXPECT_TRUE(pumpUntil([&] { return second.state() == QProcess::NotRunning || second.waitForFinished(0); }, 60))
-        << "the second start did not end";
+    StartSecondWithFolder(run, folder);
 
     std::string line = param.logged;
     line.replace(line.find("%s"), 2, folder);
@@ -106,5 +112,29 @@ INSTANTIATE_TEST_SUITE_P(
         HandOverFolderCase{"Missing", HandOverFolderCase::Content::Missing, "Handed-over folder not found: %s", "",
                            "Verzeichnis nicht gefunden:  "}),
     [](const ::testing::TestParamInfo<HandOverFolderCase>& info) { return std::string(info.param.name); });
+
+// A program that waited with empty viewers until a second start handed it a
+// study: the first image's time counts from the hand-over.
+TEST(HandOverProcess, TheFirstImageTimeOfAHandedOverStudyCountsFromTheHandOver)
+{
+    TempFolder copy("handover-demo-study");
+    const std::string study = copy.path() + "/study";
+    std::string error;
+    ASSERT_TRUE(ctstudy::WriteDemoStudy(study, error)) << error;
+    ProgramRun run;
+    run.useOneFullHdScreen();
+    run.start(DEVODIR_PROGRAM);
+    ASSERT_TRUE(run.waitForLog("KeepAlive 1", 120)) << run.log() << run.standardError();
+    // The time the program waits for the hand-over, which the figure must
+    // leave out: not a wait for a state.
+    ::sleep(5);
+
+    const int64_t asked = SteadyMilliseconds();
+    StartSecondWithFolder(run, study);
+    ASSERT_TRUE(run.waitForLog(FirstImageLine, 120)) << run.log();
+    ExpectTheFirstImageCountedFromTheCall(run.log(), asked);
+    ::kill(run.pid(), SIGTERM);
+    EXPECT_EQ(run.waitForExit(), 157);
+}
 
 } // namespace

@@ -21,6 +21,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <ctime>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -193,6 +194,29 @@ inline long FirstImageMilliseconds(const std::string& log)
 {
     const size_t at = log.find(FirstImageLine);
     return at == std::string::npos ? -1 : std::atol(log.c_str() + at + std::string(FirstImageLine).size());
+}
+
+// The steady clock the program counts its times with (CLOCK_MONOTONIC), in
+// milliseconds.
+inline int64_t SteadyMilliseconds()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+// Checks the first-image line of a program that was asked for its study at
+// `askedMs` (SteadyMilliseconds) after it had waited for the call: the figure
+// counts from the call, so it is no larger than the time from the call to now.
+inline void ExpectTheFirstImageCountedFromTheCall(const std::string& log, int64_t askedMs)
+{
+    const int64_t nowMs = SteadyMilliseconds();
+    const long logged = FirstImageMilliseconds(log);
+    ASSERT_GE(logged, 0) << log;
+    EXPECT_LE(logged, nowMs - askedMs + 1) << "call to now: " << nowMs - askedMs << " ms";
+    const size_t at = log.find(FirstImageLine);
+    const std::string line = log.substr(at, log.find('\n', at) - at);
+    EXPECT_NE(line.find(" ms after the call"), std::string::npos) << line;
 }
 
 // What the import leaves in a study folder: content.inv and the pictures in

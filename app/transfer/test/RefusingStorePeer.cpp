@@ -64,11 +64,10 @@ private:
 };
 
 RefusingStorePeer::RefusingStorePeer(const std::string& aeTitle)
-    : m_port(FreePort()), m_provider(std::make_unique<Provider>(m_stop, m_refused))
+    : m_provider(std::make_unique<Provider>(m_stop, m_refused))
 {
     // The provider's notes on each request would fill the test's output.
     OFLog::getLogger("dcmtk.dcmnet").setLogLevel(OFLogger::WARN_LOG_LEVEL);
-    m_provider->setPort(m_port);
     m_provider->setAETitle(aeTitle.c_str());
     // Polled once a second for the end of the test.
     m_provider->setConnectionBlockingMode(DUL_NOBLOCK);
@@ -79,8 +78,18 @@ RefusingStorePeer::RefusingStorePeer(const std::string& aeTitle)
     for (int i = 0; i < numberOfDcmAllStorageSOPClassUIDs; ++i)
         m_provider->addPresentationContext(dcmAllStorageSOPClassUIDs[i], syntaxes);
     m_provider->addPresentationContext(UID_VerificationSOPClass, syntaxes);
-    if (m_provider->openListenPort().bad())
-        throw std::runtime_error("RefusingStorePeer: port " + std::to_string(m_port) + " cannot be listened on");
+    // A port free when it was picked may be taken by another test's process
+    // before the provider binds it: another one is picked then.
+    constexpr int PortPicks = 5;
+    for (int pick = 1;; ++pick) {
+        m_port = FreePort();
+        m_provider->setPort(m_port);
+        if (m_provider->openListenPort().good())
+            break;
+        if (pick == PortPicks)
+            throw std::runtime_error("RefusingStorePeer: none of " + std::to_string(PortPicks) +
+                                     " free ports could be listened on, the last " + std::to_string(m_port));
+    }
     m_thread = std::thread([this] { m_provider->acceptAssociations(); });
 }
 

@@ -6,6 +6,7 @@
 #include "MprExportTestSupport.h"
 #include "ReceivedPlanesSupport.h"
 
+#include "ClosedPort.h"
 #include "GlobalMemory.h"
 #include "QVDicomDataElement.h"
 #include "QVDicomDataset.h"
@@ -377,7 +378,7 @@ TEST_F(MprExportSend, TheStoreRunTellsSuccessAndEachKindOfFailure)
     ASSERT_TRUE(devodirtest::SetupPydicomFile(devodirtest::pydicomFile("CT_small.dcm")));
     transfertest::StoreScpPeer peer("STORESCP");
     transfertest::StoreScpPeer refusing("STORESCP", true);
-    const uint16_t closed = transfertest::FreePort();
+    const devodirtest::ClosedPort closed;
     const std::string saysFailed = script("says-failed.sh", "echo 'E: Association failed'\nexit 0\n");
     struct Case
     {
@@ -393,7 +394,7 @@ TEST_F(MprExportSend, TheStoreRunTellsSuccessAndEachKindOfFailure)
         {"failed in the output", saysFailed, peer.port(), -1, "Exit Code returned: 0x09    (   FAILED   )"},
         {"no such program", folder.file("no-such-tool"), peer.port(), -1, "\r\nNo such file or directory"},
         {"refused", storeTool, refusing.port(), -1, "    (   FAILED   )"},
-        {"closed port", storeTool, closed, -1, "    (   FAILED   )"},
+        {"closed port", storeTool, closed.port(), -1, "    (   FAILED   )"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <atomic>
 #include <exception>
+#include <optional>
 #include <string>
 
 namespace {
@@ -59,14 +60,19 @@ void debugText(const std::string& text)
     OutputDebugStringA(text.c_str());
 }
 
-// How long the process took to show a study: logged for the first frame of a
-// loaded series any tile paints, once in the process.
+// How long the program took to show a study: logged for the first frame of a
+// loaded series any tile paints, once in the process. Counted from the call
+// that asked for it when one did (the program waited for that call), else
+// from the program's start.
 void noteFirstStudyImagePainted()
 {
     static std::atomic<bool> logged{false};
     if (logged.exchange(true))
         return;
-    QV_LOG(QV_LOG_INFO, "First study image painted " << MillisecondsSinceProgramStart() << " ms after start");
+    if (const std::optional<int64_t> sinceCall = MillisecondsSinceStudyCall())
+        QV_LOG(QV_LOG_INFO, "First study image painted " << *sinceCall << " ms after the call");
+    else
+        QV_LOG(QV_LOG_INFO, "First study image painted " << MillisecondsSinceProgramStart() << " ms after start");
 }
 
 // The pieces of a multi-line state text, up to the first empty one.

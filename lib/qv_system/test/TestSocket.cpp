@@ -1,5 +1,6 @@
 // Client sockets, server sockets and socket sets against real peers on 127.0.0.1.
 
+#include "ClosedPort.h"
 #include "QVException.h"
 #include "QVLastError.h"
 #include "QVMultiSocket_Win32.h"
@@ -199,7 +200,8 @@ TEST(Socket, SendAfterThePeerResetThrowsConnectionResetAndTheProcessLives)
 
 TEST(Socket, ConnectWhereNothingListensSaysThatNothingAnswersThere)
 {
-    const int32_t port = unusedPort();
+    const devodirtest::ClosedPort closed;
+    const int32_t port = closed.port();
     QVSocket_Win32 client("127.0.0.1", port);
     try {
         client.connect();

@@ -3,6 +3,7 @@
 #include "LighttpdPeer.h"
 #include "TinyproxyPeer.h"
 
+#include "ClosedPort.h"
 #include "DevodirTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -232,15 +233,8 @@ TEST_F(DownloadTransferTest, SchemeIsMatchedInAnyCase)
 
 TEST_F(DownloadTransferTest, ClosedPortFails)
 {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    socklen_t length = sizeof address;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(fd); // bound, never listening: the port refuses
-    EXPECT_FALSE(download("http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/x"));
+    const devodirtest::ClosedPort closed;
+    EXPECT_FALSE(download("http://127.0.0.1:" + std::to_string(closed.port()) + "/x"));
     // Said in German, as every status line of the download.
     std::lock_guard lock(g_recordLock);
     ASSERT_FALSE(g_statusLines.empty());
