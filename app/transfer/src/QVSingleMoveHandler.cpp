@@ -20,6 +20,7 @@
 #include <string_view>
 #include <system_error>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 MoveJobMap MoveJobTable;
@@ -71,11 +72,12 @@ QVSingleMoveHandler::QVSingleMoveHandler(const TQVString& host, int32_t port, co
                                          const TQVString& callingAETitle, const TQVString& moveDestination,
                                          const TQVString& jobFile, int32_t jobNumber, const TQVString& patientText,
                                          const TQVString& studyText, bool removeFolderWhenDone,
-                                         const TQVString& cleanupFolder, const QVToolCommand& commandLine)
+                                         const TQVString& cleanupFolder, const QVToolCommand& commandLine,
+                                         StoreFileDecoder decoder)
     : host(host), port(port), calledAETitle(calledAETitle), callingAETitle(callingAETitle),
       moveDestination(moveDestination), jobFile(jobFile), jobNumber(jobNumber), patientText(patientText),
       studyText(studyText), removeFolderWhenDone(removeFolderWhenDone), cleanupFolder(cleanupFolder),
-      commandLine(commandLine)
+      commandLine(commandLine), m_decoder(std::move(decoder))
 {
     m_record = std::make_unique<QVSingleMoveData>(patientText, studyText, "0%",
                                                   moveDestination.empty() ? calledAETitle : moveDestination,
@@ -94,6 +96,8 @@ void QVSingleMoveHandler::cleanUp()
 {
     if (removeFolderWhenDone && !cleanupFolder.empty())
         TNewSeriesMove::DeleteFolder(cleanupFolder);
+    if (m_decoder)
+        TNewSeriesMove::DeleteFolder(decodedCopyFolder());
     removeFile(jobFile);
 }
 
@@ -216,6 +220,17 @@ void QVSingleMoveHandler::Execute()
     // names, and says how many it refused; a move job takes the C-MOVE
     // counts.
     const bool storeJob = commandLine.empty() && IsStoreJobFile(jobFile);
+    size_t decodedFiles = 0;
+    if (storeJob && m_decoder) {
+        const StoreListDecoding decoding = DecodeFilesThePeerRefuses(
+            jobFile, StorePeerAddress{host, port, calledAETitle, callingAETitle}, decodedCopyFolder(), m_decoder);
+        decodedFiles = decoding.DecodedFiles.size();
+        appendOutput(decoding.Output);
+        if (m_cancelRequested.load()) {
+            cleanUp();
+            return;
+        }
+    }
     const int32_t listed = storeJob ? countListedFiles(jobFile) : 0;
     ToolOutputReader reader(true);
     QVOutputLines lines;
@@ -227,6 +242,8 @@ void QVSingleMoveHandler::Execute()
                        std::to_string(std::max(listed, reader.FilesSent())) + " Bildern";
             if (reader.FilesRefused() > 0)
                 progress += ", " + std::to_string(reader.FilesRefused()) + " abgelehnt";
+            if (decodedFiles > 0)
+                progress += ", " + std::to_string(decodedFiles) + " dekomprimiert";
         }
         else if (!storeJob && reader.HasMoveProgress())
             progress = moveProgressText(reader);

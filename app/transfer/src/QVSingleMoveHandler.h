@@ -13,11 +13,16 @@
 // into MoveJobTable; the monitor resumes, cancels and deletes them. A job
 // with a command never reports; RunToolCommand runs one to its end.
 //
+// A store job given a decoder sends a decoded copy of each file the store
+// tool cannot decode and the peer does not take in the file's syntax
+// (StoreListDecoding.h); the row counts them and the output names them.
+//
 // The job's tool runner lives on the job's thread only. Cancel may be called
 // from any thread: the run notices it within one read step (100 ms), also
 // while the tool is silent, and ends the tool's process group.
 
 #include "QVSingleMoveData.h"
+#include "StoreListDecoding.h"
 #include "TQVString.h"
 #include "TThread.h"
 #include "ToolOutputReader.h"
@@ -49,15 +54,17 @@ class QVSingleMoveHandler : public TThread
 public:
     // Made suspended; the record starts as "0%", the move destination (the
     // called AE title when that is empty) and "Warten...", and is reported
-    // once before the constructor returns.
+    // once before the constructor returns. `decoder` makes the decoded
+    // copies of a store job; without it every file goes as it is.
     QVSingleMoveHandler(const TQVString& host, int32_t port, const TQVString& calledAETitle,
                         const TQVString& callingAETitle, const TQVString& moveDestination, const TQVString& jobFile,
                         int32_t jobNumber, const TQVString& patientText, const TQVString& studyText,
                         bool removeFolderWhenDone, const TQVString& cleanupFolder,
-                        const QVToolCommand& commandLine = QVToolCommand());
+                        const QVToolCommand& commandLine = QVToolCommand(),
+                        StoreFileDecoder decoder = StoreFileDecoder());
     // Ends the thread (a job never resumed is freed without running its tool
     // or waiting), then empties and removes the clean-up folder when asked
-    // and deletes the job file.
+    // and deletes the job file and the folder of decoded copies.
     ~QVSingleMoveHandler() override;
 
     // Asks the run to end: the tool is ended, the clean-up done, and the row
@@ -99,6 +106,8 @@ private:
     // The record's progress and "Senden...", reported.
     void showProgress(const TQVString& progress);
     void cleanUp();
+    // Where a store job's decoded copies go: beside its list.
+    TQVString decodedCopyFolder() const { return jobFile + ".decoded"; }
 
     TQVString host;
     int32_t port;
@@ -112,6 +121,7 @@ private:
     bool removeFolderWhenDone;
     TQVString cleanupFolder;
     QVToolCommand commandLine;
+    StoreFileDecoder m_decoder;
 
     // The tool's output for the monitor's log window: its beginning and its
     // latest part. A tool may print without end (DCMTK warns once per

@@ -352,7 +352,7 @@ bool TNewSeriesMove::StartStoreJob(const TQVString& fileList, const TQVString& p
     processMessages();
     MoveJobTable[number] = std::make_unique<QVSingleMoveHandler>(
         row->ColumnText(1), portOf(row), row->ColumnText(0), "DEVODIR", TQVString(), listFile, number, patientText,
-        studyText, removeFolder, cleanupFolder);
+        studyText, removeFolder, cleanupFolder, QVToolCommand(), ImagingLibraryDecoder(ControllerImagingEntries()));
     return true;
 }
 

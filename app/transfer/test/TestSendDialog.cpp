@@ -8,9 +8,11 @@
 #include "DicomTestPeers.h"
 
 #include "DicomNodeList.h"
+#include "ImagingEntries.h"
 #include "QVDicomDataElement.h"
 #include "QVDicomDataset.h"
 #include "QVTagAddress.h"
+#include "StoreListDecoding.h"
 #include "TItemData.h"
 #include "TImage.h"
 #include "TListView.h"
@@ -26,6 +28,7 @@
 #include <dcmtk/dcmdata/dcdatset.h>
 #include <dcmtk/dcmdata/dcfilefo.h>
 #include <dcmtk/dcmdata/dcdeftag.h>
+#include <dcmtk/dcmdata/dcmetinf.h>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -211,6 +214,25 @@ protected:
     }
     // The jobs made so far: "number|patient|study".
     std::vector<std::string> Jobs() { return JobTexts(true); }
+    // The files of a local patient sent with "Senden" to a storescp on the
+    // port: the one store job made, run to its end; null without one.
+    QVSingleMoveHandler* SendToStoreScp(const std::vector<std::string>& files, uint16_t port)
+    {
+        LocalFiles("Gehirn^Daikon", files);
+        Node("Befund", "STORESCP", "127.0.0.1", port);
+        Focus("Befund");
+        dialog->TreeSelection->addItem("Patienten");
+        dialog->TreeSelection->addItem("Downloads");
+        dialog->TreeSelection->setCurrentIndex(1);
+        dialog->btnSendClick();
+        EXPECT_EQ(1u, Jobs().size());
+        if (Jobs().size() != 1)
+            return nullptr;
+        QVSingleMoveHandler* job = MoveJobTable.begin()->second.get();
+        // The tool alone takes seconds on an idle machine, a minute on a busy one.
+        RunToEnd(job, std::chrono::seconds(300));
+        return job;
+    }
 
     devodirtest::TempFolder config;
     devodirtest::ScopedEnv configEnv;
@@ -821,17 +843,8 @@ TEST_F(SendDialog, AFileTheStoreToolWarnsAboutMillionsOfBytesArrivesWithTheFileA
     devodirtest::writeFile(padded, devodirtest::readFile(ct) + std::string(2600000, '\0'));
     transfertest::StoreScpPeer peer("STORESCP");
 
-    LocalFiles("Gehirn^Daikon", {padded, mr});
-    Node("Befund", "STORESCP", "127.0.0.1", peer.port());
-    Focus("Befund");
-    dialog->TreeSelection->addItem("Patienten");
-    dialog->TreeSelection->addItem("Downloads");
-    dialog->TreeSelection->setCurrentIndex(1);
-    dialog->btnSendClick();
-    ASSERT_EQ(1u, Jobs().size());
-    QVSingleMoveHandler* job = MoveJobTable.begin()->second.get();
-    // The tool alone takes seconds on an idle machine, a minute on a busy one.
-    RunToEnd(job, std::chrono::seconds(300));
+    QVSingleMoveHandler* job = SendToStoreScp({padded, mr}, peer.port());
+    ASSERT_NE(nullptr, job);
     // The monitor's log window keeps the output's beginning and its end, not
     // the tens of megabytes between: the tool may print without end.
     const TQVString output = job->GetOutput();
@@ -855,6 +868,159 @@ TEST_F(SendDialog, AFileTheStoreToolWarnsAboutMillionsOfBytesArrivesWithTheFileA
         EXPECT_TRUE(pixels == received[uid]) << "the pixel data differ";
     }
 }
+
+// A file's transfer syntax, and the values of its image attributes that
+// decoding may change: "syntax|photometric|samples|planar|bits allocated|bits stored".
+std::string SyntaxAndImage(const std::string& path)
+{
+    DcmFileFormat file;
+    EXPECT_TRUE(file.loadFile(path.c_str()).good()) << path;
+    OFString syntax;
+    OFString photometric;
+    Uint16 samples = 0, planar = 0, allocated = 0, stored = 0;
+    file.getMetaInfo()->findAndGetOFString(DCM_TransferSyntaxUID, syntax);
+    DcmDataset& dataset = *file.getDataset();
+    dataset.findAndGetOFString(DCM_PhotometricInterpretation, photometric);
+    dataset.findAndGetUint16(DCM_SamplesPerPixel, samples);
+    dataset.findAndGetUint16(DCM_PlanarConfiguration, planar);
+    dataset.findAndGetUint16(DCM_BitsAllocated, allocated);
+    dataset.findAndGetUint16(DCM_BitsStored, stored);
+    return std::string(syntax.c_str()) + "|" + photometric.c_str() + "|" + std::to_string(samples) + "|" +
+           std::to_string(planar) + "|" + std::to_string(allocated) + "|" + std::to_string(stored);
+}
+
+// JPEG 2000 files (a 16-bit CT and a two-frame RGB picture, made from
+// uncompressed files at test time) and an uncompressed MR, sent in one job
+// through the dialog to a real storescp. The store tool cannot decode JPEG
+// 2000: a peer that takes only uncompressed syntaxes gets each JPEG 2000
+// file as a decoded copy in Explicit VR Little Endian whose pixels are the
+// program's own decode (and, the files being lossless, the uncompressed
+// originals'), with the file's UIDs, and the row counts the copies; a peer
+// that takes JPEG 2000 gets the files as they are.
+struct Jpeg2000SendCase
+{
+    const char* name;
+    transfertest::StoreScpSyntaxes peerTakes;
+    bool decoded;
+    const char* progress;
+};
+
+class SendDialogJpeg2000 : public SendDialog, public ::testing::WithParamInterface<Jpeg2000SendCase>
+{
+};
+
+TEST_P(SendDialogJpeg2000, AFileInASyntaxThePeerDoesNotTakeArrivesAsTheProgramsDecodeTheOthersAsTheyAre)
+{
+    const Jpeg2000SendCase& c = GetParam();
+    ASSERT_TRUE(devodirtest::SetupProgram("storescp", "dcmtk"));
+    ASSERT_TRUE(devodirtest::SetupProgram("dcmsend", "dcmtk"));
+    ASSERT_TRUE(devodirtest::SetupProgram("gdcmconv", "libgdcm-tools"));
+    const std::string ct = devodirtest::pydicomFile("CT_small.dcm").string();
+    const std::string rgb = devodirtest::pydicomFile("SC_rgb_rle_2frame.dcm").string();
+    const std::string mr = devodirtest::pydicomFile("MR_small.dcm").string();
+    for (const std::string& file : {ct, rgb, mr})
+        ASSERT_TRUE(devodirtest::SetupPydicomFile(file));
+    const std::filesystem::path library =
+        std::filesystem::canonical("/proc/self/exe").parent_path().parent_path() / "bin" / "libZirivavV.so";
+    ASSERT_GT(ResolveImagingEntries(form->ImagingEntries, LoadRuntimeLibrary(library.string()), nullptr), 0)
+        << "libZirivavV.so was not found beside the program (build ZirivavV)";
+
+    // Uncompressed originals and their JPEG 2000 (lossless) files.
+    const auto convert = [this](const std::vector<std::string>& options, const std::string& from,
+                                const std::string& name) {
+        const std::string to = work.file(name);
+        std::vector<std::string> command{"gdcmconv"};
+        command.insert(command.end(), options.begin(), options.end());
+        command.insert(command.end(), {from, to});
+        const std::string output = work.file(name + ".log");
+        EXPECT_EQ(0, devodirtest::SpawnAndWait(command, devodirtest::EnvironmentReplacing({}, {}), output))
+            << devodirtest::readFile(output);
+        return to;
+    };
+    const std::string rgbRaw = convert({"--raw"}, rgb, "rgb_raw.dcm");
+    const std::string ctJ2k = convert({"--j2k"}, ct, "ct_j2k.dcm");
+    const std::string rgbJ2k = convert({"--j2k"}, rgbRaw, "rgb_j2k.dcm");
+    const std::string jpeg2000 = "1.2.840.10008.1.2.4.90";
+    ASSERT_EQ(jpeg2000 + "|MONOCHROME2|1|0|16|16", SyntaxAndImage(ctJ2k));
+    ASSERT_EQ(jpeg2000 + "|RGB|3|0|8|8", SyntaxAndImage(rgbJ2k));
+    transfertest::StoreScpPeer peer("STORESCP", false, c.peerTakes);
+
+    QVSingleMoveHandler* job = SendToStoreScp({ctJ2k, rgbJ2k, mr}, peer.port());
+    ASSERT_NE(nullptr, job);
+    const TQVString output = job->GetOutput();
+    EXPECT_EQ("Fertig", job->GetRecord().GetStatus()) << output;
+    EXPECT_EQ(c.progress, Row(0)->ColumnText(1)) << output;
+    // The output names each file sent decoded.
+    for (const std::string& file : {ctJ2k, rgbJ2k})
+        EXPECT_EQ(c.decoded, output.find("I: " + file + ": the peer takes no " + jpeg2000 +
+                                         ", a decoded copy (Explicit VR Little Endian) goes in its place") !=
+                                 std::string::npos)
+            << output;
+    // The decoded copies went with the job.
+    for (const std::string& name : devodirtest::fileNamesIn(Folder()))
+        EXPECT_EQ(std::string::npos, name.find(".decoded")) << name;
+
+    // The files received by their SOP Instance UID (read from the file's
+    // meta information, so that no compressed pixel data is read as native).
+    std::map<std::string, std::string> received;
+    for (const std::string& path : peer.received()) {
+        DcmFileFormat file;
+        OFString uid;
+        if (file.loadFile(path.c_str()).good())
+            file.getMetaInfo()->findAndGetOFString(DCM_MediaStorageSOPInstanceUID, uid);
+        received[uid.c_str()] = path;
+    }
+    ASSERT_EQ(3u, received.size()) << peer.log() << output;
+    const std::string explicitLittle = "1.2.840.10008.1.2.1";
+    const struct
+    {
+        std::string sent;
+        std::string original;
+        std::string image;
+    } files[] = {
+        {ctJ2k, ct, "|MONOCHROME2|1|0|16|16"},
+        {rgbJ2k, rgbRaw, "|RGB|3|0|8|8"},
+        {mr, mr, "|MONOCHROME2|1|0|16|16"},
+    };
+    // The program's own decode of a file: its pixel data.
+    const StoreFileDecoder decode = ImagingLibraryDecoder(&form->ImagingEntries);
+    ASSERT_TRUE(decode);
+    const auto programsDecode = [&](const std::string& path) {
+        std::vector<uint8_t> decoded;
+        std::string error;
+        EXPECT_TRUE(decode(path, decoded, error)) << error;
+        const std::string decodedFile = work.file("decoded.dcm");
+        devodirtest::writeFile(decodedFile, std::string(decoded.begin(), decoded.end()));
+        return transfertest::InstanceAndPixels(decodedFile).second;
+    };
+    for (const auto& file : files) {
+        SCOPED_TRACE(file.sent);
+        const std::string uid = transfertest::InstanceAndPixels(file.original).first;
+        ASSERT_EQ(1u, received.count(uid)) << "not received";
+        const std::string& arrived = received[uid];
+        const bool compressed = file.sent != mr;
+        EXPECT_EQ((compressed && !c.decoded ? jpeg2000 : explicitLittle) + file.image, SyntaxAndImage(arrived));
+        // The uncompressed original the lossless file was made from.
+        const std::string original = transfertest::InstanceAndPixels(file.original).second;
+        ASSERT_FALSE(original.empty());
+        if (compressed && !c.decoded) {
+            EXPECT_TRUE(original == programsDecode(arrived)) << "the file arrived changed";
+            continue;
+        }
+        const std::string pixels = transfertest::InstanceAndPixels(arrived).second;
+        if (compressed) {
+            EXPECT_TRUE(programsDecode(file.sent) == pixels) << "the pixel data differ from the program's decode";
+        }
+        EXPECT_TRUE(original == pixels) << "the pixel data differ from the uncompressed original";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Peers, SendDialogJpeg2000,
+    ::testing::Values(Jpeg2000SendCase{"OnlyUncompressed", transfertest::StoreScpSyntaxes::Uncompressed, true,
+                                       "3 von 3 Bildern, 2 dekomprimiert"},
+                      Jpeg2000SendCase{"AllSyntaxes", transfertest::StoreScpSyntaxes::All, false, "3 von 3 Bildern"}),
+    [](const ::testing::TestParamInfo<Jpeg2000SendCase>& info) { return std::string(info.param.name); });
 
 } // namespace
 
