@@ -184,14 +184,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- the identity test
 
-TEST_F(AddImportFileTest, AllThreeIdentityTextsMissingIsNotDicom)
+TEST_F(AddImportFileTest, AllThreeIdentityTextsMissingIsADicomFileWithoutPatientAndStudy)
 {
     Elements elements = Patient();
     elements.erase(DCM_PatientName);
     elements.erase(DCM_PatientID);
     elements.erase(DCM_StudyInstanceUID);
     WriteDicom(image("anon"), elements);
-    EXPECT_EQ(add(image("anon")), -1);
+    EXPECT_EQ(add(image("anon")), ImportFileWithoutIdentity);
     EXPECT_EQ(list->Items().Count(), 0);
     // The scratch image is left empty.
     EXPECT_EQ(store.PeekHDO(0, 0), nullptr);

@@ -135,4 +135,35 @@ TEST_F(FolderImportFromElsewhere, DatesAreShownAsTheFileSaysThem)
     EXPECT_EQ(Record(patient->GetFirstChild())->GetStudyDate(), "24.05.1999");
 }
 
+TEST_F(FolderImportFromElsewhere, AReadableFileWithoutPatientAndStudyIsNamedWithWhatItLacks)
+{
+    // A JPEG-LS and a JPEG 2000 image of pydicom's, stripped by DCMTK of
+    // what places them, as test files of other codecs come: they read, but
+    // belong to no patient and no study.
+    ASSERT_TRUE(devodirtest::SetupProgram("dcmodify", "dcmtk"));
+    const std::string path = folder("anonymous");
+    fs::copy_file(CtSmall, path + "/CT1");
+    const std::string noPatient = "DICOM-Datei ohne Patientenname, Patienten-ID und Study Instance UID";
+    for (const char* name : {"MR_small_jpeg_ls_lossless.dcm", "MR_small_jp2klossless.dcm"}) {
+        ASSERT_TRUE(devodirtest::SetupPydicomFile(devodirtest::pydicomFile(name)));
+        const std::string file = path + "/" + name;
+        fs::copy_file(devodirtest::pydicomFile(name), file);
+        const std::string log = file + ".log";
+        ASSERT_EQ(devodirtest::SpawnAndWait({"dcmodify", "-nb", "-ea", "(0010,0010)", "-ea", "(0010,0020)", "-ea",
+                                             "(0020,000d)", "-ea", "(0020,000e)", file},
+                                            devodirtest::EnvironmentReplacing({}, {}), log),
+                  0)
+            << devodirtest::readFile(log);
+        fs::remove(log);
+    }
+    devodirtest::writeFile(path + "/garbage", std::string(3000, 'x'));
+
+    const std::string message = import(path);
+
+    EXPECT_NE(message.find("\nMR_small_jpeg_ls_lossless.dcm (" + noPatient + ")"), std::string::npos) << message;
+    EXPECT_NE(message.find("\nMR_small_jp2klossless.dcm (" + noPatient + ")"), std::string::npos) << message;
+    EXPECT_NE(message.find("\ngarbage (keine lesbare DICOM-Datei)"), std::string::npos) << message;
+    EXPECT_EQ(importedFiles(), 1u);
+}
+
 } // namespace

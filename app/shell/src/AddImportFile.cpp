@@ -335,17 +335,21 @@ int32_t TNEWDATAFORM::AddImportFile(const TQVString& fileName, uint32_t& size, T
 
     // A header that cannot be read, for whatever reason, means "not DICOM".
     bool dicom = false;
+    bool identified = false;
     try {
         if (ImagingEntries.P_GetDOHeaderInfoEx != nullptr) {
             const int16_t r = ImagingEntries.P_GetDOHeaderInfoEx(scratch.hdo(), &header, 0);
-            dicom = r >= 0 && !(FieldText(header.FamilyName) == "UNKNOWN" && FieldText(header.PatientID) == "UNKNOWN" &&
-                                FieldText(header.StudyInstanceUID) == "UNKNOWN");
+            dicom = r >= 0;
+            identified = !(FieldText(header.FamilyName) == "UNKNOWN" && FieldText(header.PatientID) == "UNKNOWN" &&
+                           FieldText(header.StudyInstanceUID) == "UNKNOWN");
         }
     } catch (const std::exception& e) {
         QV_LOG(QV_LOG_WARN, "AddImportFile: header of " << fileName << " not readable: " << e.what());
     }
     if (!dicom)
         return -1;
+    if (!identified)
+        return ImportFileWithoutIdentity;
 
     const auto readInt = [this, &scratch](uint16_t group, uint16_t element) {
         int32_t value = 0;
