@@ -389,6 +389,8 @@ int32_t TNEWDATAFORM::AddImportFile(const TQVString& fileName, uint32_t& size, T
     const TQVString bodyPart = readText(0x0018, 0x0015);
     const TQVString studyInstanceUid = readText(0x0020, 0x000D);
     const TQVString seriesNumberText = readText(0x0020, 0x0011);
+    const TQVString studyTime = readTextQuiet(0x0008, 0x0030);
+    const TQVString accessionNumber = readTextQuiet(0x0008, 0x0050);
     TQVString seriesInstanceUid = readText(0x0020, 0x000E);
     if (studyDescription.empty())
         studyDescription = bodyPart;
@@ -440,6 +442,8 @@ int32_t TNEWDATAFORM::AddImportFile(const TQVString& fileName, uint32_t& size, T
     columns[16] = ToText(bits);
     columns[17] = ToText(header.DisplayWidth);
     columns[18] = ToText(header.DisplayHeight);
+    columns[19] = studyTime;
+    columns[20] = accessionNumber;
     row.Caption = row.Named ? family + " " + given : TQVString("UNKNOWN");
 
     const bool toTemp = UseDatabase ? offline != 0 : false;
