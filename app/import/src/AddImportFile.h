@@ -10,6 +10,12 @@
 // a file the user may not read is no file that is not DICOM.
 constexpr int32_t ImportFileNotOpened = -4;
 
+// What AddImportFile answers for a DICOM object it reads but cannot place:
+// without patient name, patient ID and Study Instance UID it belongs to no
+// patient and no study. The user is told what the file lacks, not that it
+// is unreadable.
+constexpr int32_t ImportFileWithoutIdentity = -5;
+
 // The running number of the image rows AddImportFile makes (column 9); 1 when
 // the program starts, never reset.
 extern int32_t ImportRowNumber;

@@ -16,6 +16,8 @@ const char* ReasonText(ImportSkipReason reason)
     switch (reason) {
     case ImportSkipReason::NotDicom:
         return "keine lesbare DICOM-Datei";
+    case ImportSkipReason::NoIdentity:
+        return "DICOM-Datei ohne Patientenname, Patienten-ID und Study Instance UID";
     case ImportSkipReason::NotOpened:
         return "nicht zu öffnen";
     case ImportSkipReason::NotUnwrapped:
@@ -104,6 +106,8 @@ void FolderImportReport::AddResult(const TQVString& file, int32_t result, int er
         reason = ImportSkipReason::NotOpened;
     else if (result == AddNotDicom)
         reason = ImportSkipReason::NotDicom;
+    else if (result == ImportFileWithoutIdentity)
+        reason = ImportSkipReason::NoIdentity;
     else if (result == AddNoThumbnail)
         reason = ImportSkipReason::NoThumbnail;
     else if (result == AddNoMemory)

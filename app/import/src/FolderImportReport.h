@@ -17,6 +17,7 @@
 // Why a file of the folder did not become a row.
 enum class ImportSkipReason {
     NotDicom,         // no DICOM header that can be read
+    NoIdentity,       // DICOM, but without patient name, patient ID and study
     NotOpened,        // the file could not be opened (the error tells why)
     NotUnwrapped,     // the program's own wrapping could not be opened
     NoThumbnail,      // its thumbnail could not be written anywhere

@@ -1,12 +1,14 @@
 #pragma once
 // The scan-list row: one list item per image file found by an import, its
-// caption the patient name and 19 column texts (column n is sub-item n):
+// caption the patient name and 21 column texts (column n is sub-item n):
 //  0 patient ID, 1 study date ("DD.MM.YYYY" + "§" + study
 //  instance UID where the producer knows them), 2 series number, 3 instance
 //  number, 4 file path, 5 birth date, 6 modality, 7 sex, 8 study
 //  description, 9 row number, 10 SOP instance UID, 11 series description,
 //  12 scout flag ("1"/"0"), 13 series instance UID (the series key), 14
-//  thumbnail file, 15 frames, 16 bits allocated, 17 columns, 18 rows.
+//  thumbnail file, 15 frames, 16 bits allocated, 17 columns, 18 rows, 19
+//  study time and 20 accession number as the file carries them (empty in
+//  rows of an index, which holds neither).
 // Also the process-wide row number and the order of the scan lists, and how
 // names taken from media indexes become paths of this machine.
 
@@ -24,7 +26,7 @@
 class TListItem;
 class TListView;
 
-constexpr int32_t ScanListColumns = 19;
+constexpr int32_t ScanListColumns = 21;
 using ScanRowColumns = std::array<TQVString, ScanListColumns>;
 
 // The running number of the rows the index readers and the server result
@@ -63,7 +65,7 @@ private:
 // MaxScanRowText; the number of texts cut, and the longest length before.
 size_t CutScanRowTexts(TQVString& caption, ScanRowColumns& columns, size_t& longest);
 
-// Appends a row with the caption and the 19 columns to the list, its texts
+// Appends a row with the caption and the 21 columns to the list, its texts
 // cut as CutScanRowTexts does: counted into `cuts`, or logged for the row
 // without it.
 TListItem* AddScanRow(TListView& list, const TQVString& caption, const ScanRowColumns& columns,

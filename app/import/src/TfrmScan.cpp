@@ -86,12 +86,14 @@ void TfrmScan::InsertScanResults(TOpticalDriveData* drive)
         rowvalues::Put(data, 0x0010, 0x0040, row->SubItem(7));
         rowvalues::Put(data, 0x0008, 0x1030, row->SubItem(8));
         rowvalues::Put(data, 0x0008, 0x0020, studyDate);
-        rowvalues::Put(data, 0x0008, 0x0030, "000000");
+        // The study's time and accession number as the file has them, or
+        // none: a row never shows a midnight the file does not say.
+        rowvalues::Put(data, 0x0008, 0x0030, row->SubItem(19));
         rowvalues::Put(data, 0x0008, 0x0060, row->SubItem(6));
         rowvalues::Put(data, 0x0020, 0x000E, row->SubItem(13));
         rowvalues::Put(data, 0x0020, 0x0011, row->SubItem(2));
         rowvalues::Put(data, 0x0020, 0x000D, studyUid);
-        rowvalues::Put(data, 0x0008, 0x0050, TQVString());
+        rowvalues::Put(data, 0x0008, 0x0050, row->SubItem(20));
         rowvalues::Put(data, 0x9911, 0x10AC, row->SubItem(12) == "1" ? "1" : "0");
         rowvalues::Put(data, 0x9911, 0x10AD, "1");
         rowvalues::Put(data, 0x9911, 0x10B0, thumbnail);

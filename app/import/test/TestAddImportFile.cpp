@@ -135,7 +135,7 @@ TEST_P(AddImportFileRows, GivesTheColumns)
     ASSERT_EQ(add(path), 0);
     const TListItem* row = lastRow();
     ASSERT_NE(row, nullptr);
-    ASSERT_EQ(row->SubItems.size(), 19u);
+    ASSERT_EQ(row->SubItems.size(), static_cast<size_t>(ScanListColumns));
     for (const auto& [column, expected] : GetParam().columns)
         EXPECT_EQ(column < 0 ? row->Caption : row->SubItem(static_cast<size_t>(column)), expected) << "column " << column;
     EXPECT_EQ(row->SubItem(4), path);
@@ -148,7 +148,11 @@ INSTANTIATE_TEST_SUITE_P(
     Fixtures, AddImportFileRows,
     ::testing::Values(
         RowCase{"Plain",
-                {{DCM_SeriesNumber, "7"}, {DCM_SeriesInstanceUID, "1.2.3.4"}, {DCM_StudyDescription, "Thorax"}},
+                {{DCM_SeriesNumber, "7"},
+                 {DCM_SeriesInstanceUID, "1.2.3.4"},
+                 {DCM_StudyDescription, "Thorax"},
+                 {DCM_StudyTime, "093015"},
+                 {DCM_AccessionNumber, "A4711"}},
                 1,
                 {{-1, "Doe John"},
                  {0, "P1"},
@@ -163,7 +167,9 @@ INSTANTIATE_TEST_SUITE_P(
                  {15, "0"},
                  {16, "8"},
                  {17, "4"},
-                 {18, "4"}}},
+                 {18, "4"},
+                 {19, "093015"},
+                 {20, "A4711"}}},
         RowCase{"SeriesNumberFromUid", {{DCM_SeriesNumber, "0"}, {DCM_SeriesInstanceUID, "1.2.3.44"}}, 1, {{2, "44"}}},
         RowCase{"UidWithoutPointGives999", {{DCM_SeriesInstanceUID, "123"}}, 1, {{2, "999"}}},
         RowCase{"NegativeSeriesNumber", {{DCM_SeriesNumber, "-5"}, {DCM_InstanceNumber, "-3"}}, 1, {{2, "5"}, {3, "3"}}},
@@ -184,14 +190,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- the identity test
 
-TEST_F(AddImportFileTest, AllThreeIdentityTextsMissingIsNotDicom)
+TEST_F(AddImportFileTest, AllThreeIdentityTextsMissingIsADicomFileWithoutPatientAndStudy)
 {
     Elements elements = Patient();
     elements.erase(DCM_PatientName);
     elements.erase(DCM_PatientID);
     elements.erase(DCM_StudyInstanceUID);
     WriteDicom(image("anon"), elements);
-    EXPECT_EQ(add(image("anon")), -1);
+    EXPECT_EQ(add(image("anon")), ImportFileWithoutIdentity);
     EXPECT_EQ(list->Items().Count(), 0);
     // The scratch image is left empty.
     EXPECT_EQ(store.PeekHDO(0, 0), nullptr);

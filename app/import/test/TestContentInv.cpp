@@ -131,7 +131,9 @@ TEST_F(ContentInvIndex, ReadsBackTheSameRowsUpToTheDocumentedDifferences)
     EXPECT_EQ(a->Caption, "Müller Hans");
     EXPECT_EQ(a->SubItems, (std::vector<TQVString>{"4711", "01.02.2019§1.2.3", "2", "1", media.file("im1"),
                                                    "19500101", "CT", "0", "Thorax", TQVString(firstRow), "1.2.3.4",
-                                                   "0", "0", "1.2.3.9", "", "1", "16", "512", "512"}));
+                                                   "0", "0", "1.2.3.9", "", "1", "16", "512", "512",
+                                                   // the index holds no study time and accession number
+                                                   "", ""}));
     const TListItem* b = scanList().Items()[1];
     EXPECT_EQ(b->Caption, "  Doe,,,John,");
     EXPECT_EQ(b->SubItem(4), media.file("IM2"));

@@ -59,7 +59,7 @@ TEST_P(DicomDirTrees, GiveOneSortedRowPerImageRecord)
                  rows.push_back(scanList().Items()[i]);
              return rows;
          }()) {
-        EXPECT_EQ(row->SubItems.size(), 19u);
+        EXPECT_EQ(row->SubItems.size(), static_cast<size_t>(ScanListColumns));
         EXPECT_EQ(row->SubItem(12), "0");
         EXPECT_FALSE(row->SubItem(10).empty());
         EXPECT_EQ(row->SubItem(4).rfind(media.path() + "/", 0), 0u) << row->SubItem(4);

@@ -8,10 +8,13 @@
 #include "ConvertedDicom.h"
 
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -133,6 +136,62 @@ TEST_F(FolderImportFromElsewhere, DatesAreShownAsTheFileSaysThem)
     EXPECT_NE(patient->Text().find("  *1990/01/  ("), std::string::npos) << patient->Text();
     ASSERT_NE(patient->GetFirstChild(), nullptr);
     EXPECT_EQ(Record(patient->GetFirstChild())->GetStudyDate(), "24.05.1999");
+}
+
+TEST_F(FolderImportFromElsewhere, AReadableFileWithoutPatientAndStudyIsNamedWithWhatItLacks)
+{
+    // A JPEG-LS and a JPEG 2000 image of pydicom's, stripped by DCMTK of
+    // what places them, as test files of other codecs come: they read, but
+    // belong to no patient and no study.
+    ASSERT_TRUE(devodirtest::SetupProgram("dcmodify", "dcmtk"));
+    const std::string path = folder("anonymous");
+    fs::copy_file(CtSmall, path + "/CT1");
+    const std::string noPatient = "DICOM-Datei ohne Patientenname, Patienten-ID und Study Instance UID";
+    for (const char* name : {"MR_small_jpeg_ls_lossless.dcm", "MR_small_jp2klossless.dcm"}) {
+        ASSERT_TRUE(devodirtest::SetupPydicomFile(devodirtest::pydicomFile(name)));
+        const std::string file = path + "/" + name;
+        fs::copy_file(devodirtest::pydicomFile(name), file);
+        const std::string log = file + ".log";
+        ASSERT_EQ(devodirtest::SpawnAndWait({"dcmodify", "-nb", "-ea", "(0010,0010)", "-ea", "(0010,0020)", "-ea",
+                                             "(0020,000d)", "-ea", "(0020,000e)", file},
+                                            devodirtest::EnvironmentReplacing({}, {}), log),
+                  0)
+            << devodirtest::readFile(log);
+        fs::remove(log);
+    }
+    devodirtest::writeFile(path + "/garbage", std::string(3000, 'x'));
+
+    const std::string message = import(path);
+
+    EXPECT_NE(message.find("\nMR_small_jpeg_ls_lossless.dcm (" + noPatient + ")"), std::string::npos) << message;
+    EXPECT_NE(message.find("\nMR_small_jp2klossless.dcm (" + noPatient + ")"), std::string::npos) << message;
+    EXPECT_NE(message.find("\ngarbage (keine lesbare DICOM-Datei)"), std::string::npos) << message;
+    EXPECT_EQ(importedFiles(), 1u);
+}
+
+TEST_F(FolderImportFromElsewhere, StudiesShowTheTimeAndAccessionNumberTheirFilesCarryAndNoneWhereTheyHaveNone)
+{
+    const std::string path = folder("times");
+    fs::copy_file(CtSmall, path + "/CT1");   // 07:27:30, no accession number
+    ASSERT_TRUE(devodirtest::ModifiedCopy(MrSmall, path + "/MR1", {"(0008,0030)=093015", "(0008,0050)=A4711"}));
+    // A CT of pydicom's whose study time and accession number are empty.
+    ASSERT_TRUE(devodirtest::SetupPydicomFile(devodirtest::pydicomFile("693_J2KI.dcm")));
+    fs::copy_file(devodirtest::pydicomFile("693_J2KI.dcm"), path + "/CT2");
+
+    const std::string message = import(path);
+    EXPECT_TRUE(message.empty()) << message;
+
+    // Modality, time and accession number of each study once.
+    std::set<TElTreeItem*> seen;
+    std::vector<std::tuple<std::string, std::string, std::string>> studies;
+    for (TElTreeItem* series : SeriesItems(downloadsTree()))
+        if (seen.insert(series->Parent()).second) {
+            TItemData* study = Record(series->Parent());
+            studies.emplace_back(study->GetModality(), study->GetStudyTime(), study->GetAccessionNumber());
+        }
+    EXPECT_THAT(studies, ::testing::UnorderedElementsAre(std::make_tuple("CT", "07:27:30", ""),
+                                                         std::make_tuple("MR", "09:30:15", "A4711"),
+                                                         std::make_tuple("CT", "", "")));
 }
 
 } // namespace

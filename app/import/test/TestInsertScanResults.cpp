@@ -98,7 +98,7 @@ TEST_P(StudyColumn, SplitsAtTheSectionSignAfterTheDate)
     IQVDataset* row = Attached(SeriesItems(tree)[0]).at(0);
     EXPECT_EQ(Text(row, 0x0008, 0x0020), GetParam().studyDate);
     EXPECT_EQ(Text(row, 0x0020, 0x000D), GetParam().studyUid);
-    EXPECT_EQ(Text(row, 0x0008, 0x0030), "000000");
+    EXPECT_EQ(Text(row, 0x0008, 0x0030), "") << "a row without a study time has none";
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, StudyColumn,
@@ -130,7 +130,7 @@ TEST_F(InsertScanResultsTest, TheRowOfARealImageBecomesTheTablesDataset)
         {0x0010, 0x0010, copy.Caption},       {0x0010, 0x0030, copy.SubItem(5)},
         {0x0010, 0x0020, copy.SubItem(0)},    {0x0010, 0x0040, copy.SubItem(7)},
         {0x0008, 0x1030, copy.SubItem(8)},    {0x0008, 0x0020, column1.substr(0, 10)},
-        {0x0008, 0x0030, "000000"},           {0x0008, 0x0060, "CT"},
+        {0x0008, 0x0030, "072730"},           {0x0008, 0x0060, "CT"},
         {0x0020, 0x000E, copy.SubItem(13)},   {0x0020, 0x0011, copy.SubItem(2)},
         {0x0020, 0x000D, column1.substr(12)}, {0x0008, 0x0050, ""},
         {0x9911, 0x10AC, "0"},                {0x9911, 0x10AD, "1"},

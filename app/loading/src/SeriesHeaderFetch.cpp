@@ -31,6 +31,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -197,8 +198,11 @@ private:
     uint8_t* m_bytes;
 };
 
-// A local file read-only into a zero-filled block of its size, or of
-// PartialFileBytes for a partial read (a shorter file leaves the rest zero).
+// A local file read-only into a block of its size, or of at most
+// PartialFileBytes for a partial read. The block holds the file's bytes and
+// nothing behind them: zeros after the end of a short file (a key object
+// selection, a report) would be parsed as thousands of empty elements, each
+// one warned about. A file that shrank while read is cut to what was read.
 // -1 when it cannot be opened, is empty or cannot be read, or the block
 // cannot be had.
 HGLOBAL readLocalFile(const TQVString& path, bool partial)
@@ -215,18 +219,18 @@ HGLOBAL readLocalFile(const TQVString& path, bool partial)
         return HdoMarker(HDO_FAILED);
     }
     const size_t fileSize = static_cast<size_t>(info.st_size);
-    const size_t blockSize = partial ? PartialFileBytes : fileSize;
+    const size_t blockSize = partial ? std::min(PartialFileBytes, fileSize) : fileSize;
     HGLOBAL block = GlobalAlloc(GHND, blockSize);
     if (block == nullptr) {
         ::close(fd);
         QV_LOG(QV_LOG_ERROR, "No memory for " << blockSize << " bytes of " << path);
         return HdoMarker(HDO_FAILED);
     }
-    const size_t wanted = std::min(blockSize, fileSize);
+    const size_t wanted = blockSize;
     bool failed = false;
+    size_t done = 0;
     {
         LockedBytes target(block);
-        size_t done = 0;
         while (target.bytes() != nullptr && done < wanted) {
             const ssize_t n = ::read(fd, target.bytes() + done, wanted - done);
             if (n < 0 && errno == EINTR)
@@ -234,18 +238,34 @@ HGLOBAL readLocalFile(const TQVString& path, bool partial)
             if (n < 0)
                 failed = true;
             if (n <= 0)
-                break;   // a file that shrank leaves the rest zero
+                break;   // the file shrank
             done += static_cast<size_t>(n);
         }
-        failed = failed || target.bytes() == nullptr;
+        failed = failed || target.bytes() == nullptr || done == 0;
     }
     ::close(fd);
+    if (!failed && done < wanted) {
+        HGLOBAL shorter = GlobalReAlloc(block, done, GMEM_MOVEABLE);
+        failed = shorter == nullptr;
+        if (shorter != nullptr)
+            block = shorter;
+    }
     if (failed) {
         GlobalFree(block);
         QV_LOG(QV_LOG_WARN, "Local file " << path << " cannot be read: " << std::strerror(errno));
         return HdoMarker(HDO_FAILED);
     }
     return block;
+}
+
+// A partial block's last byte set to 0, so that a value cut at its end
+// ends there. A block shorter than a partial read holds a whole file, whose
+// last byte is the file's own and stays.
+void endCutBlock(HGLOBAL handle)
+{
+    const LockedBytes bytes(handle);
+    if (bytes.size() == PartialFileBytes)
+        bytes.bytes()[bytes.size() - 1] = 0;
 }
 
 // Asks the archive for the request and waits for it: the data connection is
@@ -454,11 +474,7 @@ void SeriesLoader::FetchStudyDeviceName(TElTreeItem* studyItem)
         insertText(studyRow, 0x0008, 0x1090, "");
         return;
     }
-    {
-        const LockedBytes bytes(block.handle());
-        if (bytes.size() > 0)
-            bytes.bytes()[bytes.size() - 1] = 0;
-    }
+    endCutBlock(block.handle());
     const TQVString model = headerValue(m_entries, block.handle(), 0x0008, 0x1090, ValueBuffer);
     const TQVString manufacturer = headerValue(m_entries, block.handle(), 0x0008, 0x0070, ValueBuffer);
     insertText(studyRow, 0x0008, 0x1090, model.empty() ? manufacturer : model);
@@ -508,11 +524,7 @@ void SeriesLoader::ReadMammoViews(TElTreeItem* studyItem)
             break;
         }
         const HGLOBAL object = block.handle();
-        {
-            const LockedBytes bytes(object);
-            if (bytes.size() > 0)
-                bytes.bytes()[bytes.size() - 1] = 0;
-        }
+        endCutBlock(object);
         const TImagingEntries& lib = m_entries;
         TQVString view = headerValue(lib, object, 0x0018, 0x5101, ValueBuffer);
         TQVString orientation = headerValue(lib, object, 0x0020, 0x0020, ValueBuffer);

@@ -3,6 +3,8 @@
 // from the disc; a file that is not DICOM or not there is kept or marked.
 
 #include "../../imagestore/test/ApplicationTestSupport.h"
+#include "ConvertedDicom.h"
+#include "DcmtkLogRoute.h"
 #include "FakeArchive.h"
 #include "ImageRowTestSupport.h"
 #include "LoaderTestSupport.h"
@@ -42,8 +44,14 @@ protected:
                 seriestest::AddRow(loader.SelectedList, row);
             }
         };
-        study = tree->Items().AddChild(nullptr, "Study");
-        record(study)->SetStudy(1);
+        study = addStudy();
+    }
+
+    TElTreeItem* addStudy()
+    {
+        TElTreeItem* item = tree->Items().AddChild(nullptr, "Study");
+        record(item)->SetStudy(1);
+        return item;
     }
 
     // A local item's record over a row of the fixture's.
@@ -58,9 +66,10 @@ protected:
         return data;
     }
 
-    TElTreeItem* addSeries(const std::vector<std::string>& references)
+    TElTreeItem* addSeries(const std::vector<std::string>& references) { return addSeries(study, references); }
+    TElTreeItem* addSeries(TElTreeItem* parent, const std::vector<std::string>& references)
     {
-        TElTreeItem* item = tree->Items().AddChild(study, "Series");
+        TElTreeItem* item = tree->Items().AddChild(parent, "Series");
         item->SetShowCheckBox(true);
         item->SetChecked(true);
         TItemData* data = record(item);
@@ -122,6 +131,48 @@ TEST_F(HeaderFetch, ASeriesWithoutImagesIsMarkedEmptyAndUnchecked)
     EXPECT_TRUE(dataOf(series)->IsEmpty());
     EXPECT_FALSE(series->Checked());
     EXPECT_TRUE(dataOf(series)->PresentationStates.empty());
+}
+
+TEST_F(HeaderFetch, ObjectsWithoutPixelDataAreReadToTheirEndAndNoFurther)
+{
+    // Reports, plans and structure sets of a few kilobytes, as other
+    // systems wrote them, and one converted by DCMTK to implicit VR: the
+    // partial read takes the first 120000 bytes of a file, and what lies
+    // behind a shorter file's end is no element of it.
+    const std::string implicitReport = folder.file("reportsi-implicit.dcm");
+    const std::string modelReport = folder.file("reportsi-model.dcm");
+    ASSERT_TRUE(devodirtest::SetupProgram("dcmconv", "dcmtk"));
+    const std::string conversionLog = folder.file("dcmconv.log");
+    ASSERT_EQ(devodirtest::SpawnAndWait({"dcmconv", "+ti", pydicomFile("reportsi.dcm").string(), implicitReport},
+                                        devodirtest::EnvironmentReplacing({}, {}), conversionLog),
+              0)
+        << devodirtest::readFile(conversionLog);
+    ASSERT_TRUE(devodirtest::ModifiedCopy(pydicomFile("reportsi.dcm"), modelReport, {"(0008,1090)=Befundstation"}));
+    struct Case {
+        std::string file;
+        const char* device;
+    };
+    const Case cases[] = {
+        {pydicomFile("reportsi.dcm").string(), "Kuratorium OFFIS e.V."},
+        {pydicomFile("test-SR.dcm").string(), ""},
+        {pydicomFile("rtplan.dcm").string(), "Treatment Planning System name here"},
+        {pydicomFile("rtstruct.dcm").string(), "TPS"},
+        {implicitReport, "Kuratorium OFFIS e.V."},
+        {modelReport, "Befundstation"},
+    };
+    devodirtest::LogCapture log(QV_LOG_WARN);
+    RouteDcmtkLogToProgramLog();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        ASSERT_TRUE(devodirtest::SetupPydicomFile(c.file));
+        TElTreeItem* opened = addStudy();
+        addSeries(opened, {c.file});
+        loader.FetchStudyDeviceName(opened);
+        EXPECT_EQ(text(opened, 0x0008, 0x1090), c.device);
+        loader.ReadMammoViews(opened);
+    }
+    EXPECT_EQ(log.count("Non-standard VR"), 0u) << log.text().substr(0, 2000);
+    EXPECT_EQ(log.count("(0000,0000)"), 0u) << log.text().substr(0, 2000);
 }
 
 } // namespace

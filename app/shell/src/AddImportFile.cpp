@@ -335,17 +335,21 @@ int32_t TNEWDATAFORM::AddImportFile(const TQVString& fileName, uint32_t& size, T
 
     // A header that cannot be read, for whatever reason, means "not DICOM".
     bool dicom = false;
+    bool identified = false;
     try {
         if (ImagingEntries.P_GetDOHeaderInfoEx != nullptr) {
             const int16_t r = ImagingEntries.P_GetDOHeaderInfoEx(scratch.hdo(), &header, 0);
-            dicom = r >= 0 && !(FieldText(header.FamilyName) == "UNKNOWN" && FieldText(header.PatientID) == "UNKNOWN" &&
-                                FieldText(header.StudyInstanceUID) == "UNKNOWN");
+            dicom = r >= 0;
+            identified = !(FieldText(header.FamilyName) == "UNKNOWN" && FieldText(header.PatientID) == "UNKNOWN" &&
+                           FieldText(header.StudyInstanceUID) == "UNKNOWN");
         }
     } catch (const std::exception& e) {
         QV_LOG(QV_LOG_WARN, "AddImportFile: header of " << fileName << " not readable: " << e.what());
     }
     if (!dicom)
         return -1;
+    if (!identified)
+        return ImportFileWithoutIdentity;
 
     const auto readInt = [this, &scratch](uint16_t group, uint16_t element) {
         int32_t value = 0;
@@ -385,6 +389,8 @@ int32_t TNEWDATAFORM::AddImportFile(const TQVString& fileName, uint32_t& size, T
     const TQVString bodyPart = readText(0x0018, 0x0015);
     const TQVString studyInstanceUid = readText(0x0020, 0x000D);
     const TQVString seriesNumberText = readText(0x0020, 0x0011);
+    const TQVString studyTime = readTextQuiet(0x0008, 0x0030);
+    const TQVString accessionNumber = readTextQuiet(0x0008, 0x0050);
     TQVString seriesInstanceUid = readText(0x0020, 0x000E);
     if (studyDescription.empty())
         studyDescription = bodyPart;
@@ -436,6 +442,8 @@ int32_t TNEWDATAFORM::AddImportFile(const TQVString& fileName, uint32_t& size, T
     columns[16] = ToText(bits);
     columns[17] = ToText(header.DisplayWidth);
     columns[18] = ToText(header.DisplayHeight);
+    columns[19] = studyTime;
+    columns[20] = accessionNumber;
     row.Caption = row.Named ? family + " " + given : TQVString("UNKNOWN");
 
     const bool toTemp = UseDatabase ? offline != 0 : false;

@@ -276,7 +276,9 @@ void TNEWDATAFORM::InsertSeriesRow(IQVDataset* row, TElTree* tree, TInsertOption
     const TQVString dicomDate = rowvalues::Text(row, 0x0008, 0x0020);
     const TQVString dicomTime = rowvalues::Text(row, 0x0008, 0x0030);
     const TQVString studyDate = FormatDicomDate(dicomDate);
-    const TQVString studyTime = FormatDicomTime(dicomTime);
+    // A study without a time shows none, not "::".
+    const bool timeless = dicomTime.find_first_not_of(' ') == TQVString::npos;
+    const TQVString studyTime = timeless ? TQVString() : FormatDicomTime(dicomTime);
     const TQVString accession = rowvalues::Text(row, 0x0008, 0x0050);
     const TQVString studyDescription = rowvalues::Text(row, 0x0008, 0x1030);
     const int32_t imageTotal = rowvalues::Int(row, 0x9911, 0x10AD);

@@ -812,7 +812,9 @@ public:
     // image becomes a scan-list row, a "bdt" or "rtf" report a row of
     // lvBDTListTemp for the last patient added. 0 done, -1 not DICOM,
     // -2 size unreadable or thumbnail failed, -3 no memory,
-    // ImportFileNotOpened (errno set) when it cannot be opened; size
+    // ImportFileNotOpened (errno set) when it cannot be opened,
+    // ImportFileWithoutIdentity for a DICOM object without patient name,
+    // patient ID and Study Instance UID; size
     // (0: the whole file) is set to the bytes worked with. With a batch the
     // thumbnail may be made on its workers and the row added when the batch
     // finishes (0 then; ImportThumbnailBatch.h) (AddImportFile.cpp).

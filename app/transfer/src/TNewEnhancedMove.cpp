@@ -218,6 +218,10 @@ TNewEnhancedMove::TNewEnhancedMove(QWidget*) : TForm(nullptr)
     labInfo = anonymiseLabel(panMenu, "labInfo", "Bitte warten ...", 24, 300);
     labInfo->move(24, 16);
     labInfo->hide();
+    labChanges = new QLabel(panMenu);
+    labChanges->setObjectName("labChanges");
+    labChanges->setWordWrap(true);
+    labChanges->setGeometry(24, 2, AnonymiseWidth - 2 * 118 - 24 - 8, AnonymiseMenuHeight - 4);
     zColorBtn1 = new TzColorBtn(panMenu);
     zColorBtn1->setObjectName("zColorBtn1");
     zColorBtn1->setGeometry(AnonymiseWidth - 2 * 118, 10, 110, 30);
@@ -241,6 +245,21 @@ TNewEnhancedMove::TNewEnhancedMove(QWidget*) : TForm(nullptr)
 TNewEnhancedMove::~TNewEnhancedMove()
 {
     ForgetToolFormWindow(this);
+}
+
+TQVString TNewEnhancedMove::ChangesText(const std::vector<AnonymiseRow>& rows)
+{
+    // A site that adds no rows sends the patient's ID, birth date and UIDs
+    // as they are: the window says so rather than let "Anonymisieren" claim
+    // more than it does.
+    TQVString text = "Geändert wird nur: ";
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const AnonymiseRow& row = rows[i];
+        text += (i == 0 ? "" : ", ") + (row.Name.empty() ? TQVString() : row.Name + " ") + "(" + row.Group + "," +
+                row.Element + ")";
+    }
+    text += ". Alle anderen Angaben werden unverändert gesendet; weitere Felder in RAZUzoruv.ini, [AnonymizeTags].";
+    return text;
 }
 
 std::vector<TNewEnhancedMove::AnonymiseRow> TNewEnhancedMove::ReadRows()
@@ -281,6 +300,7 @@ void TNewEnhancedMove::FormShow()
     zColorBtn1->setEnabled(true);
     zColorBtn2->setEnabled(true);
     labInfo->hide();
+    labChanges->show();
     BuildRows();
     FillCurrentValues();
 }
@@ -295,6 +315,7 @@ void TNewEnhancedMove::zColorBtn2Click()
 {
     zColorBtn1->setEnabled(false);
     zColorBtn2->setEnabled(false);
+    labChanges->hide();
     labInfo->show();
     anonymiseProcessMessages();
     QApplication::setOverrideCursor(Qt::BusyCursor);
@@ -324,6 +345,8 @@ void TNewEnhancedMove::BuildRows()
     for (QWidget* child : m_rowArea->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
         delete child;
     const std::vector<AnonymiseRow> rows = ReadRows();
+    labChanges->setText(QString::fromStdString(ChangesText(rows)));
+    labChanges->setToolTip(labChanges->text());
     const int32_t viewHeight = ScrollBox1->height();
     int32_t width = AnonymiseWidth;
     if (static_cast<int32_t>(rows.size()) * AnonymiseRowHeight > viewHeight)

@@ -50,6 +50,9 @@ public:
     QScrollArea* ScrollBox1 = nullptr;
     TPanel* panMenu = nullptr;
     QLabel* labInfo = nullptr;
+    // What the send changes: the rows' elements and nothing else, and where
+    // more rows are configured. Hidden while "Bitte warten ..." shows.
+    QLabel* labChanges = nullptr;
     TzColorBtn* zColorBtn1 = nullptr;
     TzColorBtn* zColorBtn2 = nullptr;
     TVistaOptik* Skin = nullptr;
@@ -66,6 +69,9 @@ public:
     // row with an empty Group or Element; an incomplete row 1 is the built-in
     // row 0010/0010 "Anonym" "Patienten Name" and the rows go on with 2.
     static std::vector<AnonymiseRow> ReadRows();
+    // The note of labChanges for the rows: each row's name and tag, then
+    // that everything else is sent as it is.
+    static TQVString ChangesText(const std::vector<AnonymiseRow>& rows);
 
     // Shows the window and returns once it is hidden again.
     void ShowModal();

@@ -178,6 +178,33 @@ TEST_F(Anonymise, RowsComeFromTheSettingsUpToTheFirstGapWithTheBuiltInNameRowFor
     EXPECT_FALSE(anonymise->isVisible());
 }
 
+TEST_F(Anonymise, TheWindowSaysWhatTheSendChangesAndThatEverythingElseGoesAsItIs)
+{
+    const std::string rest =
+        ". Alle anderen Angaben werden unverändert gesendet; weitere Felder in RAZUzoruv.ini, [AnonymizeTags].";
+    struct Case
+    {
+        const char* settings;
+        std::string note;
+    };
+    const std::vector<Case> cases = {
+        {"[Dicom]\nModifyTool=dcmodify\n", "Geändert wird nur: Patienten Name (0010,0010)" + rest},
+        {"[AnonymizeTags]\nField2Group=0010\nField2Element=0020\nField2Default=X\nField2Name=Patienten ID\n"
+         "Field3Group=0010\nField3Element=0030\nField3Default=19000101\nField3Name=Geburtsdatum\n",
+         "Geändert wird nur: Patienten Name (0010,0010), Patienten ID (0010,0020), Geburtsdatum (0010,0030)" + rest},
+        {"[AnonymizeTags]\nField1Group=0020\nField1Element=000D\nField1Default=1.2.3\n",
+         "Geändert wird nur: (0020,000D)" + rest},
+    };
+    for (const Case& c : cases) {
+        Settings(c.settings);
+        Show();
+        ASSERT_NE(anonymise->labChanges, nullptr);
+        EXPECT_EQ(anonymise->labChanges->text().toStdString(), c.note) << c.settings;
+        EXPECT_TRUE(anonymise->labChanges->isVisible());
+        EXPECT_FALSE(anonymise->labInfo->isVisible());
+    }
+}
+
 TEST_F(Anonymise, EmptyValuesComeFromTheFirstFileUpTo255CharactersAndADefaultWins)
 {
     Settings("[AnonymizeTags]\n"
