@@ -7,6 +7,7 @@
 #include "ControllerGlobals.h"
 #include "ImportFolderEntries.h"
 #include "ImportProgramCalls.h"
+#include "PacedCall.h"
 #include "QVLanguage.h"
 #include "QVLog.h"
 #include "ScanListRows.h"
@@ -96,13 +97,14 @@ struct FolderEntry
 // (pipes, sockets, devices) would block or mislead a read, and links leading
 // out of the folder would read files that are not the medium's: both are
 // left out, and the log says how many.
-bool ListFolder(const TQVString& folder, std::vector<FolderEntry>& entries)
+bool ListFolder(const TQVString& folder, std::vector<FolderEntry>& entries, PacedCall& messages)
 {
     std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir);
     if (!dir)
         return false;
     MediumFiles medium(folder);
     while (const dirent* entry = ::readdir(dir.get())) {
+        messages.Tick();
         const std::string name = entry->d_name;
         if (name == "." || name == "..") {
             entries.push_back({name, EntryKind::Other});
@@ -199,15 +201,21 @@ int32_t TfrmScan::ScanFolder(TOpticalDriveData* drive, const TQVString& folder, 
     SetStatusText(drive, "FILES_NAME_VALUE", "");
 
     int32_t attempts = 0;
+    // A medium of many folders and few files, or of thousands of entries
+    // that are no images, keeps the windows answering all the same: the
+    // walk lets them take their messages now and then, not only after an
+    // image it added.
+    m_scanMessages.Tick();
     if (ReadFolderIndex(drive, folder))
         return count;
 
     std::vector<FolderEntry> entries;
-    if (!ListFolder(folder, entries)) {
+    if (!ListFolder(folder, entries, m_scanMessages)) {
         QV_LOG(QV_LOG_WARN, "ScanFolder: " << folder << " cannot be listed");
         return count;
     }
     for (const FolderEntry& entry : entries) {
+        m_scanMessages.Tick();
         if (ScanStopped(drive))
             break;
         if (SkippedName(entry.name))

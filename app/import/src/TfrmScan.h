@@ -5,6 +5,7 @@
 // into the scan list of a media page, scans folders file by file, and writes
 // content.inv.
 
+#include "PacedCall.h"
 #include "TForm.h"
 #include "TQVString.h"
 #include "TTimer.h"
@@ -148,6 +149,9 @@ private:
 
     HWND m_handle = nullptr;
     std::unique_ptr<MountWatcher> m_mountWatcher;
+    // The scan's walk through a medium's folders processes messages now and
+    // then (ProcessMessages); one for all its levels.
+    PacedCall m_scanMessages{[this] { ProcessMessages(); }};
 };
 
 // Whether a scan of the page is to end: the program stops (StopFlag) or the

@@ -243,6 +243,25 @@ TEST_F(ScanFolderTest, TheCancelFlagStopsEveryLevelAndLeavesTheLabels)
     EXPECT_EQ(label("FILES_FOUND_VALUE"), "1");
 }
 
+// A medium of folders in folders with no image in them, on a page without
+// status labels (a disc's media): the walk lets the windows take their
+// messages while it finds nothing to add.
+TEST_F(ScanFolderTest, AWalkThroughFoldersWithoutImagesLetsTheWindowsAnswer)
+{
+    drive->StatusPanel = nullptr;
+    std::string deepest = folder("");
+    for (int level = 0; level < 200; ++level)
+        deepest += "/d";
+    fs::create_directories(deepest);
+    int calls = 0;
+    scan->ProcessMessagesCall = [&calls] { ++calls; };
+
+    EXPECT_EQ(scan->ScanFolder(drive.get(), TQVString(folder("")), 0), 0);
+
+    EXPECT_GT(calls, 0);
+    EXPECT_EQ(scanList().Items().Count(), 0);
+}
+
 // ---- wrapped files and the image password
 
 TEST_F(ScanFolderTest, AWrongKeyEndsTheFolderAfterFiveAttemptsAndTheParentGoesOn)
