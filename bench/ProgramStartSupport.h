@@ -64,12 +64,13 @@ inline void MakeStartFolders(const std::filesystem::path& root)
     std::ofstream(root / "cfg" / "zuvor.ini") << "[ViewerSettings]\r\nUseDatabase=0\r\nKVHttpPort=0\r\n";
 }
 
-// Starts the program with one argument, its output (and errors) into
-// `output`: the benchmark's environment without the variables `dropped`
-// names, with `settings` ("NAME=value") in place of its own. -1 when it did
-// not start.
+// Starts the program (the build's, or the copy at `programPath`) with one
+// argument (none when empty), its output (and errors) into `output`: the
+// benchmark's environment without the variables `dropped` names, with
+// `settings` ("NAME=value") in place of its own. -1 when it did not start.
 inline pid_t SpawnProgram(const std::string& argument, const std::vector<std::string>& settings,
-                          std::initializer_list<const char*> dropped, const std::string& output)
+                          std::initializer_list<const char*> dropped, const std::string& output,
+                          const std::filesystem::path& programPath = ProgramPath())
 {
     std::vector<std::string> environment;
     for (char** e = environ; *e != nullptr; ++e) {
@@ -84,9 +85,12 @@ inline pid_t SpawnProgram(const std::string& argument, const std::vector<std::st
             environment.push_back(entry);
     }
     environment.insert(environment.end(), settings.begin(), settings.end());
-    const std::string program = ProgramPath().string();
+    const std::string program = programPath.string();
     std::string argumentText = argument;
-    std::vector<char*> argv{const_cast<char*>(program.c_str()), argumentText.data(), nullptr};
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    if (!argumentText.empty())
+        argv.push_back(argumentText.data());
+    argv.push_back(nullptr);
     std::vector<char*> envp;
     for (std::string& entry : environment)
         envp.push_back(entry.data());
