@@ -169,63 +169,6 @@ fs::path disc(Shape shape, int size)
     return MakeViewerFolder(path / "VIEWER") ? path : fs::path();
 }
 
-class DiscStart
-{
-public:
-    explicit DiscStart(const fs::path& disc) : m_root(work() / "start")
-    {
-        benchsupport::MakeStartFolders(m_root);
-        std::vector<std::string> settings{"QT_QPA_PLATFORM=xcb", "DISPLAY=" + benchsupport::XDisplay(),
-                                          "KV_CFG_PATH=" + (m_root / "cfg").string(),
-                                          "TMPDIR=" + (m_root / "tmp").string(),
-                                          "XDG_RUNTIME_DIR=" + (m_root / "run").string(), "DEVODIR_UNATTENDED=1",
-                                          "KV_LOGENABLED=1", "KV_LOGLEVEL=DEBUG"};
-        if (!benchsupport::SessionBusAddress().empty())
-            settings.push_back("DBUS_SESSION_BUS_ADDRESS=" + benchsupport::SessionBusAddress());
-        const fs::path program = disc / "VIEWER" / benchsupport::ProgramPath().filename();
-        m_pid = benchsupport::SpawnProgram("", settings, {"WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS"},
-                                           (m_root / "output.txt").string(), program);
-    }
-    ~DiscStart()
-    {
-        if (const char* keep = std::getenv("BENCH_KEEP_LOG"))
-            std::ofstream(keep, std::ios::binary) << log();
-        if (m_pid > 0) {
-            ::kill(m_pid, SIGKILL);
-            int status = 0;
-            ::waitpid(m_pid, &status, 0);
-        }
-    }
-    DiscStart(const DiscStart&) = delete;
-    DiscStart& operator=(const DiscStart&) = delete;
-
-    bool running()
-    {
-        int status = 0;
-        if (m_pid > 0 && ::waitpid(m_pid, &status, WNOHANG) == m_pid)
-            m_pid = -1;
-        return m_pid > 0;
-    }
-
-    std::string log() const { return benchsupport::StartLog(m_root); }
-
-    double peakBytes() const
-    {
-        std::ifstream status("/proc/" + std::to_string(m_pid) + "/status");
-        std::string line;
-        while (std::getline(status, line))
-            if (line.rfind("VmHWM:", 0) == 0)
-                return std::atof(line.c_str() + 6) * 1024;
-        return 0;
-    }
-
-    std::string tail() const { return benchsupport::StartTail(m_root, 2000); }
-
-private:
-    fs::path m_root;
-    pid_t m_pid = -1;
-};
-
 void BM_DiscImport(benchmark::State& state, Shape shape)
 {
     if (!fs::exists(benchsupport::ProgramPath()) || image().empty()) {
@@ -247,7 +190,8 @@ void BM_DiscImport(benchmark::State& state, Shape shape)
     double firstImage = 0;
     double pingAt = 0;
     for (auto _ : state) {
-        DiscStart program(made);
+        benchsupport::StartedProgram program(work() / "start", "",
+                                             made / "VIEWER" / benchsupport::ProgramPath().filename());
         benchsupport::WmPingProbe probe(benchsupport::XDisplay());
         if (!probe.Ready()) {
             state.SkipWithError("the probe cannot reach the X server");

@@ -146,66 +146,6 @@ fs::path folder(Shape shape, int rows)
     return path;
 }
 
-// One start of the program on a folder, in folders of its own.
-class ProgramStart
-{
-public:
-    explicit ProgramStart(const fs::path& folder) : m_root(work() / "start")
-    {
-        benchsupport::MakeStartFolders(m_root);
-        std::vector<std::string> settings{"QT_QPA_PLATFORM=xcb", "DISPLAY=" + benchsupport::XDisplay(),
-                                          "KV_CFG_PATH=" + (m_root / "cfg").string(),
-                                          "TMPDIR=" + (m_root / "tmp").string(),
-                                          "XDG_RUNTIME_DIR=" + (m_root / "run").string(), "DEVODIR_UNATTENDED=1",
-                                          // The start's phases are DEBUG lines.
-                                          "KV_LOGENABLED=1", "KV_LOGLEVEL=DEBUG"};
-        if (!benchsupport::SessionBusAddress().empty())
-            settings.push_back("DBUS_SESSION_BUS_ADDRESS=" + benchsupport::SessionBusAddress());
-        m_pid = benchsupport::SpawnProgram("PATH:" + folder.string(), settings,
-                                           {"WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS"},
-                                           (m_root / "output.txt").string());
-    }
-    ~ProgramStart()
-    {
-        if (const char* keep = std::getenv("BENCH_KEEP_LOG"))
-            std::ofstream(keep, std::ios::binary) << log();
-        if (m_pid > 0) {
-            ::kill(m_pid, SIGKILL);
-            int status = 0;
-            ::waitpid(m_pid, &status, 0);
-        }
-    }
-    ProgramStart(const ProgramStart&) = delete;
-    ProgramStart& operator=(const ProgramStart&) = delete;
-
-    bool running()
-    {
-        int status = 0;
-        if (m_pid > 0 && ::waitpid(m_pid, &status, WNOHANG) == m_pid)
-            m_pid = -1;
-        return m_pid > 0;
-    }
-
-    std::string log() const { return benchsupport::StartLog(m_root); }
-
-    // The highest resident memory of the program so far, in bytes.
-    double peakBytes() const
-    {
-        std::ifstream status("/proc/" + std::to_string(m_pid) + "/status");
-        std::string line;
-        while (std::getline(status, line))
-            if (line.rfind("VmHWM:", 0) == 0)
-                return std::atof(line.c_str() + 6) * 1024;
-        return 0;
-    }
-
-    std::string tail() const { return benchsupport::StartTail(m_root, 2000); }
-
-private:
-    fs::path m_root;
-    pid_t m_pid = -1;
-};
-
 void BM_ProgramIndexImport(benchmark::State& state, Shape shape)
 {
     if (!fs::exists(benchsupport::ProgramPath()) || image().empty()) {
@@ -230,7 +170,7 @@ void BM_ProgramIndexImport(benchmark::State& state, Shape shape)
     for (auto _ : state) {
         // The index is read again by every start: one left by the last
         // start's import would be the same.
-        ProgramStart program(made);
+        benchsupport::StartedProgram program(work() / "start", "PATH:" + made.string());
         benchsupport::WmPingProbe probe(benchsupport::XDisplay());
         if (!probe.Ready()) {
             state.SkipWithError("the probe cannot reach the X server");
