@@ -24,35 +24,19 @@
 //
 // The files are hard links to a few copies of one small CT image.
 
-#include "BenchSupport.h"
-#include "ProgramStartSupport.h"
-#include "WmPingProbe.h"
-
-#include <dcmtk/config/osconfig.h>
-#include <dcmtk/dcmdata/dctk.h>
-#include <dcmtk/oflog/oflog.h>
+#include "ImportStartWatch.h"
 
 #include <benchmark/benchmark.h>
 
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <chrono>
-#include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
-#include <vector>
 
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* FirstImageLine = "First study image painted ";
 // The start's last own step; the disc's media are read after it.
 constexpr const char* ImportBeginsLine = "Start-up phase Initialisierung";
 constexpr int WaitSeconds = 150;
@@ -77,28 +61,8 @@ const fs::path& work()
 const fs::path& image()
 {
     static const fs::path path = [] {
-        OFLog::configure(OFLogger::ERROR_LOG_LEVEL);
         const fs::path made = work() / "image.dcm";
-        DcmFileFormat file;
-        DcmDataset& ds = *file.getDataset();
-        ds.putAndInsertString(DCM_SOPClassUID, UID_CTImageStorage);
-        ds.putAndInsertString(DCM_SOPInstanceUID, "2.25.4712.1.1.1");
-        ds.putAndInsertString(DCM_StudyInstanceUID, "2.25.4712");
-        ds.putAndInsertString(DCM_SeriesInstanceUID, "2.25.4712.1");
-        ds.putAndInsertString(DCM_PatientName, "Disc^Bench");
-        ds.putAndInsertString(DCM_PatientID, "DISC-1");
-        ds.putAndInsertString(DCM_Modality, "CT");
-        ds.putAndInsertString(DCM_StudyDate, "20200101");
-        ds.putAndInsertString(DCM_SeriesNumber, "1");
-        ds.putAndInsertString(DCM_InstanceNumber, "1");
-        benchsupport::PutCtPixelModule(ds, 64);
-        std::vector<Uint16> pixels(64 * 64);
-        for (size_t i = 0; i < pixels.size(); ++i)
-            pixels[i] = static_cast<Uint16>((i * 37) & 0xfff);
-        ds.putAndInsertUint16Array(DCM_PixelData, pixels.data(), static_cast<unsigned long>(pixels.size()));
-        if (file.saveFile(made.c_str(), EXS_LittleEndianExplicit).bad())
-            return fs::path();
-        return made;
+        return benchsupport::WriteSmallCtImage(made, "2.25.4712", "Disc^Bench", "DISC-1") ? made : fs::path();
     }();
     return path;
 }
@@ -197,59 +161,18 @@ void BM_DiscImport(benchmark::State& state, Shape shape)
             state.SkipWithError("the probe cannot reach the X server");
             break;
         }
-        const auto begin = std::chrono::steady_clock::now();
-        const auto giveUp = begin + std::chrono::seconds(WaitSeconds);
-        auto settled = std::chrono::steady_clock::time_point::max();
-        auto importBegan = begin;
-        auto nextLook = begin;
-        long shownAt = -1;
-        bool importing = false;
-        bool ended = false;
-        bool tooBig = false;
-        while (std::chrono::steady_clock::now() < std::min(giveUp, settled)) {
-            probe.Step();
-            const auto now = std::chrono::steady_clock::now();
-            if (now >= nextLook) {
-                nextLook = now + std::chrono::milliseconds(importing ? 200 : 20);
-                peak = std::max(peak, program.peakBytes());
-                if (peak > MemoryBound) {
-                    tooBig = true;
-                    break;
-                }
-                const std::string text = shownAt < 0 ? program.log() : std::string();
-                if (!importing && text.find(ImportBeginsLine) != std::string::npos) {
-                    importing = true;
-                    importBegan = now;
-                    probe.Restart();
-                }
-                const size_t at = text.find(FirstImageLine);
-                if (shownAt < 0 && at != std::string::npos && text.find(" ms after start", at) != std::string::npos) {
-                    shownAt = std::atol(text.c_str() + at + std::strlen(FirstImageLine));
-                    settled = now + std::chrono::seconds(SettleSeconds);
-                }
-                if (!program.running()) {
-                    ended = true;
-                    break;
-                }
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        const benchsupport::ImportStart start = benchsupport::WatchImportStart(
+            program, probe, ImportBeginsLine, WaitSeconds, SettleSeconds, MemoryBound);
+        if (start.pingMs > ping) {
+            ping = start.pingMs;
+            pingAt = start.pingAtS;
         }
-        if (probe.LongestMs() > ping) {
-            ping = probe.LongestMs();
-            pingAt = std::chrono::duration<double>(probe.LongestEnd() - importBegan).count();
-        }
-        if (ended || tooBig || shownAt < 0 || !importing) {
-            const std::string message =
-                std::string(tooBig ? "past 3 GiB" : ended ? "the program ended" : !importing ? "no import began"
-                                                                                             : "no first image") +
-                " within " + std::to_string(WaitSeconds) + " s (longest ping " +
-                std::to_string(static_cast<long>(probe.LongestMs())) + " ms, ended " +
-                std::to_string(static_cast<long>(pingAt * 1000)) + " ms after the import began; peak " +
-                std::to_string(static_cast<long>(peak / (1024 * 1024))) + " MB): " + program.tail();
-            state.SkipWithError(message.c_str());
+        peak = std::max(peak, start.peakBytes);
+        if (!start.Shown()) {
+            state.SkipWithError(start.Failure(WaitSeconds, program.tail()).c_str());
             break;
         }
-        firstImage = static_cast<double>(shownAt) / 1000.0;
+        firstImage = static_cast<double>(start.shownAtMs) / 1000.0;
         state.SetIterationTime(firstImage);
     }
     state.counters["ping_ms"] = ping;
