@@ -4,6 +4,7 @@
 
 #include "TfrmScan.h"
 
+#include "AddImportFile.h"
 #include "ControllerGlobals.h"
 #include "ImportFolderEntries.h"
 #include "ImportProgramCalls.h"
@@ -195,6 +196,34 @@ int32_t TfrmScan::ScanFolder(TOpticalDriveData* drive, const TQVString& folder, 
 {
     if (drive == nullptr)
         return count;
+    // A medium of thousands of files that are no images says so once per
+    // reason with their count, not once per file.
+    struct Level
+    {
+        TfrmScan& scan;
+        const TQVString& folder;
+        explicit Level(TfrmScan& s, const TQVString& f) : scan(s), folder(f) { ++scan.m_scanDepth; }
+        ~Level()
+        {
+            if (--scan.m_scanDepth > 0)
+                return;
+            for (const auto& [answer, files] : scan.m_notAdded)
+                QV_LOG(QV_LOG_WARN, "ScanFolder: " << folder << ": " << files << " files "
+                                                   << (answer == -1                     ? "are no DICOM images"
+                                                       : answer == -2                   ? "are no regular files"
+                                                       : answer == ImportFileNotOpened ? "could not be opened"
+                                                                                        : "could not be read")
+                                                   << ", left out");
+            scan.m_notAdded.clear();
+        }
+        Level(const Level&) = delete;
+        Level& operator=(const Level&) = delete;
+    } level(*this, folder);
+    return scanFolderLevel(drive, folder, count);
+}
+
+int32_t TfrmScan::scanFolderLevel(TOpticalDriveData* drive, const TQVString& folder, int32_t count)
+{
     SetStatusText(drive, "CURRENT_STATUS", GetUiText(656));
     SetStatusText(drive, "INDEX_USED_VALUE", GetUiText(654));
     SetStatusText(drive, "FILES_FOUND_VALUE", "0");
@@ -265,8 +294,11 @@ int32_t TfrmScan::ScanFolder(TOpticalDriveData* drive, const TQVString& folder, 
 
         try {
             uint32_t size = HeaderReadLimit;
-            if (ImportCalls.AddImportFile)
-                ImportCalls.AddImportFile(path, size, drive->ScanList.get(), 1);
+            if (ImportCalls.AddImportFile) {
+                const int32_t answer = ImportCalls.AddImportFile(path, size, drive->ScanList.get(), 1);
+                if (answer < 0)
+                    ++m_notAdded[answer];
+            }
         } catch (const std::exception& e) {
             QV_LOG(QV_LOG_WARN, "ScanFolder: " << path << " not added: " << e.what());
         } catch (...) {
