@@ -6,10 +6,13 @@
 #include "ReportingServer.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
@@ -64,12 +67,13 @@ inline void MakeStartFolders(const std::filesystem::path& root)
     std::ofstream(root / "cfg" / "zuvor.ini") << "[ViewerSettings]\r\nUseDatabase=0\r\nKVHttpPort=0\r\n";
 }
 
-// Starts the program with one argument, its output (and errors) into
-// `output`: the benchmark's environment without the variables `dropped`
-// names, with `settings` ("NAME=value") in place of its own. -1 when it did
-// not start.
+// Starts the program (the build's, or the copy at `programPath`) with one
+// argument (none when empty), its output (and errors) into `output`: the
+// benchmark's environment without the variables `dropped` names, with
+// `settings` ("NAME=value") in place of its own. -1 when it did not start.
 inline pid_t SpawnProgram(const std::string& argument, const std::vector<std::string>& settings,
-                          std::initializer_list<const char*> dropped, const std::string& output)
+                          std::initializer_list<const char*> dropped, const std::string& output,
+                          const std::filesystem::path& programPath = ProgramPath())
 {
     std::vector<std::string> environment;
     for (char** e = environ; *e != nullptr; ++e) {
@@ -84,9 +88,12 @@ inline pid_t SpawnProgram(const std::string& argument, const std::vector<std::st
             environment.push_back(entry);
     }
     environment.insert(environment.end(), settings.begin(), settings.end());
-    const std::string program = ProgramPath().string();
+    const std::string program = programPath.string();
     std::string argumentText = argument;
-    std::vector<char*> argv{const_cast<char*>(program.c_str()), argumentText.data(), nullptr};
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    if (!argumentText.empty())
+        argv.push_back(argumentText.data());
+    argv.push_back(nullptr);
     std::vector<char*> envp;
     for (std::string& entry : environment)
         envp.push_back(entry.data());
@@ -125,5 +132,68 @@ inline std::string StartTail(const std::filesystem::path& root, size_t length)
     const std::string text = StartLog(root) + ReadWholeFile(root / "output.txt");
     return text.substr(text.size() > length ? text.size() - length : 0);
 }
+
+// One start of the program as a user starts it (xcb on the benchmark's X
+// server, its DEBUG log), in folders of its own below `root`; ended (SIGKILL)
+// with the object. With BENCH_KEEP_LOG=<file> its log is kept there.
+class StartedProgram
+{
+public:
+    StartedProgram(const std::filesystem::path& root, const std::string& argument,
+                   const std::filesystem::path& programPath = ProgramPath())
+        : m_root(root)
+    {
+        MakeStartFolders(m_root);
+        std::vector<std::string> settings{"QT_QPA_PLATFORM=xcb", "DISPLAY=" + XDisplay(),
+                                          "KV_CFG_PATH=" + (m_root / "cfg").string(),
+                                          "TMPDIR=" + (m_root / "tmp").string(),
+                                          "XDG_RUNTIME_DIR=" + (m_root / "run").string(), "DEVODIR_UNATTENDED=1",
+                                          // The start's phases are DEBUG lines.
+                                          "KV_LOGENABLED=1", "KV_LOGLEVEL=DEBUG"};
+        if (!SessionBusAddress().empty())
+            settings.push_back("DBUS_SESSION_BUS_ADDRESS=" + SessionBusAddress());
+        m_pid = SpawnProgram(argument, settings, {"WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS"},
+                             (m_root / "output.txt").string(), programPath);
+    }
+    ~StartedProgram()
+    {
+        if (const char* keep = std::getenv("BENCH_KEEP_LOG"))
+            std::ofstream(keep, std::ios::binary) << log();
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGKILL);
+            int status = 0;
+            ::waitpid(m_pid, &status, 0);
+        }
+    }
+    StartedProgram(const StartedProgram&) = delete;
+    StartedProgram& operator=(const StartedProgram&) = delete;
+
+    bool running()
+    {
+        int status = 0;
+        if (m_pid > 0 && ::waitpid(m_pid, &status, WNOHANG) == m_pid)
+            m_pid = -1;
+        return m_pid > 0;
+    }
+
+    std::string log() const { return StartLog(m_root); }
+
+    // The highest resident memory of the program so far, in bytes.
+    double peakBytes() const
+    {
+        std::ifstream status("/proc/" + std::to_string(m_pid) + "/status");
+        std::string line;
+        while (std::getline(status, line))
+            if (line.rfind("VmHWM:", 0) == 0)
+                return std::atof(line.c_str() + 6) * 1024;
+        return 0;
+    }
+
+    std::string tail() const { return StartTail(m_root, 2000); }
+
+private:
+    std::filesystem::path m_root;
+    pid_t m_pid = -1;
+};
 
 } // namespace benchsupport

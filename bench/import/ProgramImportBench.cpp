@@ -26,39 +26,19 @@
 // The files are hard links to a few copies of one small CT image: the index
 // names files that are there, and a million of them cost only their names.
 
-#include "BenchSupport.h"
-#include "ProgramStartSupport.h"
-#include "WmPingProbe.h"
-
-#include <dcmtk/config/osconfig.h>
-#include <dcmtk/dcmdata/dctk.h>
-#include <dcmtk/oflog/oflog.h>
+#include "ImportStartWatch.h"
 
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <stdlib.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
-#include <cstdlib>
-#include <cstring>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
-#include <thread>
-#include <vector>
 
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* FirstImageLine = "First study image painted ";
 constexpr const char* ImportBeginsLine = "Start-up phase import begins";
 // The bound on one start: a start that shows no image by then is reported.
 constexpr int WaitSeconds = 240;
@@ -86,28 +66,8 @@ const fs::path& work()
 const fs::path& image()
 {
     static const fs::path path = [] {
-        OFLog::configure(OFLogger::ERROR_LOG_LEVEL);
         const fs::path made = work() / "image.dcm";
-        DcmFileFormat file;
-        DcmDataset& ds = *file.getDataset();
-        ds.putAndInsertString(DCM_SOPClassUID, UID_CTImageStorage);
-        ds.putAndInsertString(DCM_SOPInstanceUID, "2.25.4711.1.1.1");
-        ds.putAndInsertString(DCM_StudyInstanceUID, "2.25.4711");
-        ds.putAndInsertString(DCM_SeriesInstanceUID, "2.25.4711.1");
-        ds.putAndInsertString(DCM_PatientName, "Index^Bench");
-        ds.putAndInsertString(DCM_PatientID, "IDX-1");
-        ds.putAndInsertString(DCM_Modality, "CT");
-        ds.putAndInsertString(DCM_StudyDate, "20200101");
-        ds.putAndInsertString(DCM_SeriesNumber, "1");
-        ds.putAndInsertString(DCM_InstanceNumber, "1");
-        benchsupport::PutCtPixelModule(ds, 64);
-        std::vector<Uint16> pixels(64 * 64);
-        for (size_t i = 0; i < pixels.size(); ++i)
-            pixels[i] = static_cast<Uint16>((i * 37) & 0xfff);
-        ds.putAndInsertUint16Array(DCM_PixelData, pixels.data(), static_cast<unsigned long>(pixels.size()));
-        if (file.saveFile(made.c_str(), EXS_LittleEndianExplicit).bad())
-            return fs::path();
-        return made;
+        return benchsupport::WriteSmallCtImage(made, "2.25.4711", "Index^Bench", "IDX-1") ? made : fs::path();
     }();
     return path;
 }
@@ -146,66 +106,6 @@ fs::path folder(Shape shape, int rows)
     return path;
 }
 
-// One start of the program on a folder, in folders of its own.
-class ProgramStart
-{
-public:
-    explicit ProgramStart(const fs::path& folder) : m_root(work() / "start")
-    {
-        benchsupport::MakeStartFolders(m_root);
-        std::vector<std::string> settings{"QT_QPA_PLATFORM=xcb", "DISPLAY=" + benchsupport::XDisplay(),
-                                          "KV_CFG_PATH=" + (m_root / "cfg").string(),
-                                          "TMPDIR=" + (m_root / "tmp").string(),
-                                          "XDG_RUNTIME_DIR=" + (m_root / "run").string(), "DEVODIR_UNATTENDED=1",
-                                          // The start's phases are DEBUG lines.
-                                          "KV_LOGENABLED=1", "KV_LOGLEVEL=DEBUG"};
-        if (!benchsupport::SessionBusAddress().empty())
-            settings.push_back("DBUS_SESSION_BUS_ADDRESS=" + benchsupport::SessionBusAddress());
-        m_pid = benchsupport::SpawnProgram("PATH:" + folder.string(), settings,
-                                           {"WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS"},
-                                           (m_root / "output.txt").string());
-    }
-    ~ProgramStart()
-    {
-        if (const char* keep = std::getenv("BENCH_KEEP_LOG"))
-            std::ofstream(keep, std::ios::binary) << log();
-        if (m_pid > 0) {
-            ::kill(m_pid, SIGKILL);
-            int status = 0;
-            ::waitpid(m_pid, &status, 0);
-        }
-    }
-    ProgramStart(const ProgramStart&) = delete;
-    ProgramStart& operator=(const ProgramStart&) = delete;
-
-    bool running()
-    {
-        int status = 0;
-        if (m_pid > 0 && ::waitpid(m_pid, &status, WNOHANG) == m_pid)
-            m_pid = -1;
-        return m_pid > 0;
-    }
-
-    std::string log() const { return benchsupport::StartLog(m_root); }
-
-    // The highest resident memory of the program so far, in bytes.
-    double peakBytes() const
-    {
-        std::ifstream status("/proc/" + std::to_string(m_pid) + "/status");
-        std::string line;
-        while (std::getline(status, line))
-            if (line.rfind("VmHWM:", 0) == 0)
-                return std::atof(line.c_str() + 6) * 1024;
-        return 0;
-    }
-
-    std::string tail() const { return benchsupport::StartTail(m_root, 2000); }
-
-private:
-    fs::path m_root;
-    pid_t m_pid = -1;
-};
-
 void BM_ProgramIndexImport(benchmark::State& state, Shape shape)
 {
     if (!fs::exists(benchsupport::ProgramPath()) || image().empty()) {
@@ -230,63 +130,25 @@ void BM_ProgramIndexImport(benchmark::State& state, Shape shape)
     for (auto _ : state) {
         // The index is read again by every start: one left by the last
         // start's import would be the same.
-        ProgramStart program(made);
+        benchsupport::StartedProgram program(work() / "start", "PATH:" + made.string());
         benchsupport::WmPingProbe probe(benchsupport::XDisplay());
         if (!probe.Ready()) {
             state.SkipWithError("the probe cannot reach the X server");
             break;
         }
-        const auto begin = std::chrono::steady_clock::now();
-        const auto giveUp = begin + std::chrono::seconds(WaitSeconds);
-        auto settled = std::chrono::steady_clock::time_point::max();
-        auto importBegan = begin;
-        auto nextLogLook = begin;
-        long shownAt = -1;
-        bool importing = false;
-        bool ended = false;
-        while (std::chrono::steady_clock::now() < std::min(giveUp, settled)) {
-            probe.Step();
-            const auto now = std::chrono::steady_clock::now();
-            if (now >= nextLogLook && shownAt < 0) {
-                nextLogLook = now + std::chrono::milliseconds(importing ? 200 : 20);
-                const std::string text = program.log();
-                if (!importing && text.find(ImportBeginsLine) != std::string::npos) {
-                    importing = true;
-                    importBegan = now;
-                    probe.Restart();
-                }
-                const size_t at = text.find(FirstImageLine);
-                if (at != std::string::npos && text.find(" ms after start", at) != std::string::npos) {
-                    shownAt = std::atol(text.c_str() + at + std::strlen(FirstImageLine));
-                    settled = now + std::chrono::seconds(SettleSeconds);
-                }
-                if (!program.running()) {
-                    ended = true;
-                    break;
-                }
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        const benchsupport::ImportStart start =
+            benchsupport::WatchImportStart(program, probe, ImportBeginsLine, WaitSeconds, SettleSeconds);
+        if (start.pingMs > ping) {
+            ping = start.pingMs;
+            pingAt = start.pingAtS;
         }
-        if (probe.LongestMs() > ping) {
-            ping = probe.LongestMs();
-            pingAt = std::chrono::duration<double>(probe.LongestEnd() - importBegan).count();
-        }
-        peak = std::max(peak, program.peakBytes());
-        answers += probe.Answers();
-        if (ended || shownAt < 0 || !importing) {
-            const std::string message = std::string(ended        ? "the program ended"
-                                                    : !importing ? "no import began"
-                                                                 : "no first image") +
-                                        " within " +
-                                        std::to_string(WaitSeconds) + " s (longest ping " +
-                                        std::to_string(static_cast<long>(probe.LongestMs())) + " ms, ended " +
-                                        std::to_string(static_cast<long>(pingAt * 1000)) + " ms after the import " +
-                                        "began; peak " + std::to_string(static_cast<long>(peak / (1024 * 1024))) +
-                                        " MB): " + program.tail();
-            state.SkipWithError(message.c_str());
+        peak = std::max(peak, start.peakBytes);
+        answers += start.answers;
+        if (!start.Shown()) {
+            state.SkipWithError(start.Failure(WaitSeconds, program.tail()).c_str());
             break;
         }
-        firstImage = static_cast<double>(shownAt) / 1000.0;
+        firstImage = static_cast<double>(start.shownAtMs) / 1000.0;
         state.SetIterationTime(firstImage);
     }
     state.counters["ping_ms"] = ping;

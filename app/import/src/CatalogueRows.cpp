@@ -142,6 +142,10 @@ std::vector<PatientEntry> ReadCatalogue(std::string_view bytes, const std::funct
                 const size_t count = std::min(ChunkBytes, bytes.size() - fed);
                 reader.addData(QByteArray(bytes.data() + fed, static_cast<qsizetype>(count)));
                 fed += count;
+                // One text of megabytes (a patient's name) is one token
+                // that takes many chunks: the windows answer meanwhile.
+                if (paced.Tick() && stopped())
+                    return {};
                 continue;
             }
             QV_LOG(QV_LOG_ERROR, "Catalogue.xml not read: " << reader.errorString().toStdString() << " (line "

@@ -4,9 +4,11 @@
 
 #include "TfrmScan.h"
 
+#include "AddImportFile.h"
 #include "ControllerGlobals.h"
 #include "ImportFolderEntries.h"
 #include "ImportProgramCalls.h"
+#include "PacedCall.h"
 #include "QVLanguage.h"
 #include "QVLog.h"
 #include "ScanListRows.h"
@@ -96,13 +98,14 @@ struct FolderEntry
 // (pipes, sockets, devices) would block or mislead a read, and links leading
 // out of the folder would read files that are not the medium's: both are
 // left out, and the log says how many.
-bool ListFolder(const TQVString& folder, std::vector<FolderEntry>& entries)
+bool ListFolder(const TQVString& folder, std::vector<FolderEntry>& entries, PacedCall& messages)
 {
     std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir);
     if (!dir)
         return false;
     MediumFiles medium(folder);
     while (const dirent* entry = ::readdir(dir.get())) {
+        messages.Tick();
         const std::string name = entry->d_name;
         if (name == "." || name == "..") {
             entries.push_back({name, EntryKind::Other});
@@ -193,21 +196,55 @@ int32_t TfrmScan::ScanFolder(TOpticalDriveData* drive, const TQVString& folder, 
 {
     if (drive == nullptr)
         return count;
+    // A medium of thousands of files that are no images says so once per
+    // reason with their count, not once per file.
+    struct Level
+    {
+        TfrmScan& scan;
+        const TQVString& folder;
+        explicit Level(TfrmScan& s, const TQVString& f) : scan(s), folder(f) { ++scan.m_scanDepth; }
+        ~Level()
+        {
+            if (--scan.m_scanDepth > 0)
+                return;
+            for (const auto& [answer, files] : scan.m_notAdded)
+                QV_LOG(QV_LOG_WARN, "ScanFolder: " << folder << ": " << files << " files "
+                                                   << (answer == -1                     ? "are no DICOM images"
+                                                       : answer == -2                   ? "are no regular files"
+                                                       : answer == ImportFileNotOpened ? "could not be opened"
+                                                                                        : "could not be read")
+                                                   << ", left out");
+            scan.m_notAdded.clear();
+        }
+        Level(const Level&) = delete;
+        Level& operator=(const Level&) = delete;
+    } level(*this, folder);
+    return scanFolderLevel(drive, folder, count);
+}
+
+int32_t TfrmScan::scanFolderLevel(TOpticalDriveData* drive, const TQVString& folder, int32_t count)
+{
     SetStatusText(drive, "CURRENT_STATUS", GetUiText(656));
     SetStatusText(drive, "INDEX_USED_VALUE", GetUiText(654));
     SetStatusText(drive, "FILES_FOUND_VALUE", "0");
     SetStatusText(drive, "FILES_NAME_VALUE", "");
 
     int32_t attempts = 0;
+    // A medium of many folders and few files, or of thousands of entries
+    // that are no images, keeps the windows answering all the same: the
+    // walk lets them take their messages now and then, not only after an
+    // image it added.
+    m_scanMessages.Tick();
     if (ReadFolderIndex(drive, folder))
         return count;
 
     std::vector<FolderEntry> entries;
-    if (!ListFolder(folder, entries)) {
+    if (!ListFolder(folder, entries, m_scanMessages)) {
         QV_LOG(QV_LOG_WARN, "ScanFolder: " << folder << " cannot be listed");
         return count;
     }
     for (const FolderEntry& entry : entries) {
+        m_scanMessages.Tick();
         if (ScanStopped(drive))
             break;
         if (SkippedName(entry.name))
@@ -257,8 +294,11 @@ int32_t TfrmScan::ScanFolder(TOpticalDriveData* drive, const TQVString& folder, 
 
         try {
             uint32_t size = HeaderReadLimit;
-            if (ImportCalls.AddImportFile)
-                ImportCalls.AddImportFile(path, size, drive->ScanList.get(), 1);
+            if (ImportCalls.AddImportFile) {
+                const int32_t answer = ImportCalls.AddImportFile(path, size, drive->ScanList.get(), 1);
+                if (answer < 0)
+                    ++m_notAdded[answer];
+            }
         } catch (const std::exception& e) {
             QV_LOG(QV_LOG_WARN, "ScanFolder: " << path << " not added: " << e.what());
         } catch (...) {

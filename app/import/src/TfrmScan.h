@@ -5,6 +5,7 @@
 // into the scan list of a media page, scans folders file by file, and writes
 // content.inv.
 
+#include "PacedCall.h"
 #include "TForm.h"
 #include "TQVString.h"
 #include "TTimer.h"
@@ -14,6 +15,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -142,12 +144,21 @@ public:
 private:
     void foundDrive(const TQVString& drive, bool arrived, bool removed);
     void ControlTray(const TOpticalDriveData* drive, unsigned long request);
+    // One level of ScanFolder.
+    int32_t scanFolderLevel(TOpticalDriveData* drive, const TQVString& folder, int32_t count);
     // Reads the named files of the folder into the page's scan list, as the
     // scan of a folder does.
     void readAgain(TOpticalDriveData* drive, const TQVString& folder, const std::vector<TQVString>& names);
 
     HWND m_handle = nullptr;
     std::unique_ptr<MountWatcher> m_mountWatcher;
+    // The scan's walk through a medium's folders processes messages now and
+    // then (ProcessMessages); one for all its levels.
+    PacedCall m_scanMessages{[this] { ProcessMessages(); }};
+    // The files a walk did not add, by the reader's answer; told in one line
+    // per answer when the walk's top level ends.
+    std::map<int32_t, size_t> m_notAdded;
+    int32_t m_scanDepth = 0;
 };
 
 // Whether a scan of the page is to end: the program stops (StopFlag) or the

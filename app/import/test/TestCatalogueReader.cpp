@@ -129,6 +129,25 @@ TEST_F(CatalogueReader, TheStopRequestEndsTheWalk)
 
 // Catalogues of an archive's size give every row, in document order: read as
 // a stream, neither the patients nor the series are looked up one by one.
+// A patient's name of megabytes is one text the reader takes in many
+// pieces: the windows answer while it is read, not only after it.
+TEST_F(CatalogueReader, OneTextOfMegabytesLetsTheWindowsAnswerWhileItIsRead)
+{
+    const std::string huge(16 * 1024 * 1024, 'N');
+    const std::string text = "<Catalogue><Patient><FamilyName>" + huge +
+                             "</FamilyName><PatID>P1</PatID><Study><Modality>CT</Modality>"
+                             "<Series><SeriesNr>1</SeriesNr><Files>A</Files></Series></Study></Patient></Catalogue>";
+    int answers = 0;
+    int rows = 0;
+    ReadCatalogueRows(
+        text, "/nonexistent", [] { return false; }, [&](const TQVString&, ScanRowColumns&) { ++rows; },
+        [&answers] { ++answers; });
+    EXPECT_EQ(rows, 1);
+    // The text comes in 256 pieces; the windows answer every 32 turns at
+    // the least.
+    EXPECT_GE(answers, 6);
+}
+
 TEST_F(CatalogueReader, ManyPatientsAndManySeriesGiveEveryRowInOrder)
 {
     for (const auto& [patients, series] : {std::pair{3000, 1}, std::pair{1, 3000}}) {

@@ -243,6 +243,42 @@ TEST_F(ScanFolderTest, TheCancelFlagStopsEveryLevelAndLeavesTheLabels)
     EXPECT_EQ(label("FILES_FOUND_VALUE"), "1");
 }
 
+// A medium of folders in folders with no image in them, on a page without
+// status labels (a disc's media): the walk lets the windows take their
+// messages while it finds nothing to add.
+TEST_F(ScanFolderTest, AWalkThroughFoldersWithoutImagesLetsTheWindowsAnswer)
+{
+    drive->StatusPanel = nullptr;
+    std::string deepest = folder("");
+    for (int level = 0; level < 200; ++level)
+        deepest += "/d";
+    fs::create_directories(deepest);
+    int calls = 0;
+    scan->ProcessMessagesCall = [&calls] { ++calls; };
+
+    EXPECT_EQ(scan->ScanFolder(drive.get(), TQVString(folder("")), 0), 0);
+
+    EXPECT_GT(calls, 0);
+    EXPECT_EQ(scanList().Items().Count(), 0);
+}
+
+// A medium of many files that are no images (empty ones) says so in one
+// line with their count, not one line per file; its image is added.
+TEST_F(ScanFolderTest, FilesThatAreNoImagesAreToldOnceWithTheirCount)
+{
+    const std::string root = folder("");
+    for (int i = 0; i < 40; ++i)
+        devodirtest::writeFile(folder("empty") + "/E" + std::to_string(i), "");
+    copyCt(root + "/IM1");
+    devodirtest::LogCapture log(QV_LOG_WARN);
+
+    EXPECT_EQ(scan->ScanFolder(drive.get(), TQVString(root), 0), 41);
+
+    EXPECT_EQ(files(), (std::vector<std::string>{root + "/IM1"}));
+    EXPECT_EQ(log.count("ScanFolder: " + root + ": 40 files "), 1u) << log.text();
+    EXPECT_LE(log.lines().size(), 2u) << log.text();
+}
+
 // ---- wrapped files and the image password
 
 TEST_F(ScanFolderTest, AWrongKeyEndsTheFolderAfterFiveAttemptsAndTheParentGoesOn)

@@ -28,7 +28,10 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <cstdlib>
+#include <memory>
 #include <optional>
+#include <string>
 
 int32_t LoadPositionWidth = 0;
 
@@ -86,7 +89,39 @@ QImage BitmapOfBlock(HGLOBAL block)
     return image;
 }
 
+// The path with every link resolved; empty when it leads nowhere.
+std::string RealPath(const std::string& path)
+{
+    std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr), &std::free);
+    return resolved ? std::string(resolved.get()) : std::string();
+}
+
+// The folder part of a path ("." without one).
+std::string FolderOf(const std::string& path)
+{
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
 } // namespace
+
+bool TNavigationForm::readablePicture(const std::string& path)
+{
+    // The picture of "<folder>/Thumb/<file>.bmp" belongs to <folder>: its
+    // pictures' folder, and the picture itself, may be links only inside it.
+    const std::string pictures = FolderOf(path);
+    const std::string owner = RealPath(FolderOf(pictures));
+    const std::string real = RealPath(path);
+    if (real.empty() || owner.empty())
+        return true; // nothing there: the missing picture's glyph follows
+    if (owner == "/" || (real.size() > owner.size() && real.compare(0, owner.size(), owner) == 0 &&
+                         real[owner.size()] == '/'))
+        return true;
+    if (m_picturesLeftOut.insert(pictures).second)
+        QV_LOG(QV_LOG_WARN, "Thumbnails: " << pictures << " leads out of " << owner
+                                           << ": its pictures are not read");
+    return false;
+}
 
 bool TNavigationForm::isServerTree(QObject* sender) const
 {
@@ -177,7 +212,7 @@ void TNavigationForm::ElTree1ItemPostDraw_(QObject* sender, TElRowCanvas& canvas
                 } else {
                     style->Tag = 1;
                     QImage bitmap;
-                    if (QFileInfo(QString::fromStdString(path)).isFile())
+                    if (QFileInfo(QString::fromStdString(path)).isFile() && readablePicture(path))
                         bitmap.load(QString::fromStdString(path), "BMP");
                     if (!bitmap.isNull())
                         style->SetPicture(std::make_unique<QImage>(bitmap.convertToFormat(QImage::Format_RGB32)));

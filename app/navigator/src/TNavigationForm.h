@@ -27,6 +27,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -388,6 +389,11 @@ private:
     void placeControls();
     bool isServerTree(QObject* sender) const;
     void armThumbnailRetry(TElTree* tree, TElTreeItem* item);
+    // Whether a picture file of a media tree may be read: it must lie inside
+    // the folder that holds its pictures' folder (a Thumb folder that is a
+    // link elsewhere shows pictures that are not the medium's). Each folder
+    // left out is logged once.
+    bool readablePicture(const std::string& path);
     // The tree, status panel and scan list of a drive or folder page.
     void buildMediaPage(TElTabSheet* page, TOpticalDriveData* record);
     // A drive page's tree sends its resize events to MediaPageResize.
@@ -403,6 +409,8 @@ private:
         uint32_t interval = RetryStartInterval;
     };
     std::map<TElTreeItem*, std::unique_ptr<Retry>> m_retries;
+    // The pictures' folders already logged as leading out of their medium.
+    std::set<std::string> m_picturesLeftOut;
     // The worklist entry being opened; null once it was deleted during the
     // load (the load lets messages run, a new list choice replaces entries).
     TElTreeItem* m_openingEntry = nullptr;

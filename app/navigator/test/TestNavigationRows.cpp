@@ -21,9 +21,11 @@
 #include <QFontMetrics>
 #include <QPainter>
 
+#include <filesystem>
 #include <functional>
 #include <stdexcept>
 #include <utility>
+#include <vector>
 
 using navtest::BmpBytes;
 using navtest::Keep;
@@ -404,6 +406,55 @@ TEST_F(NavigationRows, MediaTreesLoadFilesOrShowTheMediaGlyph)
     Paint(none);
     EXPECT_EQ(*none->Styles(0)->Picture(), GlyphCell("NavNoThumbCD"));
     EXPECT_TRUE(archive.data.asked.empty());
+}
+
+// A medium's pictures are its own: a picture reached through a link that
+// leads out of the folder holding the pictures' folder (a Thumb folder linked
+// elsewhere, or a picture that is such a link) is not read, and the log names
+// the folder once; links that stay inside the medium are followed.
+TEST_F(NavigationRows, MediaPicturesReachedThroughLinksLeadingOutAreNotRead)
+{
+    namespace fs = std::filesystem;
+    devodirtest::TempFolder root("devodir-thumblinks");
+    const std::string elsewhere = root.path() + "/elsewhere";
+    const std::string medium = root.path() + "/medium";
+    fs::create_directories(elsewhere);
+    fs::create_directories(medium + "/own/Thumb");
+    fs::create_directories(medium + "/linked");
+    fs::create_directories(medium + "/inside/pictures");
+    devodirtest::writeFile(elsewhere + "/IM1.bmp", BmpBytes(66, 66, QColor(250, 0, 250)));
+    devodirtest::writeFile(medium + "/inside/pictures/IM1.bmp", BmpBytes(66, 66, QColor(0, 250, 250)));
+    fs::create_directory_symlink(elsewhere, medium + "/linked/Thumb");
+    fs::create_directory_symlink("pictures", medium + "/inside/Thumb");
+    fs::create_symlink(elsewhere + "/IM1.bmp", medium + "/own/Thumb/IM1.bmp");
+    struct Case
+    {
+        std::string picture;
+        bool shown;
+        QRgb colour;
+    };
+    const std::vector<Case> cases = {
+        {medium + "/linked/Thumb/IM1.bmp", false, 0},
+        {medium + "/own/Thumb/IM1.bmp", false, 0},
+        {medium + "/inside/Thumb/IM1.bmp", true, qRgb(0, 250, 250)},
+    };
+    devodirtest::LogCapture log;
+    TElTreeItem* media = Add(nullptr, 'P', window->ElTree4);
+    TElTreeItem* mediaStudy = Add(media, 'S', window->ElTree4);
+    const int left = window->ElTree4->TextCellLeft(2);
+    for (const Case& c : cases) {
+        TElTreeItem* item = Add(mediaStudy, 's', window->ElTree4, {{0x9911, 0x10B0, c.picture}});
+        const QImage row = Paint(item);
+        if (c.shown)
+            EXPECT_EQ(row.pixel(left + 30, 30), c.colour) << c.picture;
+        else
+            EXPECT_EQ(*item->Styles(0)->Picture(), GlyphCell("NavNoThumbCD")) << c.picture;
+    }
+    // A second row of the same folder adds no line.
+    Paint(Add(mediaStudy, 's', window->ElTree4, {{0x9911, 0x10B0, medium + "/linked/Thumb/IM1.bmp"}}));
+    EXPECT_EQ(log.count("Thumbnails: " + medium + "/linked/Thumb leads out of"), 1u) << log.text();
+    EXPECT_EQ(log.count("Thumbnails: " + medium + "/own/Thumb leads out of"), 1u) << log.text();
+    EXPECT_EQ(log.count("Thumbnails: " + medium + "/inside/Thumb"), 0u) << log.text();
 }
 
 // ---- retry timers ---------------------------------------------------------------

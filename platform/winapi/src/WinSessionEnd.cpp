@@ -155,6 +155,22 @@ void SessionEndWatch::guard()
                                     << AnswerTime.count() << " ms: the program ends now");
             ::_exit(m_forcedExitCode);
         }
+        // Taken: the program closes, and may take its time to save. One
+        // that goes on with its work instead (a long import that runs its
+        // own message loops) would outlive the signal: it ends after EndTime.
+        const auto deadline = std::chrono::steady_clock::now() + EndTime;
+        for (;;) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            byte = left.count() > 0 ? nextByte(m_guardReadFd, static_cast<int>(left.count())) : '\0';
+            if (byte == 'S')
+                return;
+            if (byte == 0) {
+                QV_LOG(QV_LOG_WARN, "Termination requested (SIGTERM) and taken, but the program did not end within "
+                                        << EndTime.count() << " ms: it ends now");
+                ::_exit(m_forcedExitCode);
+            }
+        }
     }
 }
 

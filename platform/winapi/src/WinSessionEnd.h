@@ -7,7 +7,9 @@
 // into the message. A GUI thread held in a long loop that never comes back to
 // its events would keep the program from ever ending: when the message has
 // not been sent within AnswerTime of the signal, a thread of the watch ends
-// the process with the exit code it was given.
+// the process with the exit code it was given; so it does when the program
+// took the message but has not ended (the watch not destroyed) within
+// EndTime after it.
 
 #include "WinMessages.h"
 
@@ -22,6 +24,7 @@ class SessionEndWatch
 {
 public:
     static constexpr std::chrono::milliseconds AnswerTime{1500};
+    static constexpr std::chrono::milliseconds EndTime{10000};
 
     // Starts watching for `window`; forcedExitCode is the process's exit code
     // when the GUI thread does not take a SIGTERM within AnswerTime. One

@@ -1,5 +1,6 @@
 // SIGTERM reaches the controller window as WM_QUERYENDSESSION; a GUI thread
-// that never takes it does not keep the process from ending.
+// that never takes it, or takes it and goes on with its work, does not keep
+// the process from ending.
 
 #include "QVLastError.h"
 #include "WinMessages.h"
@@ -102,6 +103,19 @@ TEST(WinSessionEnd, AGuiThreadThatTakesSigtermEndsAsItWillAfterwards)
     // watch's forced exit would have ended it with 157 first.
     EXPECT_EQ(peer.process().exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(peer.process().exitCode(), 0);
+}
+
+TEST(WinSessionEnd, AProgramThatTakesSigtermAndGoesOnIsEndedWithTheForcedExitCode)
+{
+    testApplication();
+    RuntimeFolderScope runtimeFolder;
+    Peer peer({"sessionend", "linger"});
+    const double seconds = secondsToEndAfterSigterm(peer);
+    ASSERT_GE(seconds, 0.0) << "a program that took SIGTERM and went on with its work kept running";
+    EXPECT_EQ(peer.nextLine(), "query");
+    EXPECT_EQ(peer.process().exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(peer.process().exitCode(), 157);
+    EXPECT_GE(seconds, std::chrono::duration<double>(SessionEndWatch::EndTime).count());
 }
 
 TEST(WinSessionEnd, NeedsAWindowOfThisProcess)

@@ -9,7 +9,9 @@
 //       code -99), prints "ready <pid>"; with "block" its GUI thread then
 //       never comes back to its events (it reads standard input to its end),
 //       with "answer" it takes the SIGTERM as WM_QUERYENDSESSION, prints
-//       "query", and takes longer than the watch's AnswerTime to end, with 0.
+//       "query", and takes longer than the watch's AnswerTime to end, with 0;
+//       with "linger" it takes it, prints "query" and goes on with its events
+//       as if nothing had been asked;
 // Every line goes to standard output at once.
 
 #include "WinMessages.h"
@@ -161,13 +163,15 @@ int listMonitors(int argc, char** argv)
     return 0;
 }
 
-int watchSessionEnd(int argc, char** argv, bool answer)
+int watchSessionEnd(int argc, char** argv, bool answer, bool linger)
 {
     QGuiApplication app(argc, argv);
     QObject controller;
-    HWND self = RegisterWindow(&controller, "PeerSessionEnd", [](UINT message, WPARAM, LPARAM) -> LRESULT {
+    HWND self = RegisterWindow(&controller, "PeerSessionEnd", [linger](UINT message, WPARAM, LPARAM) -> LRESULT {
         if (message == WM_QUERYENDSESSION) {
             say("query");
+            if (linger)
+                return 0;
             // A program that took the signal may take its time to end (it
             // saves, closes its connections): the watch must leave it be.
             std::this_thread::sleep_for(2 * SessionEndWatch::AnswerTime);
@@ -205,9 +209,9 @@ int main(int argc, char** argv)
     if (mode == "monitors")
         return listMonitors(argc, argv);
     if (mode == "sessionend" && argc > 2)
-        return watchSessionEnd(argc, argv, std::string(argv[2]) == "answer");
+        return watchSessionEnd(argc, argv, std::string(argv[2]) != "block", std::string(argv[2]) == "linger");
     std::fputs("usage: winapi_window_peer serve <class> [<caller class>] | mutex <name> | monitors"
-               " | sessionend block|answer\n",
+               " | sessionend block|answer|linger\n",
                stderr);
     return 2;
 }
