@@ -105,7 +105,8 @@ Control* MakeSaveControl(QWidget* parent, const char* name, const char* text, co
     control->setObjectName(QString::fromLatin1(name));
     control->setText(QString::fromUtf8(text));
     control->setGeometry(place);
-    control->setFocusPolicy(Qt::ClickFocus);
+    // Tab walks from the suffix through the choices, as in any form.
+    control->setFocusPolicy(Qt::StrongFocus);
     return control;
 }
 
@@ -249,6 +250,8 @@ void THangingsSave::FormShow()
     ElCheckBox2->SetChecked(true);
     Label2->clear();
     edSuffix->SetText(TQVString());
+    // The keyboard starts in the suffix, the one field to type into.
+    edSuffix->setFocus();
     TElTreeItem* study = StudyItemOf(SavedViewer());
     auto* data = study != nullptr ? static_cast<TItemData*>(study->Data) : nullptr;
     if (data != nullptr && HangingCalls.StudyDescription)
