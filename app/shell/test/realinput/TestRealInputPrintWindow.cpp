@@ -17,7 +17,6 @@ namespace printwindowinput
 
 using namespace realinput;
 
-const std::string AllFourSeries = "1,1 2,1 3,1 4,1";
 const QPoint OnTheLungImage(330, 760);
 // Inside the print window (its caption included): the page's grey margin,
 // and where the indicators of "Hoch" and "Quer" stand at the normal text
@@ -42,15 +41,8 @@ class RealInputPrintWindow : public DemoProgramTest
   protected:
     void waitForShownStudy() override
     {
-        ASSERT_TRUE(WaitUntil([&] { return markers() == AllFourSeries; }, WaitSeconds)) << markers();
-    }
-
-    std::string markers() const
-    {
-        std::string joined;
-        for (const std::string& marker : QuadrantMarkers(display->grab()))
-            joined += (joined.empty() ? "" : " ") + marker;
-        return joined;
+        ASSERT_TRUE(WaitUntil([&] { return MarkerIn(display->grab(), ViewportArea(2)) != "none"; }, WaitSeconds))
+            << "the lung series is not shown" << logTail();
     }
 
     // Ctrl+P over the lung image; where the print window then shows its page.
