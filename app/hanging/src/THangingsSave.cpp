@@ -63,6 +63,7 @@ constexpr const char* NoServerText =
     "Hängungen werden auf dem Bildserver gespeichert, und es ist keiner eingerichtet.";
 constexpr const char* NotConnectedText =
     "Hängungen werden auf dem Bildserver gespeichert, und er ist nicht verbunden.";
+constexpr const char* SavedText = "Die Hängung wurde gespeichert.";
 
 // The device of a protocol that holds for every device.
 const char* const EveryDevice = "Alle Geräte";
@@ -105,7 +106,8 @@ Control* MakeSaveControl(QWidget* parent, const char* name, const char* text, co
     control->setObjectName(QString::fromLatin1(name));
     control->setText(QString::fromUtf8(text));
     control->setGeometry(place);
-    control->setFocusPolicy(Qt::ClickFocus);
+    // Tab walks from the suffix through the choices, as in any form.
+    control->setFocusPolicy(Qt::StrongFocus);
     return control;
 }
 
@@ -249,6 +251,8 @@ void THangingsSave::FormShow()
     ElCheckBox2->SetChecked(true);
     Label2->clear();
     edSuffix->SetText(TQVString());
+    // The keyboard starts in the suffix, the one field to type into.
+    edSuffix->setFocus();
     TElTreeItem* study = StudyItemOf(SavedViewer());
     auto* data = study != nullptr ? static_cast<TItemData*>(study->Data) : nullptr;
     if (data != nullptr && HangingCalls.StudyDescription)
@@ -377,6 +381,7 @@ void THangingsSave::btnSaveClick(QObject*)
 
     if (HangingCalls.SetBusyCursor)
         HangingCalls.SetBusyCursor(true);
+    bool saved = false;
     GuardedCall(GuardTexts::Standard("btnSaveClick"), [&] {
         control->addSQLStatement(columns + values + ")");
         // The connection sends queued queries before statements: the
@@ -386,6 +391,7 @@ void THangingsSave::btnSaveClick(QObject*)
         if (!sent)
             QV_LOG(QV_LOG_WARN, "btnSaveClick -> the statements were not sent in time, the hangings are read anyway");
         QV_LOG(QV_LOG_INFO, "Hanging saved: " << modality << " " << description << ", device " << device);
+        saved = true;
         if (HangingCalls.ReadStudyHangings)
             HangingCalls.ReadStudyHangings(study);
         if (Hangings != nullptr && Hangings->ElPageControl1->PageCount() > 0)
@@ -395,4 +401,8 @@ void THangingsSave::btnSaveClick(QObject*)
     Close();
     if (HangingCalls.SetBusyCursor)
         HangingCalls.SetBusyCursor(false);
+    // The save shows nothing else on the screen: the user learns that the
+    // click stored the hanging, as a saved template says so.
+    if (saved && Application != nullptr)
+        Application->MessageBox(SavedText, Caption(), MB_ICONINFORMATION | MB_OK);
 }

@@ -70,7 +70,17 @@ SavedInsert ParseSavedInsert(const std::string& statement)
 class HangingSaveForm : public HangingServerForm
 {
 protected:
-    HangingSaveForm() { study = addHangingStudy(addPatient(), "Thorax"); }
+    HangingSaveForm()
+    {
+        study = addHangingStudy(addPatient(), "Thorax");
+        // Every box the form shows is answered and kept, so that no save
+        // waits for a person.
+        Application->MessageBoxHook = [this](const TQVString& text, const TQVString& caption, uint32_t flags) {
+            shownBoxes.push_back({text, caption, flags});
+            return IDOK;
+        };
+    }
+    ~HangingSaveForm() override { Application->MessageBoxHook = nullptr; }
 
     // One monitor in layout 1: "Thorax 5mm" synchronised in viewport 1,
     // "Lunge" inverted and turned +90 with tile layout 4 in viewport 2.
@@ -98,6 +108,13 @@ protected:
         return statementsAfter(before, 2);
     }
 
+    struct ShownBox
+    {
+        TQVString text;
+        TQVString caption;
+        uint32_t flags = 0;
+    };
+    std::vector<ShownBox> shownBoxes;
     TElTreeItem* study = nullptr;
 };
 
@@ -120,6 +137,11 @@ TEST_F(HangingSaveForm, OneMonitorIsDeletedThenInsertedAndShownInTheManager)
               "'Thorax 5mm', 'Lunge', '', '', '', '', '', '', '')");
     EXPECT_EQ(log.count("Hanging saved: 'CT' 'Thorax', device 'Alle Geräte'"), 1u) << log.text();
     EXPECT_FALSE(saveForm->Visible());
+    // The closed form is all the screen shows: a box says that it was saved.
+    ASSERT_EQ(shownBoxes.size(), 1u);
+    EXPECT_EQ(shownBoxes[0].text, "Die Hängung wurde gespeichert.");
+    EXPECT_EQ(shownBoxes[0].caption, "Hängung speichern");
+    EXPECT_EQ(shownBoxes[0].flags & MB_ICONMASK, static_cast<uint32_t>(MB_ICONINFORMATION));
     // Read again after both statements: the manager's last page is the new
     // layout, and it is the active one.
     TElPageControl* pages = manager.form->ElPageControl1;
@@ -391,6 +413,8 @@ TEST_F(HangingSaveForm, WithoutServerOrStudyNothingIsSent)
     EXPECT_TRUE(saveForm->Visible());
     saveForm->Close();
     Application->MessageBoxHook = nullptr;
+    // Neither the closed forms nor the refused saves said it was saved.
+    EXPECT_TRUE(shownBoxes.empty());
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_EQ(boxes[0].first, "Die Hängung wurde nicht gespeichert: Hängungen werden auf dem Bildserver "
                               "gespeichert, und er ist nicht verbunden.");

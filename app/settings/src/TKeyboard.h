@@ -52,7 +52,9 @@ public:
     bool HandleShortCut(uint16_t shortCut);
     // Runs the action of the hot key's function, unless this form is the
     // active form or another shortcut action is running. An exception of
-    // the action is logged at ERROR and goes no further.
+    // the action is logged at ERROR and goes no further. While this form is
+    // active the key is kept from the hot key being typed into, and a
+    // message names the function that holds it (TellKeyHeld).
     void RunShortcutAction(TElHotKey* hotKey);
     // Set while a shortcut action runs (one for the process).
     static bool ActionRunning() { return s_actionRunning; }
@@ -170,6 +172,10 @@ public:
     // The OnChange of every hot key: Esc, letters, digits and Shift with a
     // letter or digit become no key (they are typing keys).
     void ElHotKey1Change(TElHotKey* sender);
+    // A key typed into another hot key of the form while `holder` holds it:
+    // the message box that names the holder's function (nothing when the
+    // keyboard is on no other hot key of the form).
+    void TellKeyHeld(const TElHotKey* holder);
 
     TElTree* ElTree1 = nullptr;
     TElTree* ElTree2 = nullptr;

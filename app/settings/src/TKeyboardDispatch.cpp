@@ -5,11 +5,16 @@
 
 #include "QVLog.h"
 #include "SettingsControllerCalls.h"
+#include "ShortCuts.h"
+#include "TApplication.h"
 #include "TChangeCWForm.h"
 #include "TElHotKey.h"
 #include "TNavigationForm.h"
 #include "TScreen.h"
 #include "TzComboBox.h"
+
+#include <QApplication>
+#include <QLabel>
 
 #include <exception>
 
@@ -112,8 +117,12 @@ bool TKeyboard::HandleShortCut(uint16_t shortCut)
 
 void TKeyboard::RunShortcutAction(TElHotKey* hotKey)
 {
-    if (hotKey == nullptr || Screen->ActiveForm() == this)
+    if (hotKey == nullptr)
         return;
+    if (Screen->ActiveForm() == this) {
+        TellKeyHeld(hotKey);
+        return;
+    }
     const auto index = static_cast<size_t>(hotKey->Tag);
     if (index >= ShortcutFunctionCount)
         return;
@@ -136,6 +145,30 @@ void TKeyboard::RunShortcutAction(TElHotKey* hotKey)
         QV_LOG(QV_LOG_ERROR, "Shortcut " << function.Name << ": unknown exception");
     }
     QV_LOG(QV_LOG_DEBUG, "Shortcut " << function.Name << " done");
+}
+
+void TKeyboard::TellKeyHeld(const TElHotKey* holder)
+{
+    // The keyboard's widget: the application's while the form is the active
+    // window, else the one the form gives it back to.
+    QWidget* focused = QApplication::focusWidget();
+    if (focused == nullptr || focused->window() != this)
+        focused = focusWidget();
+    const auto* typedInto = dynamic_cast<const TElHotKey*>(focused);
+    const auto index = static_cast<size_t>(holder->Tag);
+    if (typedInto == nullptr || typedInto == holder || index >= ShortcutFunctionCount)
+        return;
+    // The function as the form shows it; a hidden row by its name.
+    const QLabel* label = HotKeyLabels[index];
+    TQVString function = label != nullptr && !label->isHidden() ? label->text().toStdString() : TQVString();
+    if (function.empty())
+        function = ShortcutFunctions[index].Name;
+    const TQVString key = ShortCutToText(holder->HotKey());
+    QV_LOG(QV_LOG_INFO, "Key " << key << " not given to " << typedInto->Hint() << ": "
+                               << ShortcutFunctions[index].Name << " holds it");
+    if (Application != nullptr)
+        Application->MessageBox("Die Taste " + key + " ist bereits der Funktion \"" + function + "\" zugewiesen.",
+                                Caption(), MB_ICONINFORMATION | MB_OK);
 }
 
 void TKeyboard::runAction(const ShortcutFunction& function)

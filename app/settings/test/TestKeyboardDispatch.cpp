@@ -9,6 +9,8 @@
 #include <gmock/gmock.h>
 
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -156,6 +158,53 @@ TEST_F(KeyDispatch, WhileTheFormIsActiveAHeldKeyIsConsumedAndAFreeKeyTypesIntoTh
     Screen->SetActiveForm(nullptr);
     press(recorder, keyEvent(Qt::Key_J, Qt::ControlModifier, 44));
     EXPECT_THAT(calls, ElementsAre("ExecuteTool(490)"));
+}
+
+// A key another function holds, typed into a hot key, stays with its
+// holder; the form says which function that is, as the user would
+// otherwise look for it through ten panels.
+TEST_F(KeyDispatch, AHeldKeyTypedIntoAnotherHotKeyNamesTheFunctionThatHoldsIt)
+{
+    std::vector<std::pair<TQVString, TQVString>> boxes;
+    Application->MessageBoxHook = [&boxes](const TQVString& text, const TQVString& caption, uint32_t) {
+        boxes.emplace_back(text, caption);
+        return IDOK;
+    };
+    Screen->SetActiveForm(keyboard.get());
+    struct Case
+    {
+        const char* typedInto;
+        Qt::Key key;
+        quint32 scanCode;
+        const char* box;
+    };
+    const Case cases[] = {
+        {"SLIDE_SHOW", Qt::Key_Q, 24, "Die Taste Strg+Q ist bereits der Funktion \"Fensterung\" zugewiesen."},
+        {"SCREEN_SETTINGS", Qt::Key_P, 33,
+         "Die Taste Strg+P ist bereits der Funktion \"Bilder Drucken\" zugewiesen."},
+        // The holder's own key typed again, and a key no one holds: no box.
+        {"CENTER_WINDOW", Qt::Key_Q, 24, nullptr},
+        {"MAIN_SETTINGS", Qt::Key_J, 44, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typedInto);
+        boxes.clear();
+        TElHotKey* target = hotKey(c.typedInto);
+        const uint16_t before = target->HotKey();
+        target->setFocus();
+        press(target, keyEvent(c.key, Qt::ControlModifier, c.scanCode));
+        if (c.box == nullptr) {
+            EXPECT_TRUE(boxes.empty()) << (boxes.empty() ? "" : boxes[0].first);
+            continue;
+        }
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].first, c.box);
+        EXPECT_EQ(boxes[0].second, keyboard->Caption());
+        EXPECT_EQ(target->HotKey(), before);
+    }
+    EXPECT_EQ(hotKey("MAIN_SETTINGS")->Text(), "Strg+J");
+    EXPECT_THAT(calls, IsEmpty());
+    Application->MessageBoxHook = nullptr;
 }
 
 TEST_F(KeyDispatch, AKeyWhileAnActionRunsIsConsumedAndEachAutoRepeatPagesAgain)

@@ -1,10 +1,12 @@
 #include "ViewerHooks.h"
 
 #include "LayoutPrintCalls.h"
+#include "ControllerGlobals.h"
 #include "LayoutShellCalls.h"
 #include "StudyItemViews.h"
 #include "TDataMan.h"
 #include "TDensityForm.h"
+#include "TNEWTOPFORM_R.h"
 #include "TImagePrinter.h"
 #include "TNEWDATAFORM.h"
 #include "TNavigationForm.h"
@@ -110,6 +112,12 @@ void SetViewerHooks()
             DensityForm->ShowReading(x, y, read ? std::optional<DensityReading>({bitmapX, bitmapY, density})
                                                 : std::nullopt);
     };
+    calls.ShowDensityWindow = [] {
+        // The band's command: on the active viewport's monitor, a shown
+        // window where the user put it.
+        if (!MenuBands.empty() && MenuBands[0] != nullptr)
+            MenuBands[0]->SpeedButton89Click(nullptr);
+    };
     calls.SyncToMprPoint = [](TFORM_MAIN* viewer, TImage* tile) { SyncToMprPoint(viewer, tile); };
     calls.PrintTemplateLayout = [] { return ImagePrinter != nullptr && ImagePrinter->IsTemplateLayout(); };
     calls.ShownPrintPageViewers = [] {
@@ -177,6 +185,7 @@ void AddViewerHookStates(std::vector<LayerHookState>& states)
         {"NavigationWindow", static_cast<bool>(calls.NavigationWindow)},
         {"DensityWindowShown", static_cast<bool>(calls.DensityWindowShown)},
         {"ShowDensity", static_cast<bool>(calls.ShowDensity)},
+        {"ShowDensityWindow", static_cast<bool>(calls.ShowDensityWindow)},
         {"SyncToMprPoint", static_cast<bool>(calls.SyncToMprPoint)},
         {"PrintTemplateLayout", static_cast<bool>(calls.PrintTemplateLayout)},
         {"ShownPrintPageViewers", static_cast<bool>(calls.ShownPrintPageViewers)},

@@ -1239,6 +1239,11 @@ public:
     // Writes the probe into the point density window while it is shown and
     // the pointer moved since the last readout.
     void UpdateDensityReadout(TImage* tile, int32_t x, int32_t y);
+    // The release of a density press that was not dragged: the region it
+    // opened (a few pixels, no measurement) is dropped unmade, and the point
+    // density window shows the density at the point instead. False when the
+    // annotation being drawn is no such region.
+    bool ReleaseDensityClick(TImage* tile, int32_t x, int32_t y);
     int32_t LastDensityX = -1;
     int32_t LastDensityY = -1;
     // One move of the window drag (tool 24).

@@ -1,18 +1,28 @@
 // The density probe behind the point density window: the tile point mapped to
-// the image's pixel and the mean modality value of the 2 x 2 block there.
+// the image's pixel and the mean modality value of the 2 x 2 block there; and
+// a click of the density tool, which reads that point instead of measuring a
+// region of a few pixels.
 
 #include "FrameDensity.h"
 #include "ImagingEntries.h"
 #include "ImagingRecords.h"
+#include "MeasurementResults.h"
+#include "MouseToolState.h"
+#include "QVAnnotationPointList.h"
+#include "QVLog.h"
 #include "TDataMan.h"
 #include "TFORM_MAIN.h"
+#include "TFORM_MAIN_Repaint.h"
 #include "TImage.h"
 #include "ViewerControllerCalls.h"
+#include "ViewerStoreAccess.h"
 #include "ViewerTruncation.h"
 #include "WindowValues.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <memory>
 
 bool TFORM_MAIN::ReadDensityAt(TImage* tile, int32_t x, int32_t y, int32_t& density, int32_t& bitmapX,
                                int32_t& bitmapY)
@@ -147,4 +157,42 @@ void TFORM_MAIN::UpdateDensityReadout(TImage* tile, int32_t x, int32_t y)
         ViewerUpCalls.ShowDensity(x, y, bitmapX, bitmapY, density, read);
     LastDensityX = x;
     LastDensityY = y;
+}
+
+namespace {
+
+// How far the release may lie from the press, in tile pixels, for the press
+// to count as a click: a hand that clicks moves this much.
+constexpr int32_t ClickSlop = 2;
+
+} // namespace
+
+bool TFORM_MAIN::ReleaseDensityClick(TImage* tile, int32_t x, int32_t y)
+{
+    auto* region = dynamic_cast<QVAnnotationPointList*>(CurrentAnnotation);
+    if (region == nullptr || region->GetType() != AnnotationDensity || region->GetPointCount() < 1)
+        return false;
+    const QVAnnotationPoint* start = region->GetPoint(0);
+    if (start == nullptr || std::abs(x - start->x) > ClickSlop || std::abs(y - start->y) > ClickSlop)
+        return false;
+    const int32_t image = TileImageIndex(tile);
+    if (tagFrameDataEx* frame = CurrentFrameData(SeriesSlot, image))
+        std::erase_if(frame->Annotations,
+                      [region](const std::unique_ptr<BQVAnnotation>& a) { return a.get() == region; });
+    ResetAnnotationState();
+    LastMeasurement.fill(0.0f);
+    FreeDrawingBackground();
+    Smooth = true;
+    if (const int32_t shown = TileOfImage(image); shown > 0)
+        RepaintTile(shown, image);
+    RestoreSavedTool();
+    SetMouseStatus(CurrentMouseTool, nullptr);
+    QV_LOG(QV_LOG_DEBUG, "Density tool clicked at " << x << "," << y << ": the point is read, no region made");
+    if (ViewerUpCalls.ShowDensityWindow)
+        ViewerUpCalls.ShowDensityWindow();
+    // The readout of this very point, even where the pointer already was.
+    LastDensityX = -1;
+    LastDensityY = -1;
+    UpdateDensityReadout(tile, x, y);
+    return true;
 }

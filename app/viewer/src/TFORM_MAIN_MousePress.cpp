@@ -393,6 +393,8 @@ void TFORM_MAIN::PAN_TEMP_1_MouseUp(TImage* sender, Qt::MouseButton button, TShi
         Cursor3DMarksRemovalPending = true;
     ReleaseDragImage();
 
+    if (button == Qt::LeftButton)
+        ReleaseDensityClick(tile, x, y);
     TFORM_MAIN* selected = controller != nullptr ? controller->GetActiveViewport() : nullptr;
     if (controller != nullptr && LastMousePress.Tile == tile && CurrentAnnotation == nullptr)
         controller->SelectViewport(this, tile, true, true);

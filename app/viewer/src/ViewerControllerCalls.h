@@ -79,6 +79,9 @@ struct ViewerUpwardCalls
     // probe values are then none.
     std::function<void(int32_t x, int32_t y, int32_t bitmapX, int32_t bitmapY, int32_t density, bool read)>
         ShowDensity;
+    // Shows the point density window as its command does (a shown window
+    // stays where it is).
+    std::function<void()> ShowDensityWindow;
     // The first monitor's menu band links the reconstruction views to a
     // viewer's tile.
     std::function<void(TFORM_MAIN* viewer, TImage* tile)> SyncToMprPoint;

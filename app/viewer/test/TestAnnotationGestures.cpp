@@ -6,14 +6,19 @@
 
 #include "GestureTestSupport.h"
 
+#include "ViewerControllerCalls.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <map>
+#include <vector>
 
 namespace {
 
 using gesturetest::GestureTile;
+using viewertest::ScopedGlobal;
 
 class AnnotationGestures : public GestureTile
 {
@@ -180,6 +185,74 @@ TEST_F(AnnotationGestures, MeasuredValuesEqualTheFilesOwn)
     viewer->storeAndCloseAnnotation();
     EXPECT_EQ(input(distance, 0), QPoint(130, 120));
     EXPECT_NEAR(distance->GetValue0(), std::hypot(100 * file.columnSpacing, 60 * file.rowSpacing), 0.01);
+}
+
+// The density tool clicked, not dragged, measures no region of a few
+// pixels: it leaves no annotation and the point density window shows the
+// density at the point, read from the file's own pixels. A drag still makes
+// the region.
+TEST_F(AnnotationGestures, ADensityClickReadsThePointAndLeavesNoRegion)
+{
+    struct Readout
+    {
+        QPoint at;
+        QPoint pixel;
+        int32_t density = 0;
+        bool read = false;
+    };
+    bool windowShown = false;
+    std::vector<Readout> readouts;
+    using Show = std::function<void(int32_t, int32_t, int32_t, int32_t, int32_t, bool)>;
+    ScopedGlobal<std::function<bool()>> shown{ViewerUpCalls.DensityWindowShown, [&windowShown] { return windowShown; }};
+    ScopedGlobal<std::function<void()>> opened{ViewerUpCalls.ShowDensityWindow, [&windowShown] { windowShown = true; }};
+    ScopedGlobal<Show> written{ViewerUpCalls.ShowDensity,
+                               [&readouts](int32_t x, int32_t y, int32_t bitmapX, int32_t bitmapY, int32_t density,
+                                           bool read) {
+                                   readouts.push_back({QPoint(x, y), QPoint(bitmapX, bitmapY), density, read});
+                               }};
+    openWith(11);
+    struct Case
+    {
+        QPoint press;
+        std::vector<QPoint> moves;
+    };
+    // A still click, and one whose hand moved a pixel while it pressed.
+    const Case clicks[] = {{{200, 152}, {}}, {{100, 100}, {{101, 101}}}};
+    for (const Case& c : clicks) {
+        SCOPED_TRACE(c.moves.size());
+        windowShown = false;
+        readouts.clear();
+        devodirtest::LogCapture log(QV_LOG_INFO);
+        stroke(c.press, c.moves);
+        EXPECT_TRUE(annotations().empty());
+        EXPECT_TRUE(drawingClosed());
+        EXPECT_EQ(viewer->DrawingBackground, nullptr);
+        EXPECT_EQ(CurrentMouseTool, 11);
+        EXPECT_EQ(log.count("Annotation made"), 0u) << log.text();
+        EXPECT_TRUE(windowShown);
+        ASSERT_FALSE(readouts.empty());
+        const Readout& last = readouts.back();
+        const QPoint released = c.moves.empty() ? c.press : c.moves.back();
+        EXPECT_EQ(last.at, released);
+        // 400 %: image pixel (x / 4, y / 4); the mean of its 2 x 2 block.
+        const QPoint pixel(released.x() / 4, released.y() / 4);
+        EXPECT_EQ(last.pixel, pixel);
+        ASSERT_TRUE(last.read);
+        const auto value = [this](int32_t x, int32_t y) {
+            return file.values[static_cast<size_t>(y) * static_cast<size_t>(file.columns) + static_cast<size_t>(x)];
+        };
+        const double mean = (value(pixel.x(), pixel.y()) + value(pixel.x() + 1, pixel.y()) +
+                             value(pixel.x(), pixel.y() + 1) + value(pixel.x() + 1, pixel.y() + 1)) / 4.0;
+        EXPECT_EQ(last.density, static_cast<int32_t>(std::trunc(mean)));
+    }
+    // Dragged: the region is made and measured as before, and the window
+    // is left as it was.
+    windowShown = false;
+    stroke({100, 100}, {{200, 200}, {300, 260}});
+    ASSERT_EQ(annotations().size(), 1u);
+    EXPECT_EQ(last()->GetType(), 11);
+    EXPECT_TRUE(drawingClosed());
+    EXPECT_FALSE(windowShown);
 }
 
 TEST_F(AnnotationGestures, AClickOnTheAreasStartClosesItAtOnce)

@@ -1,8 +1,10 @@
 #include "IndicatorContrastStyle.h"
 
+#include <QPainter>
 #include <QPalette>
 #include <QStyleOption>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -16,6 +18,38 @@ bool IsIndicator(QStyle::PrimitiveElement element)
            element == QStyle::PE_IndicatorItemViewItemCheck;
 }
 
+// Label text at least this light stands on a skin's dark face.
+constexpr int kLightLabelLightness = 160;
+
+// A radio button beside a skin's light label text: the platform's light disc
+// with its small mark read as chosen when it was not. Here the choice is a
+// disc of the base colour holding a large dot of a colour that stands out
+// from it, and a button that is not the choice only the disc's ring, the
+// face showing through it.
+void DrawSkinnedRadioIndicator(const QStyleOption& option, QPainter& painter)
+{
+    const QColor base = option.palette.color(QPalette::Base);
+    const QColor dot = base.lightness() >= 128 ? QColor(Qt::black) : QColor(Qt::white);
+    const QRectF box = QRectF(option.rect).adjusted(1.5, 1.5, -1.5, -1.5);
+    const qreal side = std::min(box.width(), box.height());
+    const QRectF disc(box.center() - QPointF(side / 2, side / 2), QSizeF(side, side));
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setPen(QPen(base, 1.5));
+    if (option.state.testFlag(QStyle::State_On)) {
+        painter.setBrush(base);
+        painter.drawEllipse(disc);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(dot);
+        const qreal inner = side / 2;
+        painter.drawEllipse(QRectF(disc.center() - QPointF(inner / 2, inner / 2), QSizeF(inner, inner)));
+    } else {
+        painter.setBrush(Qt::NoBrush);
+        painter.drawEllipse(disc);
+    }
+    painter.restore();
+}
+
 } // namespace
 
 void IndicatorContrastStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option,
@@ -23,6 +57,11 @@ void IndicatorContrastStyle::drawPrimitive(PrimitiveElement element, const QStyl
 {
     if (option == nullptr || !IsIndicator(element)) {
         QProxyStyle::drawPrimitive(element, option, painter, widget);
+        return;
+    }
+    if (element == QStyle::PE_IndicatorRadioButton && painter != nullptr &&
+        option->palette.color(QPalette::WindowText).lightness() >= kLightLabelLightness) {
+        DrawSkinnedRadioIndicator(*option, *painter);
         return;
     }
     const QColor base = option->palette.color(QPalette::Base);

@@ -85,4 +85,50 @@ TEST_F(IndicatorContrastStyleTest, MarkTurnsLightOnADarkBaseAndKeepsAChosenContr
     EXPECT_LT(chosen.darkest, 100);
 }
 
+// A radio button of a skinned form (white label text on the skin's dark
+// teal face, the indicator's base white): the picture of its indicator.
+QImage SkinnedRadioIndicator(bool checked)
+{
+    QRadioButton button(QStringLiteral("Hoch"));
+    QPalette palette = button.palette();
+    palette.setColor(QPalette::WindowText, Qt::white);
+    palette.setColor(QPalette::Text, Qt::white);
+    palette.setColor(QPalette::Base, Qt::white);
+    palette.setColor(QPalette::Window, QColor(38, 78, 80));
+    palette.setColor(QPalette::Button, QColor(38, 78, 80));
+    button.setPalette(palette);
+    button.setAutoFillBackground(true);
+    button.setChecked(checked);
+    button.resize(button.sizeHint());
+    const QImage shot = button.grab().toImage();
+    QStyleOptionButton option;
+    option.initFrom(&button);
+    return shot.copy(button.style()->subElementRect(QStyle::SE_RadioButtonIndicator, &option, &button));
+}
+
+int LightPixelsOf(const QImage& picture)
+{
+    int light = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            light += picture.pixelColor(x, y).lightness() > 180 ? 1 : 0;
+    return light;
+}
+
+// On a skin the button that is not the choice is a hollow ring, its middle
+// the face; the choice is a light disc with a dark dot: the two never read
+// alike (the platform drew both as light discs, the choice's mark a speck).
+TEST_F(IndicatorContrastStyleTest, ASkinnedRadioButtonThatIsNotTheChoiceIsAHollowRing)
+{
+    const QImage off = SkinnedRadioIndicator(false);
+    const QImage on = SkinnedRadioIndicator(true);
+    ASSERT_FALSE(off.isNull());
+    const QPoint middle(off.width() / 2, off.height() / 2);
+    EXPECT_LT(off.pixelColor(middle).lightness(), 100) << "the unchosen indicator is filled in its middle";
+    EXPECT_GT(LightPixelsOf(off), 0) << "no ring";
+    EXPECT_LT(on.pixelColor(middle).lightness(), 100) << "no dot in the choice";
+    // The choice's disc round its dot: far more light than a ring.
+    EXPECT_GT(LightPixelsOf(on), LightPixelsOf(off) * 4 / 3);
+}
+
 } // namespace

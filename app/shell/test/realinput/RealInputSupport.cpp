@@ -1248,4 +1248,62 @@ int LightPixels(const QImage& screen, const QRect& area)
     return count;
 }
 
+std::optional<RadioIndicator> RadioIndicatorNear(const QImage& screen, QPoint expected, int reach)
+{
+    // An indicator is 10 to 20 pixels across; a letter beside it has other
+    // proportions or lies farther from where the indicator is looked for.
+    constexpr int Smallest = 9;
+    constexpr int Largest = 22;
+    const QRect area = QRect(expected - QPoint(reach + Largest, reach + Largest),
+                             QSize(2 * (reach + Largest) + 1, 2 * (reach + Largest) + 1))
+                           .intersected(screen.rect());
+    const auto light = [&screen](QPoint p) {
+        const QRgb pixel = screen.pixel(p);
+        return (qRed(pixel) + qGreen(pixel) + qBlue(pixel)) / 3 > 200;
+    };
+    std::vector<bool> seen(static_cast<size_t>(area.width()) * static_cast<size_t>(area.height()), false);
+    const auto index = [&area](QPoint p) {
+        return static_cast<size_t>(p.y() - area.top()) * static_cast<size_t>(area.width()) +
+               static_cast<size_t>(p.x() - area.left());
+    };
+    std::optional<RadioIndicator> nearest;
+    int nearestDistance = reach * reach + 1;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QPoint start(x, y);
+            if (seen[index(start)] || !light(start))
+                continue;
+            // The shape's pixels, eight neighbours each.
+            std::vector<QPoint> open{start};
+            seen[index(start)] = true;
+            QRect box(start, start);
+            int count = 0;
+            while (!open.empty()) {
+                const QPoint p = open.back();
+                open.pop_back();
+                ++count;
+                box = box.united(QRect(p, p));
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx) {
+                        const QPoint q = p + QPoint(dx, dy);
+                        if (area.contains(q) && !seen[index(q)] && light(q)) {
+                            seen[index(q)] = true;
+                            open.push_back(q);
+                        }
+                    }
+            }
+            if (box.width() < Smallest || box.height() < Smallest || box.width() > Largest ||
+                box.height() > Largest || std::abs(box.width() - box.height()) > 2)
+                continue;
+            const QPoint apart = box.center() - expected;
+            const int distance = apart.x() * apart.x() + apart.y() * apart.y();
+            if (distance >= nearestDistance)
+                continue;
+            nearestDistance = distance;
+            const QRgb middle = screen.pixel(box.center());
+            nearest = RadioIndicator{box, count, (qRed(middle) + qGreen(middle) + qBlue(middle)) / 3 < 130};
+        }
+    return nearest;
+}
+
 } // namespace realinput

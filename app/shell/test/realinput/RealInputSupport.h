@@ -351,4 +351,18 @@ int LitPixels(const QImage& picture, const QRect& area);
 // How many pixels of an area are near white (text on the skin).
 int LightPixels(const QImage& screen, const QRect& area);
 
+// A radio button's indicator on a skinned form, as the screen shows it: the
+// near-white shape whose middle lies nearest `expected` within `reach`
+// pixels (the button's label stands to its right and is left out by the
+// nearness); none when no shape of an indicator's size is there.
+struct RadioIndicator
+{
+    QRect Box;
+    // Near-white pixels of the shape, and whether its middle is dark (the
+    // skin's face showing through a ring).
+    int Light = 0;
+    bool HollowMiddle = false;
+};
+std::optional<RadioIndicator> RadioIndicatorNear(const QImage& screen, QPoint expected, int reach = 10);
+
 } // namespace realinput

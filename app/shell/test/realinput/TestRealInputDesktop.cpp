@@ -66,6 +66,47 @@ class RealInputDesktop : public DemoProgramTest
             << "the lung series is not shown";
     }
 
+    // The save form's face (509 x 324) inside its borders, below its caption.
+    struct HangingSaveFace
+    {
+        QRect dialog;
+        QPoint at;
+        QRect suffixField() const { return QRect(at + QPoint(200, 60 + 2 + 51), QSize(289, 28)); }
+        // The indicator of "Serien Nummer verwenden", the first choice of
+        // the middle strip.
+        QPoint numberChoice() const { return at + QPoint(20 + 7, 60 + 2 + 96 + 13); }
+    };
+
+    // "Hängung speichern" from the navigation window's group of the
+    // layouts; its face once shown.
+    std::optional<HangingSaveFace> openHangingSaveDialog()
+    {
+        // With "Messungen" open the next group's caption stands below it, and
+        // that group's tools one row each below the captions above it;
+        // "Hängung speichern" is its fourteenth.
+        const QPoint measurementGroupCaption(557, 658);
+        const QPoint layoutGroupCaption(557, 685);
+        const QPoint saveHangingEntry(570, 183 + 13 * 22);
+        const std::optional<QPoint> navigator = NavigationWindowAt(display->grab());
+        EXPECT_TRUE(navigator.has_value()) << "no navigation window";
+        if (!navigator.has_value())
+            return std::nullopt;
+        input->click(*navigator + measurementGroupCaption);
+        stillScreen();
+        input->click(*navigator + layoutGroupCaption);
+        SavePicture(stillScreen(), "desktop-hanging-group");
+        input->click(*navigator + saveHangingEntry);
+        std::optional<QRect> dialog;
+        EXPECT_TRUE(WaitUntil([&] { return (dialog = input->windowTitled("Hängung speichern")).has_value(); },
+                              WaitSeconds))
+            << "no dialog \"Hängung speichern\"" << logTail();
+        if (!dialog.has_value())
+            return std::nullopt;
+        stillScreen();
+        const int border = (dialog->width() - 509) / 2;
+        return HangingSaveFace{*dialog, dialog->topLeft() + QPoint(border, 28)};
+    }
+
     // The navigation window over a viewport, seen on the screen.
     bool navigatorOver(const QRect& viewport)
     {
@@ -162,29 +203,9 @@ TEST_F(RealInputDesktop, TheClickedViewerKeepsTheKeysBesideThePinnedNavigationWi
 // without the image server tells the user that the hanging was not saved.
 TEST_F(RealInputDesktop, TheHangingSaveDialogTakesTypingAndSaysWhyNothingWasSaved)
 {
-    // With "Messungen" open the next group's caption stands below it, and
-    // that group's tools one row each below the captions above it;
-    // "Hängung speichern" is its fourteenth.
-    const QPoint measurementGroupCaption(557, 658);
-    const QPoint layoutGroupCaption(557, 685);
-    const QPoint saveHangingEntry(570, 183 + 13 * 22);
-    const std::optional<QPoint> navigator = NavigationWindowAt(display->grab());
-    ASSERT_TRUE(navigator.has_value()) << "no navigation window";
-    input->click(*navigator + measurementGroupCaption);
-    stillScreen();
-    input->click(*navigator + layoutGroupCaption);
-    SavePicture(stillScreen(), "desktop-hanging-group");
-    input->click(*navigator + saveHangingEntry);
-    std::optional<QRect> dialog;
-    ASSERT_TRUE(WaitUntil([&] { return (dialog = input->windowTitled("Hängung speichern")).has_value(); },
-                          WaitSeconds))
-        << "no dialog \"Hängung speichern\"" << logTail();
-    stillScreen();
-
-    // The form's face (509 x 324) lies inside its borders, below its caption.
-    const int border = (dialog->width() - 509) / 2;
-    const QPoint face = dialog->topLeft() + QPoint(border, 28);
-    const QRect suffixField(face + QPoint(200, 60 + 2 + 51), QSize(289, 28));
+    const std::optional<HangingSaveFace> face = openHangingSaveDialog();
+    ASSERT_TRUE(face.has_value());
+    const QRect suffixField = face->suffixField();
     input->click(suffixField.center());
     stillScreen(2);
     // The text cursor alone is one thin dark line; the typed word shows.
@@ -196,10 +217,10 @@ TEST_F(RealInputDesktop, TheHangingSaveDialogTakesTypingAndSaysWhyNothingWasSave
                           WaitSeconds))
         << "the suffix field shows nothing typed (" << typed << " dark pixels, " << cursorOnly
         << " before); the keyboard is with \"" << input->focusedWindowTitle() << "\"";
-    SavePicture(display->grab(*dialog), "desktop-hanging-typed");
+    SavePicture(display->grab(face->dialog), "desktop-hanging-typed");
 
     // "Speichern", left of "Abbrechen" in the bottom strip.
-    input->click(face + QPoint(509 - 2 * 145 - 30 + 72, 324 - 30));
+    input->click(face->at + QPoint(509 - 2 * 145 - 30 + 72, 324 - 30));
     EXPECT_TRUE(WaitUntil(
         [&] {
             return run->terminal().find(
@@ -210,6 +231,46 @@ TEST_F(RealInputDesktop, TheHangingSaveDialogTakesTypingAndSaysWhyNothingWasSave
         << "no message that the hanging was not saved\n"
         << run->terminal();
     EXPECT_TRUE(run->log().find("Hanging not saved: ") != std::string::npos);
+}
+
+// Tab leaves the suffix field for the next choice of the form, as in any
+// form: what is typed then no longer goes into the field, and the space bar
+// makes "Serien Nummer verwenden" the choice.
+TEST_F(RealInputDesktop, TabLeavesTheHangingSuffixForTheNextChoice)
+{
+    const std::optional<HangingSaveFace> face = openHangingSaveDialog();
+    ASSERT_TRUE(face.has_value());
+    const QRect suffixField = face->suffixField();
+    input->click(suffixField.center());
+    stillScreen(2);
+    for (const std::string key : {"K", "n", "i", "e"})
+        input->key(key);
+    int typed = 0;
+    ASSERT_TRUE(WaitUntil([&] { return (typed = DarkPixels(display->grab(suffixField))) > 60; },
+                          WaitSeconds))
+        << "the suffix field shows nothing typed; the keyboard is with \"" << input->focusedWindowTitle() << "\"";
+    const std::optional<RadioIndicator> before = RadioIndicatorNear(display->grab(), face->numberChoice());
+    ASSERT_TRUE(before.has_value() && before->HollowMiddle)
+        << "\"Serien Nummer verwenden\" is no ring before: "
+        << SavePicture(display->grab(face->dialog), "desktop-hanging-tab-before");
+
+    input->key("Tab");
+    for (const std::string key : {"x", "y", "z", "space"})
+        input->key(key);
+    std::optional<RadioIndicator> chosen;
+    const bool turned = WaitUntil(
+        [&] {
+            chosen = RadioIndicatorNear(display->grab(), face->numberChoice());
+            return chosen.has_value() && chosen->Light > before->Light * 4 / 3;
+        },
+        WaitSeconds);
+    const QImage shown = still(face->dialog);
+    const std::string picture = SavePicture(shown, "desktop-hanging-tab");
+    EXPECT_TRUE(turned) << "space after Tab did not choose \"Serien Nummer verwenden\": " << picture;
+    // "xyz" went elsewhere: the field holds no more than "Knie" and a cursor.
+    const int after = DarkPixels(display->grab(suffixField));
+    EXPECT_LE(after, typed + 15) << "the keys after Tab went into the suffix field (" << typed << " dark pixels, "
+                                 << after << " after): " << picture;
 }
 
 } // namespace desktopinput
