@@ -11,6 +11,7 @@
 #include "PacedCall.h"
 #include "QVLanguage.h"
 #include "QVLog.h"
+#include "ReleaseBeside.h"
 #include "TListView.h"
 #include "TOpticalDriveData.h"
 
@@ -49,7 +50,8 @@ int32_t TfrmScan::ReadContentInv(TOpticalDriveData* drive, const TQVString& fold
     // The rows first, read as the file comes: a line too long for a row
     // refuses the whole index before any of its rows is listed.
     PacedCall messages([this] { ProcessMessages(); });
-    FolderNameCache names([this] { ProcessMessages(); });
+    // Both hold a name for each file: freed beside the window at the end.
+    auto names = std::make_unique<FolderNameCache>([this] { ProcessMessages(); });
     // A deque: no row is moved again while thousands more are read.
     std::deque<ContentInvRow> rows;
     bool counted = false;
@@ -58,7 +60,7 @@ int32_t TfrmScan::ReadContentInv(TOpticalDriveData* drive, const TQVString& fold
     size_t taken = 0;
     bool negative = false;
     // A row is taken only while its file is as the index describes it.
-    IndexedFolder described(base, path);
+    auto described = std::make_unique<IndexedFolder>(base, path);
     const auto take = [&](TQVString&& line) {
         if (!counted) {
             counted = true;
@@ -70,8 +72,8 @@ int32_t TfrmScan::ReadContentInv(TOpticalDriveData* drive, const TQVString& fold
             wanted = declared > 0 ? static_cast<size_t>(declared) : 0;
         } else if (taken < wanted) {
             ++taken;
-            ContentInvRow row = ParseContentInvLine(line, base, &names);
-            if (described.Describes(row.columns[4]))
+            ContentInvRow row = ParseContentInvLine(line, base, names.get());
+            if (described->Describes(row.columns[4]))
                 rows.push_back(std::move(row));
         }
         messages.Tick();
@@ -141,12 +143,18 @@ int32_t TfrmScan::ReadContentInv(TOpticalDriveData* drive, const TQVString& fold
         showProgress(lastFile);
     if (ScanStopped(drive))
         return 0;
-    described.Log();
+    // The folder is walked for the files the index does not describe
+    // beside the window, which answers meanwhile.
+    described->ListFolder([this] { ProcessMessages(); });
+    described->Log();
+    std::vector<TQVString> toRead = described->FilesToRead();
+    const bool stale = described->Stale();
+    ReleaseBeside([this] { ProcessMessages(); }, std::move(names), std::move(described));
     if (refresh != nullptr) {
-        refresh->Files = described.FilesToRead();
-        refresh->Stale = described.Stale();
+        refresh->Files = std::move(toRead);
+        refresh->Stale = stale;
     } else {
-        readAgain(drive, base, described.FilesToRead());
+        readAgain(drive, base, toRead);
     }
     return 0;
 }

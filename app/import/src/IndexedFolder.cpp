@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
+#include <future>
 #include <memory>
 #include <string_view>
 
@@ -23,6 +25,9 @@ bool NeverAnImage(const std::string& name)
     };
     return is("CONTENT.INV") || is("DICOMDIR");
 }
+
+// How often the caller's thread is let in while the folder is listed.
+constexpr auto ListingWaitStep = std::chrono::milliseconds(10);
 
 TQVString NameOf(const TQVString& file)
 {
@@ -82,28 +87,56 @@ bool IndexedFolder::Describes(const TQVString& file)
 
 std::vector<TQVString> IndexedFolder::FilesToRead()
 {
+    if (!m_listed) {
+        m_toRead = listFilesToRead();
+        m_listed = true;
+    }
+    return m_toRead;
+}
+
+void IndexedFolder::ListFolder(const std::function<void()>& meanwhile)
+{
     if (m_listed)
-        return m_toRead;
+        return;
+    if (!meanwhile) {
+        FilesToRead();
+        return;
+    }
+    // The worker only reads the sets and the folder; the caller's thread
+    // touches neither while it waits (meanwhile runs the window's messages).
+    std::future<std::vector<TQVString>> listed =
+        std::async(std::launch::async, [this] { return listFilesToRead(); });
+    while (listed.wait_for(ListingWaitStep) != std::future_status::ready)
+        meanwhile();
+    m_toRead = listed.get();
     m_listed = true;
-    m_toRead.clear();
+}
+
+std::vector<TQVString> IndexedFolder::listFilesToRead() const
+{
+    std::vector<TQVString> toRead;
     // The folder's entries as they come: of a folder of many thousand files
     // the index describes, only the few it does not are looked at closer.
     std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(m_folder.c_str()), ::closedir);
     if (!dir)
-        return m_toRead;
+        return toRead;
     MediumFiles medium(m_folder);
     std::vector<std::string> found;
     while (const dirent* entry = ::readdir(dir.get())) {
         const std::string name = entry->d_name;
         if (name.empty() || name.front() == '.' || NeverAnImage(name))
             continue;
+        const bool changed = m_changedNames.count(name) != 0;
+        // A file the index names as it is stays as it is (no path made
+        // for it: a million of them would cost seconds).
+        if (!changed && m_named.count(name) != 0)
+            continue;
         const TQVString path = FolderImportJoin(m_folder, name);
-        if (m_changedNames.count(name) == 0) {
-            // A file the index names as it is, or one that was there before
-            // it and was left out by the scan that wrote it (no image): it
-            // stays as it is.
+        if (!changed) {
+            // One that was there before the index and was left out by the
+            // scan that wrote it (no image) stays as it is too.
             struct stat info {};
-            if (m_named.count(name) != 0 || ::stat(path.c_str(), &info) != 0 || !changedAfterIndex(info))
+            if (::stat(path.c_str(), &info) != 0 || !changedAfterIndex(info))
                 continue;
         }
         if (medium.Of(path) == MediumEntry::File)
@@ -120,8 +153,8 @@ std::vector<TQVString> IndexedFolder::FilesToRead()
         const std::string ly = lower(y);
         return lx != ly ? lx < ly : x < y;
     });
-    m_toRead.assign(found.begin(), found.end());
-    return m_toRead;
+    toRead.assign(found.begin(), found.end());
+    return toRead;
 }
 
 void IndexedFolder::Log()

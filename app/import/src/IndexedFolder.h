@@ -18,6 +18,7 @@
 #include <sys/stat.h>
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -47,6 +48,12 @@ public:
     // DICOMDIR and files that are no regular files of the folder are never
     // among them.
     std::vector<TQVString> FilesToRead();
+    // Lists the folder for FilesToRead once the rows are described, on a
+    // worker while `meanwhile` runs every few milliseconds on the caller's
+    // thread: a folder of a million files takes seconds to walk, and the
+    // window would not answer meanwhile. FilesToRead then answers from the
+    // listing until a row is described as changed.
+    void ListFolder(const std::function<void()>& meanwhile);
     // Whether the index no longer matches the folder: a row refused or a
     // file to read.
     bool Stale()
@@ -60,6 +67,7 @@ public:
 
 private:
     bool changedAfterIndex(const struct stat& info) const;
+    std::vector<TQVString> listFilesToRead() const;
 
     TQVString m_folder;
     // Rows naming pipes, devices or links leading out of the folder are

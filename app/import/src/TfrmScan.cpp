@@ -1,5 +1,6 @@
 #include "TfrmScan.h"
 
+#include "AttachedImageNames.h"
 #include "ControllerGlobals.h"
 #include "ImportProgramCalls.h"
 #include "PacedCall.h"
@@ -34,7 +35,9 @@ void TfrmScan::InsertScanResults(TOpticalDriveData* drive)
         return;
     TListView& list = *drive->ScanList;
     SortScanList(list, [this] { ProcessMessages(); });
-    SetStatusText(drive, "CURRENT_STATUS", GetUiText(658));
+    // The text is looked up once: each look-up reads the language file.
+    const TQVString inserting = GetUiText(658);
+    SetStatusText(drive, "CURRENT_STATUS", inserting);
 
     // Only the web portal's download folder attaches a file name once: its
     // downloads land there again and again. The downloads page ("DL") is that
@@ -49,11 +52,20 @@ void TfrmScan::InsertScanResults(TOpticalDriveData* drive)
     // messages with its texts: thousands of rows would keep the windows
     // from answering for seconds.
     PacedCall messages([this] { ProcessMessages(); });
+    // The names of the files attached so far, by series: each file is
+    // looked up among them, not held against every file of its series.
+    AttachedImageNames attachedNames;
+    // The percentage is shown as it changes, not again for each of a
+    // million rows.
+    int32_t shownPercent = -1;
     for (int32_t i = 0; i < list.Items().Count() && !ScanStopped(drive); ++i) {
         messages.Tick();
         const int32_t rows = list.Items().Count();
         const auto percent = static_cast<int32_t>(std::trunc(100.0 / rows * i));
-        SetStatusText(drive, "CURRENT_STATUS", GetUiText(658) + "(" + TQVString(percent) + "%)");
+        if (percent != shownPercent) {
+            shownPercent = percent;
+            SetStatusText(drive, "CURRENT_STATUS", inserting + "(" + TQVString(percent) + "%)");
+        }
         TListItem* row = list.Items().Item(i);
         if (row == nullptr)
             break;
@@ -115,6 +127,7 @@ void TfrmScan::InsertScanResults(TOpticalDriveData* drive)
         options.ExpandStudy = 0;
         options.KeepDuplicates = downloadFolder ? 0 : 1;
         options.ListItem = entry.get();
+        options.AttachedNames = &attachedNames;
         ImportCalls.InsertSeriesRow(data, drive->Tree, &options);
         if (options.ListItem == nullptr) {
             (void)entry.release();

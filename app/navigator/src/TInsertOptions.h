@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+class AttachedImageNames;
 class TListItem;
 
 struct TInsertOptions
@@ -20,4 +21,8 @@ struct TInsertOptions
     // dataset. Attached, it belongs to the series record; not attached, it
     // stays the caller's.
     TListItem* ListItem = nullptr;
+    // The names of the entries attached so far, kept by the caller across
+    // its rows: without it each entry is held against the series' entries
+    // one by one.
+    AttachedImageNames* AttachedNames = nullptr;
 };

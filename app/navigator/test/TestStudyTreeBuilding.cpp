@@ -1,5 +1,6 @@
 // Captions, records and the later updates of the tree building.
 
+#include "AttachedImageNames.h"
 #include "LayoutMetrics.h"
 #include "NavigatorTestSupport.h"
 #include "QVTagAddress.h"
@@ -207,6 +208,36 @@ struct AttachCase
 
 class AttachEntries : public navtest::StudyTreeTest, public ::testing::WithParamInterface<AttachCase>
 {
+protected:
+    // Attaches the case's files one after the other, with the names kept
+    // across the rows as an import keeps them, or looked at anew each time.
+    std::vector<std::string> Attach(AttachedImageNames* names)
+    {
+        const AttachCase& c = GetParam();
+        std::vector<std::unique_ptr<TListItem>> refused;
+        for (const std::string& file : c.files) {
+            auto entry = std::make_unique<TListItem>();
+            entry->SetSubItem(4, "/media/cd/DICOM/" + file);
+            entry->Data = Row({{0x0008, 0x0018, file}}).release();
+            TInsertOptions options;
+            options.AttachListItem = 1;
+            options.KeepDuplicates = c.keepDuplicates ? 1 : 0;
+            options.ListItem = entry.get();
+            options.AttachedNames = names;
+            Insert(SeriesRow("s1"), &options);
+            if (options.ListItem == nullptr) {
+                (void)entry.release(); // the record took it
+            } else {
+                delete static_cast<IQVDataset*>(entry->Data);
+                refused.push_back(std::move(entry));
+            }
+        }
+        TItemData* series = Record(tree->Items().RootItem(0)->Child(0)->Child(0));
+        std::vector<std::string> attached;
+        for (TListItem* entry : series->ImageItems)
+            attached.push_back(form->ExtractLastPathPart(entry->SubItem(4)));
+        return attached;
+    }
 };
 
 TEST_P(AttachEntries, Table)
@@ -237,6 +268,14 @@ TEST_P(AttachEntries, Table)
     EXPECT_EQ(attached, c.expected);
 }
 
+// An import keeps the names of the files attached across its rows: the
+// same files attach as when each is held against the series' entries.
+TEST_P(AttachEntries, TableWithTheNamesKeptAcrossRows)
+{
+    AttachedImageNames names;
+    EXPECT_EQ(Attach(&names), GetParam().expected);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Table, AttachEntries,
     ::testing::Values(AttachCase{"ObjectReplacesPicture", {"IM1.jpg", "IM1"}, false, {"IM1"}},
@@ -258,8 +297,63 @@ INSTANTIATE_TEST_SUITE_P(
                       AttachCase{"UmlautAndPlainNamesDiffer", {"\xC3\x9C" "1", "U1"}, false,
                                  {"\xC3\x9C" "1", "U1"}},
                       AttachCase{"ObjectBesidePictureOfAnother", {"IM12.jpg", "IM1"}, false,
-                                 {"IM12.jpg", "IM1"}}),
+                                 {"IM12.jpg", "IM1"}},
+                      // A name four characters longer of any kind gives way.
+                      AttachCase{"ObjectReplacesLongerName", {"IM1.dcm", "IM1"}, false, {"IM1"}},
+                      // The replacing object goes to the end of the list.
+                      AttachCase{"ObjectReplacesPictureBeforeAnother", {"IM1.jpg", "IM2", "IM1"}, false,
+                                 {"IM2", "IM1"}},
+                      AttachCase{"ObjectReplacesPictureThenSameObjectKept", {"IM1.jpg", "IM1", "IM1"}, true,
+                                 {"IM1", "IM1"}},
+                      AttachCase{"ObjectReplacesAnyNameFourLonger", {"ABCDE", "A"}, false, {"A"}},
+                      // The first entry met decides: the object before the
+                      // same picture keeps the picture attached.
+                      AttachCase{"PictureMeetsItsObjectFirstKeep", {"IM1", "IM1.jpg", "IM1.jpg"}, true,
+                                 {"IM1", "IM1.jpg", "IM1.jpg"}},
+                      AttachCase{"PictureMeetsItselfFirstKeep", {"IM1.jpg", "IM2", "IM1.jpg"}, true,
+                                 {"IM1.jpg", "IM2"}},
+                      AttachCase{"ObjectThenItsPictureAfterReplacement", {"IM1.jpg", "IM1", "IM1.jpg"}, true,
+                                 {"IM1", "IM1.jpg"}},
+                      AttachCase{"SameObjectOtherCaseThenPictureRefused", {"IM1", "im1", "IM1.JPG"}, false, {"IM1"}},
+                      AttachCase{"SameObjectOtherCaseThenPictureKept", {"IM1", "im1", "IM1.JPG"}, true,
+                                 {"IM1", "im1", "IM1.JPG"}},
+                      AttachCase{"ShortNamesNeverMeetLongerOnes", {"A", "AB", "ABC", "ABCD", "ABCDE"}, false,
+                                 {"A", "AB", "ABC", "ABCD", "ABCDE"}},
+                      AttachCase{"PictureReplacedBesideAFourCharacterName", {"ABCD", "X.jpg", "X"}, false,
+                                 {"ABCD", "X"}}),
     [](const ::testing::TestParamInfo<AttachCase>& info) { return std::string(info.param.name); });
+
+// A series whose entries were let go meanwhile (its image list built again
+// when it is opened next) takes its files again: the names kept for it are
+// of entries no longer there.
+TEST_F(StudyTreeBuilding, KeptNamesOfAnEmptiedSeriesAreLookedAtAgain)
+{
+    AttachedImageNames names;
+    const auto attach = [&](const char* file) {
+        auto* entry = new TListItem();
+        entry->SetSubItem(4, std::string("/cd/") + file);
+        TInsertOptions options;
+        options.AttachListItem = 1;
+        options.ListItem = entry;
+        options.AttachedNames = &names;
+        Insert(SeriesRow("s1"), &options);
+        const bool taken = options.ListItem == nullptr;
+        if (!taken)
+            delete entry;
+        return taken;
+    };
+    EXPECT_TRUE(attach("IM1"));
+    EXPECT_TRUE(attach("IM2"));
+    EXPECT_FALSE(attach("IM1"));
+    Record(Series())->ClearImageItems();
+    EXPECT_TRUE(attach("IM2"));
+    EXPECT_TRUE(attach("IM1"));
+    EXPECT_FALSE(attach("im2"));
+    std::vector<std::string> attached;
+    for (TListItem* entry : Record(Series())->ImageItems)
+        attached.push_back(entry->SubItem(4));
+    EXPECT_EQ(attached, (std::vector<std::string>{"/cd/IM2", "/cd/IM1"}));
+}
 
 TEST_F(StudyTreeBuilding, AttachedEntriesCountAsTheImageTotal)
 {

@@ -19,6 +19,7 @@
 #include "QVEnvironment.h"
 #include "QVLog.h"
 #include "QVTextHelpers.h"
+#include "ReleaseBeside.h"
 #include "ScanIndexAhead.h"
 #include "ScanListRows.h"
 #include "SeriesDisplaySetUp.h"
@@ -613,6 +614,10 @@ int32_t TNEWDATAFORM::runImport(const TQVString& folder)
     };
     AddRowsToSeriesList(*lvTempList, meanwhile);
     AddRowsToSeriesList(readRows, meanwhile);
+    // A million rows take a second and more to free: beside the window.
+    auto heldRows = std::make_unique<TListView>();
+    readRows.MoveItemsTo(*heldRows);
+    ReleaseBeside(meanwhile, std::move(heldRows));
     for (int32_t i = 0; i < SelSeries->Items().Count() && !StopFlag; ++i) {
         InsertSeriesIntoPanels(SelSeries->Items().Item(i));
         LastInsertedSeriesItem = inserted;

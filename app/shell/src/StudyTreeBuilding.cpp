@@ -2,6 +2,7 @@
 // patient; the items that already stand for them are reused, the missing
 // ones are made.
 
+#include "AttachedImageNames.h"
 #include "IQVDataset.h"
 #include "LayoutMetrics.h"
 #include "QVLog.h"
@@ -33,48 +34,6 @@ bool ContainsMammoWord(const TQVString& upperText)
         }
     }
     return false;
-}
-
-TQVString LowerName(const TQVString& text)
-{
-    return AnsiLowerCase(text);
-}
-
-TQVString DropLast4(const TQVString& text)
-{
-    return text.size() >= 4 ? TQVString(text.substr(0, text.size() - 4)) : TQVString();
-}
-
-// The text after the last backslash or "/" of a path, after dropping one
-// trailing separator, as TNEWDATAFORM::ExtractLastPathPart answers it, but
-// without a copy; empty when there is no separator.
-std::string_view LastPathPartView(std::string_view path)
-{
-    if (!path.empty() && (path.back() == '\\' || path.back() == '/'))
-        path.remove_suffix(1);
-    const size_t at = path.find_last_of("\\/");
-    return at == std::string_view::npos ? std::string_view() : path.substr(at + 1);
-}
-
-bool IsAsciiText(std::string_view text)
-{
-    for (const char c : text)
-        if (static_cast<unsigned char>(c) >= 0x80)
-            return false;
-    return true;
-}
-
-// Whether the ASCII text, lowered as LowerName lowers it, equals lower.
-bool AsciiLowerEquals(std::string_view text, std::string_view lower)
-{
-    if (text.size() != lower.size())
-        return false;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i] >= 'A' && text[i] <= 'Z' ? static_cast<char>(text[i] - 'A' + 'a') : text[i];
-        if (c != lower[i])
-            return false;
-    }
-    return true;
 }
 
 } // namespace
@@ -194,7 +153,7 @@ namespace {
 // KeepDuplicates, and the same picture is never attached twice. The record
 // takes an attached entry over; an entry not attached stays the caller's.
 // Answers whether the entry was attached.
-bool AttachListEntry(TNEWDATAFORM& form, TItemData& record, TInsertOptions& options)
+bool AttachListEntry(TItemData& record, TInsertOptions& options)
 {
     TListItem* entry = options.ListItem;
     if (entry->ListView() != nullptr) {
@@ -202,47 +161,38 @@ bool AttachListEntry(TNEWDATAFORM& form, TItemData& record, TInsertOptions& opti
         QV_LOG(QV_LOG_ERROR, "InsertSeriesRow: list entry still belongs to a list, not attached");
         return false;
     }
-    const TQVString name = form.ExtractLastPathPart(entry->SubItem(4));
-    const TQVString lowerName = LowerName(name);
+    const std::string lowerName = AttachedImageNames::LoweredName(entry->SubItem(4));
     const bool picture = lowerName.size() >= 4 && lowerName.substr(lowerName.size() - 4) == ".jpg";
 
+    // The entry is held against the first attached entry it meets, found by
+    // name: a series of thousands of images held entry by entry against all
+    // before it would take minutes.
+    AttachedImageNames ownNames;
+    AttachedImageNames& names = options.AttachedNames != nullptr ? *options.AttachedNames : ownNames;
+    const AttachedImageNames::Met met = names.First(record.ImageItems, lowerName, picture);
     bool duplicate = false;
     bool replaced = false;
-    // Every entry of a series is held against all attached before it: the
-    // names are compared in place, not copied and lowered each time, so a
-    // series of thousands of images is attached in milliseconds.
-    TQVString lowered;
-    for (auto it = record.ImageItems.begin(); it != record.ImageItems.end(); ++it) {
-        TListItem* attached = *it;
-        std::string_view part;
-        if (attached != nullptr && attached->SubItems.size() > 4)
-            part = LastPathPartView(attached->SubItems[4]);
-        const bool ascii = IsAsciiText(part);
-        if (!ascii) {
-            lowered = LowerName(form.ExtractLastPathPart(attached->SubItem(4)));
-            part = lowered;
+    switch (met.How) {
+    case AttachedImageNames::Meeting::Nothing:
+        break;
+    case AttachedImageNames::Meeting::SameName:
+        (picture ? replaced : duplicate) = true;
+        break;
+    case AttachedImageNames::Meeting::AttachedIsLonger: {
+        // The picture of this object is attached: the object takes its place.
+        TListItem* attached = *met.At;
+        names.Removing(record.ImageItems, met.At);
+        record.ImageItems.erase(met.At);
+        if (attached) {
+            delete static_cast<IQVDataset*>(attached->Data);
+            delete attached;
         }
-        const auto sameLowered = [ascii](std::string_view text, std::string_view lower) {
-            return ascii ? AsciiLowerEquals(text, lower) : text == lower;
-        };
-        if (sameLowered(part, lowerName)) {
-            (picture ? replaced : duplicate) = true;
-            break;
-        }
-        if (!picture && part.size() >= 4 && sameLowered(part.substr(0, part.size() - 4), lowerName)) {
-            // The picture of this object is attached: the object takes its place.
-            record.ImageItems.erase(it);
-            if (attached) {
-                delete static_cast<IQVDataset*>(attached->Data);
-                delete attached;
-            }
-            replaced = true;
-            break;
-        }
-        if (picture && lowerName.size() >= 4 && sameLowered(part, DropLast4(lowerName))) {
-            duplicate = true;
-            break;
-        }
+        replaced = true;
+        break;
+    }
+    case AttachedImageNames::Meeting::AttachedIsShorter:
+        duplicate = true;
+        break;
     }
     if (options.KeepDuplicates) {
         duplicate = false;
@@ -255,9 +205,11 @@ bool AttachListEntry(TNEWDATAFORM& form, TItemData& record, TInsertOptions& opti
             return false;
         }
         record.ImageItems.push_back(entry);
+        names.Added(record.ImageItems);
         return true;
     }
     record.ImageItems.push_back(entry);
+    names.Added(record.ImageItems);
     record.SetImageTotal(static_cast<int32_t>(record.ImageItems.size()));
     return true;
 }
@@ -368,7 +320,7 @@ void TNEWDATAFORM::InsertSeriesRow(IQVDataset* row, TElTree* tree, TInsertOption
         if (isRTStruct) series->SetRTStruct(1);
         if (isRTPlan) series->SetRTPlan(1);
         if (options != nullptr && options->AttachListItem && options->ListItem != nullptr) {
-            if (AttachListEntry(*this, *series, *options)) {
+            if (AttachListEntry(*series, *options)) {
                 options->ListItem = nullptr; // the record owns it now
             }
         }

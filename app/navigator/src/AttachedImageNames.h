@@ -1,0 +1,86 @@
+#pragma once
+// The file names of the entries attached to series records (their image
+// lists), looked up by name: a scan import attaches each of its files to its
+// series after holding it against the entries attached before it, and a
+// series of a hundred thousand files held entry by entry against all before
+// it takes hours. The names are kept by a hash of the lowered last path
+// part, so an entry costs a few words here, not a copy of its name.
+//
+// One object serves the records of one import. A record's list changed
+// behind its back (entries taken out, the list emptied) is looked at again
+// as a whole the next time it is asked about.
+
+#include <cstddef>
+#include <cstdint>
+#include <list>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+class TListItem;
+
+class AttachedImageNames
+{
+public:
+    using Entries = std::list<TListItem*>;
+    using Place = Entries::iterator;
+
+    // How an entry to attach meets one attached before it.
+    enum class Meeting
+    {
+        Nothing,
+        // The same file name, without regard to case.
+        SameName,
+        // The attached one is the new one's name with four characters more
+        // (an object meets its picture "name.jpg").
+        AttachedIsLonger,
+        // The new one is the attached one's name with four characters more
+        // (a picture meets its object).
+        AttachedIsShorter,
+    };
+    struct Met
+    {
+        Meeting How = Meeting::Nothing;
+        Place At{};
+    };
+
+    // The file name of a path as the entries are compared: its last part
+    // (after one trailing separator is dropped), lowered.
+    static std::string LoweredName(std::string_view path);
+
+    // The first attached entry, in the list's order, that an entry named
+    // `lowerName` meets: the same name; for an object (not `picture`) an
+    // entry four characters longer; for a picture an entry four characters
+    // shorter.
+    Met First(Entries& entries, const std::string& lowerName, bool picture);
+    // To be told after an entry was added at the end of the list.
+    void Added(Entries& entries);
+    // To be told before the entry at `at` is taken out of the list.
+    void Removing(Entries& entries, Place at);
+
+private:
+    struct Ref
+    {
+        uint64_t Order = 0;
+        Place At{};
+    };
+    struct Names
+    {
+        // What the list was when last seen, to tell a change made elsewhere.
+        size_t Count = 0;
+        const TListItem* Front = nullptr;
+        const TListItem* Last = nullptr;
+        uint64_t NextOrder = 0;
+        std::unordered_multimap<size_t, Ref> ByName;
+        // By the name less its last four characters.
+        std::unordered_multimap<size_t, Ref> ByShorterName;
+    };
+
+    Names& namesOf(Entries& entries);
+    static void noteEnds(Names& names, const Entries& entries, size_t count);
+    static void add(Names& names, Place at);
+    static void lookUp(const std::unordered_multimap<size_t, Ref>& map, std::string_view key, bool shorter,
+                       Met& best, uint64_t& bestOrder, Meeting how);
+
+    std::unordered_map<const Entries*, Names> m_lists;
+};
