@@ -179,11 +179,6 @@ void KVSideBar::FitRowsToCaptions()
         if (tree == nullptr)
             continue;
         const QFontMetrics metrics(tree->font(), &canvas);
-        // A long list gets a scroll bar beside its rows; its room is kept
-        // whether it shows or not, so that a row's height does not depend
-        // on the others'.
-        const int32_t scroll = tree->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, tree);
-        const int32_t rowsRight = tree->width() - 2 * tree->frameWidth() - scroll;
         // The margin above and below the text a one-line row has.
         QStyleOptionViewItem option;
         option.initFrom(tree);
@@ -193,27 +188,39 @@ void KVSideBar::FitRowsToCaptions()
         option.features = QStyleOptionViewItem::HasDisplay;
         const int32_t oneRow = tree->style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), tree).height();
         const int32_t margin = std::max(2, oneRow - option.fontMetrics.height());
-        for (int32_t i = 0; i < tree->Items().Count(); ++i) {
-            TElTreeItem* item = tree->Items().Item(i);
-            QString caption = OneLineText(QString::fromStdString(item->Text()));
-            while (!caption.isEmpty() && caption.back().isSpace())
-                caption.chop(1);
-            const int32_t advance = metrics.horizontalAdvance(caption);
-            // Where the row paint puts the caption: after the icon.
-            const int32_t captionLeft = tree->CaptionWidth(item) - advance;
-            const int32_t room = rowsRight - captionLeft;
-            if (oneLine || caption.isEmpty() || advance <= room || room <= 0) {
-                if (!item->OwnerHeight())
-                    item->SetOwnerHeight(true);
-                continue;
+        // Each row's height for rows that end at rowsRight; all of them.
+        const auto fit = [&](int32_t rowsRight) {
+            int32_t total = 0;
+            for (int32_t i = 0; i < tree->Items().Count(); ++i) {
+                TElTreeItem* item = tree->Items().Item(i);
+                QString caption = OneLineText(QString::fromStdString(item->Text()));
+                while (!caption.isEmpty() && caption.back().isSpace())
+                    caption.chop(1);
+                const int32_t advance = metrics.horizontalAdvance(caption);
+                // Where the row paint puts the caption: after the icon.
+                const int32_t captionLeft = tree->CaptionWidth(item) - advance;
+                const int32_t room = rowsRight - captionLeft;
+                if (oneLine || caption.isEmpty() || advance <= room || room <= 0) {
+                    if (!item->OwnerHeight())
+                        item->SetOwnerHeight(true);
+                    total += oneRow;
+                    continue;
+                }
+                QTextLayout layout(caption, tree->font(), &canvas);
+                const int32_t height = WrapCaption(layout, room) + margin;
+                if (item->OwnerHeight() || item->Height() != height) {
+                    item->SetHeight(height);
+                    item->SetOwnerHeight(false);
+                }
+                total += height;
             }
-            QTextLayout layout(caption, tree->font(), &canvas);
-            const int32_t height = WrapCaption(layout, room) + margin;
-            if (item->OwnerHeight() || item->Height() != height) {
-                item->SetHeight(height);
-                item->SetOwnerHeight(false);
-            }
-        }
+            return total;
+        };
+        // The rows as wide as the tree; where they are then higher than it,
+        // it shows a scroll bar beside them, which their room leaves out.
+        const int32_t inside = 2 * tree->frameWidth();
+        if (fit(tree->width() - inside) > tree->height() - inside)
+            fit(tree->width() - inside - tree->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, tree));
     }
 }
 
