@@ -5,6 +5,7 @@
 
 #include "MprDriverTestSupport.h"
 
+#include "LogNames.h"
 #include "MonitorLayoutCalls.h"
 #include "MprSavedLayout.h"
 #include "PrintPageAccess.h"
@@ -16,6 +17,9 @@
 #include "ViewerControllerCalls.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
 
 namespace {
 
@@ -183,6 +187,42 @@ TEST_F(MprLayoutView, TheLayoutGoesToTheActiveViewportsMonitorAndIsOnlyRedoneFro
     for (int32_t series : after)
         EXPECT_TRUE(store.IsSeriesLoaded(series)) << series;
     EXPECT_EQ(form->GetFreeSeriesSlot(), freeBefore);
+}
+
+// The log did not say which MPR layout was chosen: each choice, from
+// outside the layout or from inside it, gives one line naming the layout as
+// its button does, the monitor and the active viewport's series by its
+// number and description.
+TEST_F(MprLayoutView, EachChosenLayoutIsLoggedOnceWithItsSeries)
+{
+    ASSERT_TRUE(showSource(mprLayoutVolume(20, 64), 1, 2));
+    band->MonitorIndex = 0;
+    const auto named = [this](int32_t slot) { return SeriesLogName(store.HasSerieBilder(slot), slot); };
+    struct Case
+    {
+        const char* what;
+        int32_t layout;
+        std::function<int32_t()> active;
+        const char* name;
+    };
+    const Case cases[] = {
+        {"from outside", 15, [] { return Source; }, "MPR Layout 1"},
+        {"from inside", 13,
+         [this] {
+             select(1, 10);
+             return at(1, 10)->SeriesSlot;
+         },
+         "MPR Layout 2"},
+    };
+    for (const Case& c : cases) {
+        const std::string series = named(c.active());
+        EXPECT_EQ(series.find("slot"), std::string::npos) << series;
+        devodirtest::LogCapture log(QV_LOG_INFO);
+        band->CreateMprView(nullptr, c.layout);
+        EXPECT_EQ(log.count("MPR layout chosen"), 1u) << c.what << "\n" << log.text();
+        const std::string line = std::string("MPR layout chosen: \"") + c.name + "\" on monitor 2 for " + series;
+        EXPECT_EQ(log.count(line), 1u) << c.what << "\n" << log.text();
+    }
 }
 
 TEST_F(MprLayoutView, TheSettingsChooseTheViewsAndTheControl)

@@ -14,8 +14,17 @@
 #include "TVistaOptik.h"
 #include "TzColorBtn.h"
 
+#include "CaptionWrap.h"
+#include "OneLineText.h"
+
 #include <QCoreApplication>
+#include <QFontMetrics>
+#include <QImage>
 #include <QResizeEvent>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionViewItem>
+#include <QTextLayout>
 
 #include <algorithm>
 
@@ -58,6 +67,8 @@ KVSideBar::KVSideBar(QWidget* owner, TVistaOptik* skin) : TPanel(owner), FSkin(s
         auto* tree = new TElTree(this);
         tree->setObjectName(QString("SideBarTree%1").arg(k));
         tree->Tag = k;
+        // A tool name too long for the bar's width shows on two lines.
+        tree->setWordWrap(true);
         tree->OnMouseUp = [this](TElTree* sender, Qt::MouseButton button, Qt::KeyboardModifiers, int32_t x,
                                  int32_t y) { TreeMouseUp(sender, button, x, y); };
         tree->OnStartDrag = [this](TElTree* sender) { TreeStartDrag(sender); };
@@ -155,6 +166,62 @@ void KVSideBar::ShowSection(QObject* sender)
     layoutSection();
     if (FSkin != nullptr)
         FSkin->ThemeTree(FTrees[m_current], false);
+    // The theming may give the tree another font.
+    FitRowsToCaptions();
+}
+
+void KVSideBar::FitRowsToCaptions()
+{
+    const bool oneLine = Collapsed();
+    // Measured on a surface like the rows' pictures, as the row paint does.
+    const QImage canvas(1, 1, QImage::Format_RGB32);
+    for (TElTree* tree : FTrees) {
+        if (tree == nullptr)
+            continue;
+        const QFontMetrics metrics(tree->font(), &canvas);
+        // The margin above and below the text a one-line row has.
+        QStyleOptionViewItem option;
+        option.initFrom(tree);
+        option.font = tree->font();
+        option.fontMetrics = QFontMetrics(option.font);
+        option.text = QStringLiteral("X");
+        option.features = QStyleOptionViewItem::HasDisplay;
+        const int32_t oneRow = tree->style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), tree).height();
+        const int32_t margin = std::max(2, oneRow - option.fontMetrics.height());
+        // Each row's height for rows that end at rowsRight; all of them.
+        const auto fit = [&](int32_t rowsRight) {
+            int32_t total = 0;
+            for (int32_t i = 0; i < tree->Items().Count(); ++i) {
+                TElTreeItem* item = tree->Items().Item(i);
+                QString caption = OneLineText(QString::fromStdString(item->Text()));
+                while (!caption.isEmpty() && caption.back().isSpace())
+                    caption.chop(1);
+                const int32_t advance = metrics.horizontalAdvance(caption);
+                // Where the row paint puts the caption: after the icon.
+                const int32_t captionLeft = tree->CaptionWidth(item) - advance;
+                const int32_t room = rowsRight - captionLeft;
+                if (oneLine || caption.isEmpty() || advance <= room || room <= 0) {
+                    if (!item->OwnerHeight())
+                        item->SetOwnerHeight(true);
+                    total += oneRow;
+                    continue;
+                }
+                QTextLayout layout(caption, tree->font(), &canvas);
+                const int32_t height = WrapCaption(layout, room) + margin;
+                if (item->OwnerHeight() || item->Height() != height) {
+                    item->SetHeight(height);
+                    item->SetOwnerHeight(false);
+                }
+                total += height;
+            }
+            return total;
+        };
+        // The rows as wide as the tree; where they are then higher than it,
+        // it shows a scroll bar beside them, which their room leaves out.
+        const int32_t inside = 2 * tree->frameWidth();
+        if (fit(tree->width() - inside) > tree->height() - inside)
+            fit(tree->width() - inside - tree->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, tree));
+    }
 }
 
 void KVSideBar::layoutSection()
@@ -178,6 +245,7 @@ void KVSideBar::layoutSection()
     FTrees[k]->raise();
     placeToggleButton();
     FToggleButton->raise();
+    FitRowsToCaptions();
 }
 
 void KVSideBar::placeToggleButton()
@@ -227,6 +295,7 @@ void KVSideBar::ThemeCurrentTree()
 {
     if (FSkin != nullptr)
         FSkin->ThemeTree(FTrees[m_current], false);
+    FitRowsToCaptions();
 }
 
 void KVSideBar::RefreshMenuBandFavourites()
@@ -329,6 +398,7 @@ void KVSideBar::FavouritesDragDrop(TElTree* sender, QObject* source, int32_t, in
                                                                           item->Text())
                                                         : nullptr)
                 added->MoveToIns(nullptr, p);
+            FitRowsToCaptions();
         }
     }
     if (SaveFavouritesCall)

@@ -54,6 +54,11 @@ public:
     bool Collapsed() const;
     // Re-applies the skin's tree theming to the current section's tree.
     void ThemeCurrentTree();
+    // Makes each row of the trees whose tool name is too long for one line
+    // beside its icon as tall as the name needs on several, and the others
+    // one line high again; collapsed, every row is one line. The bar keeps
+    // its width: wider, it covered the viewers' images.
+    void FitRowsToCaptions();
     // Refills the favourites section of every menu band that shows it.
     void RefreshMenuBandFavourites();
     // The section shown (index of FCurrentHeader).

@@ -72,6 +72,8 @@ void ReadLocalFavourites(TNavigationForm& form)
         item->Tag = tool;
         item->ImageIndex = form.AddToolIcon(tool);
     }
+    if (form.SideBar != nullptr)
+        form.SideBar->FitRowsToCaptions();
 }
 
 namespace {

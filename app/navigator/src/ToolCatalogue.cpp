@@ -92,6 +92,8 @@ void TNavigationForm::FillToolTrees(QWidget* sideBarWidget, bool clear)
         }
     }
     ToolTreesFilled = true;
+    // A name too long for one line beside its icon shows on two.
+    bar->FitRowsToCaptions();
 }
 
 TElTreeItem* TNavigationForm::AddToolItem(TElTree* tree, int32_t tool, const TQVString& caption)

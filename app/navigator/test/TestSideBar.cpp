@@ -12,6 +12,10 @@
 #include "TzColorBtn.h"
 
 #include <QApplication>
+#include <QFontMetrics>
+#include <QImage>
+#include <QTextLayout>
+#include <QTextOption>
 #include <QMouseEvent>
 
 using navtest::Keep;
@@ -266,3 +270,64 @@ TEST_F(SideBar, TheContextMenuOpensForATreeWithASelectedItem)
 }
 
 } // namespace
+
+// "Alle Annotationen Löschen" read "Alle Annotationen Lö…" in three rows
+// alike: the bar is narrower than its longest tool names, and made wider it
+// covered the viewers' images. In a window built at the normal and at the
+// largest text size, each row is as tall as its name needs on the lines the
+// bar's width gives beside its icon (broken at blanks, and inside a word
+// only where the word alone is wider than a line), and the bar keeps the
+// width it was made with.
+TEST_F(SideBar, EveryToolRowShowsItsNameWholeInTheBarsOwnWidth)
+{
+    constexpr int LargestTextSize = 22;
+    const QImage canvas(1, 1, QImage::Format_RGB32);
+    for (const int size : {DefaultFontSize, LargestTextSize}) {
+        Keep<int32_t> keep(DefaultFontSize, size);
+        TNavigationForm form(nullptr);
+        KVSideBar& bar = *form.SideBar;
+        ASSERT_NE(bar.FSkin, nullptr);
+        const int width = bar.width();
+        form.FillToolTrees(&bar, true);
+        form.show();
+        QApplication::processEvents();
+        size_t tall = 0;
+        for (int k = 0; k < 8; ++k) {
+            // Shown, a section's tree takes the text size.
+            bar.ShowSection(bar.FHeaders[static_cast<size_t>(k)]);
+            QApplication::processEvents();
+            TElTree* tree = bar.FTrees[static_cast<size_t>(k)];
+            ASSERT_EQ(tree->font().pointSize(), size + TreeBigFontSizeDiff);
+            const QFontMetrics metrics(tree->font(), &canvas);
+            for (int32_t i = 0; i < tree->Items().Count(); ++i) {
+                TElTreeItem* item = tree->Items().Item(i);
+                const QString caption = QString::fromStdString(item->Text());
+                const int left = tree->CaptionWidth(item) - metrics.horizontalAdvance(caption);
+                const int room = tree->viewport()->width() - left;
+                QTextLayout layout(caption, tree->font(), &canvas);
+                QTextOption option;
+                option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+                layout.setTextOption(option);
+                layout.beginLayout();
+                qreal height = 0;
+                int shown = 0;
+                for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+                    line.setLineWidth(room);
+                    EXPECT_LE(line.naturalTextWidth(), room) << size << " pt, tree " << k << ": " << item->Text();
+                    height += line.height();
+                    shown += line.textLength();
+                }
+                layout.endLayout();
+                const std::string where = std::to_string(size) + " pt, tree " + std::to_string(k) + ": " + item->Text();
+                EXPECT_EQ(shown, caption.size()) << where;
+                EXPECT_LE(height, tree->ItemRect(item).height()) << where;
+                tall += layout.lineCount() > 1 ? 1 : 0;
+            }
+        }
+        // The long names are there to be shown on two lines.
+        EXPECT_GE(tall, 3u) << size << " pt";
+        EXPECT_EQ(bar.width(), width) << size << " pt";
+        form.hide();
+    }
+    NavigationForm = window.get();
+}

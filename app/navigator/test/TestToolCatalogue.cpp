@@ -5,6 +5,11 @@
 #include "QVLanguage.h"
 #include "TElTree.h"
 
+#include <QStringList>
+
+#include <set>
+#include <string>
+
 using navtest::ToolWindowTest;
 
 namespace {
@@ -134,4 +139,40 @@ TEST_F(ToolCatalogue, EveryToolRowNamesItsToolInItsHint)
         }
     }
     EXPECT_EQ(deleteAll, 3u);
+}
+
+// The tools' names read in one style, a verb after its noun in lower case
+// ("Fläche messen", "Text einzeichnen"), but for the names users have long
+// known the tools by, which keep their capital verb. "Text Einzeichnen" and
+// "Skalierung Anzeigen" stood beside "Fläche messen".
+TEST_F(ToolCatalogue, EveryToolNameWritesItsVerbInLowerCaseButTheEstablishedNames)
+{
+    const std::set<std::string> established{
+        "Linie Zeichnen", "Kreis Zeichnen", "Rechteck Zeichnen", "Entfernung Messen", "Dichte Messen",
+        "Punkt Dichte Messen", "Pfeil Zeichnen", "Winkel Messen", "Alle Annotationen Löschen",
+        "Viewport Synchronisieren", "Bilder horizontal Spiegeln", "Bilder vertikal Spiegeln", "Bilder -90° Drehen",
+        "Bilder +90° Drehen", "Bilder Invertieren", "Bilder Drucken", "Scoutlinien auf dem Bild Anzeigen",
+        "Orientierung Anzeigen", "Text Anzeigen", "Schalter Anzeigen", "Bild Automatisch Zoomen",
+        "Bild Verschieben"};
+    const std::set<std::string> verbs{"zeichnen", "einzeichnen", "messen", "anzeigen", "löschen", "spiegeln",
+                                      "drehen", "invertieren", "synchronisieren", "zoomen", "verschieben",
+                                      "drucken", "speichern", "verwalten", "setzen", "senden", "schließen",
+                                      "entfernen", "hinzufügen"};
+    window->FillToolTrees(nullptr, true);
+    std::set<std::string> kept;
+    for (int k = 1; k <= 7; ++k) {
+        for (const std::string& name : Captions(Tree(k))) {
+            if (established.count(name) != 0) {
+                kept.insert(name);
+                continue;
+            }
+            const QStringList words = QString::fromStdString(name).split(' ', Qt::SkipEmptyParts);
+            for (qsizetype w = 1; w < words.size(); ++w) {
+                const bool verb = verbs.count(words[w].toLower().toStdString()) != 0;
+                EXPECT_FALSE(verb && words[w].front().isUpper()) << "tree " << k << ": \"" << name << "\"";
+            }
+        }
+    }
+    // The established names are still there, each as it stood.
+    EXPECT_EQ(kept, established);
 }

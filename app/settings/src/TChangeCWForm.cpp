@@ -380,6 +380,8 @@ void TChangeCWForm::ApplyStandardPreset(int32_t index)
     // A preset of no window changes nothing.
     if (width == 0 && centre == 0)
         return;
+    QV_LOG(QV_LOG_INFO, "Window preset applied: \"" << ElTree1->Items().RootItem(index)->Text() << "\" (width "
+                                                     << width << ", centre " << centre << ")");
     if (ApplyWindowValuesCall)
         ApplyWindowValuesCall(width, centre);
 }
@@ -391,6 +393,8 @@ void TChangeCWForm::ApplyOriginalWindow(int32_t index)
     TElTreeItem* row = ElTree2->Items().RootItem(index);
     if (row->ColumnText(0).empty() || row->ColumnText(1).empty())
         return;
+    QV_LOG(QV_LOG_INFO, "Image's own window applied: \"" << row->Text() << "\" (width " << row->ColumnText(0)
+                                                          << ", centre " << row->ColumnText(1) << ")");
     if (ApplyImageWindowPresetCall)
         ApplyImageWindowPresetCall(index);
 }

@@ -251,6 +251,7 @@ void TKeyboard::buildKeyboardPanel(size_t p)
         hotKey->SetHint(function.Name);
         hotKey->Tag = static_cast<intptr_t>(i);
         hotKey->OnChange = [this, hotKey] { ElHotKey1Change(hotKey); };
+        hotKey->installEventFilter(this);
         if (function.Line <= 0) {
             label->hide();
             hotKey->hide();

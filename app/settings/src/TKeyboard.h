@@ -170,7 +170,8 @@ public:
     // AddShortcutRow, then the mouse table from the boxes.
     void LoadLocalShortcuts();
     // The OnChange of every hot key: Esc, letters, digits and Shift with a
-    // letter or digit become no key (they are typing keys).
+    // letter or digit become no key (they are typing keys). A key the user
+    // typed into it is logged with its function.
     void ElHotKey1Change(TElHotKey* sender);
     // A key typed into another hot key of the form while `holder` holds it:
     // the message box that names the holder's function (nothing when the
@@ -198,6 +199,11 @@ public:
     // mouse panel.
     std::array<TzColorBtn*, 3 * MousePanelCount> MouseButtons{};
     std::unique_ptr<TTimer> StartTimer;
+
+protected:
+    // Marks the hot key a key is typed into while the key goes to it, so
+    // that its change is told from one made by loads and defaults.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildKeyboardPanel(size_t panel);
@@ -236,6 +242,8 @@ private:
     std::vector<QLabel*> m_labels;
     static bool s_actionRunning;
     HWND m_handle = nullptr;
+    // The hot key a typed key is being delivered to; null otherwise.
+    TElHotKey* m_typedInto = nullptr;
 };
 
 // The instance; null until the start-up sequence makes it.

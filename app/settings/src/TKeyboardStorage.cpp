@@ -23,6 +23,10 @@
 #include "TTimer.h"
 #include "TzComboBox.h"
 
+#include <QCoreApplication>
+#include <QEvent>
+#include <QLabel>
+
 #include <exception>
 
 namespace {
@@ -151,8 +155,30 @@ void TKeyboard::ElHotKey1Change(TElHotKey* sender)
     const uint16_t key = sender->HotKey();
     const auto within = [key](uint16_t low, uint16_t high) { return key >= low && key <= high; };
     if (key == TextToShortCut("Esc") || within(0x41, 0x5A) || within(0x2041, 0x205A) || within(0x30, 0x39) ||
-        within(0x2030, 0x2039))
+        within(0x2030, 0x2039)) {
         sender->SetHotKey(0);
+        return;
+    }
+    const auto function = static_cast<size_t>(sender->Tag);
+    if (sender != m_typedInto || key == 0 || function >= ShortcutFunctionCount)
+        return;
+    // The function by the text beside its key, as the user reads it.
+    const QLabel* label = HotKeyLabels[function];
+    const TQVString shown = label != nullptr ? label->text().toStdString() : ShortcutFunctions[function].Label;
+    QV_LOG(QV_LOG_INFO, "Key assigned: " << ShortCutToText(key) << " to \"" << shown << "\" ("
+                                        << ShortcutFunctions[function].Name << ")");
+}
+
+bool TKeyboard::eventFilter(QObject* watched, QEvent* event)
+{
+    auto* hotKey = dynamic_cast<TElHotKey*>(watched);
+    if (event->type() != QEvent::KeyPress || hotKey == nullptr || m_typedInto != nullptr)
+        return TForm::eventFilter(watched, event);
+    // Delivered here, again, with the mark set; this filter lets it pass then.
+    m_typedInto = hotKey;
+    QCoreApplication::sendEvent(hotKey, event);
+    m_typedInto = nullptr;
+    return true;
 }
 
 void AddShortcutRow(IQVDataset* row)

@@ -6,6 +6,8 @@
 #include "../../ui/test/SkinFontSupport.h"
 
 #include "MouseToolState.h"
+#include "QVLog.h"
+#include "ShortCuts.h"
 #include "TElTree.h"
 #include "TImage.h"
 #include "TFORM_MAIN_Repaint.h"
@@ -390,6 +392,44 @@ TEST_F(KeyboardForm, PanelDefaultsAndTheirThreeDifferences)
             EXPECT_EQ(TKeyboard::MouseBoxIndexToTool(keyboard->MouseBoxes[p][s]->ItemIndex()), tool);
         }
     }
+}
+
+// The log did not say which key was assigned: a key typed into a
+// function's field gives one line with the key and the function as the
+// form names it; keys set by the defaults or by code, and a typing key the
+// field refuses, give none.
+TEST_F(KeyboardForm, AKeyTypedIntoAFunctionsFieldIsLoggedOnceWithItsFunction)
+{
+    TElHotKey* sync = hotKey("SYNC");
+    ASSERT_NE(sync, nullptr);
+    const std::string label = keyboard->HotKeyLabels[static_cast<size_t>(sync->Tag)]->text().toStdString();
+    struct Case
+    {
+        const char* what;
+        std::function<void()> act;
+        size_t lines;
+    };
+    // Typed while the form is the active one, as the user does.
+    Screen->SetActiveForm(keyboard.get());
+    const Case cases[] = {
+        {"a free key typed", [&] { press(sync, keyEvent(Qt::Key_J, Qt::ControlModifier, 44)); }, 1},
+        {"a key another function holds", [&] { press(sync, keyEvent(Qt::Key_F7, Qt::NoModifier, 73)); }, 0},
+        {"a letter typed", [&] { press(sync, keyEvent(Qt::Key_A, Qt::NoModifier, 38, "a")); }, 0},
+        {"set by code", [&] { sync->SetHotKey(0x0076); }, 0},
+        {"the panel's defaults", [&] { keyboard->DefaultButtons[1]->Click(); }, 0},
+    };
+    for (const Case& c : cases) {
+        sync->SetHotKey(0);
+        devodirtest::LogCapture log{QV_LOG_INFO};
+        c.act();
+        EXPECT_EQ(log.count("Key assigned: "), c.lines) << c.what << "\n" << log.text();
+        if (c.lines == 1) {
+            ASSERT_NE(sync->HotKey(), 0) << c.what;
+            const std::string line = "Key assigned: " + ShortCutToText(sync->HotKey()) + " to \"" + label + "\" (SYNC)";
+            EXPECT_EQ(log.count(line), 1u) << c.what << "\n" << log.text();
+        }
+    }
+    Screen->SetActiveForm(nullptr);
 }
 
 TEST_F(KeyboardForm, TheTreesShowOnePanelAndTheFormReopensOnAKeyboardCategory)

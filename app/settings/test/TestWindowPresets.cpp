@@ -6,6 +6,7 @@
 #include "../../ui/test/FormLayoutCheck.h"
 
 #include "CWPresetRowCalls.h"
+#include "QVLog.h"
 #include "QVDicomDataset.h"
 #include "RowValues.h"
 #include "TzColorBtn.h"
@@ -13,7 +14,9 @@
 #include <QHeaderView>
 #include <QLabel>
 
+#include <functional>
 #include <optional>
+#include <string>
 
 namespace {
 
@@ -113,6 +116,44 @@ TEST_F(WindowPresets, SelectingARowAppliesItsWindowAndEmptyOrMissingRowsApplyNot
     presets->ApplyOriginalWindow(2);
     presets->ElTree2->SetSelected(own);
     EXPECT_EQ(applied, (std::vector<std::string>{"image window 0"}));
+}
+
+// The log said nothing of a window preset applied: each applied window
+// gives one line with its name and values, a window not applied none.
+TEST_F(WindowPresets, EachAppliedWindowIsLoggedOnceWithItsNameAndValues)
+{
+    merge("Leer", "5", "0");
+    presets->ElTree1->Items().RootItem(5)->SetColumnText(0, "0");
+    TElTreeItem* own = presets->ElTree2->Items().AddChild(nullptr, "CW: Lunge  #1");
+    own->SetColumnText(0, "1500");
+    own->SetColumnText(1, "-600");
+    presets->ElTree2->Items().AddChild(nullptr, "ohne Spalten");
+    struct Case
+    {
+        const char* what;
+        std::function<void()> act;
+        std::string line;
+        size_t lines;
+    };
+    const Case cases[] = {
+        {"a standard row selected", [this] { select("Lunge"); },
+         "Window preset applied: \"Lunge\" (width 1500, centre -600)", 1},
+        {"a standard preset by its shortcut", [this] { presets->ApplyStandardPreset(3); }, "Window preset applied: \"",
+         1},
+        {"a preset of no window", [this] { presets->ApplyStandardPreset(5); }, "", 0},
+        {"no such preset", [this] { presets->ApplyStandardPreset(6); }, "", 0},
+        {"the image's own window", [this] { presets->ApplyOriginalWindow(0); },
+         "Image's own window applied: \"CW: Lunge  #1\" (width 1500, centre -600)", 1},
+        {"an own row without values", [this] { presets->ApplyOriginalWindow(1); }, "", 0},
+    };
+    for (const Case& c : cases) {
+        devodirtest::LogCapture log{QV_LOG_INFO};
+        c.act();
+        EXPECT_EQ(log.count(" applied: "), c.lines) << c.what << "\n" << log.text();
+        if (!c.line.empty()) {
+            EXPECT_EQ(log.count(c.line), 1u) << c.what << "\n" << log.text();
+        }
+    }
 }
 
 TEST_F(WindowPresets, TheGlobalFormAndTheSidePanelsPage)

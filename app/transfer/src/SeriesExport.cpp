@@ -217,8 +217,11 @@ void TNewSeriesMove::RunCopyWindow(const TQVString& files, const TQVString& targ
     PlaceOnMonitorFrame(copy.get(), monitor);
     copy->Tag = monitor;
     Close();
-    if (RunCopyWindowCall)
+    if (RunCopyWindowCall) {
         RunCopyWindowCall(*copy);
-    else
-        copy->ShowModal();
+        return;
+    }
+    copy->ShowModal();
+    // The copy window has closed: where the images went and how many.
+    ShowProgramMessage(monitor, 0, "Export", copy->WrittenFilesText(), NoDetails);
 }

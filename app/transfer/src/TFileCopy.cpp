@@ -222,6 +222,13 @@ void TFileCopy::setProgress(const TQVString& caption, int32_t done, int32_t tota
     GAU_COMPL->SetPosition(copyPercent(done, total));
 }
 
+TQVString TFileCopy::WrittenFilesText() const
+{
+    const TQVString count = std::to_string(m_written);
+    return m_written == 1 ? "1 Datei wurde nach " + targetFolder + " geschrieben."
+                          : count + " Dateien wurden nach " + targetFolder + " geschrieben.";
+}
+
 void TFileCopy::CopyTimerTimer(TTimer* sender)
 {
     // Once: the timer goes before anything else can let it fire again.
@@ -258,6 +265,9 @@ void TFileCopy::CopyTimerTimer(TTimer* sender)
                 ++failures;
             } else if (FetchFromArchive(lines[i], target)) {
                 fetched.push_back(target);
+                // Converted, the fetched file goes again; its frames count.
+                if (outputFormat != 1 && outputFormat != 2)
+                    ++m_written;
                 if (copiedNames != nullptr)
                     *copiedNames += target + " ";
             } else {
@@ -291,8 +301,10 @@ void TFileCopy::CopyTimerTimer(TTimer* sender)
                 const TQVString target = MakeTargetName(targetFolder, copySourceName(lines[j]), ".dcm");
                 if (target.empty() || !copyLocalFile(lines[j], target)) {
                     ++failures;
-                } else if (copiedNames != nullptr) {
-                    *copiedNames += target + " ";
+                } else {
+                    ++m_written;
+                    if (copiedNames != nullptr)
+                        *copiedNames += target + " ";
                 }
             }
             processMessages();
@@ -307,6 +319,9 @@ void TFileCopy::CopyTimerTimer(TTimer* sender)
     if (failures > 0)
         QV_LOG(QV_LOG_ERROR, "Bilder kopieren: " << failures << " of " << n << " files failed (target "
                                                  << targetFolder << ")");
+    // Where the images went and how many, also when the run was stopped.
+    QV_LOG(QV_LOG_INFO, "Bilder kopieren: " << m_written << " files written to " << targetFolder
+                                             << (stopped() ? " (stopped)" : ""));
     if (!stopped()) {
         // The last state stays readable for a moment; messages keep flowing.
         const int64_t until = QDateTime::currentMSecsSinceEpoch() + 1000;
@@ -506,6 +521,8 @@ int32_t TFileCopy::ConvertImage(const TQVString& source, const TQVString& folder
                                                                        << target);
             ::unlink(target.c_str());
             ++failures;
+        } else {
+            ++m_written;
         }
     }
     viewer.SeriesSlot = 999;

@@ -56,6 +56,11 @@ public:
     int32_t colourIndex = 0;
     // Set by "Abbrechen".
     bool stopRequested = false;
+    // The image files the run wrote into the target folder (copies, fetched
+    // DICOM files and converted frames; the index not counted).
+    int32_t FilesWritten() const { return m_written; }
+    // "121 Dateien wurden nach <folder> geschrieben." for the user.
+    TQVString WrittenFilesText() const;
 
     QLabel* Label1 = nullptr;
     TzGauge* GAU_COMPL = nullptr;
@@ -104,6 +109,7 @@ private:
 
     TTimer* m_copyTimer = nullptr;
     bool m_ran = false;
+    int32_t m_written = 0;
 };
 
 extern TFileCopy* FileCopy;

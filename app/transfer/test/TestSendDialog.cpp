@@ -11,6 +11,7 @@
 #include "ImagingEntries.h"
 #include "QVDicomDataElement.h"
 #include "QVDicomDataset.h"
+#include "QVLog.h"
 #include "QVTagAddress.h"
 #include "StoreListDecoding.h"
 #include "TItemData.h"
@@ -1324,12 +1325,18 @@ TEST_F(SendExport, ATickedLocalStudyExportedFromTheDialogArrivesInThePatientsFol
     Add(Add(Add(nullptr, "Muster", Record(keys, 'P')), "S", Record(keys, 'S')), "1", series);
     dialog->CopyTree(source.get(), dialog->ElTree1);
     Click(Item({0}));
+    devodirtest::LogCapture log{QV_LOG_INFO};
     dialog->btnCopyClick();
     EXPECT_FALSE(dialog->isVisible());
     const std::string folder = exportRoot.path() + "/Muster^Max/";
     EXPECT_TRUE(devodirtest::readFile(ct) == devodirtest::readFile(folder + "CT_small.dcm.dcm"));
     EXPECT_TRUE(devodirtest::readFile(mr) == devodirtest::readFile(folder + "MR_small.dcm.dcm"));
     EXPECT_TRUE(std::filesystem::exists(folder + "content.inv"));
+    // The export said nothing of where the images went: the log and a
+    // message say where and how many, once.
+    EXPECT_EQ(1u, log.count("Bilder kopieren: 2 files written to " + folder)) << log.text();
+    EXPECT_EQ(1u, log.count("files written"));
+    EXPECT_EQ("2 Dateien wurden nach " + folder + " geschrieben.|Keine Details.", LastMessage());
 }
 
 } // namespace

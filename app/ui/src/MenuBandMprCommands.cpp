@@ -10,6 +10,7 @@
 #include "ImageStoreRecords.h"
 #include "ImagingEntries.h"
 #include "ImagingRecords.h"
+#include "LogNames.h"
 #include "MonitorLayoutCalls.h"
 #include "MouseToolState.h"
 #include "MprControlCentre.h"
@@ -27,6 +28,7 @@
 #include <QCursor>
 
 #include <algorithm>
+#include <string>
 
 namespace {
 
@@ -37,6 +39,24 @@ constexpr const char* NoFreeViewportText = "Es gibt keinen freien Viewport für 
 constexpr const char* UnusableSourceText = "Die ausgewählte Serie kann nicht für eine MPR verwendet werden.";
 constexpr const char* BigEndianTransferSyntax = "1.2.840.10008.1.2.2";
 constexpr const char* ImplicitLittleEndianTransferSyntax = "1.2.840.10008.1.2";
+
+// The layout by the name its menu band button and tool row give it.
+std::string mprLayoutName(int32_t layout)
+{
+    constexpr int32_t FirstLayout = 15;
+    constexpr int32_t SecondLayout = 13;
+    if (layout == FirstLayout)
+        return "MPR Layout 1";
+    if (layout == SecondLayout)
+        return "MPR Layout 2";
+    return "MPR layout " + std::to_string(layout);
+}
+
+void logMprLayout(int32_t layout, int32_t monitor, int32_t source)
+{
+    QV_LOG(QV_LOG_INFO, "MPR layout chosen: \"" << mprLayoutName(layout) << "\" on monitor " << monitor + 1 << " for "
+                                                << SeriesLogName(DataMan->HasSerieBilder(source), source));
+}
 
 void showMprWarning(int32_t monitor, const char* text)
 {
@@ -338,6 +358,7 @@ void TNEWTOPFORM_R::CreateMprView(QObject*, int32_t layout)
         MprControlOn = true;
         ForceLayout = true;
         Commands.SetMonitorLayout(monitor, layout);
+        logMprLayout(layout, monitor, source);
         return;
     }
 
@@ -356,6 +377,7 @@ void TNEWTOPFORM_R::CreateMprView(QObject*, int32_t layout)
     MprControlOn = true;
     ForceLayout = true;
     Commands.SetMonitorLayout(monitor, layout);
+    logMprLayout(layout, monitor, source);
 
     MprBusyCursor cursor;
     try {

@@ -85,12 +85,12 @@ TEST_F(SidePanelIcons, EveryIconPageHoldsItsToolsWithTheirHintsInTheirPlaces)
          {{260, "Normaler Cursor"}, {500, "Viewport Synchronisieren"}, {1440, "Sync Startpunkt"},
           {280, "Bilder horizontal Spiegeln"}, {380, "Bilder vertikal Spiegeln"}, {370, "Bilder -90° Drehen"},
           {430, "Bilder +90° Drehen"}, {340, "Bilder Invertieren"}, {470, "Scoutlinien auf dem Bild Anzeigen"},
-          {410, "Orientierung Anzeigen"}, {460, "Skalierung Anzeigen"}, {520, "Text Anzeigen"},
+          {410, "Orientierung Anzeigen"}, {460, "Skalierung anzeigen"}, {520, "Text Anzeigen"},
           {220, "Schalter Anzeigen"}, {300, "Histogramm anzeigen"}}},
         {5,
          {{260, "Normaler Cursor"}, {170, "Linie Zeichnen"}, {130, "Kreis Zeichnen"}, {180, "Rechteck Zeichnen"},
           {160, "Entfernung Messen"}, {150, "Dichte Messen"}, {610, "Punkt Dichte Messen"},
-          {1260, "Fläche messen"}, {200, "Text Einzeichnen"}, {120, "Pfeil Zeichnen"}, {110, "Winkel Messen"},
+          {1260, "Fläche messen"}, {200, "Text einzeichnen"}, {120, "Pfeil Zeichnen"}, {110, "Winkel Messen"},
           {140, "Alle Annotationen Löschen"}, {1290, "Alle Annotationen Löschen"}}},
     };
     TNEWPANELFORM panel(nullptr, 0);

@@ -3,6 +3,7 @@
 
 #include "TElTree.h"
 
+#include "CaptionWrap.h"
 #include "GdiBlend.h"
 #include "OneLineText.h"
 #include "TImageList.h"
@@ -140,8 +141,22 @@ void TElTree::paintRowInto(TElRowCanvas& canvas, TElTreeItem* item, bool focused
     QString caption = OneLineText(QString::fromStdString(item->Text()));
     while (!caption.isEmpty() && caption.back().isSpace())
         caption.chop(1);
-    painter.drawText(QRect(captionLeft, 0, captionWidth, h), Qt::AlignVCenter | Qt::AlignLeft,
-                     painter.fontMetrics().elidedText(caption, Qt::ElideRight, captionWidth));
+    // In a tree with word wrap on, a row its owner made taller than one line
+    // shows a long caption on several, whole, where they fit in it.
+    const QRect captionRect(captionLeft, 0, captionWidth, h);
+    const QFontMetrics metrics = painter.fontMetrics();
+    bool drawn = false;
+    if (wordWrap() && h >= 2 * metrics.height() && metrics.horizontalAdvance(caption) > captionWidth) {
+        QTextLayout layout(caption, canvas.Font, &image);
+        const int height = WrapCaption(layout, captionWidth);
+        if (height <= h) {
+            layout.draw(&painter, QPointF(captionLeft, (h - height) / 2));
+            drawn = true;
+        }
+    }
+    if (!drawn)
+        painter.drawText(captionRect, Qt::AlignVCenter | Qt::AlignLeft,
+                         metrics.elidedText(caption, Qt::ElideRight, captionWidth));
     for (int column = 1; columns && column < columnCount(); ++column) {
         if (header()->isSectionHidden(column))
             continue;

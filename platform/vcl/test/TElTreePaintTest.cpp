@@ -123,6 +123,49 @@ TEST_F(PaintedTree, ACaptionTooLongForTheRowEndsInAnEllipsis)
     EXPECT_EQ(tree.PaintRow(child, false), expected);
 }
 
+// In a tree with word wrap on, a caption too long for its row's width shows
+// whole on two lines where the row is tall enough for them, and in an
+// ellipsis where it is not; without word wrap it ends in its ellipsis.
+TEST_F(PaintedTree, WithWordWrapALongCaptionShowsOnTheLinesItsRowHas)
+{
+    const QString longCaption = QStringLiteral("Alle Annotationen L\u00F6schen");
+    const QFontMetrics metrics(tree.font());
+    const int captionWidth = metrics.horizontalAdvance(longCaption) * 3 / 4;
+    tree.resize(tree.TextCellLeft(1) + 2 + captionWidth, 200);
+    const QString shortened = metrics.elidedText(longCaption, Qt::ElideRight, captionWidth);
+    ASSERT_TRUE(shortened.endsWith(QChar(0x2026)));
+    // The text lines of a row picture: runs of pixel rows with white text.
+    const auto textLines = [](const QImage& row) {
+        int lines = 0;
+        bool before = false;
+        for (int y = 0; y < row.height(); ++y) {
+            bool lit = false;
+            for (int x = 0; x < row.width() && !lit; ++x)
+                lit = qRed(row.pixel(x, y)) > 200;
+            lines += lit && !before ? 1 : 0;
+            before = lit;
+        }
+        return lines;
+    };
+    child->SetHeight(3 * metrics.height());
+    child->SetText(shortened.toStdString());
+    const QImage elided = tree.PaintRow(child, false);
+    child->SetText(longCaption.toStdString());
+    EXPECT_EQ(tree.PaintRow(child, false), elided) << "without word wrap";
+
+    tree.setWordWrap(true);
+    const QImage wrapped = tree.PaintRow(child, false);
+    EXPECT_NE(wrapped, elided);
+    EXPECT_EQ(textLines(wrapped), 2);
+    // One line high, the row has no room for a second line.
+    child->SetHeight(metrics.height() + 4);
+    child->SetText(shortened.toStdString());
+    const QImage oneLine = tree.PaintRow(child, false);
+    child->SetText(longCaption.toStdString());
+    EXPECT_EQ(tree.PaintRow(child, false), oneLine);
+    EXPECT_EQ(textLines(oneLine), 1);
+}
+
 // On the screen, with more rows than the view holds, the vertical scroll bar
 // takes the right of the tree: a long caption ends in its ellipsis before
 // the bar rather than under it.

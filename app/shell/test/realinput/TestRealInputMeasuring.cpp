@@ -263,6 +263,69 @@ TEST_F(RealInputMeasuring, TheMagnifierOpensForAButtonHeldStillAndThenMoved)
     EXPECT_TRUE(run->logLinesAt("ERROR").empty());
 }
 
+// The side bar's width at the normal text size, as the first start gives
+// it; its headers in their colour.
+constexpr int SideBarWidth = 234;
+const QColor SideBarHeaderColour(75, 147, 167);
+// The three "Alle Annotationen Löschen" rows, the last of the group.
+constexpr int DeleteAllRowCount = 3;
+
+// The text lines of an area: runs of pixel rows with near-white (text)
+// pixels, apart by at least one row without.
+int TextLinesIn(const QImage& screen, const QRect& area)
+{
+    int lines = 0;
+    bool before = false;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        const bool lit = LightPixels(screen, QRect(area.left(), y, area.width(), 1)) > 0;
+        lines += lit && !before ? 1 : 0;
+        before = lit;
+    }
+    return lines;
+}
+
+// The longest run of the headers' colour along one pixel row of an area.
+int LongestHeaderRun(const QImage& screen, const QRect& area)
+{
+    int longest = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        int run = 0;
+        for (int x = area.left(); x <= area.right(); ++x) {
+            run = screen.pixelColor(x, y) == SideBarHeaderColour ? run + 1 : 0;
+            longest = std::max(longest, run);
+        }
+    }
+    return longest;
+}
+
+// "Alle Annotationen Löschen" read "Alle Annotationen Lö…" in three rows
+// alike: the side bar's rows show each name whole on two lines where one
+// is too short, the "Messungen" group's last three rows on six text lines,
+// and the bar keeps its width, so that the navigation window stays as
+// narrow as it was over the viewers' images.
+TEST_F(RealInputMeasuring, TheDeleteAllRowsShowTheirNameWholeInTheBarsWidth)
+{
+    const std::optional<QPoint> navigator = NavigationWindowAt(display->grab());
+    ASSERT_TRUE(navigator.has_value()) << "no navigation window";
+    const std::optional<QRect> window = input->windowTitled("Downloads");
+    ASSERT_TRUE(window.has_value()) << "no navigation window";
+    input->click(*navigator + MeasurementGroupCaption);
+    input->moveTo(QPoint(560, 1000));
+    const QImage group = stillScreen();
+    const std::string saved = SavePicture(group, "measuring-group-rows");
+    const int barRight = window->right();
+    const int barLeft = barRight + 1 - SideBarWidth;
+    // The headers at the foot span the bar's width.
+    const QRect foot(barLeft - 40, navigator->y() + ZoomGroupCaption.y() - 12, SideBarWidth + 40, 25);
+    EXPECT_EQ(LongestHeaderRun(group, foot & group.rect()), SideBarWidth) << saved;
+    // Right of the icons, left of a scroll bar; from the top of the first of
+    // the three rows down, above the headers at the foot.
+    const int top = navigator->y() + FirstGroupTool.y() + DeleteAllToolRow * GroupToolRow - GroupToolRow / 2;
+    const QRect names(barLeft + 60, top, SideBarWidth - 80, DeleteAllRowCount * 3 * GroupToolRow);
+    EXPECT_EQ(TextLinesIn(group, names), 2 * DeleteAllRowCount) << "the names are cut: " << saved;
+    EXPECT_TRUE(run->logLinesAt("ERROR").empty());
+}
+
 // The first "Alle Annotationen Löschen" row's click deletes both arrows
 // drawn on the lung image, and the log says what went (the image itself
 // lies under the navigation window then).

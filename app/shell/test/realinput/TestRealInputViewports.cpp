@@ -20,7 +20,7 @@ using namespace realinput;
 
 // The navigation window's title on the screen, and where its parts lie from
 // its top-left corner: the close button, the "Messungen" group's caption and
-// its tool rows ("Normaler Cursor" first, "Text Einzeichnen" the ninth).
+// its tool rows ("Normaler Cursor" first, "Text einzeichnen" the ninth).
 const std::string NavigatorTitle = "Downloads";
 const QPoint NavigatorClose(638, 9);
 const QPoint MeasurementGroupCaption(557, 658);
