@@ -32,6 +32,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 
 namespace printtest {
 
@@ -80,8 +81,9 @@ protected:
 
     // `count` CT images in `slot`; image k carries a bright bar k/(count+1)
     // of the width, so that every image looks different.  All series are of
-    // one patient.
-    void readSeries(int32_t slot, int32_t count, const std::string& description = std::string())
+    // one patient; `adjust` may change each slice before it is written.
+    void readSeries(int32_t slot, int32_t count, const std::string& description = std::string(),
+                    const std::function<void(ctstudy::CtSlice&)>& adjust = {})
     {
         ASSERT_TRUE(useRealLibrary());
         allocate(slot, count);
@@ -93,6 +95,8 @@ protected:
                 for (int32_t c = 0; c < SliceSide; ++c)
                     slice.Pixels[static_cast<size_t>(r * SliceSide + c)] =
                         c < k * SliceSide / (count + 1) ? 2000 : static_cast<uint16_t>(r * 4);
+            if (adjust)
+                adjust(slice);
             const std::string path = folder.file("p" + std::to_string(slot) + "-" + std::to_string(k) + ".dcm");
             std::string error;
             ASSERT_TRUE(ctstudy::WriteCtSliceFile(path, slice, error)) << error;

@@ -4,6 +4,7 @@
 // and the ways a job stops.
 
 #include "PaperPrintTestSupport.h"
+#include "ReviewPictures.h"
 
 #include <regex>
 
@@ -377,6 +378,102 @@ TEST_F(PaperPrintLoop, TheLogoStripLiesAlongTheShortSideInThePagesStyle)
         const QRgb ink = c.ground == qRgb(255, 255, 255) ? qRgb(0, 0, 0) : qRgb(255, 255, 255);
         EXPECT_GT(share(page, expected, ink), 0.01);
     }
+}
+
+// ---- texts apart on paper ----------------------------------------------------
+
+namespace {
+
+bool Bright(const QImage& page, int32_t x, int32_t y)
+{
+    return qGray(page.pixel(x, y)) > 128;
+}
+
+// The columns of `area` holding ink in some but not all of its rows (text,
+// not a line drawn along the whole area), ink being what `inked` says.
+template <typename Ink>
+std::vector<int32_t> TextColumns(const QRect& area, Ink inked)
+{
+    std::vector<int32_t> columns;
+    for (int32_t x = area.left(); x <= area.right(); ++x) {
+        int32_t hits = 0;
+        for (int32_t y = area.top(); y <= area.bottom(); ++y)
+            hits += inked(x, y) ? 1 : 0;
+        if (hits > 0 && hits < area.height())
+            columns.push_back(x);
+    }
+    return columns;
+}
+
+} // namespace
+
+TEST_F(PaperPrintLoop, OnAFourImagePageEachTilesTextsStayClearOfTheNextTilesAndOfThePageNumber)
+{
+    PrintLogo = true;
+    ScopedGlobal<bool> shortSide(PrintLogoShortSide, true);
+    ScopedGlobal<bool> number(PrintSideNumber, true);
+    ScopedGlobal<int32_t> logoSize(PrintLogoFontSize, 14);
+    ScopedGlobal<TQVString> practice(PrintLogoText, TQVString());
+    ScopedGlobal<bool> different(PrintOnlyDifferentText, false);
+    ScopedGlobal<uint32_t> textColour(colTextAnnotation, 15128749);
+    ScopedGlobal<bool> protocols(UseHistogramForPatientProtocol, false);
+    ASSERT_EQ(form->ReadOverlayLayouts((devodirtest::dataFolder() / "program" / "IODOverlay.ini").string()), 0);
+    // Black images: on the page only the texts are bright.
+    ASSERT_NO_FATAL_FAILURE(readSeries(0, 4, "Abdomen", [](ctstudy::CtSlice& slice) {
+        slice.PatientName = "PHANTOM^UEBUNG";
+        slice.PatientId = "DEMO-0001";
+        slice.StudyDate = "20240315";
+        std::fill(slice.Pixels.begin(), slice.Pixels.end(), uint16_t{0});
+    }));
+    for (int32_t k = 1; k <= 4; ++k) {
+        form->AddOverlayInfoToStruct(0, k, false);
+        form->AddOverlayInfoToStruct(0, k, true);
+    }
+    TFORM_MAIN* viewport = gridPage("1 x 1", false).at(0);
+    show(viewport, 0, TwoByTwo);
+    printer->PaperPrint_Vorlage();
+    const std::vector<std::string> files = pdfFiles();
+    ASSERT_EQ(files.size(), 1u);
+    const std::vector<QImage> pages = rasterise(files[0]);
+    ASSERT_EQ(pages.size(), 1u);
+    const QImage& page = pages[0];
+    page.save(QString::fromStdString(devodirtest::ReviewPicturePath("print-four-image-page.png")));
+
+    // The CT print layout's line at the PDF's 300 dpi; the texts of the top
+    // corners stand in its first eight lines.
+    const int32_t line = TFORM_MAIN::PrintTextHeightFor(DataMan->GetDataChange(0, 1)->PrintOverlay->FontSize, 300);
+    ASSERT_GT(line, 10);
+    const int32_t apart = line * 3 / 4;
+    const QRect clip = pdfPaintRect(true);
+    const TileRender t = tileOf(viewport, 0, clip.size());
+    const QRect left = tileRect(viewport, t, 1, 1).translated(clip.topLeft());
+    const QRect right = tileRect(viewport, t, 2, 1).translated(clip.topLeft());
+    const auto band = [&](const QRect& tile) { return QRect(tile.left(), tile.top(), tile.width(), 8 * line); };
+    const auto bright = [&](int32_t x, int32_t y) { return Bright(page, x, y); };
+
+    // "Datum: 15.03.2024" ends the left tile's fourth line, "ID: DEMO-0001"
+    // begins the right tile's: a word's space between them reads as one line.
+    const std::vector<int32_t> leftText = TextColumns(band(left), bright);
+    const std::vector<int32_t> rightText = TextColumns(band(right), bright);
+    ASSERT_FALSE(leftText.empty());
+    ASSERT_FALSE(rightText.empty());
+    EXPECT_GT(leftText.back(), left.center().x()) << "the left tile has no texts at its right";
+    EXPECT_LT(rightText.front(), right.center().x()) << "the right tile has no texts at its left";
+    EXPECT_GE(rightText.front() - leftText.back() - 1, apart)
+        << "between the tiles' texts at x " << leftText.back() << " and " << rightText.front();
+
+    // The page number runs up the strip at the right, black on the paper,
+    // beside the right tile's texts.
+    const TPanel* strip = paper(0)->findChild<TPanel*>("Logo");
+    ASSERT_NE(strip, nullptr);
+    const int32_t lw = static_cast<int32_t>(std::trunc(strip->width() * t.sx));
+    const QRect printedStrip(clip.left() + clip.width() - lw, clip.top() + 4, lw, 8 * line);
+    const std::vector<int32_t> numberText =
+        TextColumns(printedStrip, [&](int32_t x, int32_t y) { return qGray(page.pixel(x, y)) < 128; });
+    ASSERT_FALSE(numberText.empty()) << "no page number on the strip";
+    EXPECT_GE(numberText.front() - rightText.back() - 1, apart)
+        << "between the right tile's texts at x " << rightText.back() << " and the page number at x "
+        << numberText.front();
 }
 
 // ---- failures ------------------------------------------------------------------

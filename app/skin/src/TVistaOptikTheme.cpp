@@ -9,6 +9,7 @@
 #include "SettingsGlobals.h"
 #include "SkinCalls.h"
 #include "SkinPictures.h"
+#include "SkinTreeFont.h"
 #include "TElMemo.h"
 #include "TElPageControl.h"
 #include "TElTree.h"
@@ -262,6 +263,14 @@ void TVistaOptik::paintSheet(QWidget* control, int32_t dy, int32_t dx)
         image->SetPictureLater(std::move(draw));
 }
 
+QFont SkinTreeFont(const QFont& base, bool smallFont)
+{
+    QFont font = base;
+    font.setFamily(QString::fromStdString(GlobalFontName));
+    font.setPointSize(std::max(1, DefaultFontSize + (smallFont ? TreeSmallFontSizeDiff : TreeBigFontSizeDiff)));
+    return font;
+}
+
 void TVistaOptik::ThemeTree(TElTree* tree, bool smallFont)
 {
     if (tree == nullptr)
@@ -278,9 +287,7 @@ void TVistaOptik::ThemeTree(TElTree* tree, bool smallFont)
     tree->GradientBackground = false;
     tree->BackgroundPicture.Later(SkinCutOut(tree->width(), tree->height(), x, y));
 
-    QFont font = tree->font();
-    font.setFamily(QString::fromStdString(GlobalFontName));
-    font.setPointSize(std::max(1, DefaultFontSize + (smallFont ? TreeSmallFontSizeDiff : TreeBigFontSizeDiff)));
+    const QFont font = SkinTreeFont(tree->font(), smallFont);
     tree->setFont(font);
     tree->header()->setFont(font);
 

@@ -125,6 +125,7 @@ TNEWCUSTOMOVERLAY::TNEWCUSTOMOVERLAY(QWidget* /*parent*/) : TForm(nullptr)
     FontBox = new QFontComboBox(this);
     FontBox->setObjectName("FontBox");
     FontBox->setGeometry(130, SkinTitleSize + 77, 200, 24);
+    make.Adopt(FontBox);
     edFontSize = make.Edit("edFontSize", 130, 112, 50);
     edFontSize->SetText("12");
     edFontEnlarge = make.Edit("edFontEnlarge", 190, 112, 50);
@@ -230,6 +231,8 @@ TNEWCUSTOMOVERLAY::TNEWCUSTOMOVERLAY(QWidget* /*parent*/) : TForm(nullptr)
         paintGrid(preview, columns, rows);
         return preview;
     });
+    TextFit = std::make_unique<EditorTextFit>(this, SkinTitleSize, size(), make.Made(), PreviewPanel);
+    TextFit->Fit();
     m_handle = RegisterToolFormWindow(this, "TNEWCUSTOMOVERLAY", nullptr);
 }
 
@@ -272,6 +275,8 @@ void TNEWCUSTOMOVERLAY::refillLayoutList()
 void TNEWCUSTOMOVERLAY::FormShow()
 {
     refillLayoutList();
+    // The names just read may be longer than the list.
+    TextFit->Fit();
 }
 
 int32_t TNEWCUSTOMOVERLAY::UsedEntries() const

@@ -9,12 +9,14 @@
 #include "OverlayLayout.h"
 #include "TForm.h"
 #include "TQVString.h"
+#include "TemplateEditorControls.h"
 #include "WinWindows.h"
 
 #include <QPoint>
 #include <QRect>
 
 #include <cstdint>
+#include <memory>
 
 class QFontComboBox;
 class TCheckBox;
@@ -74,6 +76,8 @@ public:
     TPanel* PreviewPanel = nullptr;
     TImage* PreviewImage = nullptr;
     TVistaOptik* Skin = nullptr;
+    // The controls stretched to their texts at the program's text size.
+    std::unique_ptr<EditorTextFit> TextFit;
 
     void FormShow();
     void SetGrid();

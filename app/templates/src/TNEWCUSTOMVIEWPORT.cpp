@@ -140,6 +140,8 @@ TNEWCUSTOMVIEWPORT::TNEWCUSTOMVIEWPORT(QWidget* /*parent*/) : TForm(nullptr)
         cbbOrientation->AddItem(layout);
     cbbOrientation->SetItemIndex(0);
 
+    TextFit = std::make_unique<EditorTextFit>(this, top, size(), make.Made(), PagePanel);
+    TextFit->Fit();
     m_handle = RegisterToolFormWindow(this, "TNEWCUSTOMVIEWPORT", nullptr);
 }
 
@@ -177,6 +179,8 @@ void TNEWCUSTOMVIEWPORT::FormShow()
     DrawGrid();
     PrintingReadLayoutTemplates();
     refillTemplateList();
+    // The names just read may be longer than the list.
+    TextFit->Fit();
 }
 
 void TNEWCUSTOMVIEWPORT::RadioButtonPortraetClick()

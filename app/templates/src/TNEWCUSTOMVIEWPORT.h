@@ -7,12 +7,14 @@
 
 #include "TForm.h"
 #include "TQVString.h"
+#include "TemplateEditorControls.h"
 #include "WinWindows.h"
 
 #include <QPoint>
 #include <QRect>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class DeviceContext;
@@ -86,6 +88,8 @@ public:
     TzComboBox* cbbOrientation = nullptr;
     TzColorBtn* btnVPDel = nullptr;
     TPanel* PagePanel = nullptr;
+    // The controls stretched to their texts at the program's text size.
+    std::unique_ptr<EditorTextFit> TextFit;
     TImage* PageImage = nullptr;
     TVistaOptik* Skin = nullptr;
 

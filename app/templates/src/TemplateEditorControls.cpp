@@ -6,10 +6,19 @@
 #include "TzComboBox.h"
 #include "VclControls.h"
 
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFontComboBox>
+#include <QFontMetrics>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
+#include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -51,7 +60,7 @@ void whiteText(QWidget* control)
     control->setPalette(palette);
 }
 
-void whiteStrip(QWidget* parent, int32_t x, int32_t y, int32_t w, int32_t h)
+QWidget* whiteStrip(QWidget* parent, int32_t x, int32_t y, int32_t w, int32_t h)
 {
     auto* strip = new QWidget(parent);
     strip->setGeometry(x, y, w, h);
@@ -59,18 +68,27 @@ void whiteStrip(QWidget* parent, int32_t x, int32_t y, int32_t w, int32_t h)
     palette.setColor(QPalette::Window, Qt::white);
     strip->setPalette(palette);
     strip->setAutoFillBackground(true);
+    return strip;
 }
+
+// Room around a button's caption and a list's text, and beside a label.
+constexpr int32_t CaptionPadding = 8;
+constexpr int32_t LabelGap = 4;
+constexpr int32_t EditPadding = 6;
+// The editors grow at most so far, whatever a control asks: the largest
+// text size needs less than twice the design.
+constexpr double LargestFactor = 2.5;
 
 } // namespace
 
 void EditorControlMaker::Group(const char* title, int32_t y, int32_t height)
 {
     const int32_t top = m_top + y;
-    whiteStrip(m_form, EditorGroupLeft, top, EditorGroupWidth, EditorFrameLine);
-    whiteStrip(m_form, EditorGroupLeft, top + height - EditorFrameLine, EditorGroupWidth, EditorFrameLine);
-    whiteStrip(m_form, EditorGroupLeft, top, EditorFrameLine, height);
-    whiteStrip(m_form, EditorGroupLeft + EditorGroupWidth - EditorFrameLine, top, EditorFrameLine, height);
-    auto* heading = new QLabel(QString::fromUtf8(title), m_form);
+    made(whiteStrip(m_form, EditorGroupLeft, top, EditorGroupWidth, EditorFrameLine));
+    made(whiteStrip(m_form, EditorGroupLeft, top + height - EditorFrameLine, EditorGroupWidth, EditorFrameLine));
+    made(whiteStrip(m_form, EditorGroupLeft, top, EditorFrameLine, height));
+    made(whiteStrip(m_form, EditorGroupLeft + EditorGroupWidth - EditorFrameLine, top, EditorFrameLine, height));
+    auto* heading = made(new QLabel(QString::fromUtf8(title), m_form));
     QFont font = heading->font();
     font.setBold(true);
     heading->setFont(font);
@@ -81,7 +99,7 @@ void EditorControlMaker::Group(const char* title, int32_t y, int32_t height)
 
 void EditorControlMaker::Label(const char* text, int32_t x, int32_t y)
 {
-    auto* label = new QLabel(QString::fromUtf8(text), m_form);
+    auto* label = made(new QLabel(QString::fromUtf8(text), m_form));
     whiteText(label);
     label->move(x, m_top + y);
     label->adjustSize();
@@ -89,7 +107,7 @@ void EditorControlMaker::Label(const char* text, int32_t x, int32_t y)
 
 TRadioButton* EditorControlMaker::Radio(const char* name, const char* text, int32_t x, int32_t y, int32_t width)
 {
-    auto* button = new TRadioButton(m_form);
+    auto* button = made(new TRadioButton(m_form));
     button->setObjectName(name);
     button->setText(QString::fromUtf8(text));
     whiteText(button);
@@ -99,7 +117,7 @@ TRadioButton* EditorControlMaker::Radio(const char* name, const char* text, int3
 
 TCheckBox* EditorControlMaker::Check(const char* name, const char* text, int32_t x, int32_t y, int32_t width)
 {
-    auto* box = new TCheckBox(m_form);
+    auto* box = made(new TCheckBox(m_form));
     box->setObjectName(name);
     box->setText(QString::fromUtf8(text));
     whiteText(box);
@@ -109,7 +127,7 @@ TCheckBox* EditorControlMaker::Check(const char* name, const char* text, int32_t
 
 TEdit* EditorControlMaker::Edit(const char* name, int32_t x, int32_t y, int32_t width)
 {
-    auto* edit = new TEdit(m_form);
+    auto* edit = made(new TEdit(m_form));
     edit->setObjectName(name);
     edit->setGeometry(x, m_top + y, width, 24);
     return edit;
@@ -117,7 +135,7 @@ TEdit* EditorControlMaker::Edit(const char* name, int32_t x, int32_t y, int32_t 
 
 TzColorBtn* EditorControlMaker::Button(const char* name, const char* caption, int32_t x, int32_t y, int32_t width)
 {
-    auto* button = new TzColorBtn(m_form);
+    auto* button = made(new TzColorBtn(m_form));
     button->setObjectName(name);
     button->SetCaption(caption);
     button->setGeometry(x, m_top + y, width, 28);
@@ -126,7 +144,7 @@ TzColorBtn* EditorControlMaker::Button(const char* name, const char* caption, in
 
 TzComboBox* EditorControlMaker::Combo(const char* name, int32_t x, int32_t y, int32_t width)
 {
-    auto* box = new TzComboBox(m_form);
+    auto* box = made(new TzComboBox(m_form));
     box->setObjectName(name);
     box->setGeometry(x, m_top + y, width, 24);
     return box;
@@ -139,6 +157,105 @@ TPanel* EditorControlMaker::PagePanel()
     panel->SetColor(QColor(128, 128, 128));
     panel->setGeometry(EditorPagePanelLeft, m_top + EditorPagePanelGap, EditorPagePanelSize, EditorPagePanelSize);
     return panel;
+}
+
+void EditorControlMaker::Adopt(QWidget* control)
+{
+    made(control);
+}
+
+EditorTextFit::EditorTextFit(QWidget* form, int32_t top, QSize designed,
+                             const std::vector<QPointer<QWidget>>& controls, QWidget* page)
+    : m_form(form), m_top(top), m_designed(designed), m_page(page),
+      m_pagePlace(page != nullptr ? page->geometry() : QRect())
+{
+    for (const QPointer<QWidget>& control : controls)
+        if (control != nullptr && control != page)
+            m_controls.emplace_back(control, control->geometry());
+}
+
+double EditorTextFit::neededFactor() const
+{
+    double factor = 1.0;
+    const auto need = [&factor](int32_t needed, int32_t room) {
+        if (room > 0)
+            factor = std::max(factor, static_cast<double>(needed) / room);
+    };
+    for (const auto& [control, place] : m_controls) {
+        if (control == nullptr || control->isHidden())
+            continue;
+        const QFontMetrics metrics(control->font());
+        if (qobject_cast<const QCheckBox*>(control) != nullptr || qobject_cast<const QRadioButton*>(control) != nullptr) {
+            need(control->sizeHint().width(), place.width());
+            need(metrics.height(), place.height());
+        } else if (const auto* button = dynamic_cast<const TzColorBtn*>(control.data())) {
+            need(metrics.horizontalAdvance(QString::fromStdString(button->Caption())) + CaptionPadding,
+                 place.width());
+            need(metrics.height() + CaptionPadding / 2, place.height());
+        } else if (const auto* box = qobject_cast<const QComboBox*>(control)) {
+            QStyleOptionComboBox option;
+            option.initFrom(box);
+            const QRect field =
+                box->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, box);
+            const int32_t arrow = box->width() - field.width();
+            // A font list holds every font of the machine: only its choice counts.
+            const bool fonts = qobject_cast<const QFontComboBox*>(control) != nullptr;
+            for (int32_t i = 0; i < box->count(); ++i)
+                if (!fonts || i == box->currentIndex())
+                    need(metrics.horizontalAdvance(box->itemText(i)) + arrow + CaptionPadding, place.width());
+            need(metrics.height() + EditPadding, place.height());
+        } else if (qobject_cast<const QLineEdit*>(control) != nullptr) {
+            need(metrics.height() + EditPadding, place.height());
+        } else if (const auto* label = qobject_cast<const QLabel*>(control)) {
+            // A label's room reaches to the next control on its line (the
+            // one its middle crosses).
+            const int32_t middle = place.center().y();
+            int32_t room = 0;
+            for (const auto& [other, otherPlace] : m_controls) {
+                if (other == nullptr || other == control || otherPlace.left() <= place.left() ||
+                    otherPlace.bottom() < middle || otherPlace.top() > middle)
+                    continue;
+                const int32_t gap = otherPlace.left() - place.left() - LabelGap;
+                room = room == 0 ? gap : std::min(room, gap);
+            }
+            need(label->sizeHint().width(), room);
+        }
+    }
+    return std::min(factor, LargestFactor);
+}
+
+void EditorTextFit::Fit()
+{
+    m_factor = neededFactor();
+    const double f = m_factor;
+    const auto scaled = [f](int32_t v) { return static_cast<int32_t>(std::lround(v * f)); };
+    int32_t bottom = 0;
+    for (const auto& [control, place] : m_controls) {
+        if (control == nullptr)
+            continue;
+        // The frame lines keep their width.
+        const bool line = qobject_cast<QLabel*>(control) == nullptr && (place.width() <= EditorFrameLine ||
+                                                                        place.height() <= EditorFrameLine);
+        const QRect fitted(scaled(place.x()), m_top + scaled(place.y() - m_top),
+                           line && place.width() <= EditorFrameLine ? place.width() : scaled(place.width()),
+                           line && place.height() <= EditorFrameLine ? place.height() : scaled(place.height()));
+        // A label keeps the size of its text.
+        if (qobject_cast<QLabel*>(control) != nullptr)
+            control->setGeometry(QRect(fitted.topLeft(), f > 1.0 ? control->sizeHint() : place.size()));
+        else
+            control->setGeometry(fitted);
+        bottom = std::max(bottom, control->geometry().bottom() + 1);
+    }
+    QSize size = m_designed;
+    if (m_page != nullptr) {
+        const QRect page(scaled(m_pagePlace.x()), m_pagePlace.y(), m_pagePlace.width(), m_pagePlace.height());
+        m_page->setGeometry(page);
+        size = size.expandedTo(QSize(page.right() + 1 + EditorPagePanelGap, page.bottom() + 1 + EditorPagePanelGap));
+    }
+    if (f > 1.0)
+        size = size.expandedTo(QSize(0, bottom + EditorPagePanelGap));
+    if (m_form->size() != size)
+        m_form->resize(size);
 }
 
 QSize EditorFormSize(int32_t top, QSize designed)

@@ -5,12 +5,15 @@
 
 #include "TQVString.h"
 
+#include <QPointer>
+#include <QRect>
 #include <QSize>
+#include <QWidget>
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
-class QWidget;
 class TCheckBox;
 class TEdit;
 class TPanel;
@@ -46,10 +49,51 @@ public:
     TzComboBox* Combo(const char* name, int32_t x, int32_t y, int32_t width);
     // The grey page panel with a raised inner and a lowered outer bevel.
     TPanel* PagePanel();
+    // A control the form made itself, placed with the others.
+    void Adopt(QWidget* control);
+
+    // Every control made or adopted, in order, the page panel last.
+    const std::vector<QPointer<QWidget>>& Made() const { return m_made; }
 
 private:
+    template <typename T>
+    T* made(T* control)
+    {
+        m_made.emplace_back(control);
+        return control;
+    }
+
     QWidget* m_form;
     int32_t m_top;
+    std::vector<QPointer<QWidget>> m_made;
+};
+
+// Stretches an editor's controls to their texts: the designed places hold
+// the texts of a small font, and a larger text size would cut them. The
+// column of controls grows by the one factor that gives every text the
+// room its font needs (never below the design), the page panel moves right
+// beside it, and the form grows to hold both. Fit again after a list got
+// new entries.
+class EditorTextFit
+{
+public:
+    EditorTextFit(QWidget* form, int32_t top, QSize designed, const std::vector<QPointer<QWidget>>& controls,
+                  QWidget* page);
+
+    void Fit();
+    // The factor of the last fit; 1 where the design holds the texts.
+    double Factor() const { return m_factor; }
+
+private:
+    double neededFactor() const;
+
+    QWidget* m_form;
+    int32_t m_top;
+    QSize m_designed;
+    std::vector<std::pair<QPointer<QWidget>, QRect>> m_controls;
+    QPointer<QWidget> m_page;
+    QRect m_pagePlace;
+    double m_factor = 1.0;
 };
 
 // The skin's edit colour on an edit field.

@@ -9,6 +9,7 @@
 #include "QVLanguage.h"
 #include "QVLog.h"
 #include "QVTextHelpers.h"
+#include "SkinTreeFont.h"
 #include "StudyTreeGlobals.h"
 #include "TElPageControl.h"
 #include "TElShellTree.h"
@@ -25,11 +26,14 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetrics>
+#include <QHeaderView>
 #include <QDir>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -40,12 +44,21 @@ TNewSeriesMove* NewSeriesMove = nullptr;
 
 namespace {
 
+constexpr int32_t ButtonWidth = 110;
+constexpr int32_t ButtonHeight = 30;
+constexpr int32_t ButtonPadding = 8;
+
 TzColorBtn* sendDialogButton(QWidget* parent, const char* name, const TQVString& text, std::function<void()> click)
 {
     auto* button = new TzColorBtn(parent);
     button->setObjectName(name);
-    button->setMinimumSize(110, 30);
     button->SetCaption(text);
+    // The designed size, or the caption's in the form's font where a larger
+    // text size needs more.
+    const QFontMetrics metrics(button->font());
+    button->setMinimumSize(
+        std::max(ButtonWidth, metrics.horizontalAdvance(QString::fromStdString(text)) + 2 * ButtonPadding),
+        std::max(ButtonHeight, metrics.height() + ButtonPadding));
     button->OnClick = std::move(click);
     return button;
 }
@@ -363,6 +376,14 @@ TNewSeriesMove::TNewSeriesMove(QWidget*) : TForm(nullptr)
     // panels take the place of the shown one, which is theirs when they show.
     // A hidden form's inner layouts wait for their widgets' events: each is
     // laid out here, outer before inner.
+    // The destination list shows every heading whole in the font the skin
+    // gives it, and the form grows to what its controls need: at a large
+    // text size the designed size would cut the buttons and the headings.
+    ElTree2->header()->setFont(SkinTreeFont(ElTree2->font(), false));
+    FitDestinationHeadings(ElTree2);
+    ElTree2->setMinimumWidth(ElTree2->header()->length() + 2 * ElTree2->frameWidth() +
+                             ElTree2->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
+    resize(size().expandedTo(minimumSizeHint()));
     for (QWidget* laidOut : {static_cast<QWidget*>(this), left, right, panDICOM})
         laidOut->layout()->activate();
     panExport->setGeometry(panDICOM->geometry());

@@ -4,6 +4,8 @@
 
 #include "TransferTestSupport.h"
 #include "../../ui/test/SkinFontSupport.h"
+#include "../../ui/test/FormLayoutCheck.h"
+#include "ReviewPictures.h"
 
 #include "DicomTestPeers.h"
 
@@ -23,6 +25,7 @@
 #include "TNavigationForm.h"
 #include "TNewSeriesMove.h"
 #include "TfrmMessage.h"
+#include "TzColorBtn.h"
 #include "WinDrives.h"
 
 #include <dcmtk/config/osconfig.h>
@@ -30,6 +33,8 @@
 #include <dcmtk/dcmdata/dcfilefo.h>
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcmetinf.h>
+
+#include <gmock/gmock.h>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -323,16 +328,7 @@ TEST_F(SendDialog, EachPanelsSkinPictureCoversThePanelWhereItShows)
 TEST_F(SendDialog, TheDestinationHeadingsAreWholeAtEveryTextSize)
 {
     // The headings are the program's texts.
-    struct ProgramTexts
-    {
-        std::unique_ptr<QVLanguage> saved = std::move(TextTable);
-        ProgramTexts()
-        {
-            TextTable = std::make_unique<QVLanguage>(
-                "Deutsch", (devodirtest::dataFolder() / "program" / "qvlanguage.dat").string());
-        }
-        ~ProgramTexts() { TextTable = std::move(saved); }
-    } texts;
+    const uitest::ProgramTexts texts;
     for (int32_t points : {10, 14, 22}) {
         SCOPED_TRACE("text size " + std::to_string(points));
         const std::unique_ptr<TNewSeriesMove> form = uitest::MakeAtFontSize<TNewSeriesMove>(points);
@@ -347,6 +343,42 @@ TEST_F(SendDialog, TheDestinationHeadingsAreWholeAtEveryTextSize)
                                                                                          QStyle::PM_HeaderMargin))
                 << "\"" << heading.toStdString() << "\" is cut";
         }
+    }
+}
+
+// At the largest text size the form grows to its controls: every shown
+// button, label and box keeps its whole text, and the destination list
+// shows every heading inside its width (the last one, "Port", was cut).
+TEST_F(SendDialog, AtTheLargestTextSizeTheFormGrowsAndCutsNoText)
+{
+    const uitest::ProgramTexts texts;
+    for (int32_t points : {14, 22}) {
+        SCOPED_TRACE("text size " + std::to_string(points));
+        const std::unique_ptr<TNewSeriesMove> form = uitest::MakeAtFontSize<TNewSeriesMove>(points);
+        form->show();
+        QCoreApplication::processEvents();
+        std::vector<std::string> cut;
+        for (QWidget* control : form->findChildren<QWidget*>()) {
+            if (!control->isVisibleTo(form.get()))
+                continue;
+            const QFontMetrics metrics(control->font());
+            const std::string name = control->objectName().toStdString();
+            if (auto* button = dynamic_cast<TzColorBtn*>(control)) {
+                const QString caption = QString::fromStdString(button->Caption());
+                if (metrics.horizontalAdvance(caption) > button->width() - 2 || metrics.height() > button->height() - 2)
+                    cut.push_back(name + " \"" + caption.toStdString() + "\"");
+            } else if (qobject_cast<QLabel*>(control) != nullptr || qobject_cast<QCheckBox*>(control) != nullptr) {
+                if (control->width() < control->sizeHint().width() || control->height() < metrics.height())
+                    cut.push_back(name + " " + uitest::ControlNameOf(control));
+            }
+        }
+        EXPECT_THAT(cut, ::testing::IsEmpty());
+        QHeaderView* header = form->ElTree2->header();
+        EXPECT_LE(header->length(), form->ElTree2->viewport()->width())
+            << "the destination list's last headings lie beyond its edge";
+        EXPECT_TRUE(QRect(QPoint(0, 0), form->size()).contains(form->btnSend->mapTo(form.get(), form->btnSend->rect().bottomRight())));
+        form->grab().save(
+            QString::fromStdString(devodirtest::ReviewPicturePath("send-dialog-" + std::to_string(points) + ".png")));
     }
 }
 

@@ -26,6 +26,8 @@ constexpr int SetupFormHeight = 392;
 constexpr int MapWidth = 560;
 constexpr int MapHeight = 300;
 constexpr int MapMargin = 20;
+// Below the second line of text, above the form's lower edge.
+constexpr int FormBottomGap = 2;
 
 void FillColour(QWidget* widget, const QColor& colour)
 {
@@ -105,6 +107,14 @@ TNXVMonitorForm::TNXVMonitorForm(QWidget* /*owner*/, bool startUp)
     const int mapBottom = MonitorMap->geometry().y() + MapHeight;
     ChooseLabel = NewLabel(this, 716, mapBottom + 5);
     RestartLabel = NewLabel(this, 717, mapBottom + 20);
+    // A larger text size raises the skin's caption and pushes the map and
+    // its two lines down: the form grows below them rather than cutting the
+    // last line, and the button keeps its place at the bottom.
+    const int height = std::max(SetupFormHeight, RestartLabel->geometry().bottom() + 1 + FormBottomGap);
+    if (height != SetupFormHeight) {
+        setFixedSize(SetupFormWidth, height);
+        OkButton->move(OkButton->x(), height - OkButton->height() - 6);
+    }
 
     // 6. After the skin's corners.
     ApplyWindowShape();

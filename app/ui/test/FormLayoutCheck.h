@@ -2,10 +2,12 @@
 // What a person sees of a small form's controls at the program's font size:
 // every shown label, button and track bar lies inside the form below the
 // skin's caption, every label and check box is as wide and as high as its
-// text needs, and no control covers another. Test programs of other folders
-// include it by its path.
+// text needs, and no control covers another; the program's texts for a
+// test. Test programs of other folders include it by its path.
 
+#include "DevodirTestSupport.h"
 #include "LayoutMetrics.h"
+#include "QVLanguage.h"
 #include "SettingsGlobals.h"
 
 #include <QAbstractButton>
@@ -15,6 +17,7 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -41,6 +44,24 @@ public:
 private:
     int32_t m_points;
     int32_t m_title;
+};
+
+// The program's German texts while the object lives: forms read their
+// captions and lines from them.
+class ProgramTexts
+{
+public:
+    ProgramTexts() : m_saved(std::move(TextTable))
+    {
+        TextTable = std::make_unique<QVLanguage>(
+            "Deutsch", (devodirtest::dataFolder() / "program" / "qvlanguage.dat").string());
+    }
+    ~ProgramTexts() { TextTable = std::move(m_saved); }
+    ProgramTexts(const ProgramTexts&) = delete;
+    ProgramTexts& operator=(const ProgramTexts&) = delete;
+
+private:
+    std::unique_ptr<QVLanguage> m_saved;
 };
 
 inline std::string ControlNameOf(const QWidget* control)

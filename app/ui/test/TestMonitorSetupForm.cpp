@@ -3,6 +3,9 @@
 
 #include "TestMonitorSetupSupport.h"
 
+#include "FormLayoutCheck.h"
+#include "ReviewPictures.h"
+
 #include "LayoutMetrics.h"
 #include "MonitorSetup.h"
 #include "MonitorSetupForm.h"
@@ -16,6 +19,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -106,6 +110,34 @@ TEST_F(MonitorSetupTest, IsBuiltWithItsDesignedSizeAndPlaces)
     EXPECT_TRUE(shape.contains(QPoint(20, 20)));
     EXPECT_TRUE(shape.contains(QPoint(0, 391)));
     EXPECT_TRUE(shape.contains(QPoint(599, 391)));
+}
+
+// The settings' text sizes raise the skin's caption: at each the form holds
+// its map, both lines of text whole and the button, none over another.
+TEST_F(MonitorSetupTest, AtEveryTextSizeBothLinesAndTheButtonAreWholeInsideTheForm)
+{
+    // The two lines are the program's texts.
+    const uitest::ProgramTexts texts;
+    for (int32_t points : {10, 14, 18, 22}) {
+        SCOPED_TRACE("text size " + std::to_string(points));
+        const uitest::ProgramFontSize size(points);
+        auto dialog = makeDialog({}, false);
+        ASSERT_EQ(dialog->RestartLabel->text().toStdString(), "Änderungen werden nach einem Neustart wirksam.");
+        for (const QLabel* label : {dialog->ChooseLabel, dialog->RestartLabel}) {
+            EXPECT_GE(label->width(), label->sizeHint().width()) << uitest::ControlNameOf(label) << " is cut";
+            EXPECT_GE(label->height(), label->fontMetrics().height()) << uitest::ControlNameOf(label) << " is cut";
+        }
+        for (const QWidget* control : {static_cast<QWidget*>(dialog->MonitorMap),
+                                       static_cast<QWidget*>(dialog->ChooseLabel),
+                                       static_cast<QWidget*>(dialog->RestartLabel),
+                                       static_cast<QWidget*>(dialog->OkButton)})
+            EXPECT_TRUE(dialog->rect().contains(control->geometry()))
+                << uitest::ControlNameOf(control) << " reaches out of the form";
+        EXPECT_FALSE(dialog->OkButton->geometry().intersects(dialog->RestartLabel->geometry()));
+        EXPECT_GE(dialog->MonitorMap->geometry().top(), SkinTitleSize);
+        dialog->grab().save(QString::fromStdString(
+            devodirtest::ReviewPicturePath("monitor-settings-" + std::to_string(points) + ".png")));
+    }
 }
 
 TEST_F(MonitorSetupTest, OneScreenAtStartUpConfirmsByItself)

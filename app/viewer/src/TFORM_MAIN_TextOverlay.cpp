@@ -20,9 +20,11 @@
 
 #include <QRect>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <initializer_list>
 #include <string_view>
 #include <vector>
@@ -285,6 +287,12 @@ void TFORM_MAIN::DrawTextOverlay(HDC dc, int32_t series, bool legendOnly, int32_
         for (int32_t k = 0; k < count; ++k)
             texts.push_back(ComposeOverlayEntryText(*layout, k, tileHeight, tileWidth, image, series));
     }
+    // On paper the tiles lie edge to edge and the texts come at the printer's
+    // resolution, where the screen's three pixels are a fraction of a
+    // millimetre: one tile's right-hand texts would run into its neighbour's
+    // left-hand ones. Half a line keeps them as far apart as the small
+    // characters of the screen page are.
+    const int32_t margin = PrintViewport ? std::max(OverlayMargin, std::abs(fontHeight) / 2) : OverlayMargin;
     // Places the entries in fonts of `height`; true when two of them would
     // cover each other.
     const auto place = [&](int32_t height) {
@@ -307,11 +315,11 @@ void TFORM_MAIN::DrawTextOverlay(HDC dc, int32_t series, bool legendOnly, int32_
                 font.LineHeight = TextHeightInFont("A", font.Font.get());
             }
             const int32_t x = static_cast<int32_t>(static_cast<double>(e.Column) / layout->Cols *
-                                                       (tileWidth - 2 * OverlayMargin) +
-                                                   OverlayMargin);
+                                                       (tileWidth - 2 * margin) +
+                                                   margin);
             const bool top = e.Top == 1;
-            const int32_t y = top ? OverlayMargin + e.Row * font.LineHeight
-                                  : tileHeight - OverlayMargin - (layout->Rows - e.Row) * font.LineHeight;
+            const int32_t y = top ? margin + e.Row * font.LineHeight
+                                  : tileHeight - margin - (layout->Rows - e.Row) * font.LineHeight;
             const uint32_t align = (e.Left == 1 ? TA_LEFT : TA_RIGHT) | (top ? TA_TOP : TA_BOTTOM);
             const int32_t width = TextWidthInFont(text, font.Font.get());
             const QRect box(e.Left == 1 ? x : x - width, top ? y : y - font.LineHeight, width, font.LineHeight);
