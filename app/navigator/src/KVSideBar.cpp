@@ -43,6 +43,22 @@ int32_t RowAfter(int32_t y, int32_t h)
     return v >= 0 ? (v + h - 1) / h : -((-v) / h);
 }
 
+// The same for the tree's own rows, which differ in height where a tool's
+// name wraps onto two lines; rows of height h while the tree has laid out no
+// rows (not shown yet).
+int32_t RowAfterInTree(const TElTree& tree, int32_t y, int32_t h)
+{
+    int32_t after = 0;
+    for (int32_t i = 0; i < tree.Items().RootCount(); ++i) {
+        const QRect row = tree.ItemRect(tree.Items().RootItem(i));
+        if (row.isEmpty())
+            return RowAfter(y, h);
+        if (row.top() <= y)
+            after = i + 1;
+    }
+    return after;
+}
+
 } // namespace
 
 KVSideBar::KVSideBar(QWidget* owner, TVistaOptik* skin) : TPanel(owner), FSkin(skin)
@@ -386,7 +402,7 @@ void KVSideBar::FavouritesDragDrop(TElTree* sender, QObject* source, int32_t, in
         int32_t h = from->ItemRect(item).height();
         if (h <= 0)
             h = std::max(1, from->fontMetrics().height());
-        int32_t p = RowAfter(y, h);
+        int32_t p = RowAfterInTree(*favourites, y, h);
         const int32_t count = favourites->Items().RootCount();
         if (from == favourites) {
             if (item->Index() < p)

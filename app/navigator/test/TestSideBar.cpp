@@ -132,7 +132,8 @@ TEST_F(SideBar, DropsOnTheFavouritesPlaceTheToolAfterTheRowAndAlwaysSave)
             window->AddToolItem(Tree(0), 100 + i, "F" + std::to_string(i));
         TElTree* source = c.from < 0 ? Tree(4) : Tree(0);
         TElTreeItem* dragged = Select(c.from < 0 ? 4 : 0, c.from < 0 ? 1 : c.from);
-        const int h = source->ItemRect(dragged).height();
+        // The pointer is over the favourites: their rows give the place.
+        const int h = c.favourites > 0 ? RowHeight(0) : source->ItemRect(dragged).height();
         ASSERT_GT(h, 0) << c.name;
         saves = 0;
         Bar().FavouritesDragDrop(Tree(0), source, 10, c.row * h + h / 2);
@@ -151,6 +152,32 @@ TEST_F(SideBar, DropsOnTheFavouritesPlaceTheToolAfterTheRowAndAlwaysSave)
     saves = 0;
     Bar().FavouritesDragDrop(Tree(2), Tree(4), 10, 10);
     EXPECT_EQ(saves, 1);
+}
+
+// A favourite whose name wraps onto two lines makes its row taller than
+// the others: a drop lands after the row under the pointer all the same.
+TEST_F(SideBar, ADropBelowAFavouriteOfTwoLinesLandsAfterTheRowUnderThePointer)
+{
+    Bar().AddToolItemCall = [this](TElTree* tree, int32_t tool, const TQVString&) {
+        return window->AddToolItem(tree, tool, "T");
+    };
+    Tree(0)->Items().Clear();
+    window->AddToolItem(Tree(0), 100, "Alle Annotationen L\xC3\xB6schen auf allen Bildern der Serie");
+    window->AddToolItem(Tree(0), 101, "F1");
+    window->AddToolItem(Tree(0), 102, "F2");
+    Bar().ShowSection(Bar().FHeaders[0]);
+    Bar().FitRowsToCaptions();
+    QApplication::processEvents();
+    const QRect wrapped = Tree(0)->ItemRect(Tree(0)->Items().RootItem(0));
+    const QRect second = Tree(0)->ItemRect(Tree(0)->Items().RootItem(1));
+    ASSERT_GT(wrapped.height(), second.height()) << "the long name did not wrap onto a taller row";
+    Select(4, 1);
+    Bar().FavouritesDragDrop(Tree(0), Tree(4), 10, second.center().y());
+    const std::vector<std::string> captions = Captions(Tree(0));
+    ASSERT_EQ(captions.size(), 4u);
+    EXPECT_EQ(captions[1], "F1");
+    EXPECT_EQ(captions[2], "T") << "the tool landed after the row below the pointer";
+    EXPECT_EQ(captions[3], "F2");
 }
 
 TEST_F(SideBar, HeadersStackAboveAndBelowTheShownTree)
