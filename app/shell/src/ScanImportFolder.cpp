@@ -311,7 +311,7 @@ int32_t TNEWDATAFORM::ScanImportFolder()
     return result;
 }
 
-int32_t TNEWDATAFORM::runImport(const TQVString& folder)
+int32_t TNEWDATAFORM::runImport(TQVString folder)
 {
     if (folder.empty())
         return 0;
@@ -320,7 +320,6 @@ int32_t TNEWDATAFORM::runImport(const TQVString& folder)
                                                       << " ms after start");
     };
     phase("begins");
-    // A copy: `folder` may be ImportFolder itself, which the import empties.
     const TQVString importedFolder = folder;
     const auto handed = std::find(HandedOverFolders.begin(), HandedOverFolders.end(), importedFolder);
     const bool handedOver = handed != HandedOverFolders.end();

@@ -1320,7 +1320,9 @@ private:
     bool m_dispatchingEvent = false;
 
     // ---- study import (app/import) ------------------------------------------
-    int32_t runImport(const TQVString& folder);
+    // Imports one folder. By value: the import processes messages, and an
+    // import asked for meanwhile sets ImportFolder, which the caller passes.
+    int32_t runImport(TQVString folder);
     bool m_importRunning = false;
     std::vector<TQVString> m_queuedImports;
 

@@ -382,8 +382,9 @@ TEST_F(LibraryFailure, ASingleFrameImageIsMarkedInvalidLoggedAndNotTriedAgain)
     // Every warning says something: no line ends at its level.
     for (const std::string& line : log.lines()) {
         const size_t level = line.find("[WARN ]");
-        if (level != std::string::npos)
+        if (level != std::string::npos) {
             EXPECT_NE(line.find_first_not_of(" \t\r", level + 7), std::string::npos) << log.text();
+        }
     }
     EXPECT_GT(change(1).FitPercent, 0.0);              // the end steps ran
 

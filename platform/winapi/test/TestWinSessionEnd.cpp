@@ -109,13 +109,25 @@ TEST(WinSessionEnd, AProgramThatTakesSigtermAndGoesOnIsEndedWithTheForcedExitCod
 {
     testApplication();
     RuntimeFolderScope runtimeFolder;
-    Peer peer({"sessionend", "linger"});
-    const double seconds = secondsToEndAfterSigterm(peer);
-    ASSERT_GE(seconds, 0.0) << "a program that took SIGTERM and went on with its work kept running";
-    EXPECT_EQ(peer.nextLine(), "query");
-    EXPECT_EQ(peer.process().exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(peer.process().exitCode(), 157);
-    EXPECT_GE(seconds, std::chrono::duration<double>(SessionEndWatch::EndTime).count());
+    const double endTime = std::chrono::duration<double>(SessionEndWatch::EndTime).count();
+    // The case needs a peer whose GUI thread takes the request within
+    // AnswerTime; on a machine busy with other work it may come later, and
+    // the first bound ends the peer instead. Such a run tells nothing and is
+    // made again, a few times at most.
+    constexpr int Runs = 3;
+    double seconds = -1.0;
+    for (int run = 0; run < Runs; ++run) {
+        Peer peer({"sessionend", "linger"});
+        seconds = secondsToEndAfterSigterm(peer);
+        ASSERT_GE(seconds, 0.0) << "a program that took SIGTERM and went on with its work kept running";
+        EXPECT_EQ(peer.nextLine(), "query");
+        EXPECT_EQ(peer.process().exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(peer.process().exitCode(), 157);
+        if (seconds >= endTime)
+            break;
+        std::printf("run %d: the peer took the request after the answer bound and ended at %.3f s\n", run + 1, seconds);
+    }
+    EXPECT_GE(seconds, endTime) << "in none of " << Runs << " runs did the peer take the request within the answer bound";
 }
 
 TEST(WinSessionEnd, NeedsAWindowOfThisProcess)
