@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -188,6 +190,47 @@ TEST_F(RealInputSidePanel, TheFensterungPageShowsTheHeadingsOfBothListsOnTheirFa
     // "Beschreibung", "Weite" and "Zentrum" in some 1100 white pixels.
     EXPECT_TRUE(shown) << "the lists' headings are not white on their face: " << headings.Rows
                        << " rows of the heading face with " << headings.Text << " light pixels; " << saved;
+}
+
+// The navigation window's pin, left of its close button on the caption, and
+// its size on the demo.
+const QPoint NavigatorPin(597, 9);
+const QSize NavigatorSize(675, 786);
+
+// The navigation window pinned beside the panel's place, the panel brought
+// out, and the pointer moved from the panel onto the navigation window as a
+// hand does: the panel goes back in for the navigation window at once (the
+// log names the window it left for), not some seconds later, and the screen
+// shows it gone while the pointer rests on the navigation window.
+TEST_F(RealInputSidePanel, ThePanelGoesBackInWhenThePointerLeavesItForTheNavigationWindow)
+{
+    input->click(QPoint(600, 250), 3);
+    std::optional<QPoint> corner;
+    ASSERT_TRUE(WaitUntil([&] { return (corner = NavigationWindowAt(display->grab())).has_value(); }, WaitSeconds))
+        << "no navigation window after a right click" << Stacking(*display);
+    corner = NavigationWindowAt(stillScreen());
+    ASSERT_TRUE(corner.has_value());
+    input->click(*corner + NavigatorPin);
+    stillScreen();
+    const QRect navigator(*corner, NavigatorSize);
+
+    const int width = bringOutThePanel();
+    ASSERT_GT(width, 0);
+    // A place on the navigation window clear of the panel.
+    const QPoint onNavigator(std::max(navigator.left(), width) + 80, navigator.top() + 300);
+    ASSERT_TRUE(navigator.contains(onNavigator) && onNavigator.x() < ScreenWidth)
+        << "the navigation window lies at " << navigator.x() << "," << navigator.y() << ", the panel is " << width
+        << " wide";
+
+    input->moveTo(QPoint(width / 2, ScreenHeight / 2));
+    input->moveTo(QPoint(width - 20, ScreenHeight / 2));
+    EXPECT_GE(PanelFootWidth(display->grab()), NarrowestPanel) << "the panel went in under the pointer";
+    input->moveTo(onNavigator);
+    EXPECT_TRUE(run->waitForLog("Side panel hidden: pointer left for TNavigationForm", WaitSeconds))
+        << "the panel did not go back in for the navigation window" << logTail();
+    EXPECT_TRUE(WaitUntil([&] { return PanelFootWidth(display->grab()) == 0; }, WaitSeconds))
+        << "the panel still shows: " << SavePicture(display->grab(), "side-panel-over-navigator");
+    SavePicture(display->grab(), "side-panel-gone-for-navigator");
 }
 
 } // namespace sidepanelinput
