@@ -192,11 +192,6 @@ TEST_F(RealInputSidePanel, TheFensterungPageShowsTheHeadingsOfBothListsOnTheirFa
                        << " rows of the heading face with " << headings.Text << " light pixels; " << saved;
 }
 
-// The navigation window's pin, left of its close button on the caption, and
-// its size on the demo.
-const QPoint NavigatorPin(597, 9);
-const QSize NavigatorSize(675, 786);
-
 // The navigation window pinned beside the panel's place, the panel brought
 // out, and the pointer moved from the panel onto the navigation window as a
 // hand does: the panel goes back in for the navigation window at once (the
@@ -204,15 +199,9 @@ const QSize NavigatorSize(675, 786);
 // shows it gone while the pointer rests on the navigation window.
 TEST_F(RealInputSidePanel, ThePanelGoesBackInWhenThePointerLeavesItForTheNavigationWindow)
 {
-    input->click(QPoint(600, 250), 3);
-    std::optional<QPoint> corner;
-    ASSERT_TRUE(WaitUntil([&] { return (corner = NavigationWindowAt(display->grab())).has_value(); }, WaitSeconds))
-        << "no navigation window after a right click" << Stacking(*display);
-    corner = NavigationWindowAt(stillScreen());
-    ASSERT_TRUE(corner.has_value());
-    input->click(*corner + NavigatorPin);
-    stillScreen();
-    const QRect navigator(*corner, NavigatorSize);
+    const std::optional<QRect> pinned = openPinnedNavigationWindow(QPoint(600, 250));
+    ASSERT_TRUE(pinned.has_value());
+    const QRect navigator = *pinned;
 
     const int width = bringOutThePanel();
     ASSERT_GT(width, 0);
