@@ -79,6 +79,10 @@ void SetUiHooks()
         CentreOnMonitor(StartScreen, monitor);
     };
     c.VersionsWindow = []() -> QWidget* { return Versions; };
+    c.HideSidePanels = [] {
+        if (NEWDATAFORM != nullptr)
+            NEWDATAFORM->HideSidePanels();
+    };
 }
 
 std::vector<LayerHookState> UiHookStates()
@@ -101,6 +105,7 @@ std::vector<LayerHookState> UiHookStates()
         {"StepMammography", static_cast<bool>(c.StepMammography)},
         {"ShowStartScreenWithButtons", static_cast<bool>(c.ShowStartScreenWithButtons)},
         {"VersionsWindow", static_cast<bool>(c.VersionsWindow)},
+        {"HideSidePanels", static_cast<bool>(c.HideSidePanels)},
     };
     std::vector<LayerHookState> result;
     AddHookStates<UiControllerCalls>(result, "UiController", states);

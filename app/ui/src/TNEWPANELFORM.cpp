@@ -21,6 +21,8 @@
 #include "TVPControls.h"
 #include "UiControllerCalls.h"
 
+#include <QApplication>
+#include <QCursor>
 #include <QEvent>
 #include <QFont>
 #include <QLabel>
@@ -28,10 +30,15 @@
 #include <QPalette>
 #include <QVBoxLayout>
 
+#include <cxxabi.h>
+
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
+#include <typeinfo>
 
 int32_t SidePanelCheckFrame = 0;
 int32_t SidePanelUploadFrame = 0;
@@ -379,6 +386,43 @@ void TNEWPANELFORM::FormShow()
     alignControls();
     if (TVistaOptik* skin = SkinOf(this))
         skin->ThemeTree(ElTree1, false);
+}
+
+namespace
+{
+// The class of a window of the program, for the log: its forms carry no
+// object name, and their captions are all the program's name.
+std::string WindowClassName(const QWidget& window)
+{
+    const char* mangled = typeid(window).name();
+    int status = 0;
+    const std::unique_ptr<char, decltype(&std::free)> plain(abi::__cxa_demangle(mangled, nullptr, nullptr, &status),
+                                                            &std::free);
+    return status == 0 && plain != nullptr ? std::string(plain.get()) : std::string(mangled);
+}
+} // namespace
+
+void TNEWPANELFORM::leaveEvent(QEvent* event)
+{
+    TForm::leaveEvent(event);
+    if (!SidePanelAutoHide || !isVisible())
+        return;
+    // A held button is a drag from the panel (a series onto a viewer), and an
+    // open popup has the pointer while the panel is still in use.
+    if (QGuiApplication::mouseButtons() != Qt::NoButton || QApplication::activePopupWidget() != nullptr)
+        return;
+    // The pointer's place now, not the event's: the window it went to. Off
+    // the program's windows (the desktop, another program) the panel stays
+    // out, and so it does over a window of its own.
+    const QWidget* under = QApplication::widgetAt(QCursor::pos());
+    if (under == nullptr)
+        return;
+    for (const QWidget* window = under->window(); window != nullptr; window = window->parentWidget())
+        if (window == this)
+            return;
+    QV_LOG(QV_LOG_INFO, "Side panel hidden: pointer left for " << WindowClassName(*under->window()));
+    if (UiController.HideSidePanels)
+        UiController.HideSidePanels();
 }
 
 void TNEWPANELFORM::FormResize()

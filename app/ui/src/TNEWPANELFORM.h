@@ -94,6 +94,12 @@ public:
     // it is (the pause of an upload).
     void ShowCloudPaused(bool keepImageVisibility = false);
 
+protected:
+    // With side panels that auto-hide, the pointer leaving the panel for
+    // another window of the program (no button held, no popup of the panel
+    // open) sends the panels back in, as the viewers' tiles do.
+    void leaveEvent(QEvent* event) override;
+
 private:
     // Places the strips, the tree, the pages and the foot the way their
     // alignment asks, after a change of size or visibility.

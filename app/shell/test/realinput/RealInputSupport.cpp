@@ -1028,6 +1028,28 @@ std::string DemoProgramTest::logTail() const
     return "\n--- log ---\n" + log.substr(log.size() > 6000 ? log.size() - 6000 : 0);
 }
 
+std::optional<QRect>
+DemoProgramTest::openPinnedNavigationWindow(QPoint at, const std::function<bool(QPoint corner)>& placed)
+{
+    input->click(at, 3);
+    std::optional<QPoint> corner;
+    if (!WaitUntil(
+            [&] { return (corner = NavigationWindowAt(display->grab())).has_value() && placed(*corner); },
+            WaitSeconds)) {
+        ADD_FAILURE() << "the navigation window is not where it belongs after a right click"
+                      << Stacking(*display);
+        return std::nullopt;
+    }
+    corner = NavigationWindowAt(stillScreen());
+    if (!corner.has_value()) {
+        ADD_FAILURE() << "the navigation window went away" << Stacking(*display);
+        return std::nullopt;
+    }
+    input->click(*corner + NavigatorPin);
+    stillScreen();
+    return QRect(*corner, NavigatorSize);
+}
+
 // --- reading the screen --------------------------------------------------------------
 
 QRect ViewportArea(int viewport)

@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QPoint>
 #include <QRect>
+#include <QSize>
 
 #include <sys/types.h>
 
@@ -296,12 +297,22 @@ protected:
     QImage stillScreen(double seconds = 3) { return still(QRect(0, 0, ScreenWidth, ScreenHeight), seconds); }
     // The end of the run's log, for failure messages.
     std::string logTail() const;
+    // The navigation window opened by a right click at `at` and pinned by
+    // its caption's pin, as a person keeps it open; a failure and none when
+    // it shows nowhere `placed` (its top-left corner) accepts.
+    std::optional<QRect> openPinnedNavigationWindow(
+        QPoint at, const std::function<bool(QPoint corner)>& placed = [](QPoint) { return true; });
 
     static std::unique_ptr<XDisplay> display;
     static std::unique_ptr<DemoStudy> study;
     std::unique_ptr<ProgramRun> run;
     std::unique_ptr<Input> input;
 };
+
+// The navigation window's pin, left of its close button on the caption, and
+// its size on the demo.
+inline const QPoint NavigatorPin(597, 9);
+inline const QSize NavigatorSize(675, 786);
 
 // The four viewports of the 2 x 2 layout on the one monitor.
 QRect ViewportArea(int viewport);

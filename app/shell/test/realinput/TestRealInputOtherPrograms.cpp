@@ -23,10 +23,6 @@ using namespace realinput;
 
 // The lung series' viewport (bottom left).
 const QRect LungViewport = ViewportArea(2);
-// The navigation window's pin, left of its close button on the caption.
-const QPoint NavigatorPin(597, 9);
-// The navigation window's size on the demo.
-const QSize NavigatorSize(675, 786);
 // The report editor's ground and the panel's.
 constexpr QRgb EditorColour = 0xE8D8B0u;
 constexpr QRgb PanelColour = 0x303A48u;
@@ -60,22 +56,14 @@ class RealInputOtherPrograms : public DemoProgramTest
 // windows above its viewers.
 TEST_F(RealInputOtherPrograms, AReportEditorActivatedBesideThePinnedNavigationWindowStaysAboveIt)
 {
-    input->click(QPoint(1500, 250), 3);
-    std::optional<QPoint> corner;
-    ASSERT_TRUE(WaitUntil(
-        [&] {
-            corner = NavigationWindowAt(display->grab());
-            return corner.has_value() && ViewportArea(1).contains(*corner + QPoint(300, 300));
-        },
-        WaitSeconds))
-        << "the navigation window is not over the top right viewport" << Stacking(*display);
-    corner = NavigationWindowAt(stillScreen());
-    ASSERT_TRUE(corner.has_value());
-    input->click(*corner + NavigatorPin);
-    stillScreen();
-    const QRect navigator(*corner, NavigatorSize);
+    // Over the top right viewport.
+    const std::optional<QRect> pinned = openPinnedNavigationWindow(
+        QPoint(1500, 250), [](QPoint corner) { return ViewportArea(1).contains(corner + QPoint(300, 300)); });
+    ASSERT_TRUE(pinned.has_value());
+    const QRect navigator = *pinned;
 
-    OtherClient editor(*display, "Befundung", QRect(corner->x() - 300, corner->y() + 100, 600, 400), EditorColour);
+    OtherClient editor(*display, "Befundung", QRect(navigator.x() - 300, navigator.y() + 100, 600, 400),
+                       EditorColour);
     ASSERT_TRUE(editor.shown());
     ASSERT_TRUE(WaitUntil([&] { return input->windowTitled("Befundung").has_value(); }, WaitSeconds))
         << "the report editor is not shown" << Stacking(*display);

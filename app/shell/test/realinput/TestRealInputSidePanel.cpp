@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -188,6 +190,36 @@ TEST_F(RealInputSidePanel, TheFensterungPageShowsTheHeadingsOfBothListsOnTheirFa
     // "Beschreibung", "Weite" and "Zentrum" in some 1100 white pixels.
     EXPECT_TRUE(shown) << "the lists' headings are not white on their face: " << headings.Rows
                        << " rows of the heading face with " << headings.Text << " light pixels; " << saved;
+}
+
+// The navigation window pinned beside the panel's place, the panel brought
+// out, and the pointer moved from the panel onto the navigation window as a
+// hand does: the panel goes back in for the navigation window at once (the
+// log names the window it left for), not some seconds later, and the screen
+// shows it gone while the pointer rests on the navigation window.
+TEST_F(RealInputSidePanel, ThePanelGoesBackInWhenThePointerLeavesItForTheNavigationWindow)
+{
+    const std::optional<QRect> pinned = openPinnedNavigationWindow(QPoint(600, 250));
+    ASSERT_TRUE(pinned.has_value());
+    const QRect navigator = *pinned;
+
+    const int width = bringOutThePanel();
+    ASSERT_GT(width, 0);
+    // A place on the navigation window clear of the panel.
+    const QPoint onNavigator(std::max(navigator.left(), width) + 80, navigator.top() + 300);
+    ASSERT_TRUE(navigator.contains(onNavigator) && onNavigator.x() < ScreenWidth)
+        << "the navigation window lies at " << navigator.x() << "," << navigator.y() << ", the panel is " << width
+        << " wide";
+
+    input->moveTo(QPoint(width / 2, ScreenHeight / 2));
+    input->moveTo(QPoint(width - 20, ScreenHeight / 2));
+    EXPECT_GE(PanelFootWidth(display->grab()), NarrowestPanel) << "the panel went in under the pointer";
+    input->moveTo(onNavigator);
+    EXPECT_TRUE(run->waitForLog("Side panel hidden: pointer left for TNavigationForm", WaitSeconds))
+        << "the panel did not go back in for the navigation window" << logTail();
+    EXPECT_TRUE(WaitUntil([&] { return PanelFootWidth(display->grab()) == 0; }, WaitSeconds))
+        << "the panel still shows: " << SavePicture(display->grab(), "side-panel-over-navigator");
+    SavePicture(display->grab(), "side-panel-gone-for-navigator");
 }
 
 } // namespace sidepanelinput
