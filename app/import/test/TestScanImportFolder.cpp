@@ -375,7 +375,12 @@ TEST_F(ScanImportFolderTest, TheStopFlagEndsTheFileLoopAndAsksForTermination)
     const std::string path = folder("study");
     fs::copy_file(CtSmall, path + "/CT1");
     fs::copy_file(CtSmall, path + "/CT2");
-    form->ProcessMessagesCall = [] { StopFlag = true; };
+    // The stop comes in the messages processed after the first file: the
+    // listing before the loop processes messages too, while its worker runs.
+    form->ProcessMessagesCall = [this] {
+        if (downloads->ScanList->Items().Count() > 0)
+            StopFlag = true;
+    };
 
     EXPECT_EQ(import(path), 0);
 
