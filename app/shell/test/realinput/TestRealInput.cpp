@@ -179,8 +179,11 @@ bool SameGlyph(const QImage& a, const QImage& b)
 // the study shown reads "(4/4)".
 bool CountShowsAllShown(const QImage& screen, QPoint navigator)
 {
+    // The count is the row's last text: the date, time and accession before
+    // it may reach into the place, cut short with an ellipsis.
     const std::vector<QImage> glyphs = TextGlyphs(screen, StudyRowCount.translated(navigator));
-    return glyphs.size() == 5 && SameGlyph(glyphs[1], glyphs[3]);
+    const size_t n = glyphs.size();
+    return n >= 5 && SameGlyph(glyphs[n - 4], glyphs[n - 2]);
 }
 
 // The quarter (0 top left .. 3 bottom right) of a series row's viewport map

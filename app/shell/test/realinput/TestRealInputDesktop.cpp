@@ -83,10 +83,11 @@ class RealInputDesktop : public DemoProgramTest
     {
         // With "Messungen" open the next group's caption stands below it, and
         // that group's tools one row each below the captions above it;
-        // "Hängung speichern" is its fourteenth.
+        // "Hängung speichern" is its fourteenth, and six of the rows above
+        // it show their names on two lines, 24 px taller each.
         const QPoint measurementGroupCaption(557, 658);
         const QPoint layoutGroupCaption(557, 685);
-        const QPoint saveHangingEntry(570, 183 + 13 * 22);
+        const QPoint saveHangingEntry(570, 183 + 13 * 22 + 6 * 24);
         const std::optional<QPoint> navigator = NavigationWindowAt(display->grab());
         EXPECT_TRUE(navigator.has_value()) << "no navigation window";
         if (!navigator.has_value())
