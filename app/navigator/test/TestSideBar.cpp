@@ -167,10 +167,12 @@ TEST_F(SideBar, ADropBelowAFavouriteOfTwoLinesLandsAfterTheRowUnderThePointer)
     window->AddToolItem(Tree(0), 102, "F2");
     Bar().ShowSection(Bar().FHeaders[0]);
     Bar().FitRowsToCaptions();
-    QApplication::processEvents();
-    const QRect wrapped = Tree(0)->ItemRect(Tree(0)->Items().RootItem(0));
-    const QRect second = Tree(0)->ItemRect(Tree(0)->Items().RootItem(1));
-    ASSERT_GT(wrapped.height(), second.height()) << "the long name did not wrap onto a taller row";
+    const auto row = [this](int i) { return Tree(0)->ItemRect(Tree(0)->Items().RootItem(i)); };
+    ASSERT_TRUE(devodirtest::WaitUntil([&] {
+        QApplication::processEvents();
+        return row(0).height() > row(1).height();
+    })) << "the long name did not wrap onto a taller row";
+    const QRect second = row(1);
     Select(4, 1);
     Bar().FavouritesDragDrop(Tree(0), Tree(4), 10, second.center().y());
     const std::vector<std::string> captions = Captions(Tree(0));
