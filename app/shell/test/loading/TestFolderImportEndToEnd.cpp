@@ -248,8 +248,14 @@ TEST_P(FirstScannedImage, ShowsBeforeTheRestIsScannedAndGivesWayToTheOpenedStudy
     };
     std::vector<Seen> duringScan;
     int32_t earlySlot = NO_SERIES_SLOT;
+    const TOpticalDriveData& downloads = *reinterpret_cast<TOpticalDriveData*>(window->_Page3->Tag);
     form->ProcessMessagesCall = [&] {
         if (window->ElTree4->Items().RootCount() > 0)
+            return;
+        // The listing before the file loop lets messages in too while its
+        // worker walks the folder (on a busy machine, often): what is seen
+        // counts from the first file's row on.
+        if (downloads.ScanList->Items().Count() == 0)
             return;
         TFORM_MAIN* first = V(0, 0);
         Seen seen;
