@@ -126,6 +126,11 @@ TEST_F(NavigationRows, StudyRowShowsModalityAndTwoLines)
                            {{L1 + 5, (41 - n2) / 2 - 1, "MR", Big, 100},
                             {L1 + 46, 2, " 01.03.2020 10:15:00  (Acc: A1)", Small, 700},
                             {L1 + 46, 20, " Knie", Small, 700}}));
+    // A study without an accession number (many files carry none) shows
+    // none, not an empty "(Acc: )": the blanks after the time stay blank.
+    Data(study)->SetAccessionNumber("");
+    EXPECT_TRUE(LinesMatch(Paint(study), Background(study),
+                           {{L1 + 46, 2, " 01.03.2020 10:15:00" + std::string(24, ' '), Small, 700}}));
 }
 
 struct ArchiveCase

@@ -108,8 +108,10 @@ void TTAnfordern::FormShow()
     Label3->setText(QString::fromStdString(patient));
     const TQVString description =
         StudyQueryCalls.StudyDescriptionText ? StudyQueryCalls.StudyDescriptionText(data) : TQVString();
+    const TQVString accession = data->GetAccessionNumber();
     const TQVString study = rowvalues::Text(row, 0x0008, 0x0060) + " " + description + " " + data->GetStudyDate() +
-                            " " + data->GetStudyTime() + "  (Acc: " + data->GetAccessionNumber() + ")";
+                            " " + data->GetStudyTime() +
+                            (accession.empty() ? TQVString() : TQVString("  (Acc: " + accession + ")"));
     Label4->setText(QString::fromStdString(study));
 }
 

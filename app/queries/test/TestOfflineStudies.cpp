@@ -170,9 +170,15 @@ TEST_F(OfflineStudies, TheDialogShowsTheStudysStateAndRequestsIt)
     }
     EXPECT_EQ(dialog->Label3->text().toStdString(), "Muster^Hans *01.01.1960");
     const std::string study = dialog->Label4->text().toStdString();
+    // The study has no accession number: the line shows none, not "(Acc: )".
+    ASSERT_EQ(form->GetAccessionNumber(&data), "");
     EXPECT_EQ(study, "CT " + form->GetStudyDescriptionText(&data) + " " + form->GetStudyDate(&data) + " " +
-                         form->GetStudyTime(&data) + "  (Acc: " + form->GetAccessionNumber(&data) + ")");
+                         form->GetStudyTime(&data));
     EXPECT_NE(study.find("02.01.2024"), std::string::npos) << study;
+    data.SetAccessionNumber("ACC-9");
+    dialog->Hide();
+    dialog->Show();
+    EXPECT_EQ(dialog->Label4->text().toStdString(), study + "  (Acc: ACC-9)");
 
     // Without the template nothing is requested and the user is told.
     messages.clear();
