@@ -75,13 +75,32 @@ struct ShippedSettings
 
     SeriesLoadingSettings view() const
     {
-        return {allowCloneHDO,     convertLittleEndian, patientNameToTitle,    useFieldOfView,
-                swapToshibaBigEndian, useMammoRotation, loadOnlyFirstImage,    cacheMammos,
-                keepDataset,       keepImage,           headerReadSize,        orientationSort,
-                syncImagePosition, physicalDelta,       checkMammoEnlargement, replaceMammoDescription,
-                useHistogramForPatientProtocol, maxPatProtocolImagesInSeries, prefetchImages,
-                prefetchImageCount, reuseIdenticalImages, itemOpening, useDatabase,
-                scoutAllLines,     scoutScanlinesAllImages, annoLegend};
+        return {.AllowCloneHDO = allowCloneHDO,
+                .ConvertLittleEndian = convertLittleEndian,
+                .PatientNameToTitle = patientNameToTitle,
+                .UseFieldOfView = useFieldOfView,
+                .SwapToshibaBigEndian = swapToshibaBigEndian,
+                .UseMammoRotation = useMammoRotation,
+                .LoadOnlyFirstImage = loadOnlyFirstImage,
+                .CacheMammos = cacheMammos,
+                .KeepOffisDatasetinMemory = keepDataset,
+                .KeepOffisImageinMemory = keepImage,
+                .DICOMHeaderReadSize = headerReadSize,
+                .OrientationSortEnabled = orientationSort,
+                .SyncImagePositionPatient = syncImagePosition,
+                .PhysicalDeltaEnabled = physicalDelta,
+                .CheckMammoEnlargement = checkMammoEnlargement,
+                .ReplaceMammoSeriesDescription = replaceMammoDescription,
+                .UseHistogramForPatientProtocol = useHistogramForPatientProtocol,
+                .MaxPatProtocolImagesInSeries = maxPatProtocolImagesInSeries,
+                .PrefetchImages = prefetchImages,
+                .PrefetchImageCount = prefetchImageCount,
+                .ReuseIdenticalImages = reuseIdenticalImages,
+                .ItemOpening = itemOpening,
+                .UseDatabase = useDatabase,
+                .ScoutAllLines = scoutAllLines,
+                .ScoutScanlinesAllImages = scoutScanlinesAllImages,
+                .AnnoLegend = annoLegend};
     }
 };
 

@@ -60,43 +60,69 @@ TNEWDATAFORM::TNEWDATAFORM() : TForm(nullptr)
     fillCalls();
     Loader = std::make_shared<SeriesLoader>(
         DataMan, ImagingEntries,
-        SeriesLoadingSettings{AllowCloneHDO, ConvertLittleEndian, PatientNameToTitle, UseFieldOfView,
-                              SwapToshibaBigEndian, UseMammoRotation, LoadOnlyFirstImage, CacheMammos,
-                              KeepOffisDatasetinMemory, KeepOffisImageinMemory, DICOMHeaderReadSize,
-                              OrientationSortEnabled, SyncImagePositionPatient, PhysicalDeltaEnabled,
-                              CheckMammoEnlargement, ReplaceMammoSeriesDescription,
-                              UseHistogramForPatientProtocol, MaxPatProtocolImagesInSeries, PrefetchImages,
-                              PrefetchImageCount, ReuseIdenticalImages, ItemOpening, UseDatabase, ScoutAllLines,
-                              ScoutScanlinesAllImages, AnnoLegend},
+        SeriesLoadingSettings{.AllowCloneHDO = AllowCloneHDO,
+                              .ConvertLittleEndian = ConvertLittleEndian,
+                              .PatientNameToTitle = PatientNameToTitle,
+                              .UseFieldOfView = UseFieldOfView,
+                              .SwapToshibaBigEndian = SwapToshibaBigEndian,
+                              .UseMammoRotation = UseMammoRotation,
+                              .LoadOnlyFirstImage = LoadOnlyFirstImage,
+                              .CacheMammos = CacheMammos,
+                              .KeepOffisDatasetinMemory = KeepOffisDatasetinMemory,
+                              .KeepOffisImageinMemory = KeepOffisImageinMemory,
+                              .DICOMHeaderReadSize = DICOMHeaderReadSize,
+                              .OrientationSortEnabled = OrientationSortEnabled,
+                              .SyncImagePositionPatient = SyncImagePositionPatient,
+                              .PhysicalDeltaEnabled = PhysicalDeltaEnabled,
+                              .CheckMammoEnlargement = CheckMammoEnlargement,
+                              .ReplaceMammoSeriesDescription = ReplaceMammoSeriesDescription,
+                              .UseHistogramForPatientProtocol = UseHistogramForPatientProtocol,
+                              .MaxPatProtocolImagesInSeries = MaxPatProtocolImagesInSeries,
+                              .PrefetchImages = PrefetchImages,
+                              .PrefetchImageCount = PrefetchImageCount,
+                              .ReuseIdenticalImages = ReuseIdenticalImages,
+                              .ItemOpening = ItemOpening,
+                              .UseDatabase = UseDatabase,
+                              .ScoutAllLines = ScoutAllLines,
+                              .ScoutScanlinesAllImages = ScoutScanlinesAllImages,
+                              .AnnoLegend = AnnoLegend},
         SeriesLoaderCalls{
-            [](const TQVString& serverName) { return ::GetIODServer("DATA", serverName); },
-            [this] {
-                if (ProcessMessagesCall)
-                    ProcessMessagesCall();
-                else if (Application != nullptr)
-                    Application->ProcessMessages();
-            },
-            [this](bool visibleOnly) {
-                return ViewerSeriesSlotsCall ? ViewerSeriesSlotsCall(visibleOnly) : ::ViewerSeriesSlots(visibleOnly);
-            },
-            [](int32_t series, int32_t image) { ::ReconstructImage(series, image); },
-            [this](TElTreeItem* item, const TQVString& studyInstanceUid, const TQVString& sopInstanceUid) {
-                return FindPresentationStates(item, studyInstanceUid, sopInstanceUid);
-            },
-            [this](IQVDataset* dataset, int32_t series, int32_t image, int32_t frame) {
-                ApplyPresentationState(dataset, series, image, frame);
-            },
-            {},
-            [this](int32_t series) {
-                if (!MakeOfflineTimer)
-                    return false;
-                MakeOfflineTimer->Tag = series;
-                MakeOfflineTimer->SetEnabled(true);
-                return true;
-            },
-            [](IQVDataset* request) { ::queryIODImages(request); },
-            [](TItemData* item, uint8_t mark) { ::SetSidePanelStudyMark(item, mark); },
-            [this](int32_t series, int32_t image, bool print) { AddOverlayInfoToStruct(series, image, print); }});
+            .DataServer = [](const TQVString& serverName) { return ::GetIODServer("DATA", serverName); },
+            .ProcessMessages =
+                [this] {
+                    if (ProcessMessagesCall)
+                        ProcessMessagesCall();
+                    else if (Application != nullptr)
+                        Application->ProcessMessages();
+                },
+            .ViewerSeriesSlots =
+                [this](bool visibleOnly) {
+                    return ViewerSeriesSlotsCall ? ViewerSeriesSlotsCall(visibleOnly)
+                                                 : ::ViewerSeriesSlots(visibleOnly);
+                },
+            .ReconstructImage = [](int32_t series, int32_t image) { ::ReconstructImage(series, image); },
+            .FindPresentationStates =
+                [this](TElTreeItem* item, const TQVString& studyInstanceUid,
+                       const TQVString& sopInstanceUid) {
+                    return FindPresentationStates(item, studyInstanceUid, sopInstanceUid);
+                },
+            .ApplyPresentationState =
+                [this](IQVDataset* dataset, int32_t series, int32_t image, int32_t frame) {
+                    ApplyPresentationState(dataset, series, image, frame);
+                },
+            .StartMakeOfflineTimer =
+                [this](int32_t series) {
+                    if (!MakeOfflineTimer)
+                        return false;
+                    MakeOfflineTimer->Tag = series;
+                    MakeOfflineTimer->SetEnabled(true);
+                    return true;
+                },
+            .QueryImages = [](IQVDataset* request) { ::queryIODImages(request); },
+            .SetSidePanelStudyMark = [](TItemData* item,
+                                        uint8_t mark) { ::SetSidePanelStudyMark(item, mark); },
+            .AddOverlayInfo = [this](int32_t series, int32_t image,
+                                     bool print) { AddOverlayInfoToStruct(series, image, print); }});
     StartHttpServer = [](int32_t port) { return ::StartHttpServer(port); };
     StopHttpServer = [] { ::StopHttpServer(); };
     onCallStudyEvent = [](QVCallStudyEvent* event) { ::onCallStudyEvent(event); };

@@ -121,19 +121,32 @@ public:
 private:
     SeriesLoadingSettings settings()
     {
-        return {AllowCloneHDO,       ConvertLittleEndian,
-                PatientNameToTitle,  UseFieldOfView,
-                SwapToshibaBigEndian, UseMammoRotation,
-                LoadOnlyFirstImage,  CacheMammos,
-                KeepOffisDatasetinMemory, KeepOffisImageinMemory,
-                DICOMHeaderReadSize, OrientationSortEnabled,
-                SyncImagePositionPatient, PhysicalDeltaEnabled,
-                CheckMammoEnlargement, ReplaceMammoSeriesDescription,
-                UseHistogramForPatientProtocol, MaxPatProtocolImagesInSeries,
-                PrefetchImages,      PrefetchImageCount,
-                reuseIdenticalImages, ItemOpening,
-                UseDatabase,         ScoutAllLines,
-                ScoutScanlinesAllImages, AnnoLegend};
+        return {.AllowCloneHDO = AllowCloneHDO,
+                .ConvertLittleEndian = ConvertLittleEndian,
+                .PatientNameToTitle = PatientNameToTitle,
+                .UseFieldOfView = UseFieldOfView,
+                .SwapToshibaBigEndian = SwapToshibaBigEndian,
+                .UseMammoRotation = UseMammoRotation,
+                .LoadOnlyFirstImage = LoadOnlyFirstImage,
+                .CacheMammos = CacheMammos,
+                .KeepOffisDatasetinMemory = KeepOffisDatasetinMemory,
+                .KeepOffisImageinMemory = KeepOffisImageinMemory,
+                .DICOMHeaderReadSize = DICOMHeaderReadSize,
+                .OrientationSortEnabled = OrientationSortEnabled,
+                .SyncImagePositionPatient = SyncImagePositionPatient,
+                .PhysicalDeltaEnabled = PhysicalDeltaEnabled,
+                .CheckMammoEnlargement = CheckMammoEnlargement,
+                .ReplaceMammoSeriesDescription = ReplaceMammoSeriesDescription,
+                .UseHistogramForPatientProtocol = UseHistogramForPatientProtocol,
+                .MaxPatProtocolImagesInSeries = MaxPatProtocolImagesInSeries,
+                .PrefetchImages = PrefetchImages,
+                .PrefetchImageCount = PrefetchImageCount,
+                .ReuseIdenticalImages = reuseIdenticalImages,
+                .ItemOpening = ItemOpening,
+                .UseDatabase = UseDatabase,
+                .ScoutAllLines = ScoutAllLines,
+                .ScoutScanlinesAllImages = ScoutScanlinesAllImages,
+                .AnnoLegend = AnnoLegend};
     }
 
     // The loader's calls as the start-up makes them, without the series
