@@ -43,14 +43,10 @@ std::vector<LayerHookState> ImportHookStates()
 {
     const ImportProgramCalls& c = ImportCalls;
     const std::pair<const char*, bool> states[] = {
-        {"ReportRows", static_cast<bool>(c.ReportRows)},
-        {"ReadWrappedObject", static_cast<bool>(c.ReadWrappedObject)},
-        {"AddImportFile", static_cast<bool>(c.AddImportFile)},
-        {"HideStartScreen", static_cast<bool>(c.HideStartScreen)},
-        {"KeepToolFormOnTop", static_cast<bool>(c.KeepToolFormOnTop)},
-        {"FindBestThumbnail", static_cast<bool>(c.FindBestThumbnail)},
-        {"DefaultThumbnailPath", static_cast<bool>(c.DefaultThumbnailPath)},
-        {"InsertSeriesRow", static_cast<bool>(c.InsertSeriesRow)},
+        DEVODIR_HOOK_STATE(c, ReportRows),           DEVODIR_HOOK_STATE(c, ReadWrappedObject),
+        DEVODIR_HOOK_STATE(c, AddImportFile),        DEVODIR_HOOK_STATE(c, HideStartScreen),
+        DEVODIR_HOOK_STATE(c, KeepToolFormOnTop),    DEVODIR_HOOK_STATE(c, FindBestThumbnail),
+        DEVODIR_HOOK_STATE(c, DefaultThumbnailPath), DEVODIR_HOOK_STATE(c, InsertSeriesRow),
     };
     std::vector<LayerHookState> result;
     AddHookStates<ImportProgramCalls>(result, "ImportCalls", states);

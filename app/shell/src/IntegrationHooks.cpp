@@ -105,11 +105,11 @@ std::vector<LayerHookState> IntegrationHookStates()
 {
     std::vector<LayerHookState> states{{"CallInBringToFront", static_cast<bool>(CallInBringToFront)}};
     const std::pair<const char*, bool> ondrel[] = {
-        {"FirstPanelSeriesFiles", static_cast<bool>(OndrelCalls.FirstPanelSeriesFiles)},
-        {"ShowPanelChecking", static_cast<bool>(OndrelCalls.ShowPanelChecking)},
-        {"ShowPanelState", static_cast<bool>(OndrelCalls.ShowPanelState)},
-        {"ShowPanelProgress", static_cast<bool>(OndrelCalls.ShowPanelProgress)},
-        {"WindowOwner", static_cast<bool>(OndrelCalls.WindowOwner)},
+        DEVODIR_HOOK_STATE(OndrelCalls, FirstPanelSeriesFiles),
+        DEVODIR_HOOK_STATE(OndrelCalls, ShowPanelChecking),
+        DEVODIR_HOOK_STATE(OndrelCalls, ShowPanelState),
+        DEVODIR_HOOK_STATE(OndrelCalls, ShowPanelProgress),
+        DEVODIR_HOOK_STATE(OndrelCalls, WindowOwner),
     };
     AddHookStates<OndrelProgramCalls>(states, "OndrelCalls", ondrel);
     return states;

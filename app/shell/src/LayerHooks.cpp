@@ -371,43 +371,40 @@ std::vector<LayerHookState> LayerHookStates()
         {"NavigationNoThumbGlyphCall", static_cast<bool>(NavigationNoThumbGlyphCall)},
         {"MonitorFrameWindow", static_cast<bool>(MonitorFrameWindow)},
     };
-    AddHookStates<SkinProgramCalls>(states, "SkinWindowButtonCalls", {
-        {"CloseProgram", static_cast<bool>(SkinWindowButtonCalls.CloseProgram)},
-        {"ShowStartScreenOnMonitor", static_cast<bool>(SkinWindowButtonCalls.ShowStartScreenOnMonitor)},
-        {"SetHideTopMenu", static_cast<bool>(SkinWindowButtonCalls.SetHideTopMenu)},
-        {"MenuBandMonitor", static_cast<bool>(SkinWindowButtonCalls.MenuBandMonitor)},
-    });
-    AddHookStates<DataConnectionProgramCalls>(states, "DataConnectionCalls", {
-        {"QueryVersions", static_cast<bool>(DataConnectionCalls.QueryVersions)},
-        {"VersionsReceived", static_cast<bool>(DataConnectionCalls.VersionsReceived)},
-    });
-    AddHookStates<AnnotationProgramCalls>(states, "AnnotationCalls", {
-        {"ActiveViewer", static_cast<bool>(AnnotationCalls.ActiveViewer)},
-        {"DefaultServer", static_cast<bool>(AnnotationCalls.DefaultServer)},
-        {"ReportConnectionLost", static_cast<bool>(AnnotationCalls.ReportConnectionLost)},
-    });
+    AddHookStates<SkinProgramCalls>(states, "SkinWindowButtonCalls",
+                                    {
+                                        DEVODIR_HOOK_STATE(SkinWindowButtonCalls, CloseProgram),
+                                        DEVODIR_HOOK_STATE(SkinWindowButtonCalls, ShowStartScreenOnMonitor),
+                                        DEVODIR_HOOK_STATE(SkinWindowButtonCalls, SetHideTopMenu),
+                                        DEVODIR_HOOK_STATE(SkinWindowButtonCalls, MenuBandMonitor),
+                                    });
+    AddHookStates<DataConnectionProgramCalls>(states, "DataConnectionCalls",
+                                              {
+                                                  DEVODIR_HOOK_STATE(DataConnectionCalls, QueryVersions),
+                                                  DEVODIR_HOOK_STATE(DataConnectionCalls, VersionsReceived),
+                                              });
+    AddHookStates<AnnotationProgramCalls>(states, "AnnotationCalls",
+                                          {
+                                              DEVODIR_HOOK_STATE(AnnotationCalls, ActiveViewer),
+                                              DEVODIR_HOOK_STATE(AnnotationCalls, DefaultServer),
+                                              DEVODIR_HOOK_STATE(AnnotationCalls, ReportConnectionLost),
+                                          });
     const ConnectionStatusProgramCalls& calls = ConnectionStatusCalls;
     const std::pair<const char*, bool> connectionStatus[] = {
-        {"FetchServerSettings", static_cast<bool>(calls.FetchServerSettings)},
-        {"ResetRequestedFlags", static_cast<bool>(calls.ResetRequestedFlags)},
-        {"SendUsername", static_cast<bool>(calls.SendUsername)},
-        {"AddConnectionLog", static_cast<bool>(calls.AddConnectionLog)},
-        {"SetCurrentUser", static_cast<bool>(calls.SetCurrentUser)},
-        {"EventPending", static_cast<bool>(calls.EventPending)},
-        {"ClearAllViewports", static_cast<bool>(calls.ClearAllViewports)},
-        {"AddFavouriteToolRow", static_cast<bool>(calls.AddFavouriteToolRow)},
-        {"AddCWPresetRow", static_cast<bool>(calls.AddCWPresetRow)},
-        {"ReadClientSettings", static_cast<bool>(calls.ReadClientSettings)},
-        {"ShowDownloadsTab", static_cast<bool>(calls.ShowDownloadsTab)},
-        {"OpenDownloadsPage", static_cast<bool>(calls.OpenDownloadsPage)},
+        DEVODIR_HOOK_STATE(calls, FetchServerSettings), DEVODIR_HOOK_STATE(calls, ResetRequestedFlags),
+        DEVODIR_HOOK_STATE(calls, SendUsername),        DEVODIR_HOOK_STATE(calls, AddConnectionLog),
+        DEVODIR_HOOK_STATE(calls, SetCurrentUser),      DEVODIR_HOOK_STATE(calls, EventPending),
+        DEVODIR_HOOK_STATE(calls, ClearAllViewports),   DEVODIR_HOOK_STATE(calls, AddFavouriteToolRow),
+        DEVODIR_HOOK_STATE(calls, AddCWPresetRow),      DEVODIR_HOOK_STATE(calls, ReadClientSettings),
+        DEVODIR_HOOK_STATE(calls, ShowDownloadsTab),    DEVODIR_HOOK_STATE(calls, OpenDownloadsPage),
     };
     AddHookStates<ConnectionStatusWindowCalls>(states, "ConnectionStatusCalls", connectionStatus);
     // Its base, the window's calls, is a struct of hooks of its own.
     const std::pair<const char*, bool> connectionStatusProgram[] = {
-        {"CurrentRisUserId", static_cast<bool>(calls.CurrentRisUserId)},
-        {"CurrentUserName", static_cast<bool>(calls.CurrentUserName)},
-        {"FavouriteToolsAsked", static_cast<bool>(calls.FavouriteToolsAsked)},
-        {"CWPresetsAsked", static_cast<bool>(calls.CWPresetsAsked)},
+        DEVODIR_HOOK_STATE(calls, CurrentRisUserId),
+        DEVODIR_HOOK_STATE(calls, CurrentUserName),
+        DEVODIR_HOOK_STATE(calls, FavouriteToolsAsked),
+        DEVODIR_HOOK_STATE(calls, CWPresetsAsked),
     };
     AddHookStates<ConnectionStatusProgramCalls>(states, "ConnectionStatusCalls", connectionStatusProgram, 1);
     for (LayerHookState& state : IntegrationHookStates())
@@ -419,70 +416,66 @@ std::vector<LayerHookState> LayerHookStates()
     AddViewerHookStates(states);
     const HangingProgramCalls& hanging = HangingCalls;
     const std::pair<const char*, bool> hangingCalls[] = {
-        {"QueryStudies", static_cast<bool>(hanging.QueryStudies)},
-        {"QueryDevices", static_cast<bool>(hanging.QueryDevices)},
-        {"QuerySeries", static_cast<bool>(hanging.QuerySeries)},
-        {"QueryViewPorts", static_cast<bool>(hanging.QueryViewPorts)},
-        {"AwaitStatementsSent", static_cast<bool>(hanging.AwaitStatementsSent)},
-        {"CurrentRisUserId", static_cast<bool>(hanging.CurrentRisUserId)},
-        {"PatientTree", static_cast<bool>(hanging.PatientTree)},
-        {"PageTrees", static_cast<bool>(hanging.PageTrees)},
-        {"SeriesItemOfSlot", static_cast<bool>(hanging.SeriesItemOfSlot)},
-        {"Modality", static_cast<bool>(hanging.Modality)},
-        {"StudyDescription", static_cast<bool>(hanging.StudyDescription)},
-        {"DeviceName", static_cast<bool>(hanging.DeviceName)},
-        {"SeriesCaption", static_cast<bool>(hanging.SeriesCaption)},
-        {"ShowStudyHangings", static_cast<bool>(hanging.ShowStudyHangings)},
-        {"ReadStudyHangings", static_cast<bool>(hanging.ReadStudyHangings)},
-        {"SetBusyCursor", static_cast<bool>(hanging.SetBusyCursor)},
-        {"ExecuteTool", static_cast<bool>(hanging.ExecuteTool)},
-        {"MonitorLayoutCode", static_cast<bool>(hanging.MonitorLayoutCode)},
+        DEVODIR_HOOK_STATE(hanging, QueryStudies),        DEVODIR_HOOK_STATE(hanging, QueryDevices),
+        DEVODIR_HOOK_STATE(hanging, QuerySeries),         DEVODIR_HOOK_STATE(hanging, QueryViewPorts),
+        DEVODIR_HOOK_STATE(hanging, AwaitStatementsSent), DEVODIR_HOOK_STATE(hanging, CurrentRisUserId),
+        DEVODIR_HOOK_STATE(hanging, PatientTree),         DEVODIR_HOOK_STATE(hanging, PageTrees),
+        DEVODIR_HOOK_STATE(hanging, SeriesItemOfSlot),    DEVODIR_HOOK_STATE(hanging, Modality),
+        DEVODIR_HOOK_STATE(hanging, StudyDescription),    DEVODIR_HOOK_STATE(hanging, DeviceName),
+        DEVODIR_HOOK_STATE(hanging, SeriesCaption),       DEVODIR_HOOK_STATE(hanging, ShowStudyHangings),
+        DEVODIR_HOOK_STATE(hanging, ReadStudyHangings),   DEVODIR_HOOK_STATE(hanging, SetBusyCursor),
+        DEVODIR_HOOK_STATE(hanging, ExecuteTool),         DEVODIR_HOOK_STATE(hanging, MonitorLayoutCode),
     };
     AddHookStates<HangingProgramCalls>(states, "HangingCalls", hangingCalls);
     for (LayerHookState& state : QueryHookStates())
         states.push_back(std::move(state));
-    AddHookStates<MprProgramCalls>(states, "MprCalls", {
-        {"Controller", static_cast<bool>(MprCalls.Controller)},
-        {"SyncToMprPoint", static_cast<bool>(MprCalls.SyncToMprPoint)},
-        {"ScheduleObliqueUpdate", static_cast<bool>(MprCalls.ScheduleObliqueUpdate)},
-    });
+    AddHookStates<MprProgramCalls>(states, "MprCalls",
+                                   {
+                                       DEVODIR_HOOK_STATE(MprCalls, Controller),
+                                       DEVODIR_HOOK_STATE(MprCalls, SyncToMprPoint),
+                                       DEVODIR_HOOK_STATE(MprCalls, ScheduleObliqueUpdate),
+                                   });
     const PrintControllerCalls& printing = PrintingCalls;
-    AddHookStates<PrintControllerCalls>(states, "PrintingCalls", {
-        {"IsSeriesLoaded", static_cast<bool>(printing.IsSeriesLoaded)},
-        {"IsImageLoaded", static_cast<bool>(printing.IsImageLoaded)},
-        {"ReleaseSeries", static_cast<bool>(printing.ReleaseSeries)},
-        {"LayoutTemplates", static_cast<bool>(printing.LayoutTemplates)},
-        {"ReadLayoutTemplates", static_cast<bool>(printing.ReadLayoutTemplates)},
-    });
+    AddHookStates<PrintControllerCalls>(states, "PrintingCalls",
+                                        {
+                                            DEVODIR_HOOK_STATE(printing, IsSeriesLoaded),
+                                            DEVODIR_HOOK_STATE(printing, IsImageLoaded),
+                                            DEVODIR_HOOK_STATE(printing, ReleaseSeries),
+                                            DEVODIR_HOOK_STATE(printing, LayoutTemplates),
+                                            DEVODIR_HOOK_STATE(printing, ReadLayoutTemplates),
+                                        });
     const TemplateControllerCalls& templates = TemplateCalls;
-    AddHookStates<TemplateControllerCalls>(states, "TemplateCalls", {
-        {"AddRemoteDicomNode", static_cast<bool>(templates.AddRemoteDicomNode)},
-        {"OverlayLayouts", static_cast<bool>(templates.OverlayLayouts)},
-        {"OverlayIniPath", static_cast<bool>(templates.OverlayIniPath)},
-        {"ReadOverlayLayouts", static_cast<bool>(templates.ReadOverlayLayouts)},
-    });
+    AddHookStates<TemplateControllerCalls>(states, "TemplateCalls",
+                                           {
+                                               DEVODIR_HOOK_STATE(templates, AddRemoteDicomNode),
+                                               DEVODIR_HOOK_STATE(templates, OverlayLayouts),
+                                               DEVODIR_HOOK_STATE(templates, OverlayIniPath),
+                                               DEVODIR_HOOK_STATE(templates, ReadOverlayLayouts),
+                                           });
     const UserSettingsProgramCalls& user = UserSettingsCalls;
-    AddHookStates<UserSettingsProgramCalls>(states, "UserSettingsCalls", {
-        {"AddShortcutRow", static_cast<bool>(user.AddShortcutRow)},
-        {"AddCWPresetRow", static_cast<bool>(user.AddCWPresetRow)},
-        {"ApplyMouseBoxValues", static_cast<bool>(user.ApplyMouseBoxValues)},
-        {"OpenFavouritesSections", static_cast<bool>(user.OpenFavouritesSections)},
-    });
+    AddHookStates<UserSettingsProgramCalls>(states, "UserSettingsCalls",
+                                            {
+                                                DEVODIR_HOOK_STATE(user, AddShortcutRow),
+                                                DEVODIR_HOOK_STATE(user, AddCWPresetRow),
+                                                DEVODIR_HOOK_STATE(user, ApplyMouseBoxValues),
+                                                DEVODIR_HOOK_STATE(user, OpenFavouritesSections),
+                                            });
     const SettingsControllerCalls& settings = SettingsCalls;
-    AddHookStates<SettingsControllerCalls>(states, "SettingsCalls", {
-        {"SetDefaultTextSize", static_cast<bool>(settings.SetDefaultTextSize)},
-        {"ApplyManualWindow", static_cast<bool>(settings.ApplyManualWindow)},
-        {"ApplyImageWindowPreset", static_cast<bool>(settings.ApplyImageWindowPreset)},
-        {"MonitorLayoutCode", static_cast<bool>(settings.MonitorLayoutCode)},
-        {"SetMonitorLayout", static_cast<bool>(settings.SetMonitorLayout)},
-        {"SetActiveViewportTileLayout", static_cast<bool>(settings.SetActiveViewportTileLayout)},
-        {"DeleteActiveImage", static_cast<bool>(settings.DeleteActiveImage)},
-        {"UnLoadSeries", static_cast<bool>(settings.UnLoadSeries)},
-        {"ClearAllViewports", static_cast<bool>(settings.ClearAllViewports)},
-        {"MarkStudyReported", static_cast<bool>(settings.MarkStudyReported)},
-        {"ShowNextSeriesPage", static_cast<bool>(settings.ShowNextSeriesPage)},
-        {"ShowPreviousSeriesPage", static_cast<bool>(settings.ShowPreviousSeriesPage)},
-    });
+    AddHookStates<SettingsControllerCalls>(states, "SettingsCalls",
+                                           {
+                                               DEVODIR_HOOK_STATE(settings, SetDefaultTextSize),
+                                               DEVODIR_HOOK_STATE(settings, ApplyManualWindow),
+                                               DEVODIR_HOOK_STATE(settings, ApplyImageWindowPreset),
+                                               DEVODIR_HOOK_STATE(settings, MonitorLayoutCode),
+                                               DEVODIR_HOOK_STATE(settings, SetMonitorLayout),
+                                               DEVODIR_HOOK_STATE(settings, SetActiveViewportTileLayout),
+                                               DEVODIR_HOOK_STATE(settings, DeleteActiveImage),
+                                               DEVODIR_HOOK_STATE(settings, UnLoadSeries),
+                                               DEVODIR_HOOK_STATE(settings, ClearAllViewports),
+                                               DEVODIR_HOOK_STATE(settings, MarkStudyReported),
+                                               DEVODIR_HOOK_STATE(settings, ShowNextSeriesPage),
+                                               DEVODIR_HOOK_STATE(settings, ShowPreviousSeriesPage),
+                                           });
     for (LayerHookState& state : NavigatorHookStates())
         states.push_back(std::move(state));
     for (LayerHookState& state : ImportHookStates())

@@ -6,6 +6,7 @@
 // here, once, when the controller form is made.
 
 #include <cstddef>
+#include <set>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -44,20 +45,32 @@ constexpr std::size_t MemberCount()
 }
 } // namespace layerhooks
 
+// One entry of a list of hooks: the member spelled once, so that the name a
+// state is reported under is the member the compiler found, never a copy
+// written beside it.
+#define DEVODIR_HOOK_STATE(calls, member)                                                                    \
+    {                                                                                                        \
+#member, static_cast < bool>((calls).member)                                                         \
+    }
+
 // Adds the states of one struct's hooks, each "<owner>.<member>". C++ cannot
-// list a struct's members by name, so the lists are written beside the
-// structs' settings; the compiler counts the members, and a list that names
-// fewer (or more) than its struct has adds a state of its own that is never
-// set, so that the wiring test names the struct whose new hook nobody checks.
-// `nested` members or bases of the struct are structs of hooks with lists of
-// their own.
+// list a struct's members, so the lists are written beside the structs'
+// settings with DEVODIR_HOOK_STATE; the compiler counts the members, and a
+// list that names one member twice, or fewer (or more) members than its struct
+// has, adds a state of its own that is never set, so that the wiring test
+// names the struct whose new hook nobody checks. `nested` members or bases of
+// the struct are structs of hooks with lists of their own.
 template <class Calls, std::size_t N>
 void AddHookStates(std::vector<LayerHookState>& states, const std::string& owner,
                    const std::pair<const char*, bool> (&members)[N], std::size_t nested = 0)
 {
     static_assert(std::is_aggregate_v<Calls>, "the members of a struct with constructors cannot be counted");
-    for (const auto& [name, set] : members)
+    std::set<std::string> named;
+    for (const auto& [name, set] : members) {
         states.push_back({owner + "." + name, set});
+        if (!named.insert(name).second)
+            states.push_back({owner + ": its list names " + name + " twice", false});
+    }
     constexpr std::size_t count = layerhooks::MemberCount<Calls>();
     if (N + nested != count)
         states.push_back({owner + ": its list names " + std::to_string(N + nested) + " of the " +
