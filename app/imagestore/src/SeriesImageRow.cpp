@@ -37,6 +37,11 @@ SeriesImageRow ImageRowOf(const TListItem& entry)
     return row;
 }
 
+TQVString ImageFileOf(const TListItem& entry)
+{
+    return column(entry, CacheColumn::File);
+}
+
 std::unique_ptr<TListItem> ImageCacheEntryOf(const SeriesImageRow& row)
 {
     auto entry = std::make_unique<TListItem>();

@@ -34,6 +34,9 @@ using SeriesImageRows = std::vector<SeriesImageRow>;
 // The row of an image cache entry, with a dataset copy of its own (an empty
 // dataset when the entry has none or not a DICOM one).
 SeriesImageRow ImageRowOf(const TListItem& entry);
+// The file an image cache entry names (its row's File), without copying the
+// entry's dataset.
+TQVString ImageFileOf(const TListItem& entry);
 
 // The image cache entry of a row, with a dataset copy of its own: caption and
 // sub-items as the image answers' list entries have them (placeholder texts

@@ -39,8 +39,8 @@ void TfrmScan::ReadCatalogueXml(TOpticalDriveData* drive, const TQVString& folde
             [&](const TQVString& caption, ScanRowColumns& columns) {
                 ++found;
                 SetStatusText(drive, "FILES_FOUND_VALUE", TQVString(found));
-                SetStatusText(drive, "FILES_NAME_VALUE", columns[4]);
-                columns[9] = TQVString(ListRowNumber);
+                SetStatusText(drive, "FILES_NAME_VALUE", columns[ScanColumn::File]);
+                columns[ScanColumn::RowNumber] = TQVString(ListRowNumber);
                 if (drive->ScanList != nullptr)
                     AddScanRow(*drive->ScanList, caption, columns);
                 ++ListRowNumber;

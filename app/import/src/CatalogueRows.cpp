@@ -293,16 +293,16 @@ void ReadCatalogueRows(std::string_view bytes, const TQVString& folder, const st
                     // The name before "(", the whole entry without one.
                     const TQVString fileName(entry.substr(0, entry.find('(')));
                     ScanRowColumns columns;
-                    columns[0] = patientId;
-                    columns[1] = studyColumn;
-                    columns[2] = seriesNumber;
-                    columns[4] = ResolveIndexPath(archive, fileName, &names);
-                    columns[5] = birthDate;
-                    columns[6] = modality;
-                    columns[7] = sex;
-                    columns[12] = "0";
-                    columns[13] = seriesNumber;
-                    if (medium.Admits(columns[4]))
+                    columns[ScanColumn::PatientId] = patientId;
+                    columns[ScanColumn::StudyDate] = studyColumn;
+                    columns[ScanColumn::SeriesNumber] = seriesNumber;
+                    columns[ScanColumn::File] = ResolveIndexPath(archive, fileName, &names);
+                    columns[ScanColumn::BirthDate] = birthDate;
+                    columns[ScanColumn::Modality] = modality;
+                    columns[ScanColumn::Sex] = sex;
+                    columns[ScanColumn::Scout] = "0";
+                    columns[ScanColumn::SeriesUid] = seriesNumber;
+                    if (medium.Admits(columns[ScanColumn::File]))
                         row(name, columns);
                 }
             }

@@ -80,16 +80,18 @@ std::string ContentInvText(const TListView* images, const TListView* reports,
         TQVString line = ContentInvSafeValue(row->Caption);
         for (int column : {0, 1, 2, 3})
             line += Separator + ContentInvField(row->SubItem(column));
-        line += Separator + ContentInvSafeValue(LastPathPart(row->SubItem(4)));
+        line += Separator + ContentInvSafeValue(LastPathPart(ScanValue(*row, ScanColumn::File)));
         for (int column : {5, 6, 7, 8, 10, 11, 12, 13, 15, 16, 17, 18})
             line += Separator + ContentInvField(row->SubItem(column));
         text += "\r\n" + line;
     }
     for (int32_t i = 0; i < reportCount; ++i) {
         const TListItem* row = reports->Items().Item(i);
-        text += "\r\n" + ContentInvSafeValue(row->Caption) + ";;;1;;;" + ContentInvSafeValue(row->SubItem(2))
-                + ";;;0;;;0;;;" + ContentInvSafeValue(LastPathPart(row->SubItem(4))) + Separator
-                + ContentInvSafeValue(row->SubItem(5)) + ";;;UN;;;U;;;" + ReportMark + ";;;0;;;0;;;0";
+        text += "\r\n" + ContentInvSafeValue(row->Caption) + ";;;1;;;" +
+                ContentInvSafeValue(ScanValue(*row, ScanColumn::SeriesNumber)) + ";;;0;;;0;;;" +
+                ContentInvSafeValue(LastPathPart(ScanValue(*row, ScanColumn::File))) + Separator +
+                ContentInvSafeValue(ScanValue(*row, ScanColumn::BirthDate)) + ";;;UN;;;U;;;" + ReportMark +
+                ";;;0;;;0;;;0";
     }
     size_t unencodable = 0;
     std::string bytes = Utf8ToCp1252(text, &unencodable);
@@ -230,12 +232,15 @@ ContentInvRow ParseContentInvLine(const TQVString& line, const TQVString& folder
     row.caption = fields[0];
     if (fields[9] == ReportMark) {
         row.report = true;
-        row.columns.fill("UN");
-        row.columns[2] = fields[2];
-        row.columns[4] = file;
-        row.columns[5] = fields[6];
-        row.columns[9].clear();
-        for (int column = 13; column < ScanListColumns; ++column)
+        for (TQVString& text : row.columns)
+            text = "UN";
+        row.columns[ScanColumn::SeriesNumber] = fields[2];
+        row.columns[ScanColumn::File] = file;
+        row.columns[ScanColumn::BirthDate] = fields[6];
+        row.columns[ScanColumn::RowNumber].clear();
+        for (ScanColumn column : {ScanColumn::SeriesUid, ScanColumn::Thumbnail, ScanColumn::Frames,
+                                  ScanColumn::BitsAllocated, ScanColumn::ImageColumns, ScanColumn::ImageRows,
+                                  ScanColumn::StudyTime, ScanColumn::AccessionNumber})
             row.columns[column].clear();
         return row;
     }
@@ -243,12 +248,25 @@ ContentInvRow ParseContentInvLine(const TQVString& line, const TQVString& folder
         fields[13] = fields[3];
     if (fields[12].empty())
         fields[12] = "0";
-    for (int column = 0; column <= 8; ++column)
-        row.columns[column] = fields[column + 1];
-    row.columns[4] = file;
-    for (int column = 10; column <= 13; ++column)
-        row.columns[column] = fields[column];
-    for (int column = 15; column <= 18; ++column)
-        row.columns[column] = fields[column - 1];
+    // The line's fields in the order the index writes them (field 5 is the
+    // file's name, read above as a path of this folder).
+    ScanRowColumns& columns = row.columns;
+    columns[ScanColumn::PatientId] = fields[1];
+    columns[ScanColumn::StudyDate] = fields[2];
+    columns[ScanColumn::SeriesNumber] = fields[3];
+    columns[ScanColumn::InstanceNumber] = fields[4];
+    columns[ScanColumn::File] = file;
+    columns[ScanColumn::BirthDate] = fields[6];
+    columns[ScanColumn::Modality] = fields[7];
+    columns[ScanColumn::Sex] = fields[8];
+    columns[ScanColumn::StudyDescription] = fields[9];
+    columns[ScanColumn::SopInstanceUid] = fields[10];
+    columns[ScanColumn::SeriesDescription] = fields[11];
+    columns[ScanColumn::Scout] = fields[12];
+    columns[ScanColumn::SeriesUid] = fields[13];
+    columns[ScanColumn::Frames] = fields[14];
+    columns[ScanColumn::BitsAllocated] = fields[15];
+    columns[ScanColumn::ImageColumns] = fields[16];
+    columns[ScanColumn::ImageRows] = fields[17];
     return row;
 }

@@ -73,7 +73,7 @@ int32_t TfrmScan::ReadContentInv(TOpticalDriveData* drive, const TQVString& fold
         } else if (taken < wanted) {
             ++taken;
             ContentInvRow row = ParseContentInvLine(line, base, names.get());
-            if (described->Describes(row.columns[4]))
+            if (described->Describes(row.columns[ScanColumn::File]))
                 rows.push_back(std::move(row));
         }
         messages.Tick();
@@ -123,19 +123,19 @@ int32_t TfrmScan::ReadContentInv(TOpticalDriveData* drive, const TQVString& fold
         // The labels are a progress view: set now and then, not for each of
         // a million rows.
         if (messages.Tick() || found == 1)
-            showProgress(row.columns[4]);
-        lastFile = row.columns[4];
+            showProgress(row.columns[ScanColumn::File]);
+        lastFile = row.columns[ScanColumn::File];
         if (row.report) {
             // Report rows belong to the report list, never to the scan list.
             if (reports != nullptr) {
-                row.columns[9] = TQVString(ListRowNumber);
+                row.columns[ScanColumn::RowNumber] = TQVString(ListRowNumber);
                 AddScanRow(*reports, std::move(row.caption), std::move(row.columns));
             }
             continue;
         }
         if (drive->ScanList == nullptr)
             continue;
-        row.columns[9] = TQVString(ListRowNumber);
+        row.columns[ScanColumn::RowNumber] = TQVString(ListRowNumber);
         AddScanRow(*drive->ScanList, std::move(row.caption), std::move(row.columns));
         ++ListRowNumber;
     }

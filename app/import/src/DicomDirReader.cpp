@@ -57,13 +57,14 @@ int32_t TfrmScan::ReadDicomDir(TOpticalDriveData* drive, const TQVString& folder
     }
     // The row numbers follow the file, the list the rows' order.
     for (TListItem* item : read.fileOrder)
-        item->SetSubItem(9, TQVString(ListRowNumber++));
+        SetScanValue(*item, ScanColumn::RowNumber, TQVString(ListRowNumber++));
     TListView* list = drive->ScanList.get();
     const bool listedBefore = list != nullptr && list->Items().Count() > 0;
     // The labels are a progress view: set now and then, not for each of
     // tens of thousands of rows; at the end they tell the last row of the
     // file.
-    const TQVString lastFile = read.fileOrder.empty() ? TQVString() : read.fileOrder.back()->SubItem(4);
+    const TQVString lastFile =
+        read.fileOrder.empty() ? TQVString() : ScanValue(*read.fileOrder.back(), ScanColumn::File);
     int32_t found = 0;
     const auto showProgress = [&](const TQVString& file) {
         SetStatusText(drive, "FILES_FOUND_VALUE", TQVString(found));
@@ -76,7 +77,7 @@ int32_t TfrmScan::ReadDicomDir(TOpticalDriveData* drive, const TQVString& folder
     });
     for (std::unique_ptr<TListItem>& item : read.sorted) {
         ++found;
-        adding = item->SubItem(4);
+        adding = ScanValue(*item, ScanColumn::File);
         if (list != nullptr)
             list->Items().AddItem(std::move(item));
         messages.Tick();

@@ -277,25 +277,26 @@ int32_t ReadDicomDirRows(const TQVString& path, const TQVString& folder,
                         continue;
                     RecordToUtf8(*image, directoryCharset);
                     ScanRowColumns columns;
-                    columns[0] = texts.patientId;
-                    columns[1] = texts.studyColumn;
-                    columns[2] = texts.seriesNumber;
-                    columns[3] = Value(*image, DCM_InstanceNumber);
-                    columns[4] = ResolveIndexPath(base, Value(*image, DCM_ReferencedFileID), &names);
-                    columns[5] = texts.birthDate;
-                    columns[6] = texts.modality;
-                    columns[7] = texts.sex;
-                    columns[8] = texts.studyDescription;
-                    columns[10] = Value(*image, DCM_ReferencedSOPInstanceUIDInFile);
-                    columns[11] = texts.seriesDescription;
-                    if (columns[11].empty())
-                        columns[11] = columns[2];
-                    if (columns[11].empty())
-                        columns[11] = texts.seriesUid;
-                    columns[12] = "0";
-                    columns[13] = texts.seriesUid;
-                    Trace(columns[3]);
-                    if (!medium.Admits(columns[4]))
+                    columns[ScanColumn::PatientId] = texts.patientId;
+                    columns[ScanColumn::StudyDate] = texts.studyColumn;
+                    columns[ScanColumn::SeriesNumber] = texts.seriesNumber;
+                    columns[ScanColumn::InstanceNumber] = Value(*image, DCM_InstanceNumber);
+                    columns[ScanColumn::File] =
+                        ResolveIndexPath(base, Value(*image, DCM_ReferencedFileID), &names);
+                    columns[ScanColumn::BirthDate] = texts.birthDate;
+                    columns[ScanColumn::Modality] = texts.modality;
+                    columns[ScanColumn::Sex] = texts.sex;
+                    columns[ScanColumn::StudyDescription] = texts.studyDescription;
+                    columns[ScanColumn::SopInstanceUid] = Value(*image, DCM_ReferencedSOPInstanceUIDInFile);
+                    columns[ScanColumn::SeriesDescription] = texts.seriesDescription;
+                    if (columns[ScanColumn::SeriesDescription].empty())
+                        columns[ScanColumn::SeriesDescription] = columns[ScanColumn::SeriesNumber];
+                    if (columns[ScanColumn::SeriesDescription].empty())
+                        columns[ScanColumn::SeriesDescription] = texts.seriesUid;
+                    columns[ScanColumn::Scout] = "0";
+                    columns[ScanColumn::SeriesUid] = texts.seriesUid;
+                    Trace(columns[ScanColumn::InstanceNumber]);
+                    if (!medium.Admits(columns[ScanColumn::File]))
                         continue;
                     ++found;
                     row(texts.patientName, columns);

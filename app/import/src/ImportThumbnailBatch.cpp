@@ -12,13 +12,13 @@
 void AddImportImageRow(const ImportImageRow& row, const TQVString& thumbnail)
 {
     ScanRowColumns columns = row.Columns;
-    columns[9] = TQVString(std::to_string(ImportRowNumber));
-    columns[14] = thumbnail;
+    columns[ScanColumn::RowNumber] = TQVString(std::to_string(ImportRowNumber));
+    columns[ScanColumn::Thumbnail] = thumbnail;
     AddScanRow(*row.List, row.Caption, columns);
     ++ImportRowNumber;
     if (row.Named) {
         LastImportPatientName = row.Caption;
-        LastImportBirthDate = columns[5];
+        LastImportBirthDate = columns[ScanColumn::BirthDate];
     }
 }
 

@@ -21,7 +21,7 @@ int32_t ListRowNumber = 1;
 namespace {
 
 // The columns that hold paths: never cut.
-constexpr size_t PathColumns[] = {4, 14};
+constexpr ScanColumn PathColumns[] = {ScanColumn::File, ScanColumn::Thumbnail};
 
 bool CutText(TQVString& text, size_t& longest)
 {
@@ -42,12 +42,22 @@ void NoteCuts(const TQVString& caption, const ScanRowColumns& columns, size_t te
         cuts->Add(texts, longest);
         return;
     }
-    QV_LOG(QV_LOG_WARN, "Scan row of " << columns[4] << " (" << caption.substr(0, 64) << "): " << texts
-                                       << " texts longer than " << MaxScanRowText << " characters (up to "
-                                       << longest << ") cut");
+    QV_LOG(QV_LOG_WARN, "Scan row of " << columns[ScanColumn::File] << " (" << caption.substr(0, 64)
+                                       << "): " << texts << " texts longer than " << MaxScanRowText
+                                       << " characters (up to " << longest << ") cut");
 }
 
 } // namespace
+
+TQVString ScanValue(const TListItem& row, ScanColumn column)
+{
+    return row.SubItem(static_cast<size_t>(column));
+}
+
+void SetScanValue(TListItem& row, ScanColumn column, const TQVString& text)
+{
+    row.SetSubItem(static_cast<size_t>(column), text);
+}
 
 ScanRowCuts::~ScanRowCuts()
 {
@@ -72,10 +82,12 @@ void ScanRowCuts::Add(size_t texts, size_t longest)
 size_t CutScanRowTexts(TQVString& caption, ScanRowColumns& columns, size_t& longest)
 {
     size_t texts = CutText(caption, longest) ? 1 : 0;
-    for (size_t c = 0; c < columns.size(); ++c)
-        if (std::find(std::begin(PathColumns), std::end(PathColumns), c) == std::end(PathColumns) &&
-            CutText(columns[c], longest))
+    for (size_t c = 0; c < columns.size(); ++c) {
+        const auto column = static_cast<ScanColumn>(c);
+        if (std::find(std::begin(PathColumns), std::end(PathColumns), column) == std::end(PathColumns) &&
+            CutText(columns[column], longest))
             ++texts;
+    }
     return texts;
 }
 
@@ -140,15 +152,19 @@ int CompareScanItems(TListItem* a, TListItem* b, intptr_t)
     if (int c = CompareTextNoCase(a->Caption, b->Caption))
         return c;
     // The newer study first.
-    if (int c = CompareTextNoCase(SortDate(b->SubItem(1)), SortDate(a->SubItem(1))))
+    if (int c = CompareTextNoCase(SortDate(ScanValue(*b, ScanColumn::StudyDate)),
+                                  SortDate(ScanValue(*a, ScanColumn::StudyDate))))
         return c;
-    if (int c = CompareTextNoCase(a->SubItem(6), b->SubItem(6)))
+    if (int c = CompareTextNoCase(ScanValue(*a, ScanColumn::Modality), ScanValue(*b, ScanColumn::Modality)))
         return c;
-    if (int c = CompareTextNoCase(ScoutFlag(a->SubItem(12)), ScoutFlag(b->SubItem(12))))
+    if (int c = CompareTextNoCase(ScoutFlag(ScanValue(*a, ScanColumn::Scout)),
+                                  ScoutFlag(ScanValue(*b, ScanColumn::Scout))))
         return c;
-    if (int c = CompareTextNoCase(PaddedNumber(a->SubItem(2)), PaddedNumber(b->SubItem(2))))
+    if (int c = CompareTextNoCase(PaddedNumber(ScanValue(*a, ScanColumn::SeriesNumber)),
+                                  PaddedNumber(ScanValue(*b, ScanColumn::SeriesNumber))))
         return c;
-    return CompareTextNoCase(PaddedNumber(a->SubItem(3)), PaddedNumber(b->SubItem(3)));
+    return CompareTextNoCase(PaddedNumber(ScanValue(*a, ScanColumn::InstanceNumber)),
+                             PaddedNumber(ScanValue(*b, ScanColumn::InstanceNumber)));
 }
 
 TQVString DayMonthYear(const TQVString& date)
@@ -178,11 +194,11 @@ std::string Lowered(std::string text)
 ScanSortKey SortKeyOf(const TListItem& item, size_t row)
 {
     return {Lowered(item.Caption),
-            Lowered(SortDate(item.SubItem(1))),
-            Lowered(item.SubItem(6)),
-            Lowered(ScoutFlag(item.SubItem(12))),
-            Lowered(PaddedNumber(item.SubItem(2))),
-            Lowered(PaddedNumber(item.SubItem(3))),
+            Lowered(SortDate(ScanValue(item, ScanColumn::StudyDate))),
+            Lowered(ScanValue(item, ScanColumn::Modality)),
+            Lowered(ScoutFlag(ScanValue(item, ScanColumn::Scout))),
+            Lowered(PaddedNumber(ScanValue(item, ScanColumn::SeriesNumber))),
+            Lowered(PaddedNumber(ScanValue(item, ScanColumn::InstanceNumber))),
             row};
 }
 

@@ -1,14 +1,7 @@
 #pragma once
 // The scan-list row: one list item per image file found by an import, its
-// caption the patient name and 21 column texts (column n is sub-item n):
-//  0 patient ID, 1 study date ("DD.MM.YYYY" + "§" + study
-//  instance UID where the producer knows them), 2 series number, 3 instance
-//  number, 4 file path, 5 birth date, 6 modality, 7 sex, 8 study
-//  description, 9 row number, 10 SOP instance UID, 11 series description,
-//  12 scout flag ("1"/"0"), 13 series instance UID (the series key), 14
-//  thumbnail file, 15 frames, 16 bits allocated, 17 columns, 18 rows, 19
-//  study time and 20 accession number as the file carries them (empty in
-//  rows of an index, which holds neither).
+// caption the patient name and 21 column texts, each read and written by its
+// name (ScanColumn) through ScanRowColumns, ScanValue and SetScanValue.
 // Also the process-wide row number and the order of the scan lists, and how
 // names taken from media indexes become paths of this machine.
 
@@ -26,11 +19,63 @@
 class TListItem;
 class TListView;
 
-constexpr int32_t ScanListColumns = 21;
-using ScanRowColumns = std::array<TQVString, ScanListColumns>;
+// The columns of a scan-list row; sub-item n of the list item is column n.
+enum class ScanColumn : size_t {
+    PatientId,
+    // "DD.MM.YYYY" + "§" + study instance UID where the producer knows them.
+    StudyDate,
+    SeriesNumber,
+    InstanceNumber,
+    File,
+    BirthDate,
+    Modality,
+    Sex,
+    StudyDescription,
+    RowNumber,
+    SopInstanceUid,
+    SeriesDescription,
+    // "1" or "0".
+    Scout,
+    // The series key.
+    SeriesUid,
+    Thumbnail,
+    Frames,
+    BitsAllocated,
+    ImageColumns,
+    ImageRows,
+    // The study's time and accession number as the file carries them (empty
+    // in rows of an index, which holds neither).
+    StudyTime,
+    AccessionNumber,
+};
+
+constexpr size_t ScanListColumns = static_cast<size_t>(ScanColumn::AccessionNumber) + 1;
+
+// The column texts of a row before it is added to a list, by name only: a
+// number cannot name the wrong column.
+class ScanRowColumns
+{
+  public:
+    TQVString& operator[](ScanColumn column) { return m_texts[static_cast<size_t>(column)]; }
+    const TQVString& operator[](ScanColumn column) const { return m_texts[static_cast<size_t>(column)]; }
+
+    // In column order, for copying into a list item and cutting texts.
+    auto begin() { return m_texts.begin(); }
+    auto end() { return m_texts.end(); }
+    auto begin() const { return m_texts.begin(); }
+    auto end() const { return m_texts.end(); }
+    static constexpr size_t size() { return ScanListColumns; }
+
+  private:
+    std::array<TQVString, ScanListColumns> m_texts;
+};
+
+// A column of a scan-list row in a list.
+TQVString ScanValue(const TListItem& row, ScanColumn column);
+void SetScanValue(TListItem& row, ScanColumn column, const TQVString& text);
 
 // The running number of the rows the index readers and the server result
-// rows add (column 9); 1 when the program starts, never reset.
+// rows add (ScanColumn::RowNumber); 1 when the program starts, never reset.
 extern int32_t ListRowNumber;
 
 // The longest text a row keeps of a value taken from a file or an index
@@ -61,7 +106,7 @@ private:
     size_t m_longest = 0;
 };
 
-// Cuts the caption and the columns other than the paths (4 and 14) to
+// Cuts the caption and the columns other than the paths (File, Thumbnail) to
 // MaxScanRowText; the number of texts cut, and the longest length before.
 size_t CutScanRowTexts(TQVString& caption, ScanRowColumns& columns, size_t& longest);
 
@@ -75,7 +120,7 @@ TListItem* AddScanRow(TListView& list, TQVString&& caption, ScanRowColumns&& col
 
 // The sort callback of the scan lists, negative when a comes first. Rows
 // order field by field: the caption without regard to case, then the study
-// date of column 1 (characters 7-10, 4-5 and 1-2: year, month, day) from the
+// date of the StudyDate column (characters 7-10, 4-5 and 1-2: year, month, day) from the
 // newest to the oldest, the modality without regard to case, the scout flag
 // ("0" counts as "x", so scouts come first), then series and instance number
 // (trimmed, left-padded with "0" to ten characters) without regard to case.
@@ -83,7 +128,7 @@ TListItem* AddScanRow(TListView& list, TQVString&& caption, ScanRowColumns&& col
 int CompareScanItems(TListItem* a, TListItem* b, intptr_t param);
 
 // "DD.MM.YYYY" of a DICOM date YYYYMMDD or an ACR-NEMA date YYYY.MM.DD; ten
-// blanks for anything else, so that a key after it in column 1 keeps its
+// blanks for anything else, so that a key after it in the StudyDate column keeps its
 // place.
 TQVString DayMonthYear(const TQVString& date);
 

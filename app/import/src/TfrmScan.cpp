@@ -74,15 +74,17 @@ void TfrmScan::InsertScanResults(TOpticalDriveData* drive)
             thumbnails = SeriesThumbnailIndex(list, [this] { ProcessMessages(); });
         TQVString thumbnail = ImportCalls.FindBestThumbnail ? ImportCalls.FindBestThumbnail(row, thumbnails) : TQVString();
         if (thumbnail.empty())
-            thumbnail = row->SubItem(14);
+            thumbnail = ScanValue(*row, ScanColumn::Thumbnail);
         if (thumbnail.empty())
-            thumbnail = ImportCalls.DefaultThumbnailPath ? ImportCalls.DefaultThumbnailPath(row->SubItem(4)) : TQVString();
+            thumbnail = ImportCalls.DefaultThumbnailPath
+                            ? ImportCalls.DefaultThumbnailPath(ScanValue(*row, ScanColumn::File))
+                            : TQVString();
 
         // Column 1 is "DD.MM.YYYY" + "§" + study UID where the reader knows
         // both, else a date alone. A file without a study date (many
         // converters write none) gives "§" + UID: its date stays empty and
         // its UID keeps it apart from other studies without a date.
-        const TQVString study = row->SubItem(1);
+        const TQVString study = ScanValue(*row, ScanColumn::StudyDate);
         static const std::string Section = "§";
         const size_t dateLength = study.compare(0, Section.size(), Section) == 0 ? 0 : 10;
         const bool split = study.size() >= dateLength + Section.size() &&
@@ -93,28 +95,28 @@ void TfrmScan::InsertScanResults(TOpticalDriveData* drive)
         auto dataset = std::make_unique<QVDicomDataset>();
         IQVDataset* data = dataset.get();
         rowvalues::Put(data, 0x0010, 0x0010, row->Caption);
-        rowvalues::Put(data, 0x0010, 0x0030, row->SubItem(5));
-        rowvalues::Put(data, 0x0010, 0x0020, row->SubItem(0));
-        rowvalues::Put(data, 0x0010, 0x0040, row->SubItem(7));
-        rowvalues::Put(data, 0x0008, 0x1030, row->SubItem(8));
+        rowvalues::Put(data, 0x0010, 0x0030, ScanValue(*row, ScanColumn::BirthDate));
+        rowvalues::Put(data, 0x0010, 0x0020, ScanValue(*row, ScanColumn::PatientId));
+        rowvalues::Put(data, 0x0010, 0x0040, ScanValue(*row, ScanColumn::Sex));
+        rowvalues::Put(data, 0x0008, 0x1030, ScanValue(*row, ScanColumn::StudyDescription));
         rowvalues::Put(data, 0x0008, 0x0020, studyDate);
         // The study's time and accession number as the file has them, or
         // none: a row never shows a midnight the file does not say.
-        rowvalues::Put(data, 0x0008, 0x0030, row->SubItem(19));
-        rowvalues::Put(data, 0x0008, 0x0060, row->SubItem(6));
-        rowvalues::Put(data, 0x0020, 0x000E, row->SubItem(13));
-        rowvalues::Put(data, 0x0020, 0x0011, row->SubItem(2));
+        rowvalues::Put(data, 0x0008, 0x0030, ScanValue(*row, ScanColumn::StudyTime));
+        rowvalues::Put(data, 0x0008, 0x0060, ScanValue(*row, ScanColumn::Modality));
+        rowvalues::Put(data, 0x0020, 0x000E, ScanValue(*row, ScanColumn::SeriesUid));
+        rowvalues::Put(data, 0x0020, 0x0011, ScanValue(*row, ScanColumn::SeriesNumber));
         rowvalues::Put(data, 0x0020, 0x000D, studyUid);
-        rowvalues::Put(data, 0x0008, 0x0050, row->SubItem(20));
-        rowvalues::Put(data, 0x9911, 0x10AC, row->SubItem(12) == "1" ? "1" : "0");
+        rowvalues::Put(data, 0x0008, 0x0050, ScanValue(*row, ScanColumn::AccessionNumber));
+        rowvalues::Put(data, 0x9911, 0x10AC, ScanValue(*row, ScanColumn::Scout) == "1" ? "1" : "0");
         rowvalues::Put(data, 0x9911, 0x10AD, "1");
         rowvalues::Put(data, 0x9911, 0x10B0, thumbnail);
-        rowvalues::Put(data, 0x9911, 0x10B2, row->SubItem(12));
-        rowvalues::Put(data, 0x0008, 0x103E, row->SubItem(11));
-        rowvalues::Put(data, 0x9911, 0x10B8, row->SubItem(15));
-        rowvalues::Put(data, 0x9911, 0x10BA, row->SubItem(16));
-        rowvalues::Put(data, 0x9911, 0x10AE, row->SubItem(17));
-        rowvalues::Put(data, 0x9911, 0x10AF, row->SubItem(18));
+        rowvalues::Put(data, 0x9911, 0x10B2, ScanValue(*row, ScanColumn::Scout));
+        rowvalues::Put(data, 0x0008, 0x103E, ScanValue(*row, ScanColumn::SeriesDescription));
+        rowvalues::Put(data, 0x9911, 0x10B8, ScanValue(*row, ScanColumn::Frames));
+        rowvalues::Put(data, 0x9911, 0x10BA, ScanValue(*row, ScanColumn::BitsAllocated));
+        rowvalues::Put(data, 0x9911, 0x10AE, ScanValue(*row, ScanColumn::ImageColumns));
+        rowvalues::Put(data, 0x9911, 0x10AF, ScanValue(*row, ScanColumn::ImageRows));
 
         // The copy of the row goes with its series item; the tree takes it
         // over only when it attaches it.

@@ -106,12 +106,12 @@ protected:
         Application->MessageBoxHook = nullptr;
     }
 
-    // A scan-list row of the list; `columns` from column 0 on.
+    // A scan-list row of the list; `columns` in ScanColumn order from PatientId on.
     static TListItem* Row(TListView& list, const std::string& caption, const std::vector<std::string>& columns)
     {
         ScanRowColumns all;
         for (size_t i = 0; i < columns.size() && i < all.size(); ++i)
-            all[i] = columns[i];
+            all[static_cast<ScanColumn>(i)] = columns[i];
         return AddScanRow(list, caption, all);
     }
 

@@ -138,8 +138,8 @@ TEST_P(AddImportFileRows, GivesTheColumns)
     ASSERT_EQ(row->SubItems.size(), static_cast<size_t>(ScanListColumns));
     for (const auto& [column, expected] : GetParam().columns)
         EXPECT_EQ(column < 0 ? row->Caption : row->SubItem(static_cast<size_t>(column)), expected) << "column " << column;
-    EXPECT_EQ(row->SubItem(4), path);
-    EXPECT_EQ(row->SubItem(9), std::to_string(before));
+    EXPECT_EQ(ScanValue(*row, ScanColumn::File), path);
+    EXPECT_EQ(ScanValue(*row, ScanColumn::RowNumber), std::to_string(before));
     EXPECT_EQ(ImportRowNumber, before + 1);
     EXPECT_EQ(lastSize, std::filesystem::file_size(path));
 }
@@ -210,7 +210,7 @@ TEST_F(AddImportFileTest, OneIdentityTextIsEnough)
     elements.erase(DCM_PatientID);
     WriteDicom(image("study-only"), elements);
     ASSERT_EQ(add(image("study-only")), 0);
-    EXPECT_EQ(lastRow()->SubItem(0), "UNKNOWN");
+    EXPECT_EQ(ScanValue(*lastRow(), ScanColumn::PatientId), "UNKNOWN");
 }
 
 // ---- refused files
@@ -256,8 +256,8 @@ TEST_F(AddImportFileTest, CutHeaderOfASingleFrameIsReadAgainWhole)
     DICOMHeaderReadSize = 1024;
     ASSERT_EQ(add(image("long")), 0);
     EXPECT_EQ(lastSize, std::filesystem::file_size(image("long")));
-    EXPECT_EQ(lastRow()->SubItem(13), "1.2.3.77");
-    EXPECT_EQ(lastRow()->SubItem(2), "77");
+    EXPECT_EQ(ScanValue(*lastRow(), ScanColumn::SeriesUid), "1.2.3.77");
+    EXPECT_EQ(ScanValue(*lastRow(), ScanColumn::SeriesNumber), "77");
 }
 
 TEST_F(AddImportFileTest, CallersSizeBoundsTheRead)
@@ -266,8 +266,8 @@ TEST_F(AddImportFileTest, CallersSizeBoundsTheRead)
     ASSERT_EQ(add(image("long"), 1024), 0);
     EXPECT_EQ(lastSize, 1024u);
     // Complete as far as the caller asked: no second read.
-    EXPECT_EQ(lastRow()->SubItem(13), "");
-    EXPECT_EQ(lastRow()->SubItem(2), "999");
+    EXPECT_EQ(ScanValue(*lastRow(), ScanColumn::SeriesUid), "");
+    EXPECT_EQ(ScanValue(*lastRow(), ScanColumn::SeriesNumber), "999");
 }
 
 // ---- thumbnails
@@ -277,7 +277,7 @@ TEST_F(AddImportFileTest, ThumbnailBesideTheImage)
     WriteDicom(image("IMG0001"), Patient());
     ASSERT_EQ(add(image("IMG0001")), 0);
     const std::string expected = images.path() + "/Thumb/IMG0001.bmp";
-    EXPECT_EQ(lastRow()->SubItem(14), expected);
+    EXPECT_EQ(ScanValue(*lastRow(), ScanColumn::Thumbnail), expected);
     QImage picture(QString::fromStdString(expected));
     ASSERT_FALSE(picture.isNull());
     EXPECT_EQ(picture.width(), 50);
@@ -295,7 +295,7 @@ TEST_F(AddImportFileTest, ThumbnailOfAMultiFrameShowsTheFrameCount)
 {
     WriteDicom(image("MULTI"), Patient(), 3, true);
     ASSERT_EQ(add(image("MULTI")), 0);
-    QImage picture(QString::fromStdString(lastRow()->SubItem(14)));
+    QImage picture(QString::fromStdString(ScanValue(*lastRow(), ScanColumn::Thumbnail)));
     ASSERT_FALSE(picture.isNull());
     // White digits at the top right.
     int white = 0;
@@ -322,10 +322,10 @@ TEST_F(AddImportFileTest, ThumbnailShowsTheMiddleFrameWhenSoSet)
     // Nine frames, only frame 4 (counted from 0) lit.
     WriteDicom(image("NINE"), Patient(), 9, false, 4);
     ASSERT_EQ(add(image("NINE")), 0);
-    EXPECT_EQ(BrightPixels(lastRow()->SubItem(14)), 0);   // frame 0
+    EXPECT_EQ(BrightPixels(ScanValue(*lastRow(), ScanColumn::Thumbnail)), 0); // frame 0
     ThumbMultiFrameCenter = true;
     ASSERT_EQ(add(image("NINE")), 0);
-    EXPECT_GT(BrightPixels(lastRow()->SubItem(14)), 100);   // frame 4
+    EXPECT_GT(BrightPixels(ScanValue(*lastRow(), ScanColumn::Thumbnail)), 100); // frame 4
 }
 
 // The scratch slot serves one file after the other: a picture that cannot
@@ -335,13 +335,13 @@ TEST_F(AddImportFileTest, AFailedRenderNeverShowsTheFileBefore)
     ThumbMultiFrameCenter = true;
     WriteDicom(image("NINE"), Patient(), 9, false, 4);
     ASSERT_EQ(add(image("NINE")), 0);
-    ASSERT_GT(BrightPixels(lastRow()->SubItem(14)), 100);
+    ASSERT_GT(BrightPixels(ScanValue(*lastRow(), ScanColumn::Thumbnail)), 100);
     WriteDicom(image("BROKEN"), Patient(), 1, false, -1, 4);
     ASSERT_EQ(add(image("BROKEN")), 0);
-    EXPECT_EQ(BrightPixels(lastRow()->SubItem(14)), 0);
+    EXPECT_EQ(BrightPixels(ScanValue(*lastRow(), ScanColumn::Thumbnail)), 0);
     WriteDicom(image("SINGLE"), Patient());
     ASSERT_EQ(add(image("SINGLE")), 0);
-    EXPECT_GT(BrightPixels(lastRow()->SubItem(14)), 100);
+    EXPECT_GT(BrightPixels(ScanValue(*lastRow(), ScanColumn::Thumbnail)), 100);
 }
 
 // A JPEG 2000 file that carries its icon in the same compressed syntax, as
@@ -378,11 +378,11 @@ TEST_F(AddImportFileTest, AJpeg2000FileImportsWithoutAnErrorLineWithOrWithoutACo
         ASSERT_EQ(add(path), 0);
         const TListItem* row = lastRow();
         ASSERT_NE(row, nullptr);
-        EXPECT_EQ(row->SubItem(4), path);
-        EXPECT_EQ(row->SubItem(16), "16");
-        EXPECT_EQ(row->SubItem(17), "128");
-        EXPECT_EQ(row->SubItem(18), "128");
-        EXPECT_GT(BrightPixels(row->SubItem(14)), 100);
+        EXPECT_EQ(ScanValue(*row, ScanColumn::File), path);
+        EXPECT_EQ(ScanValue(*row, ScanColumn::BitsAllocated), "16");
+        EXPECT_EQ(ScanValue(*row, ScanColumn::ImageColumns), "128");
+        EXPECT_EQ(ScanValue(*row, ScanColumn::ImageRows), "128");
+        EXPECT_GT(BrightPixels(ScanValue(*row, ScanColumn::Thumbnail)), 100);
     }
     EXPECT_TRUE(log.messages("[ERROR]").empty()) << log.content();
 }
@@ -394,7 +394,7 @@ TEST_F(AddImportFileTest, ThumbnailToTempWhenOfflineWithDatabase)
     ASSERT_EQ(add(image("IMG0002"), 0, 1), 0);
     const std::string expected =
         temp.path() + "/Devodir/OfflineThumbs/IMG0002-" + FolderMark(TQVString(images.path())) + ".bmp";
-    EXPECT_EQ(lastRow()->SubItem(14), expected);
+    EXPECT_EQ(ScanValue(*lastRow(), ScanColumn::Thumbnail), expected);
     EXPECT_TRUE(std::filesystem::exists(expected));
 }
 
@@ -417,7 +417,7 @@ TEST_F(AddImportFileTest, ThumbnailBesideAnUnwritableFolderGoesUnderTemp)
     ASSERT_EQ(add(image("IMG0005")), 0);
     const std::string expected =
         temp.path() + "/Devodir/OfflineThumbs/IMG0005-" + FolderMark(TQVString(images.path())) + ".bmp";
-    EXPECT_EQ(lastRow()->SubItem(14), expected);
+    EXPECT_EQ(ScanValue(*lastRow(), ScanColumn::Thumbnail), expected);
     EXPECT_TRUE(std::filesystem::exists(expected));
 }
 
@@ -449,7 +449,7 @@ TEST_F(AddImportFileTest, BdtReportWithAReportFieldJoinsTheLastPatient)
     EXPECT_EQ(add(image("report.BDT")), 0);
     ASSERT_EQ(form->lvBDTListTemp->Items().Count(), 1);
     EXPECT_EQ(form->lvBDTListTemp->Items().Item(0)->Caption, "DOE JOHN");
-    EXPECT_EQ(form->lvBDTListTemp->Items().Item(0)->SubItem(4), image("report.BDT"));
+    EXPECT_EQ(ScanValue(*form->lvBDTListTemp->Items().Item(0), ScanColumn::File), image("report.BDT"));
 }
 
 TEST_F(AddImportFileTest, ReportFilesJoinTheLastPatient)
@@ -469,10 +469,10 @@ TEST_F(AddImportFileTest, ReportFilesJoinTheLastPatient)
     ASSERT_EQ(form->lvBDTListTemp->Items().Count(), 1);
     const TListItem* report = form->lvBDTListTemp->Items().Item(0);
     EXPECT_EQ(report->Caption, "DOE JOHN");
-    EXPECT_EQ(report->SubItem(4), image("missing.RTF"));
-    EXPECT_EQ(report->SubItem(5), lastRow()->SubItem(5));
-    EXPECT_EQ(report->SubItem(0), "UN");
-    EXPECT_EQ(report->SubItem(9), std::to_string(ListRowNumber));
+    EXPECT_EQ(ScanValue(*report, ScanColumn::File), image("missing.RTF"));
+    EXPECT_EQ(ScanValue(*report, ScanColumn::BirthDate), ScanValue(*lastRow(), ScanColumn::BirthDate));
+    EXPECT_EQ(ScanValue(*report, ScanColumn::PatientId), "UN");
+    EXPECT_EQ(ScanValue(*report, ScanColumn::RowNumber), std::to_string(ListRowNumber));
     EXPECT_EQ(list->Items().Count(), 1); // reports never go to the scan list
 }
 

@@ -95,7 +95,7 @@ TEST_F(CatalogueReader, TextsLongerThanAnyNameAreCutOnceAndLogged)
     ASSERT_EQ(scanList().Items().Count(), 4);
     for (int32_t i = 0; i < 4; ++i) {
         EXPECT_EQ(scanList().Items().Item(i)->Caption.size(), MaxScanRowText);
-        EXPECT_EQ(scanList().Items().Item(i)->SubItem(0).size(), MaxScanRowText);
+        EXPECT_EQ(ScanValue(*scanList().Items().Item(i), ScanColumn::PatientId).size(), MaxScanRowText);
     }
     EXPECT_EQ(Column(scanList(), 4)[3], media.path() + "/Archive/" + longFile);
     EXPECT_EQ(log.count("longer than"), 1u) << log.text();
@@ -157,7 +157,7 @@ TEST_F(CatalogueReader, ManyPatientsAndManySeriesGiveEveryRowInOrder)
             hostile::CatalogueText(patients, 1, series), "/nonexistent", [] { return false; },
             [&](const TQVString& caption, ScanRowColumns& columns) {
                 names.push_back(caption);
-                numbers.push_back(columns[2]);
+                numbers.push_back(columns[ScanColumn::SeriesNumber]);
             });
         ASSERT_EQ(names.size(), static_cast<size_t>(patients * series));
         EXPECT_EQ(names.back(), "Hostile" + std::to_string(patients - 1) + ", G");
@@ -193,14 +193,16 @@ TEST_F(CatalogueReader, ANestingFarDeeperThanACataloguesGivesNoRows)
 TEST_F(CatalogueReader, FieldsAreTheFirstTextOfTheFirstElement)
 {
     std::vector<std::pair<std::string, std::string>> rows;
-    ReadCatalogueRows("<C><Patient PatID=\"A1\"><FamilyName> Zeile&#13;&#10;Zwei </FamilyName>"
-                      "<FamilyName>Later</FamilyName><PatID>B2</PatID>"
-                      "<Study Modality=\"MR\"><Series><SeriesNr><!-- c -->7</SeriesNr><Files>F1</Files></Series>"
-                      "</Study></Patient></C>",
-                      "/nonexistent", [] { return false; },
-                      [&](const TQVString& caption, ScanRowColumns& columns) {
-                          rows.emplace_back(caption, columns[0] + "|" + columns[6] + "|" + columns[2]);
-                      });
+    ReadCatalogueRows(
+        "<C><Patient PatID=\"A1\"><FamilyName> Zeile&#13;&#10;Zwei </FamilyName>"
+        "<FamilyName>Later</FamilyName><PatID>B2</PatID>"
+        "<Study Modality=\"MR\"><Series><SeriesNr><!-- c -->7</SeriesNr><Files>F1</Files></Series>"
+        "</Study></Patient></C>",
+        "/nonexistent", [] { return false; },
+        [&](const TQVString& caption, ScanRowColumns& columns) {
+            rows.emplace_back(caption, columns[ScanColumn::PatientId] + "|" + columns[ScanColumn::Modality] +
+                                           "|" + columns[ScanColumn::SeriesNumber]);
+        });
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].first, "Zeile\r\nZwei");
     EXPECT_EQ(rows[0].second, "A1|MR|");

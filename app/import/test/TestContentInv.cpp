@@ -25,17 +25,44 @@ protected:
     // columns and the characters the format cannot hold.
     void fillLists(TListView& images, TListView& reports)
     {
-        ScanRowColumns a{" 4711 ", "01.02.2019§1.2.3", "2", "1", "/x/y/IM1", "19500101", "CT", "", "Thorax",
-                         "5", "1.2.3.4", "", "0", "1.2.3.9", "/x/y/Thumb/IM1.bmp", "1", "16", "512", "512"};
+        ScanRowColumns a;
+        a[ScanColumn::PatientId] = " 4711 ";
+        a[ScanColumn::StudyDate] = "01.02.2019§1.2.3";
+        a[ScanColumn::SeriesNumber] = "2";
+        a[ScanColumn::InstanceNumber] = "1";
+        a[ScanColumn::File] = "/x/y/IM1";
+        a[ScanColumn::BirthDate] = "19500101";
+        a[ScanColumn::Modality] = "CT";
+        a[ScanColumn::StudyDescription] = "Thorax";
+        a[ScanColumn::RowNumber] = "5";
+        a[ScanColumn::SopInstanceUid] = "1.2.3.4";
+        a[ScanColumn::Scout] = "0";
+        a[ScanColumn::SeriesUid] = "1.2.3.9";
+        a[ScanColumn::Thumbnail] = "/x/y/Thumb/IM1.bmp";
+        a[ScanColumn::Frames] = "1";
+        a[ScanColumn::BitsAllocated] = "16";
+        a[ScanColumn::ImageColumns] = "512";
+        a[ScanColumn::ImageRows] = "512";
         AddScanRow(images, "Müller Hans", a);
-        ScanRowColumns b{"X", "", "7", "3", "C:\\media\\IM2", "", "MR", "F", "", "6", "1.2.3.5", "Line\nTwo",
-                         "1", "1.2.3.8", "", "", "", "", ""};
+        ScanRowColumns b;
+        b[ScanColumn::PatientId] = "X";
+        b[ScanColumn::SeriesNumber] = "7";
+        b[ScanColumn::InstanceNumber] = "3";
+        b[ScanColumn::File] = "C:\\media\\IM2";
+        b[ScanColumn::Modality] = "MR";
+        b[ScanColumn::Sex] = "F";
+        b[ScanColumn::RowNumber] = "6";
+        b[ScanColumn::SopInstanceUid] = "1.2.3.5";
+        b[ScanColumn::SeriesDescription] = "Line\nTwo";
+        b[ScanColumn::Scout] = "1";
+        b[ScanColumn::SeriesUid] = "1.2.3.8";
         AddScanRow(images, "  Doe;;;John;", b);
         ScanRowColumns report;
-        report.fill("UN");
-        report[4] = "/x/y/report.bdt";
-        report[5] = "19500101";
-        report[9] = "3";
+        for (TQVString& text : report)
+            text = "UN";
+        report[ScanColumn::File] = "/x/y/report.bdt";
+        report[ScanColumn::BirthDate] = "19500101";
+        report[ScanColumn::RowNumber] = "3";
         AddScanRow(reports, "Müller Hans", report);
     }
 
@@ -136,18 +163,18 @@ TEST_F(ContentInvIndex, ReadsBackTheSameRowsUpToTheDocumentedDifferences)
                                                    "", ""}));
     const TListItem* b = scanList().Items()[1];
     EXPECT_EQ(b->Caption, "  Doe,,,John,");
-    EXPECT_EQ(b->SubItem(4), media.file("IM2"));
-    EXPECT_EQ(b->SubItem(9), TQVString(firstRow + 1));
+    EXPECT_EQ(ScanValue(*b, ScanColumn::File), media.file("IM2"));
+    EXPECT_EQ(ScanValue(*b, ScanColumn::RowNumber), TQVString(firstRow + 1));
     EXPECT_EQ(ListRowNumber, firstRow + 2);
 
     // The report row goes to the report list, in the report-row layout.
     ASSERT_EQ(form->lvBDTListTemp->Items().Count(), 1);
     const TListItem* report = form->lvBDTListTemp->Items()[0];
     EXPECT_EQ(report->Caption, "Müller Hans");
-    EXPECT_EQ(report->SubItem(4), media.file("report.bdt"));
-    EXPECT_EQ(report->SubItem(5), "19500101");
-    EXPECT_EQ(report->SubItem(2), "UN");
-    EXPECT_EQ(report->SubItem(6), "UN");
+    EXPECT_EQ(ScanValue(*report, ScanColumn::File), media.file("report.bdt"));
+    EXPECT_EQ(ScanValue(*report, ScanColumn::BirthDate), "19500101");
+    EXPECT_EQ(ScanValue(*report, ScanColumn::SeriesNumber), "UN");
+    EXPECT_EQ(ScanValue(*report, ScanColumn::Modality), "UN");
 }
 
 TEST_F(ContentInvIndex, ShortAndLongLinesAndACountBeyondTheRows)
@@ -159,12 +186,12 @@ TEST_F(ContentInvIndex, ShortAndLongLinesAndACountBeyondTheRows)
     EXPECT_EQ(scan->ReadContentInv(drive.get(), TQVString(media.path())), 0);
     ASSERT_EQ(scanList().Items().Count(), 2);
     const TListItem* shortRow = scanList().Items()[0];
-    EXPECT_EQ(shortRow->SubItem(13), "44");
-    EXPECT_EQ(shortRow->SubItem(12), "1");
+    EXPECT_EQ(ScanValue(*shortRow, ScanColumn::SeriesUid), "44");
+    EXPECT_EQ(ScanValue(*shortRow, ScanColumn::Scout), "1");
     for (size_t column = 14; column < 19; ++column)
         EXPECT_EQ(shortRow->SubItem(column), "");
-    EXPECT_EQ(scanList().Items()[1]->SubItem(18), "x;;;y;;;z");
-    EXPECT_EQ(scanList().Items()[1]->SubItem(17), "10");
+    EXPECT_EQ(ScanValue(*scanList().Items()[1], ScanColumn::ImageRows), "x;;;y;;;z");
+    EXPECT_EQ(ScanValue(*scanList().Items()[1], ScanColumn::ImageColumns), "10");
 }
 
 TEST_F(ContentInvIndex, FailuresOfTheReaderAndTheWriter)
@@ -250,7 +277,7 @@ TEST_F(ContentInvIndex, ManyRowsAreReadInOrder)
     EXPECT_EQ(scan->ReadContentInv(drive.get(), TQVString(media.path())), 0);
     ASSERT_EQ(scanList().Items().Count(), 10000);
     EXPECT_EQ(scanList().Items()[9999]->Caption, "Hostile^4999");
-    EXPECT_EQ(scanList().Items()[9999]->SubItem(2), "2");
+    EXPECT_EQ(ScanValue(*scanList().Items()[9999], ScanColumn::SeriesNumber), "2");
 }
 
 // A row's texts beyond any name's length are cut to the bound of a row's
@@ -266,8 +293,8 @@ TEST_F(ContentInvIndex, TextsLongerThanAnyNameAreCutAndLogged)
     EXPECT_EQ(scan->ReadContentInv(drive.get(), TQVString(media.path())), 0);
     ASSERT_EQ(scanList().Items().Count(), 1);
     EXPECT_EQ(scanList().Items()[0]->Caption.size(), MaxScanRowText);
-    EXPECT_EQ(scanList().Items()[0]->SubItem(8).size(), MaxScanRowText);
-    EXPECT_EQ(scanList().Items()[0]->SubItem(4), media.path() + "/f1");
+    EXPECT_EQ(ScanValue(*scanList().Items()[0], ScanColumn::StudyDescription).size(), MaxScanRowText);
+    EXPECT_EQ(ScanValue(*scanList().Items()[0], ScanColumn::File), media.path() + "/f1");
     EXPECT_EQ(log.count("2 texts longer than 1024 characters (up to 50000) cut"), 1u) << log.text();
 }
 

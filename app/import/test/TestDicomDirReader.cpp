@@ -60,16 +60,18 @@ TEST_P(DicomDirTrees, GiveOneSortedRowPerImageRecord)
              return rows;
          }()) {
         EXPECT_EQ(row->SubItems.size(), static_cast<size_t>(ScanListColumns));
-        EXPECT_EQ(row->SubItem(12), "0");
-        EXPECT_FALSE(row->SubItem(10).empty());
-        EXPECT_EQ(row->SubItem(4).rfind(media.path() + "/", 0), 0u) << row->SubItem(4);
-        EXPECT_EQ(row->SubItem(4).find('\\'), std::string::npos);
+        EXPECT_EQ(ScanValue(*row, ScanColumn::Scout), "0");
+        EXPECT_FALSE(ScanValue(*row, ScanColumn::SopInstanceUid).empty());
+        EXPECT_EQ(ScanValue(*row, ScanColumn::File).rfind(media.path() + "/", 0), 0u)
+            << ScanValue(*row, ScanColumn::File);
+        EXPECT_EQ(ScanValue(*row, ScanColumn::File).find('\\'), std::string::npos);
         // The date, "§" and the study's UID.
-        EXPECT_EQ(row->SubItem(1).substr(10, 2), "\xC2\xA7") << row->SubItem(1);
-        EXPECT_GT(row->SubItem(1).size(), 12u);
+        EXPECT_EQ(ScanValue(*row, ScanColumn::StudyDate).substr(10, 2), "\xC2\xA7")
+            << ScanValue(*row, ScanColumn::StudyDate);
+        EXPECT_GT(ScanValue(*row, ScanColumn::StudyDate).size(), 12u);
         for (size_t column = 14; column < 19; ++column)
             EXPECT_EQ(row->SubItem(column), "");
-        numbers.insert(row->SubItem(9));
+        numbers.insert(ScanValue(*row, ScanColumn::RowNumber));
     }
     EXPECT_EQ(numbers.size(), static_cast<size_t>(GetParam().rows));
     EXPECT_EQ(devodirtest::readFile(copy), before);
@@ -93,7 +95,7 @@ using DicomDirReader = importtest::ScanForms;
 const TListItem* RowOfFile(TListView& list, const std::string& tail)
 {
     for (int32_t i = 0; i < list.Items().Count(); ++i) {
-        const std::string& path = list.Items()[i]->SubItem(4);
+        const std::string& path = ScanValue(*list.Items()[i], ScanColumn::File);
         if (path.size() >= tail.size() && path.compare(path.size() - tail.size(), tail.size(), tail) == 0)
             return list.Items()[i];
     }
@@ -111,31 +113,35 @@ TEST_F(DicomDirReader, NoRecordInheritsTheValuesOfTheOneBefore)
     const TListItem* first = RowOfFile(scanList(), "/77654033/CR1/6154");
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->Caption, "Doe^Archibald");
-    EXPECT_EQ(first->SubItem(0), "77654033");
-    EXPECT_EQ(first->SubItem(1), "01.01.2001\xC2\xA7" "1.3.6.1.4.1.5962.1.1.0.0.0.1196527414.5534.0.1");
-    EXPECT_EQ(first->SubItem(8), "XR C Spine Comp Min 4 Views");
-    EXPECT_EQ(first->SubItem(6), "CR");
-    EXPECT_EQ(first->SubItem(2), "1");
-    EXPECT_EQ(first->SubItem(11), "1"); // no description: the series number
-    EXPECT_EQ(first->SubItem(13), "1.3.6.1.4.1.5962.1.1.0.0.0.1196527414.5534.0.10");
-    EXPECT_EQ(first->SubItem(10), "1.3.6.1.4.1.5962.1.1.0.0.0.1196527414.5534.0.11");
+    EXPECT_EQ(ScanValue(*first, ScanColumn::PatientId), "77654033");
+    EXPECT_EQ(ScanValue(*first, ScanColumn::StudyDate), "01.01.2001\xC2\xA7"
+                                                        "1.3.6.1.4.1.5962.1.1.0.0.0.1196527414.5534.0.1");
+    EXPECT_EQ(ScanValue(*first, ScanColumn::StudyDescription), "XR C Spine Comp Min 4 Views");
+    EXPECT_EQ(ScanValue(*first, ScanColumn::Modality), "CR");
+    EXPECT_EQ(ScanValue(*first, ScanColumn::SeriesNumber), "1");
+    EXPECT_EQ(ScanValue(*first, ScanColumn::SeriesDescription), "1"); // no description: the series number
+    EXPECT_EQ(ScanValue(*first, ScanColumn::SeriesUid), "1.3.6.1.4.1.5962.1.1.0.0.0.1196527414.5534.0.10");
+    EXPECT_EQ(ScanValue(*first, ScanColumn::SopInstanceUid),
+              "1.3.6.1.4.1.5962.1.1.0.0.0.1196527414.5534.0.11");
 
     const TListItem* peter = RowOfFile(scanList(), "/98892001/CT2N/6293");
     ASSERT_NE(peter, nullptr);
     EXPECT_EQ(peter->Caption, "Doe^Peter");
-    EXPECT_EQ(peter->SubItem(8), "");
-    EXPECT_EQ(peter->SubItem(1), "01.01.2001\xC2\xA7" "1.3.6.1.4.1.5962.1.1.0.0.0.1194734704.16302.0.1");
+    EXPECT_EQ(ScanValue(*peter, ScanColumn::StudyDescription), "");
+    EXPECT_EQ(ScanValue(*peter, ScanColumn::StudyDate), "01.01.2001\xC2\xA7"
+                                                        "1.3.6.1.4.1.5962.1.1.0.0.0.1194734704.16302.0.1");
 
     const TListItem* carotids = RowOfFile(scanList(), "/98892003/MR1/15820");
     const TListItem* brain = RowOfFile(scanList(), "/98892003/MR1/4919");
     ASSERT_NE(carotids, nullptr);
     ASSERT_NE(brain, nullptr);
-    EXPECT_EQ(carotids->SubItem(1).substr(0, 10), brain->SubItem(1).substr(0, 10));
-    EXPECT_NE(carotids->SubItem(1), brain->SubItem(1));
+    EXPECT_EQ(ScanValue(*carotids, ScanColumn::StudyDate).substr(0, 10),
+              ScanValue(*brain, ScanColumn::StudyDate).substr(0, 10));
+    EXPECT_NE(ScanValue(*carotids, ScanColumn::StudyDate), ScanValue(*brain, ScanColumn::StudyDate));
 
     // Sorted: Archibald first, his 2001 study before the 1995 one.
     EXPECT_EQ(scanList().Items()[0]->Caption, "Doe^Archibald");
-    EXPECT_EQ(scanList().Items()[0]->SubItem(1).substr(0, 10), "01.01.2001");
+    EXPECT_EQ(ScanValue(*scanList().Items()[0], ScanColumn::StudyDate).substr(0, 10), "01.01.2001");
     EXPECT_EQ(scanList().Items()[30]->Caption, "Doe^Peter");
 }
 
@@ -345,7 +351,7 @@ TEST_F(DicomDirReader, ManyRecordsGiveEachImageOnce)
               12500);
     EXPECT_EQ(scanList().Items()[0]->Caption, "HOSTILE^P0");
     EXPECT_EQ(scanList().Items()[12499]->Caption, "HOSTILE^P12499");
-    EXPECT_EQ(scanList().Items()[12499]->SubItem(0), "ID12499");
+    EXPECT_EQ(ScanValue(*scanList().Items()[12499], ScanColumn::PatientId), "ID12499");
 }
 
 // A DICOMDIR of thousands of records is listed while the windows go on
@@ -389,12 +395,12 @@ TEST_F(DicomDirReader, RowsJoinTheListsRowsInOrderNumberedInFileOrder)
     std::set<int32_t> patients;
     for (int32_t i = 0; i < scanList().Items().Count(); ++i) {
         const TListItem* row = scanList().Items()[i];
-        const std::string& id = row->SubItem(0);
+        const std::string& id = ScanValue(*row, ScanColumn::PatientId);
         if (id.rfind("ID", 0) != 0)
             continue;
         const int32_t patient = std::stoi(id.substr(2));
         patients.insert(patient);
-        EXPECT_EQ(row->SubItem(9), std::to_string(firstRow + patient)) << row->Caption;
+        EXPECT_EQ(ScanValue(*row, ScanColumn::RowNumber), std::to_string(firstRow + patient)) << row->Caption;
     }
     EXPECT_EQ(patients.size(), static_cast<size_t>(Patients));
     EXPECT_EQ(ListRowNumber, firstRow + Patients);

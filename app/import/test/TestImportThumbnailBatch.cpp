@@ -129,7 +129,8 @@ protected:
             for (size_t c = 0; c < item->SubItems.size(); ++c)
                 row.push_back(c == 9 ? std::to_string(std::stoi(item->SubItem(c)) - firstNumber) : item->SubItem(c));
             result.rows.push_back(row);
-            result.pictures[item->SubItem(14)] = FileBytes(item->SubItem(14));
+            result.pictures[ScanValue(*item, ScanColumn::Thumbnail)] =
+                FileBytes(ScanValue(*item, ScanColumn::Thumbnail));
         }
         result.rowNumbersUsed = ImportRowNumber - firstNumber;
         result.reportPatient = LastImportPatientName;
@@ -437,9 +438,11 @@ TEST_F(ImportThumbnailBatchTest, ACancelledBatchAddsTheRowsBeforeItsFirstDropped
     EXPECT_EQ(ImportRowNumber - firstNumber, added);
     for (int32_t i = 0; i < added; ++i) {
         const TListItem* item = list->Items().Item(i);
-        EXPECT_EQ(item->SubItem(4), sequential.rows[size_t(i)][5]);
-        EXPECT_EQ(std::stoi(item->SubItem(9)) - firstNumber, i);
-        EXPECT_TRUE(FileBytes(item->SubItem(14)) == sequential.pictures.at(item->SubItem(14))) << item->SubItem(14);
+        EXPECT_EQ(ScanValue(*item, ScanColumn::File), sequential.rows[size_t(i)][5]);
+        EXPECT_EQ(std::stoi(ScanValue(*item, ScanColumn::RowNumber)) - firstNumber, i);
+        EXPECT_TRUE(FileBytes(ScanValue(*item, ScanColumn::Thumbnail)) ==
+                    sequential.pictures.at(ScanValue(*item, ScanColumn::Thumbnail)))
+            << ScanValue(*item, ScanColumn::Thumbnail);
     }
     EXPECT_TRUE(TemporaryFiles(folder).empty());
 }

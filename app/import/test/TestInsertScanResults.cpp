@@ -6,6 +6,7 @@
 #include "FolderImportTestSupport.h"
 
 #include "PacedCall.h"
+#include "SeriesImageRow.h"
 
 #include <gtest/gtest.h>
 
@@ -124,19 +125,29 @@ TEST_F(InsertScanResultsTest, TheRowOfARealImageBecomesTheTablesDataset)
     const std::vector<IQVDataset*> rows = Attached(SeriesItems(tree)[0]);
     ASSERT_EQ(rows.size(), 1u);
     IQVDataset* row = rows[0];
-    const std::string column1 = copy.SubItem(1);
+    const std::string column1 = ScanValue(copy, ScanColumn::StudyDate);
     ASSERT_EQ(column1.substr(10, 2), "§");
     const std::vector<std::tuple<uint16_t, uint16_t, std::string>> expected = {
-        {0x0010, 0x0010, copy.Caption},       {0x0010, 0x0030, copy.SubItem(5)},
-        {0x0010, 0x0020, copy.SubItem(0)},    {0x0010, 0x0040, copy.SubItem(7)},
-        {0x0008, 0x1030, copy.SubItem(8)},    {0x0008, 0x0020, column1.substr(0, 10)},
-        {0x0008, 0x0030, "072730"},           {0x0008, 0x0060, "CT"},
-        {0x0020, 0x000E, copy.SubItem(13)},   {0x0020, 0x0011, copy.SubItem(2)},
-        {0x0020, 0x000D, column1.substr(12)}, {0x0008, 0x0050, ""},
-        {0x9911, 0x10AC, "0"},                {0x9911, 0x10AD, "1"},
-        {0x9911, 0x10B0, copy.SubItem(14)},   {0x9911, 0x10B2, "0"},
-        {0x0008, 0x103E, copy.SubItem(11)},   {0x9911, 0x10B8, copy.SubItem(15)},
-        {0x9911, 0x10BA, "16"},               {0x9911, 0x10AE, "128"},
+        {0x0010, 0x0010, copy.Caption},
+        {0x0010, 0x0030, ScanValue(copy, ScanColumn::BirthDate)},
+        {0x0010, 0x0020, ScanValue(copy, ScanColumn::PatientId)},
+        {0x0010, 0x0040, ScanValue(copy, ScanColumn::Sex)},
+        {0x0008, 0x1030, ScanValue(copy, ScanColumn::StudyDescription)},
+        {0x0008, 0x0020, column1.substr(0, 10)},
+        {0x0008, 0x0030, "072730"},
+        {0x0008, 0x0060, "CT"},
+        {0x0020, 0x000E, ScanValue(copy, ScanColumn::SeriesUid)},
+        {0x0020, 0x0011, ScanValue(copy, ScanColumn::SeriesNumber)},
+        {0x0020, 0x000D, column1.substr(12)},
+        {0x0008, 0x0050, ""},
+        {0x9911, 0x10AC, "0"},
+        {0x9911, 0x10AD, "1"},
+        {0x9911, 0x10B0, ScanValue(copy, ScanColumn::Thumbnail)},
+        {0x9911, 0x10B2, "0"},
+        {0x0008, 0x103E, ScanValue(copy, ScanColumn::SeriesDescription)},
+        {0x9911, 0x10B8, ScanValue(copy, ScanColumn::Frames)},
+        {0x9911, 0x10BA, "16"},
+        {0x9911, 0x10AE, "128"},
         {0x9911, 0x10AF, "128"}};
     // Texts are kept without trailing blanks, as DICOM pads them.
     const auto trimmed = [](std::string text) {
@@ -148,8 +159,8 @@ TEST_F(InsertScanResultsTest, TheRowOfARealImageBecomesTheTablesDataset)
         EXPECT_EQ(Text(row, group, element), trimmed(value)) << std::hex << group << "," << element;
     EXPECT_TRUE(rowvalues::Has(row, 0x0008, 0x0050));
     // The attached entry is a copy of the row with the file.
-    EXPECT_EQ(Record(SeriesItems(tree)[0])->ImageItems.front()->SubItem(4), file);
-    EXPECT_EQ(copy.SubItem(14), media.path() + "/Thumb/CT1.bmp");
+    EXPECT_EQ(ImageFileOf(*Record(SeriesItems(tree)[0])->ImageItems.front()), file);
+    EXPECT_EQ(ScanValue(copy, ScanColumn::Thumbnail), media.path() + "/Thumb/CT1.bmp");
 }
 
 // Files of converters that write no study date (DCMTK's img2dcm here): each
@@ -218,8 +229,9 @@ TEST_F(InsertScanResultsTest, EveryRowGetsTheMiddleThumbnailOfItsSeriesInTheSort
     size_t checked = 0;
     for (TElTreeItem* series : SeriesItems(tree))
         for (TListItem* entry : Record(series)->ImageItems) {
-            EXPECT_EQ(Text(static_cast<IQVDataset*>(entry->Data), 0x9911, 0x10B0), expected.at(entry->SubItem(4)))
-                << entry->SubItem(4);
+            EXPECT_EQ(Text(static_cast<IQVDataset*>(entry->Data), 0x9911, 0x10B0),
+                      expected.at(ImageFileOf(*entry)))
+                << ImageFileOf(*entry);
             ++checked;
         }
     EXPECT_EQ(checked, 9u);

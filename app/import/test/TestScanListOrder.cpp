@@ -12,11 +12,11 @@ TListItem* Row(TListView& list, const char* caption, const char* date, const cha
                const char* series, const char* instance)
 {
     ScanRowColumns columns;
-    columns[1] = date;
-    columns[6] = modality;
-    columns[12] = scout;
-    columns[2] = series;
-    columns[3] = instance;
+    columns[ScanColumn::StudyDate] = date;
+    columns[ScanColumn::Modality] = modality;
+    columns[ScanColumn::Scout] = scout;
+    columns[ScanColumn::SeriesNumber] = series;
+    columns[ScanColumn::InstanceNumber] = instance;
     return AddScanRow(list, caption, columns);
 }
 
@@ -32,9 +32,11 @@ TEST(ScanListOrder, GivesTheStudyListsOrderOnWellFormedRows)
     SortScanList(list);
     std::vector<std::string> order;
     for (int32_t i = 0; i < list.Items().Count(); ++i)
-        order.push_back(list.Items()[i]->Caption + "/" + list.Items()[i]->SubItem(1).substr(6) + "/" +
-                        list.Items()[i]->SubItem(12) + "/" + list.Items()[i]->SubItem(2) + "/" +
-                        list.Items()[i]->SubItem(3));
+        order.push_back(list.Items()[i]->Caption + "/" +
+                        ScanValue(*list.Items()[i], ScanColumn::StudyDate).substr(6) + "/" +
+                        ScanValue(*list.Items()[i], ScanColumn::Scout) + "/" +
+                        ScanValue(*list.Items()[i], ScanColumn::SeriesNumber) + "/" +
+                        ScanValue(*list.Items()[i], ScanColumn::InstanceNumber));
     EXPECT_EQ(order, (std::vector<std::string>{"a/2020/1/9/1", "a/2020/0/2/-1", "a/2020/0/2/1", "a/2020/0/10/1",
                                                "A/2019/0/1/1", "b/2020/0/1/1"}));
 }

@@ -34,7 +34,9 @@ std::string ReferenceThumbnail(TNEWDATAFORM& form, const TListItem& row, const T
     if (collected.empty())
         return "";
     const TListItem* middle = collected[collected.size() / 2];
-    return !middle->SubItem(14).empty() ? middle->SubItem(14) : form.DefaultThumbnailPath(middle->SubItem(4));
+    return !ScanValue(*middle, ScanColumn::Thumbnail).empty()
+               ? ScanValue(*middle, ScanColumn::Thumbnail)
+               : form.DefaultThumbnailPath(ScanValue(*middle, ScanColumn::File));
 }
 
 // A row: caption, then column values by number; the rest empty.
@@ -169,7 +171,8 @@ protected:
         for (int32_t i = 0; i < list.Items().Count(); ++i)
             rows.push_back(list.Items().Item(i));
         for (TListItem* row : rows) {
-            SCOPED_TRACE(row == &stranger ? std::string("the stranger") : "row " + row->SubItem(4));
+            SCOPED_TRACE(row == &stranger ? std::string("the stranger")
+                                          : "row " + ScanValue(*row, ScanColumn::File));
             const std::string expected = ReferenceThumbnail(*form, *row, list);
             EXPECT_EQ(form->FindBestThumbnail(row, &list), expected);
             EXPECT_EQ(form->FindBestThumbnail(row, index), expected);

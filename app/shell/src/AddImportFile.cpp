@@ -167,11 +167,11 @@ void AddImportReportRow(TListView& list, const TQVString& fileName)
 {
     TListItem* item = list.Items().Add();
     item->Caption = LastImportPatientName;
-    std::vector<TQVString> columns(13, TQVString("UN"));
-    columns[4] = fileName;
-    columns[5] = LastImportBirthDate;
-    columns[9] = ToText(ListRowNumber);
-    item->SubItems = std::move(columns);
+    // A report's row: "UN" up to the series key, which a report has none of.
+    item->SubItems.assign(static_cast<size_t>(ScanColumn::SeriesUid), TQVString("UN"));
+    SetScanValue(*item, ScanColumn::File, fileName);
+    SetScanValue(*item, ScanColumn::BirthDate, LastImportBirthDate);
+    SetScanValue(*item, ScanColumn::RowNumber, ToText(ListRowNumber));
 }
 
 // Hands the picture of the file in the scratch slot to the batch when it can
@@ -420,30 +420,31 @@ int32_t TNEWDATAFORM::AddImportFile(const TQVString& fileName, uint32_t& size, T
     row.List = &list;
     row.Named = !family.empty() || !given.empty();
     ScanRowColumns& columns = row.Columns;
-    columns[0] = FieldText(header.PatientID);
-    columns[1] = FieldText(header.StudyDate) + "§" + studyInstanceUid;
-    columns[2] = ToText(series);
-    columns[3] = ShortestNumber(header.InstanceNumber);
-    columns[4] = fileName;
-    columns[5] = FieldText(header.PatientBirthDate);
-    columns[6] = FieldText(header.Modality);
-    columns[7] = FieldText(header.PatientSex);
-    columns[8] = studyDescription;
-    columns[10] = sopInstanceUid;
+    columns[ScanColumn::PatientId] = FieldText(header.PatientID);
+    columns[ScanColumn::StudyDate] = FieldText(header.StudyDate) + "§" + studyInstanceUid;
+    columns[ScanColumn::SeriesNumber] = ToText(series);
+    columns[ScanColumn::InstanceNumber] = ShortestNumber(header.InstanceNumber);
+    columns[ScanColumn::File] = fileName;
+    columns[ScanColumn::BirthDate] = FieldText(header.PatientBirthDate);
+    columns[ScanColumn::Modality] = FieldText(header.Modality);
+    columns[ScanColumn::Sex] = FieldText(header.PatientSex);
+    columns[ScanColumn::StudyDescription] = studyDescription;
+    columns[ScanColumn::SopInstanceUid] = sopInstanceUid;
     if (row.Named) {
-        columns[11] = seriesDescription.size() > 10 ? seriesDescription : seriesDescription + " " + bodyPart;
-        columns[12] = scout ? "1" : "0";
+        columns[ScanColumn::SeriesDescription] =
+            seriesDescription.size() > 10 ? seriesDescription : seriesDescription + " " + bodyPart;
+        columns[ScanColumn::Scout] = scout ? "1" : "0";
     } else {
-        columns[11] = "0";
-        columns[12] = "0";
+        columns[ScanColumn::SeriesDescription] = "0";
+        columns[ScanColumn::Scout] = "0";
     }
-    columns[13] = seriesInstanceUid;
-    columns[15] = ToText(frames);
-    columns[16] = ToText(bits);
-    columns[17] = ToText(header.DisplayWidth);
-    columns[18] = ToText(header.DisplayHeight);
-    columns[19] = studyTime;
-    columns[20] = accessionNumber;
+    columns[ScanColumn::SeriesUid] = seriesInstanceUid;
+    columns[ScanColumn::Frames] = ToText(frames);
+    columns[ScanColumn::BitsAllocated] = ToText(bits);
+    columns[ScanColumn::ImageColumns] = ToText(header.DisplayWidth);
+    columns[ScanColumn::ImageRows] = ToText(header.DisplayHeight);
+    columns[ScanColumn::StudyTime] = studyTime;
+    columns[ScanColumn::AccessionNumber] = accessionNumber;
     row.Caption = row.Named ? family + " " + given : TQVString("UNKNOWN");
 
     const bool toTemp = UseDatabase ? offline != 0 : false;

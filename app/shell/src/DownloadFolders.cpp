@@ -5,6 +5,7 @@
 
 #include "IQVDataset.h"
 #include "ScanListRows.h"
+#include "SeriesImageRow.h"
 #include "TApplication.h"
 #include "TElPageControl.h"
 #include "TElTree.h"
@@ -88,7 +89,7 @@ void TNEWDATAFORM::RemoveFileFromDownloadTree(TElTree* tree, const TQVString& fi
             continue;
         for (auto it = data->ImageItems.begin(); it != data->ImageItems.end(); ++it) {
             TListItem* entry = *it;
-            if (entry == nullptr || entry->SubItem(4) != file)
+            if (entry == nullptr || ImageFileOf(*entry) != file)
                 continue;
             data->ImageItems.erase(it);
             delete static_cast<IQVDataset*>(entry->Data);
@@ -138,7 +139,7 @@ void TNEWDATAFORM::OpenDownloadedStudy(const TQVString& folder)
         TItemData* data = DownloadItemData(item);
         if (!IsSeriesItem(data) || data->ImageItems.empty() || data->ImageItems.front() == nullptr)
             continue;
-        if (!data->ImageItems.front()->SubItem(4).starts_with(prefix))
+        if (!ImageFileOf(*data->ImageItems.front()).starts_with(prefix))
             continue;
         AutoLoadTreeItem(item);
         return;

@@ -147,7 +147,8 @@ std::vector<std::pair<TQVString, size_t>> HiddenRows(TListView& list, const std:
     PacedCall paced(meanwhile);
     for (int32_t i = 0; i < list.Items().Count(); ++i) {
         paced.Tick();
-        const char* kind = studytree::HiddenRowKind(AnsiUpperCase(list.Items().Item(i)->SubItem(6)), TQVString());
+        const char* kind = studytree::HiddenRowKind(
+            AnsiUpperCase(ScanValue(*list.Items().Item(i), ScanColumn::Modality)), TQVString());
         if (kind == nullptr)
             continue;
         const auto known = std::find_if(kinds.begin(), kinds.end(), [kind](const auto& k) { return k.first == kind; });

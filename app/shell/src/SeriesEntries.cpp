@@ -9,6 +9,7 @@
 #include "QVDicomDataset.h"
 #include "QVTextHelpers.h"
 #include "RowValues.h"
+#include "ScanListRows.h"
 #include "SeriesThumbnailIndex.h"
 #include "SettingsGlobals.h"
 #include "TElTree.h"
@@ -24,6 +25,7 @@
 namespace {
 
 // Columns of a series entry.
+constexpr size_t EntryPatientId = 0;
 constexpr size_t EntryStudy = 1;
 constexpr size_t EntrySeries = 2;
 constexpr size_t EntryBirthDate = 3;
@@ -48,8 +50,8 @@ bool IsSingleImageModality(const TQVString& modality)
 // picture beside its file.
 TQVString SeriesThumbnailOf(TNEWDATAFORM& form, const TListItem& row)
 {
-    const TQVString thumbnail = row.SubItem(14);
-    return !thumbnail.empty() ? thumbnail : form.DefaultThumbnailPath(row.SubItem(4));
+    const TQVString thumbnail = ScanValue(row, ScanColumn::Thumbnail);
+    return !thumbnail.empty() ? thumbnail : form.DefaultThumbnailPath(ScanValue(row, ScanColumn::File));
 }
 
 } // namespace
@@ -114,8 +116,10 @@ std::string SeriesEntryKey(const TQVString& caption, const TQVString& study, con
 
 std::string RowSeriesKey(const TListItem& row)
 {
-    return SeriesEntryKey(row.Caption, row.SubItem(1), row.SubItem(5), row.SubItem(6), row.SubItem(7),
-                          row.SubItem(13), row.SubItem(9), row.SubItem(12));
+    return SeriesEntryKey(row.Caption, ScanValue(row, ScanColumn::StudyDate),
+                          ScanValue(row, ScanColumn::BirthDate), ScanValue(row, ScanColumn::Modality),
+                          ScanValue(row, ScanColumn::Sex), ScanValue(row, ScanColumn::SeriesUid),
+                          ScanValue(row, ScanColumn::RowNumber), ScanValue(row, ScanColumn::Scout));
 }
 
 std::string EntrySeriesKey(const TListItem& entry)
@@ -132,11 +136,16 @@ TListItem* TNEWDATAFORM::AddSeriesEntry(TListItem& row, const TQVString& thumbna
     TListItem* entry = SelSeries->Items().Add();
     entry->Caption = row.Caption;
     size_t column = 0;
-    for (size_t from : {0, 1, 2, 5, 6, 7, 8, 9, 11, 12})
-        entry->SetSubItem(column++, row.SubItem(from));
+    for (ScanColumn from :
+         {ScanColumn::PatientId, ScanColumn::StudyDate, ScanColumn::SeriesNumber, ScanColumn::BirthDate,
+          ScanColumn::Modality, ScanColumn::Sex, ScanColumn::StudyDescription, ScanColumn::RowNumber,
+          ScanColumn::SeriesDescription, ScanColumn::Scout})
+        entry->SetSubItem(column++, ScanValue(row, from));
     entry->SetSubItem(EntryImageCount, "1");
-    entry->SetSubItem(EntryThumbnail, !thumbnail.empty() ? thumbnail : DefaultThumbnailPath(row.SubItem(4)));
-    entry->SetSubItem(EntrySeriesUid, row.SubItem(13));
+    entry->SetSubItem(EntryThumbnail, !thumbnail.empty()
+                                          ? thumbnail
+                                          : DefaultThumbnailPath(ScanValue(row, ScanColumn::File)));
+    entry->SetSubItem(EntrySeriesUid, ScanValue(row, ScanColumn::SeriesUid));
     return entry;
 }
 
@@ -230,7 +239,7 @@ void TNEWDATAFORM::DatasetFromSeriesEntry(TListItem* entry, IQVDataset* dataset)
     // the item this one makes.
     rowvalues::Put(dataset, 0x0008, 0x0050, TQVString());
     rowvalues::Put(dataset, 0x9911, 0x10B2, scout);
-    rowvalues::Put(dataset, 0x0010, 0x0020, entry->SubItem(0));
+    rowvalues::Put(dataset, 0x0010, 0x0020, entry->SubItem(EntryPatientId));
 }
 
 int32_t TNEWDATAFORM::InsertSeriesIntoPanels(TListItem* entry)

@@ -8,6 +8,7 @@
 #include "QVLog.h"
 #include "QVTextHelpers.h"
 #include "RowValues.h"
+#include "SeriesImageRow.h"
 #include "SettingsGlobals.h"
 #include "StudyTreeGlobals.h"
 #include "StudyTreeInternal.h"
@@ -161,7 +162,7 @@ bool AttachListEntry(TItemData& record, TInsertOptions& options)
         QV_LOG(QV_LOG_ERROR, "InsertSeriesRow: list entry still belongs to a list, not attached");
         return false;
     }
-    const std::string lowerName = AttachedImageNames::LoweredName(entry->SubItem(4));
+    const std::string lowerName = AttachedImageNames::LoweredName(ImageFileOf(*entry));
     const bool picture = lowerName.size() >= 4 && lowerName.substr(lowerName.size() - 4) == ".jpg";
 
     // The entry is held against the first attached entry it meets, found by

@@ -13,6 +13,7 @@
 #include "QVSingleMoveHandler.h"
 #include "QVTextHelpers.h"
 #include "ReportTempFile.h"
+#include "SeriesImageRow.h"
 #include "SettingsGlobals.h"
 #include "StartupToolForms.h"
 #include "TApplication.h"
@@ -290,7 +291,7 @@ TQVString TNewSeriesMove::GetSeriesFileList(TElTreeItem* item, TQVString& patien
     TQVString files;
     for (const TListItem* image : data->ImageItems) {
         if (image != nullptr)
-            files += image->SubItem(4);
+            files += ImageFileOf(*image);
         files += "\n";
     }
     if (patientName.empty()) {

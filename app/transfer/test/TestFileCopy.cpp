@@ -295,7 +295,7 @@ TEST_F(CopyWindow, LocalFilesAreCopiedWritableNamedAndIndexed)
     EXPECT_EQ(2, ContentInvRowCount(lines[0]));
     std::set<std::string> files;
     for (size_t i = 1; i < lines.size(); ++i)
-        files.insert(ParseContentInvLine(lines[i], t.substr(0, t.size() - 1)).columns[4]);
+        files.insert(ParseContentInvLine(lines[i], t.substr(0, t.size() - 1)).columns[ScanColumn::File]);
     EXPECT_EQ((std::set<std::string>{t + "IMG00010.dcm", t + "MR.dcm"}), files);
 }
 
