@@ -26,6 +26,7 @@
 #include <string>
 #include <type_traits>
 #include <typeinfo>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -262,9 +263,19 @@ TEST_P(EveryClass, DeletingThroughTheBaseFreesEverything)
         return list.size();
     };
     makeAndDelete(); // caches the run time fills once (type information, locale)
-    const size_t before = allocatedBytes();
-    EXPECT_GE(makeAndDelete(), 3u);
-    EXPECT_EQ(allocatedBytes(), before);
+    // The heap is the process's: a thread of the test program (the log's
+    // writer) may allocate meanwhile. A leak shows in every round; such an
+    // allocation only in the round it falls into.
+    std::vector<std::pair<size_t, size_t>> rounds;
+    for (int32_t round = 0; round < 3; ++round) {
+        const size_t before = allocatedBytes();
+        EXPECT_GE(makeAndDelete(), 3u);
+        rounds.emplace_back(before, allocatedBytes());
+        if (rounds.back().first == rounds.back().second)
+            return;
+    }
+    for (const auto& [before, after] : rounds)
+        ADD_FAILURE() << "heap before " << before << " bytes, after " << after;
 }
 
 INSTANTIATE_TEST_SUITE_P(Annotations, EveryClass, ::testing::ValuesIn(classCases()), className);
