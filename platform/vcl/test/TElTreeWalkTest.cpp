@@ -32,6 +32,14 @@ std::vector<TElTreeItem*> Expected(TElTree& tree)
     return out;
 }
 
+// The tree sorts by caption.
+void SortByText(TElTree& tree)
+{
+    tree.OnCompareItems = [](TElTree*, TElTreeItem* a, int32_t& r, TElTreeItem* b) {
+        r = a->Text() < b->Text() ? -1 : (b->Text() < a->Text() ? 1 : 0);
+    };
+}
+
 ::testing::AssertionResult Consistent(TElTree& tree)
 {
     const std::vector<TElTreeItem*> all = Expected(tree);
@@ -97,9 +105,7 @@ TEST(TElTreeWalks, StayRightThroughRandomChanges)
     TElTree tree;
     int deletions = 0;
     tree.OnItemDeletion = [&](TElTree*, TElTreeItem*) { ++deletions; };
-    tree.OnCompareItems = [](TElTree*, TElTreeItem* a, int32_t& r, TElTreeItem* b) {
-        r = a->Text() < b->Text() ? -1 : (b->Text() < a->Text() ? 1 : 0);
-    };
+    SortByText(tree);
     RandomSteps steps{tree, random};
     const auto any = [&] { return steps.any(); };
     for (int step = 0; step < 400; ++step) {
@@ -162,9 +168,7 @@ TEST(TElTreeWalks, RecursiveSortReachesEveryLevelThroughChanges)
 {
     std::mt19937 random(23);
     TElTree tree;
-    tree.OnCompareItems = [](TElTree*, TElTreeItem* a, int32_t& r, TElTreeItem* b) {
-        r = a->Text() < b->Text() ? -1 : (b->Text() < a->Text() ? 1 : 0);
-    };
+    SortByText(tree);
     RandomSteps steps{tree, random};
     const auto any = [&] { return steps.any(); };
     int32_t largest = 0;
@@ -281,9 +285,7 @@ class RootsVersion : public testing::TestWithParam<RootsCase>
 TEST_P(RootsVersion, MovesOnWhenTheTopLevelLosesItemsOrOrder)
 {
     TElTree tree;
-    tree.OnCompareItems = [](TElTree*, TElTreeItem* a, int32_t& r, TElTreeItem* b) {
-        r = a->Text() < b->Text() ? -1 : (b->Text() < a->Text() ? 1 : 0);
-    };
+    SortByText(tree);
     TElTreeItem* b = tree.Items().AddChild(nullptr, "b");
     TElTreeItem* a = tree.Items().AddChild(nullptr, "a");
     tree.Items().AddChild(b, "child");
@@ -315,9 +317,7 @@ class ChildrenVersion : public testing::TestWithParam<RootsCase>
 TEST_P(ChildrenVersion, MovesOnWhenTheChildrenLoseItemsOrOrder)
 {
     TElTree tree;
-    tree.OnCompareItems = [](TElTree*, TElTreeItem* a, int32_t& r, TElTreeItem* b) {
-        r = a->Text() < b->Text() ? -1 : (b->Text() < a->Text() ? 1 : 0);
-    };
+    SortByText(tree);
     TElTreeItem* parent = tree.Items().AddChild(nullptr, "parent");
     TElTreeItem* other = tree.Items().AddChild(nullptr, "other");
     TElTreeItem* b = tree.Items().AddChild(parent, "b");
