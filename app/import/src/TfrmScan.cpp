@@ -7,6 +7,7 @@
 #include "QVDicomDataset.h"
 #include "QVLanguage.h"
 #include "QVLog.h"
+#include "ReleaseBeside.h"
 #include "RowValues.h"
 #include "ScanListRows.h"
 #include "SeriesThumbnailIndex.h"
@@ -136,6 +137,10 @@ void TfrmScan::InsertScanResults(TOpticalDriveData* drive)
             (void)dataset.release();
         }
     }
+    // The names and thumbnails of a million files take a second and more to
+    // free: beside the window, which answers meanwhile.
+    ReleaseBeside([this] { ProcessMessages(); }, std::make_unique<SeriesThumbnailIndex>(std::move(thumbnails)),
+                  std::make_unique<AttachedImageNames>(std::move(attachedNames)));
     if (list.Items().Count() == 0)
         SetStatusText(drive, "CURRENT_STATUS", GetUiText(657));
 }

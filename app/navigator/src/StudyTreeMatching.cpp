@@ -193,6 +193,44 @@ PatientIndex& IndexOf(TElTree& tree)
     return result;
 }
 
+// A study of at most this many series is walked: an index pays only for
+// the studies of many.
+constexpr int32_t SeriesWalkedBelow = 16;
+
+// The children of one study by series UID, each list in tree order: a study
+// of 20,000 one-file series would otherwise compare every new row with all
+// the series before it. It follows the study's children: children appended
+// are taken in at the next lookup; when a child went, came in between or
+// the children were sorted, it is built again. A child whose row was set
+// again stays under the UID it had (the lookup compares its row afresh):
+// the trees give a series item a new row only of the same series.
+struct SeriesIndex
+{
+    uint64_t childrenVersion = 0;
+    int32_t indexed = 0;
+    std::unordered_map<std::string, std::vector<TElTreeItem*>> items;
+};
+
+const SeriesIndex& SeriesIndexOf(TElTreeItem& study)
+{
+    auto index = std::static_pointer_cast<SeriesIndex>(study.ChildrenIndex);
+    if (!index || index->childrenVersion != study.ChildrenVersion()) {
+        index = std::make_shared<SeriesIndex>();
+        index->childrenVersion = study.ChildrenVersion();
+        study.ChildrenIndex = index;
+    }
+    for (; index->indexed < study.Count(); ++index->indexed) {
+        TElTreeItem* item = study.Child(index->indexed);
+        // Items without a row or a UID are never the same as anything.
+        if (IQVDataset* itemRow = RowOf(item)) {
+            if (auto uid = Present(itemRow, 0x0020, 0x000E)) {
+                index->items[std::move(*uid)].push_back(item);
+            }
+        }
+    }
+    return *index;
+}
+
 } // namespace
 
 bool studytree::IsSamePatient(IQVDataset* itemRow, IQVDataset* row)
@@ -308,5 +346,26 @@ TElTreeItem* studytree::FindSeriesItem(IQVDataset* row, TElTreeItem* studyItem)
     if (studyItem == nullptr) {
         return nullptr;
     }
-    return FirstMatch(studyItem->GetFirstChild(), [&](IQVDataset* itemRow) { return IsSameSeries(itemRow, row); });
+    const auto same = [&](IQVDataset* itemRow) { return IsSameSeries(itemRow, row); };
+    if (studyItem->Count() <= SeriesWalkedBelow) {
+        return FirstMatch(studyItem->GetFirstChild(), same);
+    }
+    // Only a child of the row's series UID can be the same series: the
+    // index names them in tree order, each compared as the walk compares.
+    const std::optional<TQVString> uid = Present(row, 0x0020, 0x000E);
+    if (!uid) {
+        return nullptr;
+    }
+    const SeriesIndex& index = SeriesIndexOf(*studyItem);
+    const auto found = index.items.find(*uid);
+    if (found == index.items.end()) {
+        return nullptr;
+    }
+    for (TElTreeItem* item : found->second) {
+        IQVDataset* itemRow = RowOf(item);
+        if (itemRow != nullptr && same(itemRow)) {
+            return item;
+        }
+    }
+    return nullptr;
 }

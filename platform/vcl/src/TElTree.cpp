@@ -460,7 +460,8 @@ void TElTreeItem::MoveToIns(TElTreeItem* newParent, int32_t index)
         return;
     }
     const SelectionKeeper keeper(*m_tree);
-    m_tree->m_items.changed(m_parent == nullptr || newParent == nullptr);
+    m_tree->m_items.reordered(m_parent);
+    m_tree->m_items.reordered(newParent);
     auto& from = siblings();
     const int32_t oldIndex = Index();
     std::unique_ptr<TElTreeItem> self = std::move(from[static_cast<size_t>(oldIndex)]);
@@ -595,6 +596,14 @@ void TElTreeItems::changed(bool roots)
     }
 }
 
+void TElTreeItems::reordered(TElTreeItem* parent)
+{
+    changed(parent == nullptr);
+    if (parent != nullptr) {
+        ++parent->m_childrenVersion;
+    }
+}
+
 TElTreeItem* TElTreeItems::RootItem(int32_t i) const
 {
     if (i < 0 || i >= RootCount()) {
@@ -612,7 +621,7 @@ void TElTreeItems::DeleteItem(TElTreeItem* item)
     // The handler may have moved things; find the item's place again.
     auto& list = item->siblings();
     const int32_t index = item->Index();
-    changed(item->m_parent == nullptr);
+    reordered(item->m_parent);
     m_count -= deleted;
     // Taken out at its known place, then deleted with its Qt children.
     if (index >= 0) {
@@ -817,7 +826,7 @@ void TElTree::applyOrder(TElTreeItemList& children, TElTreeItem* parent, const s
     }
     if (changed) {
         TElTreeItem::renumber(children, 0);
-        m_items.changed(parent == nullptr);
+        m_items.reordered(parent);
         if (m_qtFollowsLater) {
             m_qtOwesOrder = true;
         } else {

@@ -149,6 +149,14 @@ public:
     TElTreeItem* GetNext() const;
     // Whether `item` lies below this one.
     bool IsUnder(const TElTreeItem* item) const;
+    // Changes whenever the children lose one or change their order
+    // (deletion, moves away or in, sorting), not when one is appended; a
+    // lookup kept beside the children (ChildrenIndex) is built again when it
+    // moves on and takes in appended children as it finds them.
+    uint64_t ChildrenVersion() const { return m_childrenVersion; }
+    // Such a lookup, made and read by whoever needs one (the study trees'
+    // series of a study); it goes with the item.
+    std::shared_ptr<void> ChildrenIndex;
 
     // The row's caption and column texts in italics; off by default.
     bool Italic() const { return m_italic; }
@@ -187,6 +195,7 @@ private:
     // passes the children of a level where none has (the series of a
     // study) without visiting them.
     int32_t m_branchChildren = 0;
+    uint64_t m_childrenVersion = 0;
     QTreeWidgetItem* m_qt = nullptr;
     TElTreeItemList m_children;
     // The first style lives in the item (a row mostly has one, and an
@@ -251,6 +260,9 @@ private:
     friend class TElTreeItem;
     friend class TElTree;
     void changed(bool roots);
+    // The same for a change among parent's children (null: the top level)
+    // that is more than an append.
+    void reordered(TElTreeItem* parent);
     // The count of children with children of parent (null: the top level).
     int32_t& branchCount(TElTreeItem* parent) { return parent ? parent->m_branchChildren : m_branchRoots; }
     // Keep those counts after the item joined its parent's children, and

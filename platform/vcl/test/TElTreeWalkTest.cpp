@@ -32,6 +32,14 @@ std::vector<TElTreeItem*> Expected(TElTree& tree)
     return out;
 }
 
+// The tree sorts by caption.
+void SortByText(TElTree& tree)
+{
+    tree.OnCompareItems = [](TElTree*, TElTreeItem* a, int32_t& r, TElTreeItem* b) {
+        r = a->Text() < b->Text() ? -1 : (b->Text() < a->Text() ? 1 : 0);
+    };
+}
+
 ::testing::AssertionResult Consistent(TElTree& tree)
 {
     const std::vector<TElTreeItem*> all = Expected(tree);
@@ -97,9 +105,7 @@ TEST(TElTreeWalks, StayRightThroughRandomChanges)
     TElTree tree;
     int deletions = 0;
     tree.OnItemDeletion = [&](TElTree*, TElTreeItem*) { ++deletions; };
-    tree.OnCompareItems = [](TElTree*, TElTreeItem* a, int32_t& r, TElTreeItem* b) {
-        r = a->Text() < b->Text() ? -1 : (b->Text() < a->Text() ? 1 : 0);
-    };
+    SortByText(tree);
     RandomSteps steps{tree, random};
     const auto any = [&] { return steps.any(); };
     for (int step = 0; step < 400; ++step) {
@@ -162,9 +168,7 @@ TEST(TElTreeWalks, RecursiveSortReachesEveryLevelThroughChanges)
 {
     std::mt19937 random(23);
     TElTree tree;
-    tree.OnCompareItems = [](TElTree*, TElTreeItem* a, int32_t& r, TElTreeItem* b) {
-        r = a->Text() < b->Text() ? -1 : (b->Text() < a->Text() ? 1 : 0);
-    };
+    SortByText(tree);
     RandomSteps steps{tree, random};
     const auto any = [&] { return steps.any(); };
     int32_t largest = 0;
@@ -281,9 +285,7 @@ class RootsVersion : public testing::TestWithParam<RootsCase>
 TEST_P(RootsVersion, MovesOnWhenTheTopLevelLosesItemsOrOrder)
 {
     TElTree tree;
-    tree.OnCompareItems = [](TElTree*, TElTreeItem* a, int32_t& r, TElTreeItem* b) {
-        r = a->Text() < b->Text() ? -1 : (b->Text() < a->Text() ? 1 : 0);
-    };
+    SortByText(tree);
     TElTreeItem* b = tree.Items().AddChild(nullptr, "b");
     TElTreeItem* a = tree.Items().AddChild(nullptr, "a");
     tree.Items().AddChild(b, "child");
@@ -304,6 +306,51 @@ INSTANTIATE_TEST_SUITE_P(
         RootsCase{"MoveUnder", [](TElTree&, TElTreeItem* a, TElTreeItem* b) { a->MoveToIns(b, 0); }, true},
         RootsCase{"SortRoots", [](TElTree& t, TElTreeItem*, TElTreeItem*) { t.Sort(false); }, true},
         RootsCase{"Clear", [](TElTree& t, TElTreeItem*, TElTreeItem*) { t.Items().Clear(); }, true}),
+    [](const testing::TestParamInfo<RootsCase>& info) { return std::string(info.param.name); });
+
+// An item's children version moves on as the top level's does, for its own
+// children; a change elsewhere leaves it alone.
+class ChildrenVersion : public testing::TestWithParam<RootsCase>
+{
+};
+
+TEST_P(ChildrenVersion, MovesOnWhenTheChildrenLoseItemsOrOrder)
+{
+    TElTree tree;
+    SortByText(tree);
+    TElTreeItem* parent = tree.Items().AddChild(nullptr, "parent");
+    TElTreeItem* other = tree.Items().AddChild(nullptr, "other");
+    TElTreeItem* b = tree.Items().AddChild(parent, "b");
+    TElTreeItem* a = tree.Items().AddChild(parent, "a");
+    tree.Items().AddChild(b, "grandchild");
+    tree.Items().AddChild(other, "x");
+    TElTreeItem* bystander = tree.Items().AddChild(nullptr, "bystander");
+    tree.Items().AddChild(bystander, "y");
+    const uint64_t before = parent->ChildrenVersion();
+    const uint64_t bystanderBefore = bystander->ChildrenVersion();
+    GetParam().change(tree, a, b);
+    EXPECT_EQ(parent->ChildrenVersion() != before, GetParam().moves);
+    EXPECT_EQ(bystander->ChildrenVersion(), bystanderBefore);
+    EXPECT_TRUE(Consistent(tree));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, ChildrenVersion,
+    testing::Values(
+        RootsCase{"AppendChild",
+                  [](TElTree& t, TElTreeItem* a, TElTreeItem*) { t.Items().AddChild(a->Parent(), "c"); }, false},
+        RootsCase{"AddGrandchild", [](TElTree& t, TElTreeItem* a, TElTreeItem*) { t.Items().AddChild(a, "c"); },
+                  false},
+        RootsCase{"DeleteGrandchild", [](TElTree&, TElTreeItem*, TElTreeItem* b) { b->Child(0)->Delete(); }, false},
+        RootsCase{"DeleteLastChild", [](TElTree&, TElTreeItem* a, TElTreeItem*) { a->Delete(); }, true},
+        RootsCase{"MoveWithin", [](TElTree&, TElTreeItem* a, TElTreeItem*) { a->MoveToIns(a->Parent(), 0); }, true},
+        RootsCase{"MoveAway", [](TElTree&, TElTreeItem* a, TElTreeItem*) { a->MoveToIns(nullptr, 0); }, true},
+        RootsCase{"MoveIn",
+                  [](TElTree& t, TElTreeItem* a, TElTreeItem*) {
+                      t.Items().RootItem(1)->Child(0)->MoveToIns(a->Parent(), 1);
+                  },
+                  true},
+        RootsCase{"SortChildren", [](TElTree& t, TElTreeItem*, TElTreeItem*) { t.Sort(true); }, true}),
     [](const testing::TestParamInfo<RootsCase>& info) { return std::string(info.param.name); });
 
 } // namespace
