@@ -36,6 +36,18 @@ QColor MarkOn(const QColor& fill)
     return fill.lightness() >= 128 ? QColor(Qt::black) : QColor(Qt::white);
 }
 
+// The square a skinned indicator is drawn in, inside its place, with the
+// painter saved and set to draw its outline in `colour`.
+QRectF BeginSkinnedIndicator(const QStyleOption& option, QPainter& painter, const QColor& colour)
+{
+    const QRectF box = QRectF(option.rect).adjusted(1.5, 1.5, -1.5, -1.5);
+    const qreal side = std::min(box.width(), box.height());
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setPen(QPen(colour, 1.5));
+    return QRectF(box.center() - QPointF(side / 2, side / 2), QSizeF(side, side));
+}
+
 // A radio button beside a skin's light label text: the platform's light disc
 // with its small mark read as chosen when it was not. Here the choice is a
 // disc of the indicator's colour holding a large dot of a colour that
@@ -45,12 +57,8 @@ void DrawSkinnedRadioIndicator(const QStyleOption& option, QPainter& painter)
 {
     const QColor base = SkinnedIndicatorColour(option);
     const QColor dot = MarkOn(base);
-    const QRectF box = QRectF(option.rect).adjusted(1.5, 1.5, -1.5, -1.5);
-    const qreal side = std::min(box.width(), box.height());
-    const QRectF disc(box.center() - QPointF(side / 2, side / 2), QSizeF(side, side));
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing, true);
-    painter.setPen(QPen(base, 1.5));
+    const QRectF disc = BeginSkinnedIndicator(option, painter, base);
+    const qreal side = disc.width();
     if (option.state.testFlag(QStyle::State_On)) {
         painter.setBrush(base);
         painter.drawEllipse(disc);
@@ -74,12 +82,8 @@ void DrawSkinnedRadioIndicator(const QStyleOption& option, QPainter& painter)
 void DrawSkinnedCheckIndicator(const QStyleOption& option, QPainter& painter)
 {
     const QColor colour = SkinnedIndicatorColour(option);
-    const QRectF box = QRectF(option.rect).adjusted(1.5, 1.5, -1.5, -1.5);
-    const qreal side = std::min(box.width(), box.height());
-    const QRectF square(box.center() - QPointF(side / 2, side / 2), QSizeF(side, side));
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing, true);
-    painter.setPen(QPen(colour, 1.5));
+    const QRectF square = BeginSkinnedIndicator(option, painter, colour);
+    const qreal side = square.width();
     if (option.state.testFlag(QStyle::State_On)) {
         painter.setBrush(colour);
         painter.drawRect(square);
