@@ -16,6 +16,7 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QCheckBox>
+#include <QScreen>
 #include <QTreeWidgetItem>
 
 #include <cstdlib>
@@ -169,6 +170,35 @@ TEST_F(SendDialogWindow, ShownOnTheArchiveSourceWithAStudyTicked)
         dialog.get(), QPoint(dialog->ElTree1->TextCellLeft(2) + 30, row.top() + 30));
     EXPECT_EQ(QColor(180, 40, 40), shot.pixelColor(inTree));
     dialog->hide();
+}
+
+// The rows are drawn by the navigator's row drawing, laid out for its
+// tree's width: a navigator tree wider than the dialog's (as at a large text
+// size, where the destination headings take the dialog's right half) widens
+// the dialog's tree to it, the dialog growing about its middle, so that no
+// row's lines run under its marks or are cut at the right.
+TEST_F(SendDialogWindow, TheStudyTreeIsAsWideAsTheNavigatorsWhoseRowsItDraws)
+{
+    Patient();
+    window->ElPageControl1->SetActivePage(window->ElPageControl1->Pages(0));
+    window->resize(window->width() + 400, window->height());
+    window->show();
+    ASSERT_TRUE(devodirtest::WaitUntil([&] {
+        QCoreApplication::processEvents();
+        return window->ElTree1->width() > dialog->ElTree1->width() + 200;
+    })) << "the navigator's tree is " << window->ElTree1->width() << " wide";
+    const QRect before = dialog->geometry();
+    dialog->show();
+    QCoreApplication::processEvents();
+    EXPECT_GE(dialog->ElTree1->width(), window->ElTree1->width()) << "the study tree cuts the navigator's rows";
+    EXPECT_GT(dialog->width(), before.width());
+    const QRect room = dialog->screen()->availableGeometry();
+    if (dialog->width() <= room.width()) {
+        EXPECT_NEAR(dialog->geometry().center().x(), before.center().x(), 2);
+    }
+    EXPECT_GE(dialog->x(), room.left()) << "the dialog's left edge left its screen";
+    dialog->hide();
+    window->hide();
 }
 
 TEST_F(SendDialogWindow, AFolderChosenInTheFolderTreeFillsThePath)

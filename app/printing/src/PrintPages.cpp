@@ -19,10 +19,14 @@
 #include "TzComboBox.h"
 #include "ViewerControllerCalls.h"
 
+#include <QEvent>
+#include <QPointer>
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 
 namespace {
@@ -65,6 +69,116 @@ TQVString PageCaption(int32_t number)
 {
     return "  " + GetUiText(764) + " " + std::to_string(number) + "  ";
 }
+
+// The paper bounds are made for a back of this side; the paper grows and
+// shrinks in whole hundredths of them, never below a quarter.
+constexpr int32_t DesignBackSide = 700;
+constexpr int32_t ScaleSteps = 100;
+constexpr int32_t SmallestScaleStep = 25;
+
+// The paper's bounds of that orientation on a back of that size: the
+// design's bounds scaled by the back's shorter side, the design's square at
+// the back's top, in the middle across. A back of the design's size, or the
+// pixel or two more the window's frames leave it, gives them unchanged.
+QRect PaperBoundsOnBack(const QSize& back, bool portrait)
+{
+    const int32_t* rect = portrait ? PortraitPaperRect : LandscapePaperRect;
+    const int32_t steps =
+        std::max(SmallestScaleStep, std::min(back.width(), back.height()) * ScaleSteps / DesignBackSide);
+    const double scale = static_cast<double>(steps) / ScaleSteps;
+    const long side = std::lround(DesignBackSide * scale);
+    const long left = std::max(0L, (back.width() - side) / 2);
+    const auto at = [scale](int32_t design) { return std::lround(design * scale); };
+    return QRect(QPoint(static_cast<int32_t>(left + at(rect[0])), static_cast<int32_t>(at(rect[1]))),
+                 QPoint(static_cast<int32_t>(left + at(rect[0] + rect[2]) - 1),
+                        static_cast<int32_t>(at(rect[1] + rect[3]) - 1)));
+}
+
+// Where each control on a paper stands as a share of the paper, kept with
+// the place and paper size it was taken from: a control not moved since
+// keeps its share, so that growing and shrinking the paper again and again
+// adds no rounding drift; one placed anew takes its share from its place.
+constexpr const char* ShareProperty = "paperShare";
+constexpr const char* PlaceProperty = "paperPlace";
+constexpr const char* PaperSizeProperty = "paperSize";
+
+QRectF ShareOnPaper(const QWidget& control, const QSize& paper)
+{
+    const QRect place = control.geometry();
+    if (control.property(PlaceProperty).toRect() == place && control.property(PaperSizeProperty).toSize() == paper)
+        return control.property(ShareProperty).toRectF();
+    return QRectF(place.x() / static_cast<double>(paper.width()), place.y() / static_cast<double>(paper.height()),
+                  place.width() / static_cast<double>(paper.width()),
+                  place.height() / static_cast<double>(paper.height()));
+}
+
+// The controls on the paper keep their shares of it at its new size; the
+// edges are rounded, not the sizes, so that neighbours still meet.
+void ScalePaperControls(TPanel& paper, const QSize& from)
+{
+    const QSize to = paper.size();
+    for (QObject* child : paper.children()) {
+        auto* control = qobject_cast<QWidget*>(child);
+        if (control == nullptr || control->isWindow())
+            continue;
+        const QRectF share = ShareOnPaper(*control, from);
+        const auto x = [&to](double part) { return static_cast<int32_t>(std::lround(part * to.width())); };
+        const auto y = [&to](double part) { return static_cast<int32_t>(std::lround(part * to.height())); };
+        const QRect place(QPoint(x(share.left()), y(share.top())),
+                          QPoint(x(share.right()) - 1, y(share.bottom()) - 1));
+        // A viewer takes its bounds again whenever it is shown (a page
+        // chosen again): they are its new place.
+        if (auto* viewer = dynamic_cast<TFORM_MAIN*>(control)) {
+            viewer->BoundsLeft = place.x();
+            viewer->BoundsTop = place.y();
+            viewer->BoundsWidth = place.width();
+            viewer->BoundsHeight = place.height();
+        }
+        control->setGeometry(place);
+        control->setProperty(ShareProperty, share);
+        control->setProperty(PlaceProperty, place);
+        control->setProperty(PaperSizeProperty, to);
+    }
+}
+
+// Keeps a page's paper as large as its back allows: the print window grown
+// or shrunk (maximised, restored, dragged) grows or shrinks the paper with
+// everything on it, so the preview fills the room the window gives.
+class PaperFitter final : public QObject
+{
+public:
+    PaperFitter(TPanel& back, std::function<void(TPanel& paper)> fitted)
+        : QObject(&back), m_back(&back), m_fitted(std::move(fitted))
+    {
+        back.installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_back && event->type() == QEvent::Resize)
+            fit();
+        return false;
+    }
+
+private:
+    void fit()
+    {
+        TPanel* paper = DirectChild<TPanel>(m_back, "VP_Back");
+        if (paper == nullptr || paper->width() <= 0 || paper->height() <= 0)
+            return;
+        const QSize from = paper->size();
+        const QRect bounds = PaperBoundsOnBack(m_back->size(), paper->height() > paper->width());
+        if (bounds == paper->geometry())
+            return;
+        paper->setGeometry(bounds);
+        ScalePaperControls(*paper, from);
+        if (m_fitted)
+            m_fitted(*paper);
+    }
+
+    QPointer<TPanel> m_back;
+    std::function<void(TPanel& paper)> m_fitted;
+};
 
 } // namespace
 
@@ -136,6 +250,11 @@ void TImagePrinter::addBlankPage()
     auto* whole = new QVBoxLayout(sheet);
     whole->setContentsMargins(0, 0, 0, 0);
     whole->addWidget(back);
+    // The logo's text is painted again for its new size.
+    new PaperFitter(*back, [this](TPanel& paper) {
+        if (TPanel* logo = DirectChild<TPanel>(&paper, "Logo"))
+            paintTextToLogo(DirectChild<TImage>(logo, "Image"), false);
+    });
     TPanel* paper = MakePagePanel(back, "VP_Back", Qt::black);
     paper->show();
     if (PrintLogo) {
@@ -309,9 +428,9 @@ void TImagePrinter::SetPaperOrientation(uint8_t kind)
     TPanel* paper = currentPaper();
     if (paper == nullptr)
         return;
-    const int32_t* rect = kind == 1 ? PortraitPaperRect : kind == 2 ? LandscapePaperRect : nullptr;
-    if (rect != nullptr)
-        paper->setGeometry(rect[0], rect[1], rect[2], rect[3]);
+    // The design's bounds, scaled to the room the page has now.
+    if ((kind == 1 || kind == 2) && paper->parentWidget() != nullptr)
+        paper->setGeometry(PaperBoundsOnBack(paper->parentWidget()->size(), kind == 1));
 }
 
 void TImagePrinter::deleteVPs(bool release)

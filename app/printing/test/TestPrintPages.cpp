@@ -8,7 +8,10 @@
 #include "LayoutMetrics.h"
 #include "TImage.h"
 
+#include <QCoreApplication>
 #include <QLabel>
+
+#include <algorithm>
 
 using printtest::PrintWindowFixture;
 
@@ -228,6 +231,73 @@ TEST_F(PrintPages, TheGridGroupsFrameShowsItsTopEdgeBelowTheCaption)
         EXPECT_EQ(frame(side).top(), top.top());
         EXPECT_EQ(frame(side).bottom(), frame(4).bottom());
     }
+}
+
+// The print window maximised: the paper grows with the room its page gets,
+// every viewport and the logo strip keep their share of it and the logo's
+// picture its strip's size; a page chosen again keeps that size, and the
+// window made small again gives back the design's bounds, none drifted.
+TEST_F(PrintPages, ThePaperGrowsAndShrinksWithTheWindow)
+{
+    viewertest::ScopedGlobal<bool> logoOn(PrintLogo, true);
+    // Shown first: showing builds the pages of the saved settings.
+    printer->show();
+    printer->rbVorLan->setChecked(true);
+    chooseGrid("2 x 2");
+    printer->addSymPage();
+    ASSERT_EQ(printer->PageCount(), 2);
+    const QSize designWindow = printer->size();
+    ASSERT_TRUE(devodirtest::WaitUntil([&] {
+        QCoreApplication::processEvents();
+        return paper(1)->geometry() == QRect(3, 96, 694, 498);
+    })) << "the paper at the design size is not the design's";
+    std::vector<QRect> design;
+    for (const TFORM_MAIN* vp : viewports(1))
+        design.push_back(vp->geometry());
+    auto* strip = paper(1)->findChild<TPanel*>("Logo", Qt::FindDirectChildrenOnly);
+    ASSERT_NE(strip, nullptr);
+    const QRect designStrip = strip->geometry();
+
+    printer->resize(designWindow + QSize(700, 300));
+    ASSERT_TRUE(devodirtest::WaitUntil([&] {
+        QCoreApplication::processEvents();
+        return paper(1)->width() > 694;
+    })) << "the paper keeps its size in the grown window: " << paper(1)->width() << "x" << paper(1)->height();
+    const QWidget* back = paper(1)->parentWidget();
+    const double scale = static_cast<double>(paper(1)->width()) / 694;
+    EXPECT_NEAR(paper(1)->height(), 498 * scale, 2);
+    EXPECT_GE(std::min(back->width(), back->height()), 700 * scale - 1) << "the paper is larger than its back allows";
+    EXPECT_LE(std::min(back->width(), back->height()), 700 * scale + 8) << "the paper leaves room unused";
+    EXPECT_TRUE(back->rect().contains(paper(1)->geometry()));
+    const auto grown = viewports(1);
+    ASSERT_EQ(grown.size(), design.size());
+    for (size_t i = 0; i < grown.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_NEAR(grown[i]->x(), design[i].x() * scale, 1);
+        EXPECT_NEAR(grown[i]->width(), design[i].width() * scale, 2);
+        EXPECT_NEAR(grown[i]->height(), design[i].height() * scale, 2);
+    }
+    EXPECT_NEAR(strip->height(), designStrip.height() * scale, 2);
+    auto* image = strip->findChild<TImage*>("Image", Qt::FindDirectChildrenOnly);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->Picture().size(), strip->size());
+
+    // Another page and back: the viewers take their grown bounds again.
+    const QRect grownViewer = grown[3]->geometry();
+    printer->SetActivePageIndex(0);
+    printer->SetActivePageIndex(1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(viewports(1)[3]->geometry(), grownViewer);
+
+    printer->resize(designWindow);
+    ASSERT_TRUE(devodirtest::WaitUntil([&] {
+        QCoreApplication::processEvents();
+        return paper(1)->geometry() == QRect(3, 96, 694, 498);
+    })) << "the paper does not shrink back: " << paper(1)->width() << "x" << paper(1)->height();
+    for (size_t i = 0; i < design.size(); ++i)
+        EXPECT_EQ(viewports(1)[i]->geometry(), design[i]) << i;
+    EXPECT_EQ(strip->geometry(), designStrip);
+    printer->hide();
 }
 
 TEST_F(PrintPages, CaptionsAreNumberedAgainAfterADeletion)

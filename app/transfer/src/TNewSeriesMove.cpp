@@ -27,6 +27,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontMetrics>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QHeaderView>
 #include <QDir>
 #include <QGridLayout>
@@ -422,11 +424,67 @@ void TNewSeriesMove::FormShow()
 {
     RestoreNodeSelection();
     FillSourcesAndDestinations();
+    fitStudyTreeToNavigator();
     for (QComboBox* box : {Color_BI, Size_BI, Size_JP, Quality_JP, Color_BI_2, Size_BI_2, Size_JP_2, Quality_JP_2}) {
         if (box->currentIndex() < 0)
             box->setCurrentIndex(0);
     }
     cbEnhanced->setChecked(false);
+}
+
+void TNewSeriesMove::fitStudyTreeToNavigator()
+{
+    // The rows are drawn by the navigator's row drawing, which lays out a
+    // row's lines, its eye and its layout marks for the navigator tree's
+    // width. Narrower, as at a large text size where the destination list's
+    // headings take the dialog's right half, the lines ran under the marks
+    // and were cut: the tree takes the navigator tree's width (which stays
+    // on its screen), and the dialog grows for it about its middle, its left
+    // edge kept on its screen.
+    // The tree the rows came from, or the patient tree; one not shown on the
+    // screen has no width of its own yet.
+    if (NavigationForm == nullptr)
+        return;
+    const TElTree* shown = nullptr;
+    for (const TElTree* tree : {reinterpret_cast<const TElTree*>(ElTree1->Tag), static_cast<const TElTree*>(NavigationForm->ElTree1)})
+        if (shown == nullptr && tree != nullptr && tree->isVisible())
+            shown = tree;
+    if (shown == nullptr)
+        return;
+    ElTree1->setMinimumWidth(shown->width());
+    layout()->activate();
+    const QSize needed = size().expandedTo(minimumSizeHint());
+    if (needed == size())
+        return;
+    const QRect before = geometry();
+    QRect grown(QPoint(before.center().x() - needed.width() / 2, before.y()), needed);
+    if (const QScreen* shown = screen() != nullptr ? screen() : QGuiApplication::primaryScreen()) {
+        const QRect room = shown->availableGeometry();
+        grown.moveLeft(
+            std::clamp(grown.left(), room.left(), std::max(room.left(), room.right() + 1 - grown.width())));
+    }
+    setGeometry(grown);
+}
+
+void TNewSeriesMove::resizeEvent(QResizeEvent* event)
+{
+    TForm::resizeEvent(event);
+    if (!isVisible())
+        return;
+    // The panels laid out at once at their new places, the hidden
+    // destination panels on the shown one's, and their and the tree's skin
+    // pictures cut out there again (they showed the old places' picture).
+    QWidget* left = ElTree1->parentWidget();
+    QWidget* right = panDICOM->parentWidget();
+    for (QWidget* laidOut : {static_cast<QWidget*>(this), left, right, panDICOM})
+        laidOut->layout()->activate();
+    panExport->setGeometry(panDICOM->geometry());
+    panDirectory->setGeometry(panDICOM->geometry());
+    if (auto* skin = findChild<TVistaOptik*>(QString(), Qt::FindDirectChildrenOnly)) {
+        for (QWidget* panel : {left, right, panDICOM, panExport, panDirectory})
+            skin->ThemePanel(panel);
+        skin->ThemeTree(ElTree1, false);
+    }
 }
 
 void TNewSeriesMove::FillSourcesAndDestinations()

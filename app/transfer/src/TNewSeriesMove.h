@@ -189,7 +189,15 @@ public:
     // The job number counter of the dialog's identifier and list files.
     static int32_t MoveDatasetCounter;
 
+protected:
+    // A grown dialog places its panels and their skin pictures anew.
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    // The study tree as wide as the navigator's, whose row drawing it uses;
+    // the dialog grows for it within its screen.
+    void fitStudyTreeToNavigator();
+
     bool m_sortFlagBefore = false;
 };
 

@@ -20,6 +20,7 @@
 #include "TToolIconForm.h"
 #include "TVPControls.h"
 #include "TVistaOptik.h"
+#include "VclControls.h"
 
 #include <QCheckBox>
 #include <QFontMetrics>
@@ -187,8 +188,12 @@ void SidePanel::checkPresetsAndCinePages()
     TCineForm* cine = contentOf<TCineForm>(panel, 2);
     ASSERT_NE(presets, nullptr);
     ASSERT_NE(cine, nullptr);
-    // The widest text the speed label shows.
-    cine->Label6->setText(QString::fromUtf8("500 ms"));
+    // The widest text the speed label shows: the bar at its right end, set
+    // as the form sets it, so the label and the bar show the same speed.
+    cine->Speed->SetPosition(cine->Speed->maximum());
+    cine->SpeedChange(cine->Speed->Position());
+    EXPECT_EQ(cine->Label6->text().toStdString(), std::to_string(cine->Speed->Position() + 1) + " ms")
+        << "the speed label shows another speed than its bar";
     // The image list with as many windows as the standard list's presets.
     for (int32_t i = 1; i <= 5; ++i) {
         TElTreeItem* row = presets->ElTree2->Items().AddChild(nullptr, "CW: Fenster  #" + std::to_string(i));

@@ -171,14 +171,21 @@ void TElTree::paintRowInto(TElRowCanvas& canvas, TElTreeItem* item, bool focused
     if (OnItemPostDraw)
         OnItemPostDraw(this, canvas, QRect(textLeft, 0, w - textLeft, h), item);
     if (!check.isNull()) {
-        // Flat: a white square with a dark frame, a dark tick when checked;
-        // where Qt looks for the user's click on it.
+        // Flat, where Qt looks for the user's click on it: ticked, a white
+        // square with a dark frame and a dark tick; not ticked, only a frame
+        // in the rows' text colour with the row's ground inside, so that on
+        // a skin's dark ground it reads as an empty box, not as a light patch
+        // (a white square there looked ticked or disabled, not empty).
         QPainter box(&image);
         const QRect r(check.left(), (h - check.height()) / 2, check.width(), check.height());
-        box.fillRect(r, Qt::white);
-        box.setPen(QPen(QColor(64, 64, 64), 1));
-        box.drawRect(r.adjusted(0, 0, -1, -1));
-        if (item->Checked()) {
+        if (!item->Checked()) {
+            box.setPen(QPen(TextColor, 1));
+            box.drawRect(r.adjusted(0, 0, -1, -1));
+            box.drawRect(r.adjusted(1, 1, -2, -2));
+        } else {
+            box.fillRect(r, Qt::white);
+            box.setPen(QPen(QColor(64, 64, 64), 1));
+            box.drawRect(r.adjusted(0, 0, -1, -1));
             box.setRenderHint(QPainter::Antialiasing);
             box.setPen(QPen(Qt::black, 2));
             const QPointF a(r.left() + r.width() * 0.2, r.top() + r.height() * 0.5);

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <type_traits>
 
 namespace {
 
@@ -85,15 +86,17 @@ TEST_F(IndicatorContrastStyleTest, MarkTurnsLightOnADarkBaseAndKeepsAChosenContr
     EXPECT_LT(chosen.darkest, 100);
 }
 
-// A radio button of a skinned form (white label text on the skin's dark
-// teal face, the indicator's base white): the picture of its indicator.
-QImage SkinnedRadioIndicator(bool checked)
+// A button of a skinned form (white label text on the skin's dark teal
+// face, the indicator's base white or another): the picture of its
+// indicator.
+template <typename Button>
+QImage SkinnedIndicator(bool checked, const QColor& base = Qt::white)
 {
-    QRadioButton button(QStringLiteral("Hoch"));
+    Button button(QStringLiteral("Hoch"));
     QPalette palette = button.palette();
     palette.setColor(QPalette::WindowText, Qt::white);
     palette.setColor(QPalette::Text, Qt::white);
-    palette.setColor(QPalette::Base, Qt::white);
+    palette.setColor(QPalette::Base, base);
     palette.setColor(QPalette::Window, QColor(38, 78, 80));
     palette.setColor(QPalette::Button, QColor(38, 78, 80));
     button.setPalette(palette);
@@ -103,7 +106,9 @@ QImage SkinnedRadioIndicator(bool checked)
     const QImage shot = button.grab().toImage();
     QStyleOptionButton option;
     option.initFrom(&button);
-    return shot.copy(button.style()->subElementRect(QStyle::SE_RadioButtonIndicator, &option, &button));
+    const QStyle::SubElement element =
+        std::is_same_v<Button, QRadioButton> ? QStyle::SE_RadioButtonIndicator : QStyle::SE_CheckBoxIndicator;
+    return shot.copy(button.style()->subElementRect(element, &option, &button));
 }
 
 int LightPixelsOf(const QImage& picture)
@@ -120,8 +125,8 @@ int LightPixelsOf(const QImage& picture)
 // alike (the platform drew both as light discs, the choice's mark a speck).
 TEST_F(IndicatorContrastStyleTest, ASkinnedRadioButtonThatIsNotTheChoiceIsAHollowRing)
 {
-    const QImage off = SkinnedRadioIndicator(false);
-    const QImage on = SkinnedRadioIndicator(true);
+    const QImage off = SkinnedIndicator<QRadioButton>(false);
+    const QImage on = SkinnedIndicator<QRadioButton>(true);
     ASSERT_FALSE(off.isNull());
     const QPoint middle(off.width() / 2, off.height() / 2);
     EXPECT_LT(off.pixelColor(middle).lightness(), 100) << "the unchosen indicator is filled in its middle";
@@ -129,6 +134,29 @@ TEST_F(IndicatorContrastStyleTest, ASkinnedRadioButtonThatIsNotTheChoiceIsAHollo
     EXPECT_LT(on.pixelColor(middle).lightness(), 100) << "no dot in the choice";
     // The choice's disc round its dot: far more light than a ring.
     EXPECT_GT(LightPixelsOf(on), LightPixelsOf(off) * 4 / 3);
+}
+
+// On a skin a check box not ticked is an empty frame, the face in its
+// middle, whether its base is white or the skin's themed blue; a ticked one
+// is filled light round a dark tick (the platform filled both with the base,
+// and the box not ticked read as a solid light square).
+TEST_F(IndicatorContrastStyleTest, ASkinnedCheckBoxNotTickedIsAnEmptyFrame)
+{
+    for (const QColor& base : {QColor(Qt::white), QColor(75, 147, 167)}) {
+        SCOPED_TRACE(base.name().toStdString());
+        const QImage off = SkinnedIndicator<QCheckBox>(false, base);
+        const QImage on = SkinnedIndicator<QCheckBox>(true, base);
+        ASSERT_FALSE(off.isNull());
+        const QPoint middle(off.width() / 2, off.height() / 2);
+        EXPECT_EQ(off.pixelColor(middle), QColor(38, 78, 80)) << "the box not ticked is filled in its middle";
+        EXPECT_GT(LightPixelsOf(off), off.width()) << "no frame";
+        int dark = 0;
+        for (int y = 0; y < on.height(); ++y)
+            for (int x = 0; x < on.width(); ++x)
+                dark += on.pixelColor(x, y).lightness() < 30 ? 1 : 0;
+        EXPECT_GT(dark, 3) << "no tick in the ticked box";
+        EXPECT_GT(LightPixelsOf(on), LightPixelsOf(off) * 4 / 3) << "the ticked box is not filled";
+    }
 }
 
 } // namespace

@@ -258,7 +258,10 @@ TEST_F(PaintedTree, MouseDoubleClickAndResizeReachTheirHandlers)
 
 // An owner drawing that fills its whole cell (as the navigator's rows do)
 // leaves the check box visible, and a click on the box as drawn ticks the
-// item and reaches the check handler; a second click clears it.
+// item and reaches the check handler; a second click clears it. On the
+// skin's dark ground the box not ticked is an empty frame in the rows' text
+// colour, the ground inside it (a white square there read as a light patch,
+// not as an empty box); the ticked box is white with a dark tick.
 TEST_F(PaintedTree, ACheckBoxStaysVisibleUnderTheOwnerDrawingAndTakesTheClickWhereItIsDrawn)
 {
     tree.show();
@@ -275,11 +278,14 @@ TEST_F(PaintedTree, ACheckBoxStaysVisibleUnderTheOwnerDrawingAndTakesTheClickWhe
     const QRect row = tree.ItemRect(child);
     const QPoint centre(box.center().x(), row.top() + row.height() / 2);
 
-    // The box's face is white, not the owner's red, and its frame is dark.
+    // Not ticked: a white frame round the row's dark ground, not the
+    // owner's red.
     QImage shot(tree.viewport()->size(), QImage::Format_RGB32);
     tree.viewport()->render(&shot);
-    EXPECT_EQ(shot.pixel(centre), qRgb(255, 255, 255));
-    EXPECT_EQ(shot.pixel(box.left(), centre.y()), qRgb(64, 64, 64));
+    EXPECT_LT(qGray(shot.pixel(centre)), 100) << "the box not ticked is filled";
+    EXPECT_NE(shot.pixel(centre), qRgb(255, 0, 0));
+    EXPECT_EQ(shot.pixel(box.left(), centre.y()), qRgb(255, 255, 255));
+    EXPECT_EQ(shot.pixel(box.right(), centre.y()), qRgb(255, 255, 255));
     // The owner's cell starts right of the box's cell.
     const int cellEnd = std::max(tree.TextCellLeft(1) + TElTree::CheckBoxCellWidth, box.right() + 4);
     EXPECT_NE(shot.pixel(cellEnd - 1, centre.y()), qRgb(255, 0, 0));
@@ -288,7 +294,9 @@ TEST_F(PaintedTree, ACheckBoxStaysVisibleUnderTheOwnerDrawingAndTakesTheClickWhe
     QTest::mouseClick(tree.viewport(), Qt::LeftButton, Qt::NoModifier, centre);
     EXPECT_TRUE(child->Checked());
     tree.viewport()->render(&shot);
-    // A tick is drawn in the box.
+    // Ticked: the white box with its dark frame and a tick in it.
+    EXPECT_EQ(shot.pixel(box.left(), centre.y()), qRgb(64, 64, 64));
+    EXPECT_EQ(shot.pixel(box.left() + 2, centre.y() - box.height() / 2 + 2), qRgb(255, 255, 255));
     int dark = 0;
     for (int x = box.left() + 2; x < box.right() - 1; ++x)
         for (int y = centre.y() - box.height() / 2 + 2; y < centre.y() + box.height() / 2 - 1; ++y)

@@ -722,6 +722,18 @@ bool Input::activateTitled(const std::string& title)
     return WaitUntil([&] { return m_display.activeWindow() == window; }, WaitSeconds);
 }
 
+bool Input::placeTitled(const std::string& title, const QRect& place)
+{
+    std::istringstream found(run({"search", "--onlyvisible", "--name", "^" + title + "$"}));
+    unsigned long window = 0;
+    if (!(found >> window))
+        return false;
+    const std::string id = std::to_string(window);
+    run({"windowmove", id, std::to_string(place.x()), std::to_string(place.y())});
+    run({"windowsize", id, std::to_string(place.width()), std::to_string(place.height())});
+    return true;
+}
+
 std::vector<QRect> Input::windowsTitled(const std::string& title)
 {
     // Blocks of lines KEY=value, one a window, each from its WINDOW line on.

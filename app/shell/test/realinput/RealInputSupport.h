@@ -166,6 +166,10 @@ public:
     // it), and the check waits until it is active; false when no such
     // window is shown or it did not become active.
     bool activateTitled(const std::string& title);
+    // The shown window of that title moved and sized to `place`, as a
+    // window manager does when the window is maximised or dragged larger
+    // (under a manager: asked of it); false when no such window is shown.
+    bool placeTitled(const std::string& title, const QRect& place);
     // Where the shown window of that title lies on the screen; none while
     // no such window is shown.
     std::optional<QRect> windowTitled(const std::string& title);
