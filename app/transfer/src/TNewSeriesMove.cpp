@@ -480,7 +480,7 @@ void TNewSeriesMove::resizeEvent(QResizeEvent* event)
         laidOut->layout()->activate();
     panExport->setGeometry(panDICOM->geometry());
     panDirectory->setGeometry(panDICOM->geometry());
-    if (auto* skin = findChild<TVistaOptik*>(QString(), Qt::FindDirectChildrenOnly)) {
+    if (TVistaOptik* skin = SkinOf(this)) {
         for (QWidget* panel : {left, right, panDICOM, panExport, panDirectory})
             skin->ThemePanel(panel);
         skin->ThemeTree(ElTree1, false);
