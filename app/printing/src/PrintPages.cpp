@@ -176,7 +176,9 @@ private:
             m_fitted(*paper);
     }
 
-    QPointer<TPanel> m_back;
+    // As a widget: the filter still sees the back's last events while it is
+    // destroyed, when it is no longer a TPanel.
+    QPointer<QWidget> m_back;
     std::function<void(TPanel& paper)> m_fitted;
 };
 
