@@ -291,6 +291,11 @@ std::string AsciiLower(std::string text)
 
 TQVString FolderNameCache::Find(const TQVString& folder, const TQVString& name)
 {
+    return FindEntry(folder, name).value_or(name);
+}
+
+std::optional<TQVString> FolderNameCache::FindEntry(const TQVString& folder, const TQVString& name)
+{
     namespace fs = std::filesystem;
     const std::string key = folder.empty() ? std::string(".") : std::string(folder);
     auto found = m_folders.find(key);
@@ -314,12 +319,18 @@ TQVString FolderNameCache::Find(const TQVString& folder, const TQVString& name)
     if (listing.exact.count(name) != 0)
         return name;
     const auto folded = listing.folded.find(AsciiLower(name));
-    return folded != listing.folded.end() ? TQVString(folded->second) : name;
+    if (folded == listing.folded.end())
+        return std::nullopt;
+    return TQVString(folded->second);
 }
 
 TQVString ResolveIndexPath(const TQVString& folder, const TQVString& relative, FolderNameCache* cache)
 {
     TQVString path = FolderWithoutSeparator(folder);
+    // Below a part its folder does not hold no folder can be listed: the
+    // rest is taken as written. An index naming thousands of parts below
+    // missing folders would otherwise try to list each of them.
+    bool listable = true;
     size_t start = 0;
     while (start <= relative.size()) {
         size_t end = relative.find_first_of("\\/", start);
@@ -328,7 +339,14 @@ TQVString ResolveIndexPath(const TQVString& folder, const TQVString& relative, F
         const TQVString part(relative.substr(start, end - start));
         // "." and ".." would lead out of the indexed folder.
         if (!part.empty() && part != "." && part != "..") {
-            const TQVString resolved = cache != nullptr ? cache->Find(path, part) : FindNameNoCase(path, part);
+            TQVString resolved = part;
+            if (cache == nullptr) {
+                resolved = FindNameNoCase(path, part);
+            } else if (listable) {
+                const std::optional<TQVString> entry = cache->FindEntry(path, part);
+                listable = entry.has_value();
+                resolved = entry.value_or(part);
+            }
             if (!path.empty() && path.back() != '/')
                 path += "/";
             path += resolved;

@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -152,7 +153,13 @@ public:
     // `meanwhile` runs every few milliseconds while a folder is listed: a
     // folder of a million files takes seconds.
     explicit FolderNameCache(std::function<void()> meanwhile = {}) : m_meanwhile(std::move(meanwhile)) {}
+    // The entry of the folder named `name` exactly or but for ASCII case;
+    // `name` itself where the folder holds none (or cannot be listed).
     TQVString Find(const TQVString& folder, const TQVString& name);
+    // The same, empty where the folder holds no such entry.
+    std::optional<TQVString> FindEntry(const TQVString& folder, const TQVString& name);
+    // How many folders were listed (each once).
+    size_t FoldersListed() const { return m_folders.size(); }
 
 private:
     std::function<void()> m_meanwhile;

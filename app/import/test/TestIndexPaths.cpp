@@ -47,6 +47,23 @@ TEST_P(IndexPaths, ResolveWithAndWithoutTheCache)
     EXPECT_EQ(ResolveIndexPath(folder.path(), GetParam().relative, &names), expected);
 }
 
+// Below a folder the medium does not hold nothing more is listed: a hostile
+// index naming thousands of parts below missing folders (found by the
+// DICOMDIR fuzzer: minutes for one file) tried to list each of them.
+TEST_P(IndexPaths, NothingIsListedBelowAMissingFolder)
+{
+    FolderNameCache names;
+    std::string deep = "missing";
+    for (int32_t part = 0; part < 200; ++part)
+        deep += "\\p" + std::to_string(part);
+    const std::string resolved = ResolveIndexPath(folder.path(), deep, &names);
+    EXPECT_EQ(resolved.substr(0, folder.path().size() + 11), folder.path() + "/missing/p0");
+    EXPECT_EQ(names.FoldersListed(), 1u) << "only the medium's own folder";
+    // A path through folders the medium holds lists each of them once.
+    ResolveIndexPath(folder.path(), GetParam().relative, &names);
+    EXPECT_LE(names.FoldersListed(), 3u);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Names, IndexPaths,
     ::testing::Values(PathCase{"ExactName", "a.dcm", "a.dcm"}, PathCase{"OtherCase", "images\\IM1", "IMAGES/Im1"},
