@@ -189,7 +189,11 @@ TEST_F(SendDialogWindow, TheStudyTreeIsAsWideAsTheNavigatorsWhoseRowsItDraws)
     })) << "the navigator's tree is " << window->ElTree1->width() << " wide";
     const QRect before = dialog->geometry();
     dialog->show();
-    QCoreApplication::processEvents();
+    // The dialog grows as it is shown; its layout settles in the events after.
+    EXPECT_TRUE(devodirtest::WaitUntil([&] {
+        QCoreApplication::processEvents();
+        return dialog->ElTree1->width() >= window->ElTree1->width();
+    })) << "the study tree did not grow to the navigator's";
     EXPECT_GE(dialog->ElTree1->width(), window->ElTree1->width()) << "the study tree cuts the navigator's rows";
     EXPECT_GT(dialog->width(), before.width());
     const QRect room = dialog->screen()->availableGeometry();

@@ -32,7 +32,11 @@ protected:
         Bar().ExecuteToolCall = [this](int32_t tool) { ran.push_back(tool); };
         Bar().SaveFavouritesCall = [this] { ++saves; };
         window->show();
-        QApplication::processEvents();
+        // Shown, the bar lays out its headers and trees in the events after.
+        EXPECT_TRUE(devodirtest::WaitUntil([this] {
+            QApplication::processEvents();
+            return Bar().isVisible() && Bar().width() > 0;
+        })) << "the side bar was not shown";
     }
     ~SideBar() override { window->hide(); }
 
@@ -51,8 +55,11 @@ protected:
 TEST_F(SideBar, ALeftReleaseRunsTheToolOnceAtTheTimerTick)
 {
     Bar().ShowSection(Bar().FHeaders[3]);
-    QApplication::processEvents();
     TElTreeItem* item = Tree(3)->Items().RootItem(1);
+    ASSERT_TRUE(devodirtest::WaitUntil([&] {
+        QApplication::processEvents();
+        return Tree(3)->isVisible() && Tree(3)->ItemRect(item).height() > 0;
+    })) << "the section's tree did not show its rows";
     const QPoint at = Tree(3)->ItemRect(item).center();
     for (const auto type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
         QMouseEvent event(type, QPointF(at), Tree(3)->viewport()->mapToGlobal(QPointF(at)), Qt::LeftButton,
@@ -209,7 +216,10 @@ TEST_F(SideBar, CollapsingShortensTheCaptionsAndIsStored)
     Bar().ShowSection(Bar().FHeaders[2]);
 
     Bar().ToggleCollapsed(Bar().FToggleButton);
-    QApplication::processEvents();
+    EXPECT_TRUE(devodirtest::WaitUntil([&] {
+        QApplication::processEvents();
+        return Bar().width() == 60;
+    })) << "the bar did not collapse";
     EXPECT_EQ(Bar().FToggleButton->Caption(), "<<");
     EXPECT_EQ(Bar().width(), 60);
     EXPECT_EQ(Bar().FToggleButton->x(), 60 - 30 + 2);
@@ -249,7 +259,10 @@ TEST_F(SideBar, AToolDraggedWithTheMouseLandsAfterTheFavouriteItWasDroppedOn)
         return window->AddToolItem(tree, tool, caption);
     };
     Bar().ShowSection(Bar().FHeaders[6]);
-    QApplication::processEvents();
+    ASSERT_TRUE(devodirtest::WaitUntil([&] {
+        QApplication::processEvents();
+        return Tree(6)->isVisible() && Tree(6)->ItemRect(Tree(6)->Items().RootItem(4)).height() > 0;
+    })) << "the tools' section did not show its rows";
     // The pointer is over the favourites once they are shown.
     InProgramDrag::WidgetAt = [this](const QPoint&) -> QWidget* {
         return Tree(0)->isVisible() ? Tree(0)->viewport() : Tree(6)->viewport();
@@ -319,13 +332,19 @@ TEST_F(SideBar, EveryToolRowShowsItsNameWholeInTheBarsOwnWidth)
         const int width = bar.width();
         form.FillToolTrees(&bar, true);
         form.show();
-        QApplication::processEvents();
+        ASSERT_TRUE(devodirtest::WaitUntil([&] {
+            QApplication::processEvents();
+            return bar.isVisible();
+        })) << "the navigation window did not show its side bar";
         size_t tall = 0;
         for (int k = 0; k < 8; ++k) {
             // Shown, a section's tree takes the text size.
             bar.ShowSection(bar.FHeaders[static_cast<size_t>(k)]);
-            QApplication::processEvents();
             TElTree* tree = bar.FTrees[static_cast<size_t>(k)];
+            ASSERT_TRUE(devodirtest::WaitUntil([&] {
+                QApplication::processEvents();
+                return tree->isVisible();
+            })) << "section " << k << " did not show its tree";
             ASSERT_EQ(tree->font().pointSize(), size + TreeBigFontSizeDiff);
             const QFontMetrics metrics(tree->font(), &canvas);
             for (int32_t i = 0; i < tree->Items().Count(); ++i) {

@@ -286,7 +286,10 @@ TEST_F(PrintPages, ThePaperGrowsAndShrinksWithTheWindow)
     const QRect grownViewer = grown[3]->geometry();
     printer->SetActivePageIndex(0);
     printer->SetActivePageIndex(1);
-    QCoreApplication::processEvents();
+    EXPECT_TRUE(devodirtest::WaitUntil([&] {
+        QCoreApplication::processEvents();
+        return viewports(1)[3]->geometry() == grownViewer;
+    })) << "the viewer chosen again did not take its grown bounds";
     EXPECT_EQ(viewports(1)[3]->geometry(), grownViewer);
 
     printer->resize(designWindow);

@@ -311,7 +311,21 @@ TEST_F(SendDialog, EachPanelsSkinPictureCoversThePanelWhereItShows)
         themed.push_back(image->geometry());
     }
     form->show();
-    QCoreApplication::processEvents();
+    // The panels are laid out and themed again in the events after the show.
+    const auto coveredWhereShown = [&] {
+        for (QWidget* panel : panels) {
+            const QSize shown = panel->isVisible() ? panel->size() : dicom->size();
+            auto* image =
+                panel->findChild<TImage*>(QString::fromLatin1(SkinPanelImageName), Qt::FindDirectChildrenOnly);
+            if (image->Picture().size() != shown)
+                return false;
+        }
+        return true;
+    };
+    EXPECT_TRUE(devodirtest::WaitUntil([&] {
+        QCoreApplication::processEvents();
+        return coveredWhereShown();
+    })) << "a panel's skin picture was not cut for its place";
     for (size_t i = 0; i < panels.size(); ++i) {
         SCOPED_TRACE(i);
         QWidget* panel = panels[i];
