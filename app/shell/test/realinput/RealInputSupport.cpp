@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -34,6 +35,29 @@ namespace realinput {
 namespace {
 
 namespace fs = std::filesystem;
+
+// The checks read the windows of programs that come and go on their own
+// (the viewer's dialogs, the window manager's frames): a window listed a
+// moment ago may be gone when it is asked for. Xlib's own handler ends the
+// whole test process on that; this one lets the call fail, which each caller
+// already takes as "no such window". Any other error is named on stderr and
+// left to the check that reads the result.
+int ToleratingXErrors(::Display* display, XErrorEvent* error)
+{
+    if (error->error_code == BadWindow || error->error_code == BadDrawable)
+        return 0;
+    char text[256] = {};
+    XGetErrorText(display, error->error_code, text, sizeof text);
+    std::fprintf(stderr, "X error in a check's request %d: %s\n", static_cast<int>(error->request_code), text);
+    return 0;
+}
+
+// Opens a connection of the checks' own, with the tolerant handler above.
+::Display* OpenCheckConnection(const std::string& name)
+{
+    XSetErrorHandler(ToleratingXErrors);
+    return XOpenDisplay(name.c_str());
+}
 
 std::string fileText(const std::string& path)
 {
@@ -198,7 +222,7 @@ XDisplay::XDisplay()
         return;
     m_name = ":" + number;
     auto connection = std::make_unique<Connection>();
-    connection->display = XOpenDisplay(m_name.c_str());
+    connection->display = OpenCheckConnection(m_name);
     if (connection->display == nullptr)
         return;
     m_connection = std::move(connection);
@@ -482,7 +506,7 @@ OtherClient::OtherClient(const XDisplay& display, const std::string& title, cons
                          Kind kind)
 {
     auto connection = std::make_unique<Connection>();
-    connection->display = XOpenDisplay(display.name().c_str());
+    connection->display = OpenCheckConnection(display.name());
     if (connection->display == nullptr)
         return;
     ::Display* x = connection->display;
@@ -553,7 +577,7 @@ std::optional<QRect> WorkArea(const XDisplay& display)
     if (!display.running())
         return std::nullopt;
     // A connection of the check's own: the display's is not handed out.
-    ::Display* x = XOpenDisplay(display.name().c_str());
+    ::Display* x = OpenCheckConnection(display.name());
     if (x == nullptr)
         return std::nullopt;
     Atom type = 0;
