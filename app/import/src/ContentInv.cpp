@@ -7,6 +7,8 @@
 #include "TListView.h"
 #include "WriteFileSafely.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <future>
@@ -15,6 +17,12 @@ namespace {
 
 const char* const Separator = ";;;";
 const char* const ReportMark = "BEFUND_BDT";
+// The mark of the line that opens the values after the counted rows, and
+// the names it gives their fields.
+const char* const StudyMark = "#Devodir";
+const char* const FileName = "File";
+const char* const StudyTimeName = "StudyTime";
+const char* const AccessionName = "AccessionNumber";
 // How long the thread writing the file is waited for at a time.
 constexpr std::chrono::milliseconds WriteWaitStep{5};
 
@@ -34,7 +42,49 @@ TQVString LastPathPart(const TQVString& path)
     return at == TQVString::npos ? TQVString() : TQVString(text.substr(at + 1));
 }
 
+// The text without leading and trailing blanks and control characters.
+TQVString Trimmed(const TQVString& text)
+{
+    size_t first = 0;
+    size_t last = text.size();
+    while (first < last && IsBlankOrControl(text[first]))
+        ++first;
+    while (last > first && IsBlankOrControl(text[last - 1]))
+        --last;
+    return TQVString(text.substr(first, last - first));
+}
+
+// A value after the counted rows: trimmed and made safe; an empty one stays
+// empty (no study has the accession number "0").
+TQVString StudyValue(const TQVString& text)
+{
+    return ContentInvSafeValue(Trimmed(text));
+}
+
+// The fields of a line joined by ";;;", all of them.
+std::vector<TQVString> SplitFields(const TQVString& line)
+{
+    std::vector<TQVString> fields;
+    size_t pos = 0;
+    for (;;) {
+        const size_t at = line.find(Separator, pos);
+        fields.emplace_back(line.substr(pos, at == TQVString::npos ? TQVString::npos : at - pos));
+        if (at == TQVString::npos)
+            return fields;
+        pos = at + 3;
+    }
+}
+
+bool SameNameNoCase(const TQVString& a, const TQVString& b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
 } // namespace
+
+const char* const ContentInvStudyHeader = "#Devodir;;;File;;;StudyTime;;;AccessionNumber";
 
 TQVString ContentInvSafeValue(const TQVString& text)
 {
@@ -56,15 +106,8 @@ TQVString ContentInvSafeValue(const TQVString& text)
 
 TQVString ContentInvField(const TQVString& text)
 {
-    size_t first = 0;
-    size_t last = text.size();
-    while (first < last && IsBlankOrControl(text[first]))
-        ++first;
-    while (last > first && IsBlankOrControl(text[last - 1]))
-        --last;
-    if (first == last)
-        return "0";
-    return ContentInvSafeValue(TQVString(text.substr(first, last - first)));
+    const TQVString trimmed = Trimmed(text);
+    return trimmed.empty() ? TQVString("0") : ContentInvSafeValue(trimmed);
 }
 
 std::string ContentInvText(const TListView* images, const TListView* reports,
@@ -92,6 +135,25 @@ std::string ContentInvText(const TListView* images, const TListView* reports,
                 ContentInvSafeValue(LastPathPart(ScanValue(*row, ScanColumn::File))) + Separator +
                 ContentInvSafeValue(ScanValue(*row, ScanColumn::BirthDate)) + ";;;UN;;;U;;;" + ReportMark +
                 ";;;0;;;0;;;0";
+    }
+    // The values the rows have no field for, after the counted rows, where
+    // an image row has any: an index of files without them stays as it was.
+    bool studyValues = false;
+    for (int32_t i = 0; i < imageCount && !studyValues; ++i) {
+        const TListItem& row = *images->Items().Item(i);
+        studyValues = !Trimmed(ScanValue(row, ScanColumn::StudyTime)).empty() ||
+                      !Trimmed(ScanValue(row, ScanColumn::AccessionNumber)).empty();
+    }
+    if (studyValues) {
+        text += TQVString("\r\n") + ContentInvStudyHeader;
+        for (int32_t i = 0; i < imageCount; ++i) {
+            if (betweenRows)
+                betweenRows();
+            const TListItem& row = *images->Items().Item(i);
+            text += "\r\n" + ContentInvSafeValue(LastPathPart(ScanValue(row, ScanColumn::File))) + Separator +
+                    StudyValue(ScanValue(row, ScanColumn::StudyTime)) + Separator +
+                    StudyValue(ScanValue(row, ScanColumn::AccessionNumber));
+        }
     }
     size_t unencodable = 0;
     std::string bytes = Utf8ToCp1252(text, &unencodable);
@@ -269,4 +331,46 @@ ContentInvRow ParseContentInvLine(const TQVString& line, const TQVString& folder
     columns[ScanColumn::ImageColumns] = fields[16];
     columns[ScanColumn::ImageRows] = fields[17];
     return row;
+}
+
+void ContentInvStudyLines::Take(const TQVString& line, std::deque<ContentInvRow>& rows)
+{
+    if (m_done)
+        return;
+    const std::vector<TQVString> fields = SplitFields(line);
+    if (!m_headerSeen) {
+        m_headerSeen = true;
+        // Anything else after the counted rows is no line of values.
+        std::optional<size_t> file;
+        if (fields.front() == StudyMark) {
+            // The first field of each name counts; names not known here
+            // are fields of later versions.
+            const auto place = [&fields](const char* name) -> std::optional<size_t> {
+                const auto at = std::find(fields.begin() + 1, fields.end(), TQVString(name));
+                return at == fields.end() ? std::nullopt
+                                          : std::optional<size_t>(static_cast<size_t>(at - fields.begin()) - 1);
+            };
+            file = place(FileName);
+            m_timeField = place(StudyTimeName);
+            m_accessionField = place(AccessionName);
+        }
+        m_fileField = file.value_or(0);
+        m_done = !file || m_counted == 0;
+        return;
+    }
+    ++m_taken;
+    m_done = m_taken >= m_counted;
+    while (m_cursor < rows.size() && rows[m_cursor].line < m_taken)
+        ++m_cursor;
+    if (m_cursor == rows.size() || rows[m_cursor].line != m_taken)
+        return;
+    ContentInvRow& row = rows[m_cursor];
+    if (row.report || m_fileField >= fields.size() ||
+        !SameNameNoCase(LastPathPart("/" + fields[m_fileField]), LastPathPart(row.columns[ScanColumn::File])))
+        return;
+    const auto field = [&fields](const std::optional<size_t>& at) {
+        return at && *at < fields.size() ? fields[*at] : TQVString();
+    };
+    row.columns[ScanColumn::StudyTime] = field(m_timeField);
+    row.columns[ScanColumn::AccessionNumber] = field(m_accessionField);
 }

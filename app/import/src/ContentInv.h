@@ -6,6 +6,15 @@
 // without the row number and the thumbnail, the file as its last path part),
 // a report row 13 with "BEFUND_BDT" in field 9.
 //
+// The rows have no field for the study's time and accession number, and a
+// field added to a row would end up in the image height of readers that
+// keep the rest of a long line there. So they follow the counted rows, where
+// every reader stops: a line naming the columns (ContentInvStudyHeader),
+// then one line per image row in the rows' order, its file name, study time
+// and accession number. An index that lacks them (one of another
+// installation or an older version) is read as before, its rows without
+// them.
+//
 // The format has no quoting, so values are made safe on writing rather than
 // escaped: CR and LF become blanks, and a ";" next to another ";" or at
 // either end of a value becomes ",". A value then never holds ";;;" and
@@ -15,7 +24,9 @@
 #include "TQVString.h"
 
 #include <cstdint>
+#include <deque>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -95,5 +106,44 @@ struct ContentInvRow
     bool report = false;
     TQVString caption;
     ScanRowColumns columns;
+    // The row's place among the counted rows (1 the first), which its line
+    // after them names; set by the caller.
+    size_t line = 0;
 };
 ContentInvRow ParseContentInvLine(const TQVString& line, const TQVString& folder, FolderNameCache* names = nullptr);
+
+// The line that opens the values after the counted rows: a mark, then the
+// names of the fields of the lines that follow (a reader takes the fields
+// it knows by name, so fields added later do not disturb it).
+extern const char* const ContentInvStudyHeader;
+
+// The lines after the counted rows, taken one after the other into the rows
+// read before them. A line is taken only into the image row at its place
+// and only when it names that row's file: an index whose count is too small
+// (its further rows are no lines of values) or that was edited by hand
+// gives no row the values of another file.
+class ContentInvStudyLines
+{
+public:
+    // counted: the rows the first line counted.
+    explicit ContentInvStudyLines(size_t counted) : m_counted(counted) {}
+
+    // Takes the next line after the counted rows; `rows` the counted rows
+    // kept so far, in their order (rows left out missing).
+    void Take(const TQVString& line, std::deque<ContentInvRow>& rows);
+    // Whether no further line can hold values: the first was no header, or
+    // there was one for every counted row.
+    bool Done() const { return m_done; }
+
+private:
+    size_t m_counted;
+    bool m_headerSeen = false;
+    bool m_done = false;
+    // The places of the file name, the study time and the accession number
+    // in a line, as the header names them.
+    size_t m_fileField = 0;
+    std::optional<size_t> m_timeField;
+    std::optional<size_t> m_accessionField;
+    size_t m_taken = 0;
+    size_t m_cursor = 0;
+};

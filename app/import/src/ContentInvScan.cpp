@@ -18,6 +18,7 @@
 #include <deque>
 #include <exception>
 #include <fstream>
+#include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -59,6 +60,9 @@ int32_t TfrmScan::ReadContentInv(TOpticalDriveData* drive, const TQVString& fold
     size_t wanted = 0;
     size_t taken = 0;
     bool negative = false;
+    // The study time and accession number of the rows, in the lines after
+    // them.
+    std::optional<ContentInvStudyLines> studyLines;
     // A row is taken only while its file is as the index describes it.
     auto described = std::make_unique<IndexedFolder>(base, path);
     const auto take = [&](TQVString&& line) {
@@ -70,17 +74,21 @@ int32_t TfrmScan::ReadContentInv(TOpticalDriveData* drive, const TQVString& fold
             if (declared < 0)
                 negative = true;
             wanted = declared > 0 ? static_cast<size_t>(declared) : 0;
+            studyLines.emplace(wanted);
         } else if (taken < wanted) {
             ++taken;
             ContentInvRow row = ParseContentInvLine(line, base, names.get());
+            row.line = taken;
             if (described->Describes(row.columns[ScanColumn::File]))
                 rows.push_back(std::move(row));
+        } else {
+            studyLines->Take(line, rows);
         }
         messages.Tick();
     };
     ContentInvLineSplitter lines;
     std::vector<char> buffer(ReadChunk);
-    while ((!counted || taken < wanted) && !ScanStopped(drive)) {
+    while ((!counted || taken < wanted || !studyLines->Done()) && !ScanStopped(drive)) {
         in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
         const std::streamsize got = in.gcount();
         if (got > 0 && !lines.Add(std::string_view(buffer.data(), static_cast<size_t>(got)), take))

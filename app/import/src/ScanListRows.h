@@ -44,8 +44,9 @@ enum class ScanColumn : size_t {
     BitsAllocated,
     ImageColumns,
     ImageRows,
-    // The study's time and accession number as the file carries them (empty
-    // in rows of an index, which holds neither).
+    // The study's time and accession number as the file carries them; empty
+    // in rows of an index that holds neither here (DICOMDIR, Catalogue.xml,
+    // a content.inv of another installation or an older version).
     StudyTime,
     AccessionNumber,
 };

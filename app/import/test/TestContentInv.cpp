@@ -177,6 +177,55 @@ TEST_F(ContentInvIndex, ReadsBackTheSameRowsUpToTheDocumentedDifferences)
     EXPECT_EQ(ScanValue(*report, ScanColumn::Modality), "UN");
 }
 
+// The study time and accession number, for which a row has no field, follow
+// the counted rows (where every reader stops); they are written where an
+// image row has any and go only to the row whose file their line names.
+TEST_F(ContentInvIndex, TheStudyValuesAfterTheRowsGoToTheRowsTheyName)
+{
+    TListView images;
+    TListView reports;
+    fillLists(images, reports);
+    SetScanValue(*images.Items()[0], ScanColumn::StudyTime, "093000");
+    SetScanValue(*images.Items()[0], ScanColumn::AccessionNumber, " A-1 ");
+    const std::string written = ContentInvText(&images, &reports);
+    const std::string tail = "\r\n#Devodir;;;File;;;StudyTime;;;AccessionNumber\r\nIM1;;;093000;;;A-1\r\nIM2;;;;;;";
+    EXPECT_EQ(written, expectedBytes() + tail);
+
+    struct Case
+    {
+        const char* label;
+        std::string after;
+        // Study time and accession number of the rows of IM1 and IM2.
+        std::vector<TQVString> values;
+    };
+    const std::vector<Case> cases = {
+        {"as written", tail, {"093000", "A-1", "", ""}},
+        {"fields found by their names",
+         "\r\n#Devodir;;;AccessionNumber;;;Later;;;File;;;StudyTime\r\nA-1;;;x;;;im1;;;093000\r\nB-2;;;y;;;IM2",
+         {"093000", "A-1", "", "B-2"}},
+        {"lines naming other files",
+         "\r\n#Devodir;;;File;;;StudyTime;;;AccessionNumber\r\nIM2;;;093000;;;A-1\r\nIM1;;;1;;;2",
+         {"", "", "", ""}},
+        {"no header", "\r\nIM1;;;093000;;;A-1", {"", "", "", ""}},
+        {"more lines than rows",
+         "\r\n#Devodir;;;File;;;StudyTime;;;AccessionNumber\r\nIM1;;;1;;;2\r\nIM2;;;3;;;4\r\nr;;;5;;;6\r\nIM1;;;7;;;8",
+         {"1", "2", "3", "4"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        scanList().Items().Clear();
+        std::filesystem::remove(media.file("content.inv"));
+        devodirtest::WriteIndexWithItsFiles(media.file("content.inv"), expectedBytes() + c.after);
+        EXPECT_EQ(scan->ReadContentInv(drive.get(), TQVString(media.path())), 0);
+        ASSERT_EQ(scanList().Items().Count(), 2);
+        std::vector<TQVString> values;
+        for (int32_t i = 0; i < 2; ++i)
+            for (ScanColumn column : {ScanColumn::StudyTime, ScanColumn::AccessionNumber})
+                values.push_back(ScanValue(*scanList().Items()[i], column));
+        EXPECT_EQ(values, c.values);
+    }
+}
+
 TEST_F(ContentInvIndex, ShortAndLongLinesAndACountBeyondTheRows)
 {
     // 13 fields; 20 fields; the count promises five rows.

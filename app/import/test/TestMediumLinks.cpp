@@ -75,11 +75,13 @@ TEST_F(MediumLinks, FilesLinkedFromOutsideAreNeitherScannedNorTakenFromTheIndex)
     // An index that names the link as a row of its own (written after
     // everything else, so its times do not give the link away).
     const size_t rowStart = index.find("\r\n") + 2;
-    std::string row = index.substr(rowStart);
+    // The row alone, without the study values after the rows.
+    const std::string first = index.substr(rowStart, index.find("\r\n", rowStart) - rowStart);
+    std::string row = first;
     row.replace(row.find(";;;CT1;;;"), 9, ";;;LINK1;;;");
     row.replace(row.find("DEMO-0001"), 9, "OTHER-0002");
     fs::remove(path + "/content.inv");
-    devodirtest::writeFile(path + "/content.inv", "2" + index.substr(1) + "\r\n" + row);
+    devodirtest::writeFile(path + "/content.inv", "2\r\n" + first + "\r\n" + row);
     devodirtest::LogCapture again;
 
     importAnew(path);

@@ -337,12 +337,7 @@ void TNavigationForm::ElTree1ItemPostDraw_(QObject* sender, TElRowCanvas& canvas
             return rightText.empty() ? std::optional<int32_t>()
                                      : std::optional<int32_t>(right - row.TextWidth(rightText) - RightColumnGap);
         };
-        // A study without an accession number shows none, not an empty "(Acc: )".
-        const TQVString accession = studytree::GetAccessionNumber(data);
-        row.TextOut(x, line0,
-                    " " + studytree::GetStudyDate(data) + " " + studytree::GetStudyTime(data) +
-                        (accession.empty() ? TQVString() : TQVString("  (Acc: " + accession + ")")),
-                    endOfLine(right0));
+        row.TextOut(x, line0, studytree::GetStudyDateLine(data), endOfLine(right0));
         row.TextOut(x, line1, " " + studytree::GetStudyDescriptionText(data), endOfLine(right1));
         if (!right0.empty())
             row.TextOutRight(right, line0, right0);

@@ -42,6 +42,14 @@ TQVString GetAccessionNumber(TItemData* data)
 }
 TQVString GetModality(TItemData* data) { return data ? data->GetModality() : TQVString(); }
 
+TQVString GetStudyDateLine(TItemData* data)
+{
+    // A study without an accession number shows none, not an empty "(Acc: )".
+    const TQVString accession = GetAccessionNumber(data);
+    return " " + GetStudyDate(data) + " " + GetStudyTime(data) +
+           (accession.empty() ? TQVString() : TQVString("  (Acc: " + accession + ")"));
+}
+
 TQVString GetStudyDescriptionText(TItemData* data)
 {
     if (data == nullptr) {

@@ -35,7 +35,9 @@ TQVString GetStudyTime(TItemData* data);
 TQVString GetStudyDate(TItemData* data);
 TQVString GetAccessionNumber(TItemData* data);
 TQVString GetModality(TItemData* data);
-// Captions of the study rows.
+// Captions of the study rows: the first line of a study's row (date, time
+// and the accession number where the study has one), its second line.
+TQVString GetStudyDateLine(TItemData* data);
 TQVString GetStudyDescriptionText(TItemData* data);
 TQVString GetSeriesCaption(TItemData* data);
 // The device name kept in the record, read from the row (and kept) the first
