@@ -1,13 +1,16 @@
 // The content.inv reader on any bytes, and what the writer makes of the rows
-// it read: a written index reads back with the same number of fields.
+// it read: a written index reads back with the same number of fields, and
+// with a line of study values for each image row when any row has them.
 
 #include "ContentInv.h"
 #include "TBDTParser.h"
 #include "TListView.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <deque>
 #include <string>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -15,18 +18,38 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const auto lines = ContentInvLines(std::string_view(reinterpret_cast<const char*>(data), size));
     if (lines.empty())
         return 0;
+    // The lines the first line counts are rows, the rest study values.
+    size_t counted = lines.size() - 1;
     try {
-        ContentInvRowCount(lines.front());
+        const int32_t declared = ContentInvRowCount(lines.front());
+        if (declared >= 0)
+            counted = std::min(counted, static_cast<size_t>(declared));
     } catch (const EConvertError&) {
+    }
+    std::deque<ContentInvRow> rows;
+    ContentInvStudyLines studyLines(counted);
+    for (size_t i = 1; i < lines.size(); ++i) {
+        if (i > counted) {
+            studyLines.Take(lines[i], rows);
+            continue;
+        }
+        rows.push_back(ParseContentInvLine(lines[i], "/nonexistent-devodir-fuzz"));
+        rows.back().line = i;
     }
     TListView images;
     TListView reports;
-    for (size_t i = 1; i < lines.size(); ++i) {
-        ContentInvRow row = ParseContentInvLine(lines[i], "/nonexistent-devodir-fuzz");
+    bool studyValues = false;
+    for (const ContentInvRow& row : rows) {
         AddScanRow(row.report ? reports : images, row.caption, row.columns);
+        studyValues = studyValues || (!row.report && (!row.columns[ScanColumn::StudyTime].empty() ||
+                                                      !row.columns[ScanColumn::AccessionNumber].empty()));
     }
     const auto written = ContentInvLines(ContentInvText(&images, &reports));
-    if (written.size() != static_cast<size_t>(1 + images.Items().Count() + reports.Items().Count()))
+    const size_t imageCount = static_cast<size_t>(images.Items().Count());
+    const size_t rowCount = imageCount + static_cast<size_t>(reports.Items().Count());
+    // A value of blanks alone is not written: the lines of values may be
+    // missing, never more than one per image row and their header.
+    if (written.size() != 1 + rowCount && !(studyValues && written.size() == 2 + rowCount + imageCount))
         std::abort();
     return 0;
 }
