@@ -152,8 +152,9 @@ public:
     SeriesLoader& operator=(const SeriesLoader&) = delete;
 
     // The image list of one series, one row per image in display order,
-    // each with its own row dataset: filled by the image query or from a
-    // series item's image cache, read by the series load.
+    // each with its own row dataset (from a series item's image cache only
+    // the rows the store loads, the first MAX_IMAGE_NUMBER): filled by the
+    // image query or from the cache, read by the series load.
     SeriesImageRows SelectedList;
     // Lists the images of a series item into SelectedList: the copies in
     // the item's image cache when it has some (not sorted again), nothing for
