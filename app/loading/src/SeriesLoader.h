@@ -229,8 +229,9 @@ public:
     };
 
     // Series objects and header values from the archive or the disc. Each
-    // lists the series into SelectedList and runs once per item: its marks
-    // in the rows say it ran. A wait for the archive ends at
+    // lists the series into SelectedList (the device name and the views take
+    // a cached series' first file without listing it) and runs once per
+    // item: its marks in the rows say it ran. A wait for the archive ends at
     // ArchiveWaitLimitMs without marks, so the next call asks again.
     // Every object of the series into the item's PresentationStates.
     void FetchSeriesDatasets(TElTreeItem* seriesItem);
