@@ -24,7 +24,7 @@ TQVString column(const TListItem& entry, CacheColumn which)
 
 } // namespace
 
-SeriesImageRow ImageRowOf(const TListItem& entry)
+SeriesImageRow ImageRowOf(const TListItem& entry, EntryDataset dataset)
 {
     SeriesImageRow row;
     row.SeriesNumber = column(entry, CacheColumn::SeriesNumber);
@@ -33,7 +33,8 @@ SeriesImageRow ImageRowOf(const TListItem& entry)
     row.RowNumber = column(entry, CacheColumn::RowNumber);
     row.SopInstanceUid = column(entry, CacheColumn::SopInstanceUid);
     row.ScoutLines = column(entry, CacheColumn::ScoutLines) == "1";
-    row.Dataset = CopyRowDataset(static_cast<IQVDataset*>(entry.Data));
+    if (dataset == EntryDataset::Copied)
+        row.Dataset = CopyRowDataset(static_cast<IQVDataset*>(entry.Data));
     return row;
 }
 

@@ -31,9 +31,19 @@ struct SeriesImageRow
 
 using SeriesImageRows = std::vector<SeriesImageRow>;
 
+// Whether a row made from an image cache entry takes a copy of the entry's
+// dataset: only the rows the image store loads need one, and a series of
+// hundreds of thousands of files copied whole held its rows twice.
+enum class EntryDataset
+{
+    Copied,
+    Left,
+};
+
 // The row of an image cache entry, with a dataset copy of its own (an empty
-// dataset when the entry has none or not a DICOM one).
-SeriesImageRow ImageRowOf(const TListItem& entry);
+// dataset when the entry has none or not a DICOM one), or without a dataset
+// when it is left.
+SeriesImageRow ImageRowOf(const TListItem& entry, EntryDataset dataset = EntryDataset::Copied);
 // The file an image cache entry names (its row's File), without copying the
 // entry's dataset.
 TQVString ImageFileOf(const TListItem& entry);

@@ -250,7 +250,14 @@ void ReadCatalogueRows(std::string_view bytes, const TQVString& folder, const st
         if (texts > 0)
             cuts.Add(texts, longest);
     };
-    for (size_t p = 0; p < patients.size() && !stopped(); ++p) {
+    // The windows answer, and a stop is heard, between the rows: a series
+    // of hundreds of thousands of files makes its rows for seconds.
+    PacedCall paced([&] {
+        if (meanwhile)
+            meanwhile();
+    });
+    bool stop = false;
+    for (size_t p = 0; p < patients.size() && !stop && !stopped(); ++p) {
         PatientEntry& patient = patients[p];
         if (!patient.familyName.present)
             break;
@@ -261,7 +268,7 @@ void ReadCatalogueRows(std::string_view bytes, const TQVString& folder, const st
         const TQVString& birthDate = patient.birthDate.text;
         const TQVString& patientId = patient.patientId.text;
         const TQVString& sex = patient.sex.text;
-        for (size_t s = 0; s < patient.studies.size() && !stopped(); ++s) {
+        for (size_t s = 0; s < patient.studies.size() && !stop && !stopped(); ++s) {
             StudyEntry& study = patient.studies[s];
             if (!study.modality.present)
                 break;
@@ -272,7 +279,7 @@ void ReadCatalogueRows(std::string_view bytes, const TQVString& folder, const st
                 DayMonthYear(studyDate) + "§" +
                 StudyKey(folder + "|" + patientId + "|" + TQVString(static_cast<int>(p)) + "|" +
                          TQVString(static_cast<int>(s)) + "|" + studyDate + "|" + study.time.text);
-            for (size_t r = 0; r < study.series.size() && !stopped(); ++r) {
+            for (size_t r = 0; r < study.series.size() && !stop && !stopped(); ++r) {
                 SeriesEntry& series = study.series[r];
                 if (!series.number.present)
                     break;
@@ -283,6 +290,10 @@ void ReadCatalogueRows(std::string_view bytes, const TQVString& folder, const st
                 const TQVString& files = series.files.text;
                 size_t start = 0;
                 while (start <= files.size()) {
+                    if (paced.Tick() && stopped()) {
+                        stop = true;
+                        break;
+                    }
                     size_t end = files.find(';', start);
                     if (end == TQVString::npos)
                         end = files.size();

@@ -2,8 +2,10 @@
 #include "ImportTestSupport.h"
 
 #include "CatalogueRows.h"
+#include "PacedCall.h"
 
 #include <filesystem>
+#include <string>
 
 namespace {
 
@@ -146,6 +148,38 @@ TEST_F(CatalogueReader, OneTextOfMegabytesLetsTheWindowsAnswerWhileItIsRead)
     // The text comes in 256 pieces; the windows answer every 32 turns at
     // the least.
     EXPECT_GE(answers, 6);
+}
+
+// A series of thousands of files: the windows answer, and a stop is heard,
+// while its rows are made, not only while the text is read.
+TEST_F(CatalogueReader, TheRowsOfALongSeriesLetTheWindowsAnswerAndHearAStop)
+{
+    constexpr int Files = 3000;
+    std::string files;
+    for (int f = 0; f < Files; ++f)
+        files += "IM" + std::to_string(f) + ";";
+    const std::string text = "<Catalogue><Patient><FamilyName>A</FamilyName><PatID>P1</PatID><Study>"
+                             "<Modality>CT</Modality><Series><SeriesNr>1</SeriesNr><Files>" +
+                             files + "</Files></Series></Study></Patient></Catalogue>";
+    int answers = 0;
+    int answersAtFirstRow = 0;
+    int rows = 0;
+    ReadCatalogueRows(
+        text, "/nonexistent", [] { return false; },
+        [&](const TQVString&, ScanRowColumns&) {
+            if (rows++ == 0)
+                answersAtFirstRow = answers;
+        },
+        [&answers] { ++answers; });
+    EXPECT_EQ(rows, Files);
+    EXPECT_GE(answers - answersAtFirstRow, Files / PacedCall::GuiTurns - 1);
+
+    rows = 0;
+    ReadCatalogueRows(
+        text, "/nonexistent", [&rows] { return rows >= 100; }, [&rows](const TQVString&, ScanRowColumns&) { ++rows; },
+        [] {});
+    EXPECT_GE(rows, 100);
+    EXPECT_LE(rows, 100 + PacedCall::GuiTurns);
 }
 
 TEST_F(CatalogueReader, ManyPatientsAndManySeriesGiveEveryRowInOrder)

@@ -17,10 +17,12 @@
 #include "QVLog.h"
 #include "QVTagAddress.h"
 #include "QVTextHelpers.h"
+#include "SeriesImageRow.h"
 #include "ServerGlobals.h"
 #include "TDataMan.h"
 #include "TElTree.h"
 #include "TItemData.h"
+#include "TListView.h"
 #include "VclException.h"
 
 #include <dcmtk/config/osconfig.h>
@@ -36,6 +38,7 @@
 #include <chrono>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -120,6 +123,23 @@ void listSeries(const SeriesLoaderCalls& calls, TItemData* data)
     } catch (...) {
         QV_LOG(QV_LOG_ERROR, "GetSeries unknown exception");
     }
+}
+
+// The file reference the series' image list starts with; nullopt when it
+// lists no images. A series item with an image cache gives its first entry's
+// file without being listed: listing a series of hundreds of thousands of
+// files for its first name copied every row while the window waited.
+std::optional<TQVString> firstListedFile(const SeriesLoaderCalls& calls, const SeriesImageRows& list,
+                                         TItemData* data)
+{
+    if (data != nullptr)
+        for (const TListItem* cached : data->ImageItems)
+            if (cached != nullptr)
+                return ImageFileOf(*cached);
+    listSeries(calls, data);
+    if (list.empty())
+        return std::nullopt;
+    return list.front().File;
 }
 
 // The file references of the listed images, in list order. Taken out of the
@@ -452,13 +472,13 @@ void SeriesLoader::FetchStudyDeviceName(TElTreeItem* studyItem)
     QVIODServer* server = dataServerOf(Calls, seriesData);
     if (server == nullptr)
         return;
-    listSeries(Calls, seriesData);
-    if (SelectedList.empty()) {
+    const std::optional<TQVString> first = firstListedFile(Calls, SelectedList, seriesData);
+    if (!first) {
         markEmpty(studyData, seriesItem);
         return;
     }
     studyData->SetEmpty(0);
-    const TQVString reference = listedReferences(SelectedList).front();
+    const TQVString& reference = *first;
     if (reference.empty())
         return;
     const bool fromArchive = isNavigatorItem(studyData);
@@ -499,13 +519,13 @@ void SeriesLoader::ReadMammoViews(TElTreeItem* studyItem)
         QVIODServer* server = dataServerOf(Calls, data);
         if (server == nullptr || row == nullptr)
             return;
-        listSeries(Calls, data);
-        if (SelectedList.empty()) {
+        const std::optional<TQVString> first = firstListedFile(Calls, SelectedList, data);
+        if (!first) {
             markEmpty(data, seriesItem);
             continue;
         }
         data->SetEmpty(0);
-        const TQVString reference = listedReferences(SelectedList).front();
+        const TQVString& reference = *first;
         if (reference.empty())
             continue;
         const Fetch fetched =

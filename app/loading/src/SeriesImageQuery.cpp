@@ -6,6 +6,7 @@
 
 #include "IQVDataElement.h"
 #include "IQVDataset.h"
+#include "ImageStoreRecords.h"
 #include "QVLog.h"
 #include "QVTagAddress.h"
 #include "RowDatasetCopy.h"
@@ -40,9 +41,14 @@ void SeriesLoader::GetSeries(TItemData* item)
     if (!item->ImageItems.empty()) {
         QV_LOG(QV_LOG_TRACE, "GetSeries (use prefilled list)");
         list.clear();
+        list.reserve(item->ImageItems.size());
+        // Only the rows the store loads take a copy of their dataset: the
+        // others are read for their names and order alone.
         for (const TListItem* cached : item->ImageItems)
             if (cached != nullptr)
-                list.push_back(ImageRowOf(*cached));
+                list.push_back(ImageRowOf(*cached, list.size() < static_cast<size_t>(MAX_IMAGE_NUMBER)
+                                                       ? EntryDataset::Copied
+                                                       : EntryDataset::Left));
         return;
     }
 

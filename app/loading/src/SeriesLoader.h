@@ -152,8 +152,9 @@ public:
     SeriesLoader& operator=(const SeriesLoader&) = delete;
 
     // The image list of one series, one row per image in display order,
-    // each with its own row dataset: filled by the image query or from a
-    // series item's image cache, read by the series load.
+    // each with its own row dataset (from a series item's image cache only
+    // the rows the store loads, the first MAX_IMAGE_NUMBER): filled by the
+    // image query or from the cache, read by the series load.
     SeriesImageRows SelectedList;
     // Lists the images of a series item into SelectedList: the copies in
     // the item's image cache when it has some (not sorted again), nothing for
@@ -228,8 +229,9 @@ public:
     };
 
     // Series objects and header values from the archive or the disc. Each
-    // lists the series into SelectedList and runs once per item: its marks
-    // in the rows say it ran. A wait for the archive ends at
+    // lists the series into SelectedList (the device name and the views take
+    // a cached series' first file without listing it) and runs once per
+    // item: its marks in the rows say it ran. A wait for the archive ends at
     // ArchiveWaitLimitMs without marks, so the next call asks again.
     // Every object of the series into the item's PresentationStates.
     void FetchSeriesDatasets(TElTreeItem* seriesItem);

@@ -133,7 +133,13 @@ std::unique_ptr<SeriesLoadState> SeriesLoader::MakeSerieRecords(int32_t series, 
             ++emptyNames;
     QV_LOG(QV_LOG_DEBUG, "LoadSerie (empty filenames: " << emptyNames << ")");
 
+    // Thousands of row copies take long enough that the windows answer
+    // between them too.
     for (int32_t i = 0; i < count && !StopFlag; ++i) {
+        if (messages.Tick() && dataMan->HasSerieBilder(series) != record) {
+            QV_LOG(QV_LOG_WARN, "LoadSerie: serie " << series << " was released while its rows were copied");
+            return nullptr;
+        }
         record->ImageCount = i + 1;
         const SeriesImageRow* row = rowAt(items, i);
         IQVDataset* dataset = row != nullptr ? row->Dataset.get() : nullptr;

@@ -6,12 +6,14 @@
 #include "ImageRowTestSupport.h"
 #include "LoaderTestSupport.h"
 
+#include "ImageStoreRecords.h"
 #include "QVDicomDataset.h"
 #include "QVTagAddress.h"
 #include "RowDatasetCopy.h"
 #include "TItemData.h"
 #include "TListView.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <utility>
@@ -150,6 +152,22 @@ TEST_F(GetSeriesTest, PrefilledLocalImagesAreListedUnsorted)
     EXPECT_EQ(queries, 0);
     EXPECT_EQ(Column(list(), &SeriesImageRow::SopInstanceUid), (std::vector<std::string>{"c", "a", "b"}));
     EXPECT_EQ(Column(list(), &SeriesImageRow::File), (std::vector<std::string>{"F3", "F1", "F2"}));
+}
+
+// A disc's series of hundreds of thousands of files: every row is listed by
+// name and order, but only the rows the store loads copy their dataset.
+TEST_F(GetSeriesTest, OfALongCacheOnlyTheRowsTheStoreLoadsCopyTheirDataset)
+{
+    const int32_t cached = MAX_IMAGE_NUMBER + 2;
+    for (int32_t i = 1; i <= cached; ++i)
+        AddCachedRow(item, image("u", std::to_string(i).c_str()));
+    loader.GetSeries(&item);
+    ASSERT_EQ(list().size(), static_cast<size_t>(cached));
+    EXPECT_EQ(list().back().File, "F" + std::to_string(cached));
+    const auto copies = std::count_if(list().begin(), list().end(),
+                                      [](const SeriesImageRow& row) { return row.Dataset != nullptr; });
+    EXPECT_EQ(copies, MAX_IMAGE_NUMBER);
+    EXPECT_NE(list()[MAX_IMAGE_NUMBER - 1].Dataset, nullptr);
 }
 
 TEST_F(GetSeriesTest, WithoutTheDatabaseNothingIsListedOrCached)

@@ -111,6 +111,23 @@ TEST_F(SerieRecords, ANavigatorSeriesAsksTheArchiveForItsFirstImageOnceAndRefuse
     EXPECT_TRUE(store.GetDataChange(0, 1)->Requested);
 }
 
+// Thousands of rows are copied with the windows answering: a handler that
+// releases the slot meanwhile ends the load, whose records went with it.
+TEST_F(SerieRecords, ASlotReleasedWhileItsRowsAreCopiedEndsTheLoad)
+{
+    for (int i = 1; i <= 200; ++i)
+        list("a/" + std::to_string(i), std::to_string(i));
+    loader.Calls.ProcessMessages = [this] {
+        const SerieBilder* record = store.HasSerieBilder(4);
+        if (record != nullptr && record->ImageCount >= 40)
+            store.UnloadSeries(4);
+    };
+    devodirtest::LogCapture log;
+    EXPECT_EQ(loader.MakeSerieRecords(4, nullptr, &item, archive.server), nullptr);
+    EXPECT_EQ(log.count("was released while its rows were copied"), 1u);
+    EXPECT_EQ(store.HasSerieBilder(4), nullptr);
+}
+
 TEST_F(SerieRecords, NoRecordsOutsideTheStoresSlots)
 {
     list("a/1", "1");

@@ -104,6 +104,27 @@ TEST_F(HeaderFetch, TheStudyGetsTheDeviceNameOfItsFirstImageFromTheDisc)
     EXPECT_TRUE(archive.control.added.empty()) << "a local study asks no archive";
 }
 
+// A series whose images are cached (a disc's or a folder's series) is not
+// listed for its first file: the list copies every row, hundreds of
+// thousands on a large disc, while the window waits.
+TEST_F(HeaderFetch, ACachedSeriesGivesItsFirstFileWithoutBeingListed)
+{
+    TElTreeItem* series = addSeries({});
+    for (const char* file : {"CT_small.dcm", "MR_small.dcm"}) {
+        seriestest::Row row;
+        row.file = pydicomFile(file).string();
+        seriestest::AddCachedRow(*dataOf(series), row);
+    }
+    loader.FetchStudyDeviceName(study);
+    EXPECT_TRUE(listed.empty()) << "the cached series was listed for its first file";
+    EXPECT_EQ(text(study, 0x0008, 0x1090), "RHAPSODE");
+    EXPECT_FALSE(dataOf(study)->IsEmpty());
+
+    loader.ReadMammoViews(study);
+    EXPECT_TRUE(listed.empty()) << "the cached series was listed for its views";
+    EXPECT_TRUE(dataOf(series)->GetDataset()->getElement(QVTagAddress(0x9913, 0x1074, 0)) != nullptr);
+}
+
 TEST_F(HeaderFetch, AFileThatIsNotDicomIsKeptAndAMissingOneEndsTheFetchMarkedFailed)
 {
     const std::string garbage = folder.file("garbage.dcm");
