@@ -253,10 +253,9 @@ TQVString Tmprf::MakeSeriesDescription(IQVDataset* seriesDataset)
 {
     if (seriesDataset != nullptr && obliquePlane(*seriesDataset))
         return "mpr";
-    IMprController* form = controller();
     int32_t plane = 63;
-    if (form != nullptr && seriesDataset != nullptr)
-        plane = form->SlicePlaneKey(seriesDataset);
+    if (controller() != nullptr && seriesDataset != nullptr)
+        plane = MprLoading::SlicePlaneKey(seriesDataset);
     const char* prefix = plane == 61 ? "mpr cor " : plane == 62 ? "mpr sag " : plane == 60 ? "mpr tra " : nullptr;
     if (prefix == nullptr)
         return "mpr";

@@ -317,9 +317,8 @@ bool Tmprf::buildImageDatasets(int32_t series, int32_t image, int32_t source, in
         change->ServerDataset = seriesDataset.shareCopy();
     if (!geometryOnly)
         return true;
-    if (change != nullptr)
-        if (IMprController* form = controller())
-            form->ReadGeometryTags(change->ServerDataset.get(), series, image);
+    if (change != nullptr && controller() != nullptr)
+        loading().ReadGeometryTags(change->ServerDataset.get(), series, image);
     file.clear();
     return false;
 }

@@ -1,7 +1,7 @@
 #include "MprSourcePreparation.h"
 
-#include "IMprController.h"
 #include "ImageStoreRecords.h"
+#include "MprLoading.h"
 #include "QVLog.h"
 #include "SettingsGlobals.h"
 #include "TDataMan.h"
@@ -15,12 +15,12 @@
 #include <list>
 #include <vector>
 
-void PrepareMprSource(IMprController& form, int32_t series)
+void PrepareMprSource(MprLoading& below, int32_t series)
 {
     if (!OrientationSortBeforMprEnabled)
         return;
-    DropMinorityPlanesOf(form, series);
-    if (!IsAscendingStackOf(form, series))
+    DropMinorityPlanesOf(below, series);
+    if (!IsAscendingStackOf(below, series))
         return;
     const SerieBilder* record = DataMan->HasSerieBilder(series);
     const int32_t count = record != nullptr ? record->ImageCount : 0;
@@ -33,7 +33,7 @@ void PrepareMprSource(IMprController& form, int32_t series)
     DataMan->SwapSeries(series);
 }
 
-void DropMinorityPlanesOf(IMprController& form, int32_t series)
+void DropMinorityPlanesOf(MprLoading& below, int32_t series)
 {
     if (!OrientationSortBeforMprEnabled || DataMan == nullptr)
         return;
@@ -46,7 +46,7 @@ void DropMinorityPlanesOf(IMprController& form, int32_t series)
         const DataChange* change = DataMan->HasDataChange(series, k);
         const bool hasDataset =
             change != nullptr && (change->ServerDataset != nullptr || HoldsObject(DataMan->PeekHDO(series, k)));
-        const int32_t plane = hasDataset ? form.GetImagePlaneKey(series, k) : 63;
+        const int32_t plane = hasDataset ? below.GetImagePlaneKey(series, k) : 63;
         groups[plane >= 60 && plane <= 62 ? static_cast<size_t>(plane - 60) : 3].push_back(k);
     }
     int winner = -1;
@@ -69,16 +69,16 @@ void DropMinorityPlanesOf(IMprController& form, int32_t series)
     DataMan->UnloadImages(series, std::list<int>(dropped.begin(), dropped.end()));
 }
 
-bool IsAscendingStackOf(IMprController& form, int32_t series)
+bool IsAscendingStackOf(MprLoading& below, int32_t series)
 {
-    if (!form.IsSeriesLoaded(series))
+    if (!below.IsSeriesLoaded(series))
         return false;
     const SerieBilder* record = DataMan->HasSerieBilder(series);
     if (record == nullptr || record->ImageCount < 1)
         return false;
     float x1 = 0, y1 = 0, z1 = 0, xn = 0, yn = 0, zn = 0;
-    form.GetImageCentre(series, 1, x1, y1, z1);
-    form.GetImageCentre(series, record->ImageCount, xn, yn, zn);
+    below.GetImageCentre(series, 1, x1, y1, z1);
+    below.GetImageCentre(series, record->ImageCount, xn, yn, zn);
     const float dx = x1 - xn, dy = y1 - yn, dz = z1 - zn;
     return std::fabs(dz) >= std::fabs(dx) && std::fabs(dz) >= std::fabs(dy) && dz < 0;
 }

@@ -9,6 +9,7 @@
 #include "IMprController.h"
 #include "ImageStoreRecords.h"
 #include "MprGeometryPass.h"
+#include "MprLoading.h"
 #include "QVAnnotationPointList.h"
 #include "QVLog.h"
 #include "SettingsGlobals.h"
@@ -82,7 +83,8 @@ void releaseQuietly(IMprController& form, int32_t series)
 // Replaces what the view shows by a new series of the source; the new slot,
 // or -1 when the update has to end (no free slot: the view unchanged; the
 // first image failed: the view empty).
-int32_t replaceViewSeries(IMprController& form, TFORM_MAIN& view, int32_t source, const MprViewBuild& build)
+int32_t replaceViewSeries(IMprController& form, MprLoading& below, TFORM_MAIN& view, int32_t source,
+                          const MprViewBuild& build)
 {
     const int32_t old = view.SeriesSlot;
     const int32_t slot = form.GetFreeSeriesSlot();
@@ -97,7 +99,7 @@ int32_t replaceViewSeries(IMprController& form, TFORM_MAIN& view, int32_t source
         releaseQuietly(form, old + form.CompanionSlotOffset());
     }
 
-    form.GetStructMem(slot, build.Count);
+    below.GetStructMem(slot, build.Count);
     SerieBilder* record = DataMan->GetSerieBilder(slot);
     record->ImageCount = build.Count;
     record->SourceSeries = source;
@@ -110,7 +112,7 @@ int32_t replaceViewSeries(IMprController& form, TFORM_MAIN& view, int32_t source
     if (build.FillImages)
         build.FillImages(slot);
 
-    if (form.BildInSpeicher("", false, slot, 1, false) < 0) {
+    if (below.BildInSpeicher("", false, slot, 1, false) < 0) {
         // The old series is gone already: the view shows nothing rather than
         // a slot that no longer holds its series.
         QV_LOG(QV_LOG_WARN, "MPR view update: image 1 of series " << slot << " could not be computed");
@@ -122,12 +124,12 @@ int32_t replaceViewSeries(IMprController& form, TFORM_MAIN& view, int32_t source
         return -1;
     }
     try {
-        form.AddScanlineInfoToStruct(slot, 1);
+        below.AddScanlineInfoToStruct(slot, 1);
     } catch (...) {
         // The image shows without its scan line texts.
     }
     try {
-        form.AddOverlayInfoToStruct(slot, 1, false);
+        below.AddOverlayInfoToStruct(slot, 1, false);
     } catch (...) {
         // The image shows without its overlay texts.
     }
@@ -152,20 +154,20 @@ int32_t replaceViewSeries(IMprController& form, TFORM_MAIN& view, int32_t source
         }
         // The bitmaps were built unturned: turned once now, the size
         // exchanged once for the image.
-        form.ApplyStoredTransforms(slot, 1, false);
-        form.ApplySeriesChangesToImage(slot, 1);
+        below.ApplyStoredTransforms(slot, 1, false);
+        below.ApplySeriesChangesToImage(slot, 1);
     }
     return slot;
 }
 
 // The visible viewports showing a loaded reconstruction of `kind` made from
 // `source` (not the source itself), in scan order.
-std::vector<TFORM_MAIN*> reconstructionViews(IMprController& form, int32_t kind, int32_t source)
+std::vector<TFORM_MAIN*> reconstructionViews(const MprLoading& below, int32_t kind, int32_t source)
 {
     std::vector<TFORM_MAIN*> views;
     for (int32_t m = 0; m < MonitorCount && m < static_cast<int32_t>(ViewportGrid.size()); ++m) {
         for (TFORM_MAIN* view : ViewportGrid[static_cast<size_t>(m)]) {
-            if (view == nullptr || view->isHidden() || !form.IsSeriesLoaded(view->SeriesSlot))
+            if (view == nullptr || view->isHidden() || !below.IsSeriesLoaded(view->SeriesSlot))
                 continue;
             const SerieBilder* record = DataMan->HasSerieBilder(view->SeriesSlot);
             if (record != nullptr && record->IsReconstructed && record->SeriesKind == kind &&
@@ -176,9 +178,9 @@ std::vector<TFORM_MAIN*> reconstructionViews(IMprController& form, int32_t kind,
     return views;
 }
 
-TFORM_MAIN* lastReconstructionView(IMprController& form, int32_t kind, int32_t source)
+TFORM_MAIN* lastReconstructionView(const MprLoading& below, int32_t kind, int32_t source)
 {
-    const std::vector<TFORM_MAIN*> views = reconstructionViews(form, kind, source);
+    const std::vector<TFORM_MAIN*> views = reconstructionViews(below, kind, source);
     return views.empty() ? nullptr : views.back();
 }
 
@@ -204,7 +206,8 @@ int32_t mprCentreLine(const SerieBilder& source, const DataChange& first, bool r
 
 // The new coronal (rows) or sagittal series of a view; false when the
 // update ends here.
-bool rebuildOrthogonalView(IMprController& form, TFORM_MAIN& view, int32_t source, bool rows)
+bool rebuildOrthogonalView(IMprController& form, MprLoading& below, TFORM_MAIN& view, int32_t source,
+                           bool rows)
 {
     const SerieBilder* record = DataMan->HasSerieBilder(source);
     const DataChange* first = DataMan->HasDataChange(source, 1);
@@ -224,7 +227,7 @@ bool rebuildOrthogonalView(IMprController& form, TFORM_MAIN& view, int32_t sourc
                 change->ReconstructionValue = mprLineOfImage(centre, build.Count, k, step, lines);
         }
     };
-    if (replaceViewSeries(form, view, source, build) < 0)
+    if (replaceViewSeries(form, below, view, source, build) < 0)
         return false;
     view.RepaintTiles(0, true);
     return true;
@@ -246,8 +249,8 @@ void completeView(TFORM_MAIN& view)
 int32_t updateSourceOf(QObject* viewerObject)
 {
     auto* viewer = dynamic_cast<TFORM_MAIN*>(viewerObject);
-    IMprController* form = MprController();
-    if (viewer == nullptr || form == nullptr || DataMan == nullptr || !form->IsSeriesLoaded(viewer->SeriesSlot))
+    if (viewer == nullptr || MprController() == nullptr || DataMan == nullptr ||
+        !ProgramMprLoading().IsSeriesLoaded(viewer->SeriesSlot))
         return -1;
     return viewer->SeriesSlot;
 }
@@ -260,11 +263,12 @@ void RebuildMprPlaneViews(QObject* viewerObject)
     if (source < 0)
         return;
     IMprController& form = *MprController();
-    TFORM_MAIN* coronal = lastReconstructionView(form, 10, source);
-    TFORM_MAIN* sagittal = lastReconstructionView(form, 11, source);
-    if (coronal != nullptr && !rebuildOrthogonalView(form, *coronal, source, true))
+    MprLoading below = ProgramMprLoading();
+    TFORM_MAIN* coronal = lastReconstructionView(below, 10, source);
+    TFORM_MAIN* sagittal = lastReconstructionView(below, 11, source);
+    if (coronal != nullptr && !rebuildOrthogonalView(form, below, *coronal, source, true))
         return;
-    if (sagittal != nullptr && !rebuildOrthogonalView(form, *sagittal, source, false))
+    if (sagittal != nullptr && !rebuildOrthogonalView(form, below, *sagittal, source, false))
         return;
     if (coronal != nullptr)
         completeView(*coronal);
@@ -278,13 +282,14 @@ void RebuildMprObliqueViews(QObject* viewerObject)
     if (source < 0)
         return;
     IMprController& form = *MprController();
-    for (TFORM_MAIN* view : reconstructionViews(form, 12, source)) {
+    MprLoading below = ProgramMprLoading();
+    for (TFORM_MAIN* view : reconstructionViews(below, 12, source)) {
         view->FreePaintDC();
         MprViewBuild build;
         build.Kind = 12;
         build.Count = std::clamp(MPRSliceCount, 1, MAX_IMAGE_NUMBER);
         build.KeepSeriesFlags = true;
-        const int32_t series = replaceViewSeries(form, *view, source, build);
+        const int32_t series = replaceViewSeries(form, below, *view, source, build);
         if (series < 0)
             return;
         // Not while a gesture paints over the viewers.

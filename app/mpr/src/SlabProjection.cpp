@@ -6,6 +6,7 @@
 #include "SlabProjection.h"
 
 #include "IMprController.h"
+#include "MprLoading.h"
 #include "TDataMan.h"
 #include "TFORM_MAIN.h"
 
@@ -50,8 +51,9 @@ bool sameWindow(const tagCW* a, const tagCW* b)
 }
 
 // The bitmap of image j ready for the slab, or null when j is left out.
-const BITMAPHANDLE* slabBitmap(IMprController& form, TFORM_MAIN* viewer, SlabKind kind, int32_t step, int32_t j,
-                               int32_t current, int32_t series, int32_t right, int32_t bottom)
+const BITMAPHANDLE* slabBitmap(IMprController& form, MprLoading& below, TFORM_MAIN* viewer, SlabKind kind,
+                               int32_t step, int32_t j, int32_t current, int32_t series, int32_t right,
+                               int32_t bottom)
 {
     const bool extreme = kind == SlabKind::Maximum || kind == SlabKind::Minimum;
     if (extreme && j % step != 0)
@@ -63,7 +65,7 @@ const BITMAPHANDLE* slabBitmap(IMprController& form, TFORM_MAIN* viewer, SlabKin
         const tagCW* own = DataMan->GetCWStruct(series, j);
         const tagCW* target = DataMan->GetCWStruct(series, current);
         if (!sameWindow(own, target))
-            form.SetImageWindowValues(series, j, target->Width, target->Centre);
+            below.SetImageWindowValues(series, j, target->Width, target->Centre);
     }
     BITMAPHANDLE* bitmap = DataMan->GetLeadBitmap(series, j, 0);
     if (bitmap == nullptr)
@@ -86,8 +88,9 @@ const BITMAPHANDLE* slabBitmap(IMprController& form, TFORM_MAIN* viewer, SlabKin
 
 } // namespace
 
-void ProjectSlab(IMprController& form, SlabKind kind, TFORM_MAIN* viewer, BITMAPHANDLE& destination, int32_t step,
-                 int32_t w, int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t current, int32_t series)
+void ProjectSlab(IMprController& form, MprLoading& below, SlabKind kind, TFORM_MAIN* viewer,
+                 BITMAPHANDLE& destination, int32_t step, int32_t w, int32_t left, int32_t top, int32_t right,
+                 int32_t bottom, int32_t current, int32_t series)
 {
     const SerieBilder* record = DataMan != nullptr ? DataMan->HasSerieBilder(series) : nullptr;
     if (record == nullptr || left < 0 || top < 0 || right <= left || bottom <= top)
@@ -100,7 +103,8 @@ void ProjectSlab(IMprController& form, SlabKind kind, TFORM_MAIN* viewer, BITMAP
     std::vector<const BITMAPHANDLE*> bitmaps;
     bool loUsed = false;   // the blend starts from image lo's bytes
     for (int32_t j = lo; j <= hi; ++j) {
-        if (const BITMAPHANDLE* bitmap = slabBitmap(form, viewer, kind, step, j, current, series, right, bottom)) {
+        if (const BITMAPHANDLE* bitmap =
+                slabBitmap(form, below, viewer, kind, step, j, current, series, right, bottom)) {
             bitmaps.push_back(bitmap);
             loUsed = loUsed || j == lo;
         }
@@ -147,8 +151,9 @@ void ProjectSlab(IMprController& form, SlabKind kind, TFORM_MAIN* viewer, BITMAP
 
     if (const BITMAPHANDLE* own = DataMan->GetLeadBitmap(series, current, 0); own != nullptr && own->IsAllocated())
         L_CopyBitmapProperties(&destination, own);
-    if (kind == SlabKind::Blend && form.Imaging().P_NormalizeColors != nullptr)
-        form.Imaging().P_NormalizeColors(&destination, LEAD_GREY_MAX);
+    if (kind == SlabKind::Blend && below.Imaging() != nullptr &&
+        below.Imaging()->P_NormalizeColors != nullptr)
+        below.Imaging()->P_NormalizeColors(&destination, LEAD_GREY_MAX);
 }
 
 uint8_t SlabBlendOf(uint8_t oldByte, uint8_t newByte)

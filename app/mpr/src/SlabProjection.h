@@ -8,6 +8,7 @@
 #include <cstdint>
 
 class IMprController;
+class MprLoading;
 class TFORM_MAIN;
 
 enum class SlabKind { Maximum, Minimum, Mean, Blend };
@@ -21,7 +22,10 @@ enum class SlabKind { Maximum, Minimum, Mean, Blend };
 // before as an opacity of its own bytes. Images whose bitmap is missing (and
 // cannot be built), not 8 bits deep or smaller than the area are left out.
 // The destination ends with the current image's palette and paint adjustments.
-void ProjectSlab(IMprController& form, SlabKind kind, TFORM_MAIN* viewer, BITMAPHANDLE& destination, int32_t step,
-                 int32_t w, int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t current, int32_t series);
+// form: the controller form (a missing bitmap's builder); below: the store,
+// the window values and the imaging library.
+void ProjectSlab(IMprController& form, MprLoading& below, SlabKind kind, TFORM_MAIN* viewer,
+                 BITMAPHANDLE& destination, int32_t step, int32_t w, int32_t left, int32_t top, int32_t right,
+                 int32_t bottom, int32_t current, int32_t series);
 // The blend of one byte (new) over another (old).
 uint8_t SlabBlendOf(uint8_t oldByte, uint8_t newByte);

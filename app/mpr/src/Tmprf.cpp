@@ -24,6 +24,11 @@ IMprController* Tmprf::controller() const
     return ControllerCall ? ControllerCall() : MprController();
 }
 
+MprLoading Tmprf::loading() const
+{
+    return ContextCall ? MprLoading(ContextCall()) : ProgramMprLoading();
+}
+
 std::unique_ptr<QVAnnotationPoint> Tmprf::cutLinePoint(const QVMPRAnno* control, int32_t end, float shift) const
 {
     if (CutLinePointCall)

@@ -7,6 +7,7 @@
 // image and its datasets. Everything here runs on the GUI thread.
 
 #include "GlobalMemory.h"
+#include "MprLoading.h"
 #include "TForm.h"
 #include "TQVString.h"
 
@@ -149,9 +150,12 @@ public:
     // `shift` pixels; empty: QVMPRAnno::GetCutLinePoint.
     std::function<std::unique_ptr<QVAnnotationPoint>(const QVMPRAnno* control, int32_t end, float shift)>
         CutLinePointCall;
-    // The controller form whose plane test and series numbers are used;
-    // empty: the program's (MprController).
+    // The controller form whose series numbers are used; empty: the
+    // program's (MprController).
     std::function<IMprController*()> ControllerCall;
+    // The collaborators below the reconstructions whose loader reads a
+    // reconstructed image's geometry; empty: the program's (MprCalls.Context).
+    std::function<MprContext()> ContextCall;
 
 private:
     // Values of one source image's line, false when the image gives fill.
@@ -173,6 +177,7 @@ private:
     // Rows of image 1 once it is built, else HeightOfReconstruction.
     int32_t recordedRows(int32_t series, int32_t image);
     IMprController* controller() const;
+    MprLoading loading() const;
     std::unique_ptr<QVAnnotationPoint> cutLinePoint(const QVMPRAnno* control, int32_t end, float shift) const;
     // The cut line of the source's MPR control moved by `shift` pixels;
     // false (and `line` untouched) without a control that gives both ends.

@@ -79,6 +79,7 @@ protected:
         engine = std::make_unique<Tmprf>();
         controller = std::make_unique<MprControllerOfForm>(*form);
         engine->ControllerCall = [this] { return controller.get(); };
+        engine->ContextCall = [this] { return MprContextOf(*form); };
     }
     ~MprForm() override { LoadOnlyFirstImage = true; }
 

@@ -1,6 +1,7 @@
 #include "AttachedImageNames.h"
 
 #include "QVTextHelpers.h"
+#include "SeriesImageRow.h"
 #include "TListView.h"
 
 #include <functional>
@@ -35,9 +36,9 @@ bool IsAsciiText(std::string_view text)
 
 std::string NameOf(const TListItem* entry)
 {
-    if (entry == nullptr || entry->SubItems.size() <= 4)
+    if (entry == nullptr)
         return std::string();
-    return AttachedImageNames::LoweredName(entry->SubItems[4]);
+    return AttachedImageNames::LoweredName(ImageFileOf(*entry));
 }
 
 } // namespace

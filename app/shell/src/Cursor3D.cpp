@@ -158,7 +158,7 @@ void TNEWDATAFORM::scrollToDot(QObject* viewerObject, int32_t x, int32_t y, int3
         const int32_t last = other->FindLastCrossingImage(s, series, image);
         float c0[3];
         GetImageCentre(series, image, c0[0], c0[1], c0[2]);
-        const std::array<float, 3> offset = SyncReferenceOffset(series, s);
+        const std::array<float, 3> offset = SyncReferenceOffset(DataMan, series, s);
 
         for (int32_t k = 1; k <= record->ImageCount; ++k) {
             try {

@@ -225,10 +225,11 @@ void SetHangingHooks()
 }
 
 // The reconstructions reach the controller form and the first monitor's
-// menu band.
+// menu band, and get the collaborators below them the form holds.
 void SetMprHooks()
 {
     MprCalls.Controller = ProgramMprController;
+    MprCalls.Context = ProgramMprContext;
     MprCalls.SyncToMprPoint = [](TFORM_MAIN* viewer, bool planes, bool oblique) {
         if (MenuBands[0] != nullptr)
             MenuBands[0]->SyncToMprPoint(viewer, planes, oblique);
@@ -432,6 +433,7 @@ std::vector<LayerHookState> LayerHookStates()
     AddHookStates<MprProgramCalls>(states, "MprCalls",
                                    {
                                        DEVODIR_HOOK_STATE(MprCalls, Controller),
+                                       DEVODIR_HOOK_STATE(MprCalls, Context),
                                        DEVODIR_HOOK_STATE(MprCalls, SyncToMprPoint),
                                        DEVODIR_HOOK_STATE(MprCalls, ScheduleObliqueUpdate),
                                    });

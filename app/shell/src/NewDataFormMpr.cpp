@@ -1,5 +1,6 @@
 // The controller form's reconstruction source and slab operations: each one
-// hands the form, as the reconstructions see it, to the MPR folder's work.
+// hands the form, as the reconstructions see it, and what it holds below them
+// to the MPR folder's work.
 
 #include "TNEWDATAFORM.h"
 
@@ -9,20 +10,20 @@
 
 void TNEWDATAFORM::SetupMPRSeries(int32_t series)
 {
-    MprControllerOfForm form(*this);
-    PrepareMprSource(form, series);
+    MprLoading below(MprContextOf(*this));
+    PrepareMprSource(below, series);
 }
 
 void TNEWDATAFORM::DropMinorityPlanes(int32_t series)
 {
-    MprControllerOfForm form(*this);
-    DropMinorityPlanesOf(form, series);
+    MprLoading below(MprContextOf(*this));
+    DropMinorityPlanesOf(below, series);
 }
 
 bool TNEWDATAFORM::IsAscendingStack(int32_t series)
 {
-    MprControllerOfForm form(*this);
-    return IsAscendingStackOf(form, series);
+    MprLoading below(MprContextOf(*this));
+    return IsAscendingStackOf(below, series);
 }
 
 int32_t TNEWDATAFORM::ReconstructImageHeightFromSource(int32_t source, int32_t image)
@@ -39,26 +40,34 @@ void TNEWDATAFORM::SlabMaximum(TFORM_MAIN* viewer, BITMAPHANDLE& destination, in
                                int32_t top, int32_t right, int32_t bottom, int32_t current, int32_t series)
 {
     MprControllerOfForm form(*this);
-    ProjectSlab(form, SlabKind::Maximum, viewer, destination, step, w, left, top, right, bottom, current, series);
+    MprLoading below(MprContextOf(*this));
+    ProjectSlab(form, below, SlabKind::Maximum, viewer, destination, step, w, left, top, right, bottom,
+                current, series);
 }
 
 void TNEWDATAFORM::SlabMinimum(TFORM_MAIN* viewer, BITMAPHANDLE& destination, int32_t step, int32_t w, int32_t left,
                                int32_t top, int32_t right, int32_t bottom, int32_t current, int32_t series)
 {
     MprControllerOfForm form(*this);
-    ProjectSlab(form, SlabKind::Minimum, viewer, destination, step, w, left, top, right, bottom, current, series);
+    MprLoading below(MprContextOf(*this));
+    ProjectSlab(form, below, SlabKind::Minimum, viewer, destination, step, w, left, top, right, bottom,
+                current, series);
 }
 
 void TNEWDATAFORM::SlabMean(TFORM_MAIN* viewer, BITMAPHANDLE& destination, int32_t step, int32_t w, int32_t left,
                             int32_t top, int32_t right, int32_t bottom, int32_t current, int32_t series)
 {
     MprControllerOfForm form(*this);
-    ProjectSlab(form, SlabKind::Mean, viewer, destination, step, w, left, top, right, bottom, current, series);
+    MprLoading below(MprContextOf(*this));
+    ProjectSlab(form, below, SlabKind::Mean, viewer, destination, step, w, left, top, right, bottom, current,
+                series);
 }
 
 void TNEWDATAFORM::SlabBlend(TFORM_MAIN* viewer, BITMAPHANDLE& destination, int32_t step, int32_t w, int32_t left,
                              int32_t top, int32_t right, int32_t bottom, int32_t current, int32_t series)
 {
     MprControllerOfForm form(*this);
-    ProjectSlab(form, SlabKind::Blend, viewer, destination, step, w, left, top, right, bottom, current, series);
+    MprLoading below(MprContextOf(*this));
+    ProjectSlab(form, below, SlabKind::Blend, viewer, destination, step, w, left, top, right, bottom, current,
+                series);
 }

@@ -6,15 +6,16 @@
 #include "ImageCentre.h"
 #include "PatSliceOrient.h"
 #include "StoredTransforms.h"
+#include "TDataMan.h"
 
 void TNEWDATAFORM::GetImageCentre(int32_t series, int32_t image, float& x, float& y, float& z)
 {
-    ::GetImageCentre(series, image, x, y, z);
+    ::GetImageCentre(DataMan, series, image, x, y, z);
 }
 
 void TNEWDATAFORM::ApplyStoredTransforms(int32_t series, int32_t image, bool keepSize)
 {
-    ::ApplyStoredTransforms(series, image, keepSize);
+    ::ApplyStoredTransforms(DataMan, series, image, keepSize);
 }
 
 int32_t TNEWDATAFORM::GetPatSliceOrient(float rx, float ry, float rz, float cx, float cy, float cz)

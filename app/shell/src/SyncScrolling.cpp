@@ -67,7 +67,7 @@ void TNEWDATAFORM::AlignViewportBySlicePosition(int32_t referenceSeries, int32_t
         return;
     float c0[3];
     GetImageCentre(referenceSeries, referenceImage, c0[0], c0[1], c0[2]);
-    const std::array<float, 3> offset = SyncReferenceOffset(referenceSeries, series);
+    const std::array<float, 3> offset = SyncReferenceOffset(DataMan, referenceSeries, series);
     const bool shifted = offset != std::array<float, 3>{};
 
     double best = SyncNoCandidate;

@@ -87,7 +87,7 @@ ViewerContext ViewerWindowContext()
         return {};
     TNEWDATAFORM& form = *NEWDATAFORM;
     ViewerContext context;
-    context.Store = DataMan;
+    context.Store = &DataMan;
     context.Imaging = &form.ImagingEntries;
     context.Scratch = &form.PaintScratch;
     context.Loader = ViewerImageLoading(form.Loader);

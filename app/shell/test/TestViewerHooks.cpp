@@ -40,7 +40,7 @@ TEST_F(ViewerHooksTest, AViewerReachesTheControllerFormOnlyWhileItExists)
         // A new window's context is the form's: its store, entries, paint
         // scratch (shared by every window) and text-overlay layouts.
         const ViewerContext context = NewViewerContext();
-        EXPECT_EQ(context.Store, DataMan);
+        EXPECT_EQ(context.Store, &DataMan);
         EXPECT_EQ(context.Imaging, &form.ImagingEntries);
         EXPECT_EQ(context.Scratch, &form.PaintScratch);
         EXPECT_EQ(context.OverlayLayouts, &form.OverlayLayouts());

@@ -133,8 +133,9 @@ bool TMPRExport::ExportSeries(TFORM_MAIN* viewer, TElTreeItem* row)
 {
     TElTreeItem* node = ChosenNode();
     IMprController* form = MprController();
-    if (!isTableViewer(viewer) || viewer->isHidden() || row == nullptr || node == nullptr || form == nullptr ||
-        DataMan == nullptr || !form->IsSeriesLoaded(viewer->SeriesSlot))
+    const MprLoading below = ProgramMprLoading();
+    if (!isTableViewer(viewer) || viewer->isHidden() || row == nullptr || node == nullptr ||
+        form == nullptr || DataMan == nullptr || !below.IsSeriesLoaded(viewer->SeriesSlot))
         return false;
     if (SCSendStatus == nullptr) {
         QV_LOG(QV_LOG_ERROR, "MPR export: no send status window");
@@ -171,10 +172,10 @@ bool TMPRExport::ExportSeries(TFORM_MAIN* viewer, TElTreeItem* row)
         // The node or the series may have gone while the messages ran.
         node = ChosenNode();
         if (node == nullptr || node->Text() != nodeName || viewer->SeriesSlot != series ||
-            !form->IsSeriesLoaded(series)) {
+            !below.IsSeriesLoaded(series)) {
             output = "Die Serie oder der Ziel Knoten hat sich während des Sendens geändert.";
             failed = true;
-        } else if (!form->IsImageLoaded(series, image) || !HoldsObject(DataMan->PeekHDO(series, image))) {
+        } else if (!below.IsImageLoaded(series, image) || !HoldsObject(DataMan->PeekHDO(series, image))) {
             // An image left out would leave a gap in the sent series.
             QV_LOG(QV_LOG_ERROR, "MPR export: image " << image << " of series " << series << " is not in memory");
             output = "Das Bild " + std::to_string(image) + " konnte nicht geladen werden.";

@@ -163,6 +163,7 @@ void TMPRExport::FormShow()
 {
     ElTree2->Items().Clear();
     IMprController* form = MprController();
+    const MprLoading below = ProgramMprLoading();
     for (int32_t m = 0; form != nullptr && DataMan != nullptr && m < MonitorCount &&
                         m < static_cast<int32_t>(ViewportGrid.size());
          ++m) {
@@ -170,7 +171,7 @@ void TMPRExport::FormShow()
             if (viewer == nullptr || viewer->isHidden())
                 continue;
             const int32_t series = viewer->SeriesSlot;
-            if (!form->IsSeriesLoaded(series))
+            if (!below.IsSeriesLoaded(series))
                 continue;
             // A reconstruction, not a source shown in the MPR layout (its own source).
             const SerieBilder* record = DataMan->HasSerieBilder(series);
@@ -180,7 +181,7 @@ void TMPRExport::FormShow()
             IQVDataset* dataset = first != nullptr ? first->ServerDataset.get() : nullptr;
             if (dataset == nullptr)
                 continue;
-            const int32_t key = form->SlicePlaneKey(dataset);
+            const int32_t key = MprLoading::SlicePlaneKey(dataset);
 
             TElTreeItem* row = ElTree2->Items().AddItem(nullptr);
             row->SetText(rowvalues::Text(dataset, 0x0008, 0x103E));
@@ -265,10 +266,12 @@ void TMPRExport::btnSendClick()
 void TMPRExport::reloadSourcePatient(TFORM_MAIN* viewer)
 {
     IMprController* form = MprController();
-    if (!isTableViewer(viewer) || form == nullptr || DataMan == nullptr || !form->IsSeriesLoaded(viewer->SeriesSlot))
+    const MprLoading below = ProgramMprLoading();
+    if (!isTableViewer(viewer) || form == nullptr || DataMan == nullptr ||
+        !below.IsSeriesLoaded(viewer->SeriesSlot))
         return;
     const SerieBilder* record = DataMan->HasSerieBilder(viewer->SeriesSlot);
-    if (record == nullptr || !form->IsSeriesLoaded(record->SourceSeries))
+    if (record == nullptr || !below.IsSeriesLoaded(record->SourceSeries))
         return;
     const DataChange* first = DataMan->HasDataChange(record->SourceSeries, 1);
     int32_t patient = 0;

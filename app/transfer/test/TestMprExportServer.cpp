@@ -37,6 +37,7 @@ class MprExportServer : public serverstudy::ServerStudy
         savedEngine = mprf;
         mprf = engine.get();
         engine->ControllerCall = [this] { return controller.get(); };
+        engine->ContextCall = [this] { return MprContextOf(*form); };
         MenuBands = {};
         MenuBands[0] = band.get();
         savedStatus = SCSendStatus;

@@ -108,10 +108,11 @@ private:
 // Every image of the source whose pixels are compressed or big endian is
 // converted to uncompressed little endian, so that the reconstruction can
 // read its samples in place.
-void convertSourceToLittleEndian(IMprController& form, int32_t source)
+void convertSourceToLittleEndian(const MprLoading& below, int32_t source)
 {
     const SerieBilder* record = DataMan->HasSerieBilder(source);
-    if (record == nullptr || form.Imaging().P_GetDOImVrLittleEndian == nullptr)
+    if (record == nullptr || below.Imaging() == nullptr ||
+        below.Imaging()->P_GetDOImVrLittleEndian == nullptr)
         return;
     for (int32_t k = 1; k <= record->ImageCount; ++k) {
         DataChange* change = DataMan->HasDataChange(source, k);
@@ -121,7 +122,7 @@ void convertSourceToLittleEndian(IMprController& form, int32_t source)
         HGLOBAL handle = DataMan->GetHDO(source, k);
         if (IsGlobalMarker(handle))
             continue;
-        if (form.Imaging().P_GetDOImVrLittleEndian(handle) != ZV_OK) {
+        if (below.Imaging()->P_GetDOImVrLittleEndian(handle) != ZV_OK) {
             QV_LOG(QV_LOG_WARN, "MPR source: image " << k << " of series " << source << " could not be converted");
             continue;
         }
@@ -153,16 +154,16 @@ bool sourceSamplesUsable(int32_t source)
 
 // Image `image` of a new series into memory (the loader computes it), with
 // its geometry and overlay texts.
-void loadReconstructedImage(IMprController& form, int32_t series, int32_t image)
+void loadReconstructedImage(MprLoading& below, int32_t series, int32_t image)
 {
-    form.BildInSpeicher("", false, series, image, false);
+    below.BildInSpeicher("", false, series, image, false);
     try {
-        form.AddScanlineInfoToStruct(series, image);
+        below.AddScanlineInfoToStruct(series, image);
     } catch (...) {
         // The image shows without its scan line texts.
     }
     try {
-        form.AddOverlayInfoToStruct(series, image, false);
+        below.AddOverlayInfoToStruct(series, image, false);
     } catch (...) {
         // The image shows without its overlay texts.
     }
@@ -170,14 +171,15 @@ void loadReconstructedImage(IMprController& form, int32_t series, int32_t image)
 
 // A new series of `count` images made from `source`; 999 (and the user
 // told) when every slot is taken.
-int32_t makeReconstructedSeries(IMprController& form, int32_t source, int32_t kind, int32_t count)
+int32_t makeReconstructedSeries(IMprController& form, MprLoading& below, int32_t source, int32_t kind,
+                                int32_t count)
 {
     const int32_t slot = form.GetFreeSeriesSlot();
     if (slot < 0 || slot >= NO_SERIES_SLOT) {
         ShowNoFreeSeriesSlotMessage("MPR reconstruction: no series made, no free series slot");
         return NO_SERIES_SLOT;
     }
-    form.GetStructMem(slot, count);
+    below.GetStructMem(slot, count);
     SerieBilder* record = DataMan->GetSerieBilder(slot);
     record->ImageCount = count;
     record->SourceSeries = source;
@@ -190,8 +192,8 @@ int32_t makeReconstructedSeries(IMprController& form, int32_t source, int32_t ki
 // per `factor` pixel lines, its first and middle images computed with the
 // source's window, shown in `target` scrolled to its middle. 999 when the
 // source gives no images (the user told) or no slot is free.
-int32_t buildOrthogonalView(TNEWTOPFORM_R& band, IMprController& form, int32_t source, int32_t kind, float factor,
-                            TFORM_MAIN& target)
+int32_t buildOrthogonalView(TNEWTOPFORM_R& band, IMprController& form, MprLoading& below, int32_t source,
+                            int32_t kind, float factor, TFORM_MAIN& target)
 {
     const DataChange* first = DataMan->HasDataChange(source, 1);
     const int32_t lines = kind == 10 ? first->Rows : first->Columns;
@@ -200,16 +202,16 @@ int32_t buildOrthogonalView(TNEWTOPFORM_R& band, IMprController& form, int32_t s
         showMprWarning(band.MonitorIndex, UnusableSourceText);
         return NO_SERIES_SLOT;
     }
-    const int32_t series = makeReconstructedSeries(form, source, kind, count);
+    const int32_t series = makeReconstructedSeries(form, below, source, kind, count);
     if (series == NO_SERIES_SLOT)
         return NO_SERIES_SLOT;
     for (int32_t k = 1; k <= count; ++k) {
         const long double line = static_cast<long double>(lines) / count * (count - k);
         DataMan->GetDataChange(series, k)->ReconstructionValue = static_cast<int32_t>(line);
     }
-    loadReconstructedImage(form, series, 1);
+    loadReconstructedImage(below, series, 1);
     if (count > 1)
-        loadReconstructedImage(form, series, count / 2);
+        loadReconstructedImage(below, series, count / 2);
     // After both loads: loading the middle image builds image 1's window
     // entries again.
     band.CopyWindowSelection(source, series, &target);
@@ -225,9 +227,10 @@ int32_t buildOrthogonalView(TNEWTOPFORM_R& band, IMprController& form, int32_t s
 
 // A new series of `kind` over the source with `count` images, not yet
 // computed, shown in `target` at its middle image. 999 when no slot is free.
-int32_t showEmptyReconstruction(IMprController& form, int32_t source, int32_t kind, int32_t count, TFORM_MAIN& target)
+int32_t showEmptyReconstruction(IMprController& form, MprLoading& below, int32_t source, int32_t kind,
+                                int32_t count, TFORM_MAIN& target)
 {
-    const int32_t series = makeReconstructedSeries(form, source, kind, count);
+    const int32_t series = makeReconstructedSeries(form, below, source, kind, count);
     if (series == NO_SERIES_SLOT)
         return NO_SERIES_SLOT;
     target.SeriesSlot = series;
@@ -282,6 +285,7 @@ void TNEWTOPFORM_R::runReconstructionCommand(int32_t kind)
         return;
     }
     IMprController& form = *MprController();
+    MprLoading below = ProgramMprLoading();
     TFORM_MAIN* base = nullptr;
     TFORM_MAIN* target = nullptr;
     const int32_t source = prepareMprSource(base, target);
@@ -291,14 +295,14 @@ void TNEWTOPFORM_R::runReconstructionCommand(int32_t kind)
     MprBusyCursor cursor;
     try {
         Commands.RequestAllImages(base);
-        convertSourceToLittleEndian(form, source);
+        convertSourceToLittleEndian(below, source);
         form.SetupMPRSeries(source);
         base->UpdateScrollRange();
         Commands.FreePaintDC(base);
         Commands.RepaintTiles(base);
 
         const int32_t height = form.ReconstructImageHeightFromSource(source, 1);
-        const SerieBilder* record = form.IsSeriesLoaded(source) ? DataMan->HasSerieBilder(source) : nullptr;
+        const SerieBilder* record = below.IsSeriesLoaded(source) ? DataMan->HasSerieBilder(source) : nullptr;
         const DataChange* first = DataMan->HasDataChange(source, 1);
         const int32_t images = record != nullptr ? record->ImageCount : 0;
         if (height <= 0 || images <= 0 || first == nullptr || !sourceSamplesUsable(source)) {
@@ -308,7 +312,7 @@ void TNEWTOPFORM_R::runReconstructionCommand(int32_t kind)
 
         if (kind == 12) {
             const int32_t count = std::clamp(MPRSliceCount, 1, MAX_IMAGE_NUMBER);
-            if (showEmptyReconstruction(form, source, 12, count, *target) == NO_SERIES_SLOT)
+            if (showEmptyReconstruction(form, below, source, 12, count, *target) == NO_SERIES_SLOT)
                 return;
             target->RepaintTiles(0, true);
             // The oblique update builds the view's series along the cut line.
@@ -317,7 +321,7 @@ void TNEWTOPFORM_R::runReconstructionCommand(int32_t kind)
         }
 
         const float factor = static_cast<float>(height) / static_cast<float>(images);
-        const int32_t series = buildOrthogonalView(*this, form, source, kind, factor, *target);
+        const int32_t series = buildOrthogonalView(*this, form, below, source, kind, factor, *target);
         if (series == NO_SERIES_SLOT)
             return;
 
@@ -341,6 +345,7 @@ void TNEWTOPFORM_R::CreateMprView(QObject*, int32_t layout)
         return;
     }
     IMprController& form = *MprController();
+    MprLoading below = ProgramMprLoading();
     TFORM_MAIN* active = Commands.ActiveViewport();
     if (active == nullptr || !Commands.ViewerShown(active) || !Commands.IsSeriesLoaded(active->SeriesSlot))
         return;
@@ -387,16 +392,17 @@ void TNEWTOPFORM_R::CreateMprView(QObject*, int32_t layout)
         sourceView->SeriesSlot = source;
         form.SetupMPRSeries(source);
         Commands.FreePaintDC(sourceView);
-        const SerieBilder* prepared = form.IsSeriesLoaded(source) ? DataMan->HasSerieBilder(source) : nullptr;
+        const SerieBilder* prepared =
+            below.IsSeriesLoaded(source) ? DataMan->HasSerieBilder(source) : nullptr;
         const int32_t images = prepared != nullptr ? prepared->ImageCount : 0;
         sourceView->UpdateScrollRange();
         if (sourceView->ScrollBar1 != nullptr)
             sourceView->ScrollBar1->SetPosition(images / 2);
         QCoreApplication::processEvents();
         Commands.RequestAllImages(sourceView);
-        convertSourceToLittleEndian(form, source);
+        convertSourceToLittleEndian(below, source);
 
-        SerieBilder* record = form.IsSeriesLoaded(source) ? DataMan->HasSerieBilder(source) : nullptr;
+        SerieBilder* record = below.IsSeriesLoaded(source) ? DataMan->HasSerieBilder(source) : nullptr;
         if (record == nullptr)
             return;
         record->SourceSeries = source;
@@ -417,17 +423,19 @@ void TNEWTOPFORM_R::CreateMprView(QObject*, int32_t layout)
         if (coronalView == nullptr || sagittalView == nullptr)
             return;
         if (UserDefinedMPR) {
-            if (showEmptyReconstruction(form, source, 10, std::clamp(CorImageCount, 1, MAX_IMAGE_NUMBER),
+            if (showEmptyReconstruction(form, below, source, 10,
+                                        std::clamp(CorImageCount, 1, MAX_IMAGE_NUMBER),
                                         *coronalView) == NO_SERIES_SLOT ||
-                showEmptyReconstruction(form, source, 11, std::clamp(SagImageCount, 1, MAX_IMAGE_NUMBER),
+                showEmptyReconstruction(form, below, source, 11,
+                                        std::clamp(SagImageCount, 1, MAX_IMAGE_NUMBER),
                                         *sagittalView) == NO_SERIES_SLOT)
                 return;
             // Laid around the control centre at once, whatever update runs.
             UpdateMprViews(active);
         } else {
             const float factor = static_cast<float>(height) / static_cast<float>(record->ImageCount);
-            if (buildOrthogonalView(*this, form, source, 10, factor, *coronalView) == NO_SERIES_SLOT ||
-                buildOrthogonalView(*this, form, source, 11, factor, *sagittalView) == NO_SERIES_SLOT)
+            if (buildOrthogonalView(*this, form, below, source, 10, factor, *coronalView) == NO_SERIES_SLOT ||
+                buildOrthogonalView(*this, form, below, source, 11, factor, *sagittalView) == NO_SERIES_SLOT)
                 return;
         }
 
@@ -437,7 +445,8 @@ void TNEWTOPFORM_R::CreateMprView(QObject*, int32_t layout)
 
         if (MPRLoadObl && places[12] != nullptr) {
             TFORM_MAIN& obliqueView = *places[12];
-            if (showEmptyReconstruction(form, source, 12, std::clamp(MPRSliceCount, 1, MAX_IMAGE_NUMBER),
+            if (showEmptyReconstruction(form, below, source, 12,
+                                        std::clamp(MPRSliceCount, 1, MAX_IMAGE_NUMBER),
                                         obliqueView) == NO_SERIES_SLOT)
                 return;
             obliqueView.RepaintTiles(0, true);
@@ -447,7 +456,7 @@ void TNEWTOPFORM_R::CreateMprView(QObject*, int32_t layout)
 
         for (TFORM_MAIN* view : {coronalView, sagittalView}) {
             const int32_t series = view->SeriesSlot;
-            if (!form.IsSeriesLoaded(series))
+            if (!below.IsSeriesLoaded(series))
                 continue;
             if (!MPRLoadAll) {
                 RunMprGeometryPass(series, true);

@@ -5,12 +5,12 @@
 
 #include "TDataMan.h"
 
-void GetImageCentre(int32_t series, int32_t image, float& x, float& y, float& z)
+void GetImageCentre(const TDataMan* store, int32_t series, int32_t image, float& x, float& y, float& z)
 {
     x = 0.0f;
     y = 0.0f;
     z = 0.0f;
-    const DataChange* change = DataMan != nullptr ? DataMan->HasDataChange(series, image) : nullptr;
+    const DataChange* change = store != nullptr ? store->HasDataChange(series, image) : nullptr;
     if (change == nullptr)
         return;
     // The file's columns run along the row direction, one column spacing

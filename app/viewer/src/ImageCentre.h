@@ -1,7 +1,9 @@
 #pragma once
 // The centre of a loaded image in patient coordinates (0, 0, 0 for an image
-// without its record).
+// without its record or without a store).
 
 #include <cstdint>
 
-void GetImageCentre(int32_t series, int32_t image, float& x, float& y, float& z);
+class TDataMan;
+
+void GetImageCentre(const TDataMan* store, int32_t series, int32_t image, float& x, float& y, float& z);

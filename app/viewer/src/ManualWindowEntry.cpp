@@ -14,9 +14,10 @@
 VoiLutParam* GetManualWindowEntry(TFORM_MAIN* viewer, int32_t series, int32_t image, bool create)
 {
     const TImagingEntries* entries = viewer != nullptr ? viewer->Context.Imaging : nullptr;
-    if (DataMan == nullptr || entries == nullptr || !DataMan->IsImageLoaded(series, image))
+    TDataMan* store = viewer != nullptr ? viewer->Store() : nullptr;
+    if (store == nullptr || entries == nullptr || !store->IsImageLoaded(series, image))
         return nullptr;
-    DataChange* change = DataMan->HasDataChange(series, image);
+    DataChange* change = store->HasDataChange(series, image);
     if (change == nullptr)
         return nullptr;
     for (VoiLutParam* entry : change->VoiLutParmList) {

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+class TDataMan;
 class TFORM_MAIN;
 
 struct ScoutLineArgs {
@@ -37,5 +38,6 @@ struct ScoutLineSurface {
 void DrawScoutLineOn(TFORM_MAIN& viewer, const ScoutLineSurface& surface, int32_t series, int32_t image,
                      const ScoutLineArgs& args);
 
-// Hands the text and the two line colours to the imaging library.
-void SetScanLineLibraryColours(COLORREF text, COLORREF first, COLORREF second);
+// Hands the text and the two line colours to the imaging library the store
+// was given.
+void SetScanLineLibraryColours(TDataMan* store, COLORREF text, COLORREF first, COLORREF second);

@@ -7,12 +7,12 @@
 
 #include <utility>
 
-void ApplyStoredTransforms(int32_t series, int32_t image, bool keepSize)
+void ApplyStoredTransforms(TDataMan* store, int32_t series, int32_t image, bool keepSize)
 {
-    if (DataMan == nullptr || !DataMan->IsImageLoaded(series, image))
+    if (store == nullptr || !store->IsImageLoaded(series, image))
         return;
-    DataChange* change = DataMan->HasDataChange(series, image);
-    const tagCtrl* ctrl = DataMan->GetControlStruct(series, image);
+    DataChange* change = store->HasDataChange(series, image);
+    const tagCtrl* ctrl = store->GetControlStruct(series, image);
     if (change == nullptr || ctrl == nullptr)
         return;
     if (ctrl->BitDepth == 24 || (ctrl->ConvertOptions & 4) != 0)
@@ -23,11 +23,11 @@ void ApplyStoredTransforms(int32_t series, int32_t image, bool keepSize)
     const OrientationState state = OrientationStateOf(change->Orientation);
     bool turned = false;
     for (int32_t frame = 0; frame < change->FrameCount; ++frame)
-        turned = ApplyOrientationState(DataMan->GetLeadBitmap(series, image, frame), state) || turned;
+        turned = ApplyOrientationState(store->GetLeadBitmap(series, image, frame), state) || turned;
 
     // One exchange for the image, however many frames were turned.
     if (turned && !keepSize) {
-        tagData* header = DataMan->GetDataStruct(series, image);
+        tagData* header = store->GetDataStruct(series, image);
         std::swap(header->DisplayWidth, header->DisplayHeight);
     }
 }

@@ -30,12 +30,12 @@ inline std::vector<TFORM_MAIN*> SyncWalkViewers()
 
 // The shift that brings the centres of `series` into the space of
 // `reference`: the difference of their reference points when both have one,
-// else zero.
-inline std::array<float, 3> SyncReferenceOffset(int32_t reference, int32_t series)
+// else zero (also without a store).
+inline std::array<float, 3> SyncReferenceOffset(const TDataMan* store, int32_t reference, int32_t series)
 {
     std::array<float, 3> offset{};
-    const SerieBilder* from = DataMan != nullptr ? DataMan->HasSerieBilder(reference) : nullptr;
-    const SerieBilder* to = DataMan != nullptr ? DataMan->HasSerieBilder(series) : nullptr;
+    const SerieBilder* from = store != nullptr ? store->HasSerieBilder(reference) : nullptr;
+    const SerieBilder* to = store != nullptr ? store->HasSerieBilder(series) : nullptr;
     if (from == nullptr || to == nullptr || !from->SyncReferenceSet || !to->SyncReferenceSet)
         return offset;
     for (size_t a = 0; a < 3; ++a)

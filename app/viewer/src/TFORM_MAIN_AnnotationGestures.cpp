@@ -30,9 +30,10 @@
 namespace {
 
 // The annotation list of the image's current frame, or null.
-TAnnotationList* currentFrameAnnotations(int32_t series, int32_t image, bool presentationState = false)
+TAnnotationList* currentFrameAnnotations(TDataMan* store, int32_t series, int32_t image,
+                                         bool presentationState = false)
 {
-    tagFrameDataEx* data = CurrentFrameData(series, image);
+    tagFrameDataEx* data = CurrentFrameData(store, series, image);
     if (data == nullptr)
         return nullptr;
     return presentationState ? &data->PRGraphics : &data->Annotations;
@@ -119,7 +120,7 @@ void constrainPoint(int32_t type, bool squareShape, const QVAnnotationPoint& fir
 
 TAnnotationList* TFORM_MAIN::FrameAnnotationList(int32_t series, int32_t image)
 {
-    return currentFrameAnnotations(series, image);
+    return currentFrameAnnotations(Store(), series, image);
 }
 
 // ---- the press --------------------------------------------------------------------
@@ -130,7 +131,8 @@ bool TFORM_MAIN::PressAnnotationTool(TImage* tile, TShiftState shift, int32_t x,
     const int32_t image = TileImageIndex(tile);
     // A press on an image without its object is ignored (the press record
     // and the delayed start stay).
-    if (DataMan == nullptr || !DataMan->IsImageLoaded(series, image) || !HoldsObject(DataMan->PeekHDO(series, image)))
+    if (Store() == nullptr || !Store()->IsImageLoaded(series, image) ||
+        !HoldsObject(Store()->PeekHDO(series, image)))
         return true;
     FitImageToTile(series, image, tile->height(), tile->width());
     if (LastDrawPoint.X == -1 && LastDrawPoint.Y == -1)
@@ -148,7 +150,7 @@ void TFORM_MAIN::MakeDrawingBackground(TImage* tile, int32_t image)
     QImage picture(tile->width(), tile->height(), QImage::Format_RGB32);
     picture.fill(Qt::black);
     background->SetPicture(std::move(picture));
-    const SerieBilder* record = DataMan->HasSerieBilder(SeriesSlot);
+    const SerieBilder* record = Store()->HasSerieBilder(SeriesSlot);
     DragImagePainting = record != nullptr && record->ShowAnnotationLegend;
     try {
         DeviceContext canvas(&background->Picture());
@@ -224,7 +226,7 @@ void TFORM_MAIN::StartNewAnnotation(TImage* tile, int32_t image, int32_t x, int3
         // The cut-line tools only prepare the drag image.
         return;
     }
-    TAnnotationList* list = currentFrameAnnotations(series, image);
+    TAnnotationList* list = currentFrameAnnotations(Store(), series, image);
     if (list == nullptr)
         return;
     BQVAnnotation* annotation = created.get();
@@ -326,14 +328,14 @@ bool TFORM_MAIN::ContinueArea(QVAnnotationFloat& area, TImage* tile, int32_t ima
 
 void TFORM_MAIN::RemoveEditedAnnotation(int32_t image)
 {
-    if (TAnnotationList* list = currentFrameAnnotations(SeriesSlot, image)) {
+    if (TAnnotationList* list = currentFrameAnnotations(Store(), SeriesSlot, image)) {
         BQVAnnotation* edited = CurrentAnnotation;
         const auto removed =
             std::erase_if(*list, [edited](const std::unique_ptr<BQVAnnotation>& a) { return a.get() == edited; });
         if (removed > 0 && edited != nullptr)
-            QV_LOG(QV_LOG_INFO, "Annotation deleted: " << AnnotationLogName(edited->GetType()) << " on image "
-                                                       << image << " of "
-                                                       << SeriesLogName(DataMan->HasSerieBilder(SeriesSlot), SeriesSlot));
+            QV_LOG(QV_LOG_INFO, "Annotation deleted: "
+                                    << AnnotationLogName(edited->GetType()) << " on image " << image << " of "
+                                    << SeriesLogName(Store()->HasSerieBilder(SeriesSlot), SeriesSlot));
     }
     FreeDrawingBackground();
     FreePaintDC();
@@ -394,7 +396,7 @@ void TFORM_MAIN::storeAndCloseAnnotation()
     if (closed != nullptr && what != nullptr)
         QV_LOG(QV_LOG_INFO, "Annotation " << what << ": " << AnnotationLogName(type) << " on image "
                                           << GetActiveImageIndex() << " of "
-                                          << SeriesLogName(DataMan->HasSerieBilder(SeriesSlot), SeriesSlot));
+                                          << SeriesLogName(Store()->HasSerieBilder(SeriesSlot), SeriesSlot));
     if (closed != nullptr && isMprCutLineType(type))
         SyncReconstructionTo(PAN_TEMP_1);
     CurrentAnnotation = nullptr;
@@ -574,22 +576,22 @@ std::unique_ptr<TImage> TFORM_MAIN::MakeScratchBitmap()
 BQVAnnotation* TFORM_MAIN::FindAnnotationAt(int32_t series, int32_t image, int32_t& grabHandle, int32_t x, int32_t y)
 {
     grabHandle = -1;
-    if (CurrentAnnotation != nullptr || LoadedDataChange(series, image) == nullptr)
+    if (CurrentAnnotation != nullptr || LoadedDataChange(Store(), series, image) == nullptr)
         return nullptr;
     // The candidates in the order they are tried: the frame's user
     // annotations, its presentation-state texts, the series' cut lines.
     std::vector<BQVAnnotation*> candidates;
-    if (TAnnotationList* list = currentFrameAnnotations(series, image)) {
+    if (TAnnotationList* list = currentFrameAnnotations(Store(), series, image)) {
         for (const std::unique_ptr<BQVAnnotation>& a : *list)
             candidates.push_back(a.get());
     }
-    if (TAnnotationList* list = currentFrameAnnotations(series, image, true)) {
+    if (TAnnotationList* list = currentFrameAnnotations(Store(), series, image, true)) {
         for (const std::unique_ptr<BQVAnnotation>& a : *list)
             if (a != nullptr && a->GetType() == AnnotationText)
                 candidates.push_back(a.get());
     }
     if (MprControlOn) {
-        if (SerieBilder* record = DataMan->HasSerieBilder(series))
+        if (SerieBilder* record = Store()->HasSerieBilder(series))
             for (const std::unique_ptr<BQVAnnotation>& a : record->SeriesAnnotations)
                 candidates.push_back(a.get());
     }

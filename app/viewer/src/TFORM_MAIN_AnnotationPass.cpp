@@ -39,7 +39,7 @@ float annotationScale(bool printing, bool smallPicture, float screen)
 
 void TFORM_MAIN::PaintRulerAndActiveImage(TilePaint& paint)
 {
-    DataChange* change = DataMan->HasDataChange(paint.Series, paint.Image);
+    DataChange* change = Store()->HasDataChange(paint.Series, paint.Image);
     if (change == nullptr)
         return;
     if (change->ActiveImage && (LastActiveSeries != paint.Series || LastActiveImage != paint.Image)) {
@@ -53,7 +53,7 @@ void TFORM_MAIN::PaintRulerAndActiveImage(TilePaint& paint)
         return;
     const float f = static_cast<float>(paint.ZoomFactor);
     if (ScaleZirivav) {
-        const TImagingEntries* entries = DataMan->ImagingEntries();
+        const TImagingEntries* entries = Store()->ImagingEntries();
         if (entries == nullptr || entries->InsertScale == nullptr || paint.Bitmap == nullptr)
             return;
         entries->InsertScale(paint.Dc, static_cast<int16_t>(paint.W - 13), static_cast<int16_t>(paint.H), 0,
@@ -72,13 +72,13 @@ void TFORM_MAIN::PaintAnnotationPass(TilePaint& paint)
 {
     if (!ShowAnnotations || ScoutInsetSuppressed)
         return;
-    const DataChange* change = DataMan->HasDataChange(paint.Series, paint.Image);
-    SerieBilder* record = DataMan->HasSerieBilder(paint.Series);
+    const DataChange* change = Store()->HasDataChange(paint.Series, paint.Image);
+    SerieBilder* record = Store()->HasSerieBilder(paint.Series);
     if (change == nullptr || record == nullptr)
         return;
     const bool smallPicture = PrintPageLayout || paint.Mode == -2;
     auto frameCountOf = [&](int32_t image) {
-        const DataChange* c = DataMan->HasDataChange(paint.Series, image);
+        const DataChange* c = Store()->HasDataChange(paint.Series, image);
         return c != nullptr ? std::max(c->FrameCount, 1) : 0;
     };
 
@@ -86,14 +86,14 @@ void TFORM_MAIN::PaintAnnotationPass(TilePaint& paint)
     // reads it).
     for (int32_t i = 1; i <= record->ImageCount && !paint.SeriesHasAnnotations; ++i) {
         for (int32_t j = 0; j < frameCountOf(i) && !paint.SeriesHasAnnotations; ++j) {
-            const tagFrameDataEx* frame = DataMan->GetFrameData(paint.Series, i, j);
+            const tagFrameDataEx* frame = Store()->GetFrameData(paint.Series, i, j);
             paint.SeriesHasAnnotations = frame != nullptr && !frame->Annotations.empty();
         }
     }
 
     // 2. The annotations of the painted frame, or of every frame.
     auto drawFrame = [&](int32_t image, int32_t frame) {
-        tagFrameDataEx* data = DataMan->GetFrameData(paint.Series, image, frame);
+        tagFrameDataEx* data = Store()->GetFrameData(paint.Series, image, frame);
         if (data == nullptr)
             return;
         const bool otherImage = image != paint.Image || frame != paint.Frame;
@@ -119,7 +119,7 @@ void TFORM_MAIN::PaintAnnotationPass(TilePaint& paint)
     }
 
     // 3. and 4. The presentation-state icon and graphics.
-    if (tagFrameDataEx* frame = DataMan->GetFrameData(paint.Series, paint.Image, paint.Frame);
+    if (tagFrameDataEx* frame = Store()->GetFrameData(paint.Series, paint.Image, paint.Frame);
         frame != nullptr && !frame->PRGraphics.empty()) {
         if (!paint.SmallTile && !ScoutInsetSuppressed && !PrintPageLayout && !PrintViewport && !change->DoseReport &&
             SwitchButtonsOn && paint.Mode != -2) {
@@ -167,8 +167,8 @@ void TFORM_MAIN::PaintScoutLabel(TilePaint& paint)
 {
     if (paint.ScoutThumbnailDrawn)
         return;
-    const DataChange* change = DataMan->HasDataChange(paint.Series, paint.Image);
-    const SerieBilder* record = DataMan->HasSerieBilder(paint.Series);
+    const DataChange* change = Store()->HasDataChange(paint.Series, paint.Image);
+    const SerieBilder* record = Store()->HasSerieBilder(paint.Series);
     if (change == nullptr || record == nullptr)
         return;
     if (paint.SmallTile || ScoutInsetShown || record->ScoutImage == -1 || ScoutInsetSuppressed || !SwitchButtonsOn ||
@@ -185,7 +185,7 @@ void TFORM_MAIN::PaintTextOverlay(TilePaint& paint)
 {
     if (BackgroundCopy)
         return;
-    const DataChange* change = DataMan->HasDataChange(paint.Series, paint.Image);
+    const DataChange* change = Store()->HasDataChange(paint.Series, paint.Image);
     if (change == nullptr)
         return;
     const bool complete = paint.ShowText && !ScoutInsetSuppressed && !change->DoseReport && !change->bInvalidFile;
@@ -198,7 +198,7 @@ void TFORM_MAIN::PaintTileBorder(TilePaint& paint)
 {
     if (PrintViewport || paint.Mode == -2 || MagnifierDrag)
         return;
-    const DataChange* change = DataMan->HasDataChange(paint.Series, paint.Image);
+    const DataChange* change = Store()->HasDataChange(paint.Series, paint.Image);
     const bool active = (change != nullptr && change->ActiveImage) ||
                         (TileRows() == 1 && TileCols() == 1 && HasActiveImage());
     DrawFrameSegments(paint.Dc, 1, 0, active ? 3 : 0, paint.H - 2, paint.W - 2, 1);
@@ -207,7 +207,7 @@ void TFORM_MAIN::PaintTileBorder(TilePaint& paint)
 
 void TFORM_MAIN::PaintFrameCounter(TilePaint& paint)
 {
-    const DataChange* change = DataMan->HasDataChange(paint.Series, paint.Image);
+    const DataChange* change = Store()->HasDataChange(paint.Series, paint.Image);
     if (change == nullptr || change->FrameCount <= 1)
         return;
     const TQVString text =

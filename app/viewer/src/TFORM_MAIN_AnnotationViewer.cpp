@@ -84,7 +84,7 @@ void TFORM_MAIN::RedrawTextOverlay(HDC dc, int32_t series, int32_t tileHeight, i
 
 bool TFORM_MAIN::MeasureRegionDensity(int32_t series, int32_t image, int32_t frame, DensityRequest& request)
 {
-    return MeasureFrameDensity(Context.Imaging, series, image, frame, request);
+    return MeasureFrameDensity(Store(), Context.Imaging, series, image, frame, request);
 }
 
 void TFORM_MAIN::RepaintAnnotatedTiles()

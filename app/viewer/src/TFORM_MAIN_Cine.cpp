@@ -81,11 +81,12 @@ void runCineWorker(TFORM_MAIN* viewer, CinePlayback* playback)
 
 // The leading number of an element of the series' image 1, 0 when it is
 // absent or unreadable.
-float imageElementNumber(const TImagingEntries* entries, int32_t series, uint16_t group, uint16_t element)
+float imageElementNumber(TDataMan* store, const TImagingEntries* entries, int32_t series, uint16_t group,
+                         uint16_t element)
 {
-    if (DataMan == nullptr || entries == nullptr || entries->P_GetDOString == nullptr)
+    if (store == nullptr || entries == nullptr || entries->P_GetDOString == nullptr)
         return 0.0f;
-    HGLOBAL handle = imagereading::RealHandle(*DataMan, series, 1);
+    HGLOBAL handle = imagereading::RealHandle(*store, series, 1);
     if (handle == nullptr)
         return 0.0f;
     char buffer[128] = {};
@@ -106,14 +107,14 @@ int32_t wholeMilliseconds(float value)
 int32_t TFORM_MAIN::GetCineRate()
 {
     const int32_t rate = CineFrequenceDefault;
-    if (DataMan == nullptr || !DataMan->IsSeriesLoaded(SeriesSlot))
+    if (Store() == nullptr || !Store()->IsSeriesLoaded(SeriesSlot))
         return rate;
     float elementValue = 0.0f;
     if (CineFrequenceGroup != 0 && CineFrequenceElement != 0)
-        elementValue =
-            imageElementNumber(Context.Imaging, SeriesSlot, static_cast<uint16_t>(CineFrequenceGroup),
-                               static_cast<uint16_t>(CineFrequenceElement));
-    const float frameTime = imageElementNumber(Context.Imaging, SeriesSlot, 0x0018, 0x1063);
+        elementValue = imageElementNumber(Store(), Context.Imaging, SeriesSlot,
+                                          static_cast<uint16_t>(CineFrequenceGroup),
+                                          static_cast<uint16_t>(CineFrequenceElement));
+    const float frameTime = imageElementNumber(Store(), Context.Imaging, SeriesSlot, 0x0018, 0x1063);
     if (frameTime != 0.0f)
         return wholeMilliseconds(frameTime);
     if (elementValue != 0.0f)
@@ -133,7 +134,7 @@ int32_t TFORM_MAIN::CineStartImage()
 
 int32_t TFORM_MAIN::CineImageFrameCount()
 {
-    const DataChange* change = LoadedDataChange(SeriesSlot, CineStartImage());
+    const DataChange* change = LoadedDataChange(Store(), SeriesSlot, CineStartImage());
     return change != nullptr ? change->FrameCount : 1;
 }
 
@@ -164,9 +165,10 @@ void TFORM_MAIN::startCine(TCineForm* form, bool frames)
     joinCine();
     auto playback = std::make_unique<CinePlayback>();
     playback->State = MakeCineState(form, frames);
-    playback->LogName = (frames ? "frames of image " + std::to_string(playback->State.Image) + " of "
-                                : std::string("images of ")) +
-                        SeriesLogName(DataMan != nullptr ? DataMan->HasSerieBilder(SeriesSlot) : nullptr, SeriesSlot);
+    playback->LogName =
+        (frames ? "frames of image " + std::to_string(playback->State.Image) + " of "
+                : std::string("images of ")) +
+        SeriesLogName(Store() != nullptr ? Store()->HasSerieBilder(SeriesSlot) : nullptr, SeriesSlot);
     QV_LOG(QV_LOG_INFO, "Cine started: " << playback->LogName << " every " << CineInterval << " ms");
     CineRunning = true;
     try {
@@ -252,7 +254,7 @@ bool TFORM_MAIN::CineStep(CineStepState& state)
     try {
         const int32_t series = SeriesSlot;
         const SerieBilder* record =
-            DataMan != nullptr && DataMan->IsSeriesLoaded(series) ? DataMan->HasSerieBilder(series) : nullptr;
+            Store() != nullptr && Store()->IsSeriesLoaded(series) ? Store()->HasSerieBilder(series) : nullptr;
         if (record == nullptr) {
             CineRunning = false;
             return false;
@@ -260,7 +262,7 @@ bool TFORM_MAIN::CineStep(CineStepState& state)
         Smooth = state.Form != nullptr && state.Form->cbSmooth->isChecked();
         const bool backwardAtEnd = state.Form != nullptr && state.Form->cbRunBackward->isChecked();
         if (state.Frames) {
-            DataChange* change = LoadedDataChange(series, state.Image);
+            DataChange* change = LoadedDataChange(Store(), series, state.Image);
             if (change == nullptr) {
                 CineRunning = false;
                 return false;

@@ -89,12 +89,12 @@ TFORM_MAIN::TurnSlots TFORM_MAIN::TurnSlotsOf(const int16_t (&orientation)[9])
 
 TFORM_MAIN::TurnSlots TFORM_MAIN::ImageTurnSlots(int32_t series, int32_t image)
 {
-    const DataChange* change = LoadedDataChange(series, image);
+    const DataChange* change = LoadedDataChange(Store(), series, image);
     if (change == nullptr)
         return {};
-    const SerieBilder* record = DataMan->HasSerieBilder(series);
+    const SerieBilder* record = Store()->HasSerieBilder(series);
     if (record != nullptr && record->ShareChanges && image != 1) {
-        if (const DataChange* first = LoadedDataChange(series, 1))
+        if (const DataChange* first = LoadedDataChange(Store(), series, 1))
             change = first;
     }
     return TurnSlotsOf(change->Orientation);
@@ -126,10 +126,10 @@ double TFORM_MAIN::PixelsToPan(int32_t tileWidth, double value)
 
 void TFORM_MAIN::FitImageToTile(int32_t series, int32_t image, int32_t tileHeight, int32_t tileWidth)
 {
-    DataChange* change = LoadedDataChange(series, image);
+    DataChange* change = LoadedDataChange(Store(), series, image);
     if (change == nullptr)
         return;
-    const tagData* header = DataMan->GetDataStruct(series, image);
+    const tagData* header = Store()->GetDataStruct(series, image);
     if (header == nullptr)
         return;
     double d = header->DisplayWidth;
@@ -139,10 +139,10 @@ void TFORM_MAIN::FitImageToTile(int32_t series, int32_t image, int32_t tileHeigh
     // image 1 does: its size is exchanged when image 1's state and its own
     // (which the record's size follows) differ by a quarter turn. An image
     // already brought to image 1's state keeps its size.
-    const BITMAPHANDLE* bitmap = DataMan->GetLeadBitmap(series, image, 0);
-    const SerieBilder* record = DataMan->HasSerieBilder(series);
+    const BITMAPHANDLE* bitmap = Store()->GetLeadBitmap(series, image, 0);
+    const SerieBilder* record = Store()->HasSerieBilder(series);
     if ((bitmap == nullptr || !bitmap->IsAllocated()) && record != nullptr && record->ShareChanges) {
-        if (const DataChange* first = LoadedDataChange(series, 1)) {
+        if (const DataChange* first = LoadedDataChange(Store(), series, 1)) {
             const auto exchanged = [](const int16_t (&orientation)[9]) {
                 const TurnSlots turns = TurnSlotsOf(orientation);
                 bool odd = false;
@@ -173,10 +173,10 @@ void TFORM_MAIN::FitImageToTile(int32_t series, int32_t image, int32_t tileHeigh
 
 void TFORM_MAIN::FitAllImagesToTile()
 {
-    if (DataMan == nullptr || PAN_TEMP_1 == nullptr)
+    if (Store() == nullptr || PAN_TEMP_1 == nullptr)
         return;
-    const SerieBilder* record = DataMan->HasSerieBilder(SeriesSlot);
-    if (record == nullptr || !DataMan->IsSeriesLoaded(SeriesSlot))
+    const SerieBilder* record = Store()->HasSerieBilder(SeriesSlot);
+    if (record == nullptr || !Store()->IsSeriesLoaded(SeriesSlot))
         return;
     for (int32_t image = 1; image <= record->ImageCount; ++image)
         FitImageToTile(SeriesSlot, image, PAN_TEMP_1->height(), PAN_TEMP_1->width());
@@ -237,7 +237,7 @@ void TFORM_MAIN::ClampPan(int32_t& panX, int32_t& panY, bool& corrected, double 
 
 int32_t TFORM_MAIN::ZoomInStep(int32_t series, int32_t image)
 {
-    const DataChange* change = LoadedDataChange(series, image);
+    const DataChange* change = LoadedDataChange(Store(), series, image);
     if (change == nullptr)
         return 0;
     const int32_t tileWidth = PAN_TEMP_1 != nullptr ? PAN_TEMP_1->width() : 0;
@@ -251,7 +251,7 @@ int32_t TFORM_MAIN::ZoomInStep(int32_t series, int32_t image)
 
 int32_t TFORM_MAIN::ZoomOutStep(int32_t series, int32_t image)
 {
-    const DataChange* change = LoadedDataChange(series, image);
+    const DataChange* change = LoadedDataChange(Store(), series, image);
     if (change == nullptr)
         return 0;
     const int32_t tileWidth = PAN_TEMP_1 != nullptr ? PAN_TEMP_1->width() : 0;
@@ -267,12 +267,12 @@ int32_t TFORM_MAIN::ZoomOutStep(int32_t series, int32_t image)
 
 void TFORM_MAIN::UpdateTurnedBitmapSize(int32_t series, int32_t image)
 {
-    if (LoadedDataChange(series, image) == nullptr)
+    if (LoadedDataChange(Store(), series, image) == nullptr)
         return;
-    const tagCtrl* control = DataMan->GetControlStruct(series, image);
+    const tagCtrl* control = Store()->GetControlStruct(series, image);
     if (control == nullptr || control->BitDepth == 24 || (control->ConvertOptions & 4) != 0)
         return;
-    BITMAPHANDLE* bitmap = DataMan->GetLeadBitmap(series, image, 0);
+    BITMAPHANDLE* bitmap = Store()->GetLeadBitmap(series, image, 0);
     if (bitmap == nullptr || bitmap->DrawingContext != nullptr)
         return;
 
@@ -296,8 +296,8 @@ void TFORM_MAIN::UpdateTurnedBitmapSize(int32_t series, int32_t image)
 
 bool TFORM_MAIN::IsLowBitDepth(int32_t series, int32_t image)
 {
-    if (LoadedDataChange(series, image) == nullptr)
+    if (LoadedDataChange(Store(), series, image) == nullptr)
         return false;
-    const tagCtrl* control = DataMan->GetControlStruct(series, image);
+    const tagCtrl* control = Store()->GetControlStruct(series, image);
     return control != nullptr && (control->BitDepth < 11 || (control->ConvertOptions & 1) != 0);
 }

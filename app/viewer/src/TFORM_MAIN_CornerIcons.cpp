@@ -172,7 +172,7 @@ void TFORM_MAIN::DrawEdgeIcon(HDC dc, int32_t left, int32_t height, int32_t widt
 
 void TFORM_MAIN::DrawSyncIcon(HDC dc, int32_t left, int32_t height, int32_t width, int32_t top)
 {
-    const SerieBilder* record = DataMan != nullptr ? DataMan->HasSerieBilder(SeriesSlot) : nullptr;
+    const SerieBilder* record = Store() != nullptr ? Store()->HasSerieBilder(SeriesSlot) : nullptr;
     if (record == nullptr || !record->SyncScroll)
         return;
     DrawLetterBadge(dc, left, false, height, width, top, "S");
@@ -182,7 +182,7 @@ void TFORM_MAIN::DrawSeriesCouplingIcon(HDC dc, int32_t left, int32_t height, in
 {
     if (!drawable(dc))
         return;
-    const SerieBilder* record = DataMan != nullptr ? DataMan->HasSerieBilder(SeriesSlot) : nullptr;
+    const SerieBilder* record = Store() != nullptr ? Store()->HasSerieBilder(SeriesSlot) : nullptr;
     const bool coupled = record != nullptr && record->ShareChanges;
     const COLORREF colour = CornerIconColour();
     if (width % 2 != 0)
@@ -208,7 +208,7 @@ void TFORM_MAIN::DrawScoutIcon(HDC dc, int32_t left, int32_t height, int32_t wid
 {
     if (!drawable(dc))
         return;
-    const SerieBilder* record = DataMan != nullptr ? DataMan->HasSerieBilder(SeriesSlot) : nullptr;
+    const SerieBilder* record = Store() != nullptr ? Store()->HasSerieBilder(SeriesSlot) : nullptr;
     const bool allLines = record != nullptr && record->ShowAllScoutLines;
     const COLORREF colour = CornerIconColour();
     const int32_t x = left + 1;
@@ -276,10 +276,10 @@ TFORM_MAIN::CornerIconGroups TFORM_MAIN::CornerIconGroupsOf(const TilePaint& pai
 
 std::vector<QRect> TFORM_MAIN::CornerIconBoxes(const TilePaint& paint)
 {
-    if (DataMan == nullptr)
+    if (Store() == nullptr)
         return {};
-    const DataChange* change = DataMan->HasDataChange(paint.Series, paint.Image);
-    const SerieBilder* record = DataMan->HasSerieBilder(paint.Series);
+    const DataChange* change = Store()->HasDataChange(paint.Series, paint.Image);
+    const SerieBilder* record = Store()->HasSerieBilder(paint.Series);
     if (change == nullptr || record == nullptr)
         return {};
     const CornerIconGroups groups = CornerIconGroupsOf(paint, *change);
@@ -310,10 +310,10 @@ std::vector<QRect> TFORM_MAIN::CornerIconBoxes(const TilePaint& paint)
 
 void TFORM_MAIN::PaintCornerIcons(TilePaint& paint)
 {
-    if (DataMan == nullptr)
+    if (Store() == nullptr)
         return;
-    const DataChange* change = DataMan->HasDataChange(paint.Series, paint.Image);
-    const SerieBilder* record = DataMan->HasSerieBilder(paint.Series);
+    const DataChange* change = Store()->HasDataChange(paint.Series, paint.Image);
+    const SerieBilder* record = Store()->HasSerieBilder(paint.Series);
     if (change == nullptr || record == nullptr)
         return;
     const bool printing = PrintPageLayout || PrintViewport;
@@ -321,7 +321,7 @@ void TFORM_MAIN::PaintCornerIcons(TilePaint& paint)
     const bool gateA = groups.Badges;
     bool measurement = false;
     if (!printing) {
-        if (const tagFrameDataEx* frame = DataMan->GetFrameData(paint.Series, paint.Image, paint.Frame)) {
+        if (const tagFrameDataEx* frame = Store()->GetFrameData(paint.Series, paint.Image, paint.Frame)) {
             for (const std::unique_ptr<BQVAnnotation>& annotation : frame->Annotations) {
                 if (annotation != nullptr && isMeasurementType(annotation->GetType())) {
                     measurement = true;

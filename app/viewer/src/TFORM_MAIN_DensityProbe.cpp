@@ -30,21 +30,21 @@ bool TFORM_MAIN::ReadDensityAt(TImage* tile, int32_t x, int32_t y, int32_t& dens
     bitmapX = -1;
     bitmapY = -1;
     density = -1;
-    if (tile == nullptr || ViewerController() == nullptr || DataMan == nullptr)
+    if (tile == nullptr || ViewerController() == nullptr || Store() == nullptr)
         return false;
     const int32_t series = SeriesSlot;
     const int32_t image = TileImageIndex(tile);
-    if (x == 0 || y == 0 || !DataMan->IsImageLoaded(series, image))
+    if (x == 0 || y == 0 || !Store()->IsImageLoaded(series, image))
         return false;
-    DataChange* change = DataMan->HasDataChange(series, image);
-    const tagData* header = DataMan->GetDataStruct(series, image);
+    DataChange* change = Store()->HasDataChange(series, image);
+    const tagData* header = Store()->GetDataStruct(series, image);
     int32_t frame = change != nullptr && change->FrameCount > 1 ? change->CurrentFrame.load() : 0;
     if (change == nullptr || frame < 0 || frame >= std::max(change->FrameCount, 1))
         frame = 0;
-    const BITMAPHANDLE* bitmap = DataMan->GetLeadBitmap(series, image, frame);
-    const tagCtrl* ctrl = DataMan->GetControlStruct(series, image);
-    const tagCW* cw = DataMan->GetCWStruct(series, image);
-    tagFrameDataEx* frameData = DataMan->GetFrameData(series, image, frame);
+    const BITMAPHANDLE* bitmap = Store()->GetLeadBitmap(series, image, frame);
+    const tagCtrl* ctrl = Store()->GetControlStruct(series, image);
+    const tagCW* cw = Store()->GetCWStruct(series, image);
+    tagFrameDataEx* frameData = Store()->GetFrameData(series, image, frame);
     if (change == nullptr || header == nullptr || bitmap == nullptr || ctrl == nullptr || cw == nullptr ||
         frameData == nullptr || bitmap->Width == 0 || bitmap->Height == 0)
         return false;
@@ -97,7 +97,7 @@ bool TFORM_MAIN::ReadDensityAt(TImage* tile, int32_t x, int32_t y, int32_t& dens
     request.Mode = 1;
     request.Width = 2;
     request.Height = 2;
-    if (!MeasureFrameDensity(Context.Imaging, series, image, frame, request)) {
+    if (!MeasureFrameDensity(Store(), Context.Imaging, series, image, frame, request)) {
         bitmapX = -1;
         bitmapY = -1;
         return false;
@@ -106,22 +106,22 @@ bool TFORM_MAIN::ReadDensityAt(TImage* tile, int32_t x, int32_t y, int32_t& dens
     return true;
 }
 
-bool MeasureFrameDensity(const TImagingEntries* entries, int32_t series, int32_t image, int32_t frame,
-                         DensityRequest& request)
+bool MeasureFrameDensity(TDataMan* store, const TImagingEntries* entries, int32_t series, int32_t image,
+                         int32_t frame, DensityRequest& request)
 {
     request.Average = -2000.0f;
-    if (entries == nullptr || DataMan == nullptr || !DataMan->IsImageLoaded(series, image))
+    if (entries == nullptr || store == nullptr || !store->IsImageLoaded(series, image))
         return false;
-    DataChange* change = DataMan->HasDataChange(series, image);
-    const tagCtrl* ctrl = DataMan->GetControlStruct(series, image);
-    const tagCW* cw = DataMan->GetCWStruct(series, image);
+    DataChange* change = store->HasDataChange(series, image);
+    const tagCtrl* ctrl = store->GetControlStruct(series, image);
+    const tagCW* cw = store->GetCWStruct(series, image);
     if (change == nullptr || ctrl == nullptr || cw == nullptr)
         return false;
     if (frame == -1)
         frame = change->CurrentFrame.load();
     if (frame < 0 || frame >= std::max(change->FrameCount, 1))
         return false;
-    tagFrameDataEx* frameData = DataMan->GetFrameData(series, image, frame);
+    tagFrameDataEx* frameData = store->GetFrameData(series, image, frame);
     if (frameData == nullptr || entries->P_GenerateLeadBitmap == nullptr)
         return false;
     BITMAPHANDLE scratch;
@@ -129,10 +129,9 @@ bool MeasureFrameDensity(const TImagingEntries* entries, int32_t series, int32_t
     probeCtrl.Frame = frame;
     tagCW probeCw = *cw;
     std::string stateText, stateTextMore;
-    const int16_t status =
-        entries->P_GenerateLeadBitmap(DataMan->GetHDO(series, image), &scratch, &probeCtrl, &probeCw, frameData,
-                                     change->CurrentVoiLut, "", &stateText, &stateTextMore,
-                                     &change->DisplayFileFormat, nullptr, nullptr, 0, 0, &request);
+    const int16_t status = entries->P_GenerateLeadBitmap(
+        store->GetHDO(series, image), &scratch, &probeCtrl, &probeCw, frameData, change->CurrentVoiLut, "",
+        &stateText, &stateTextMore, &change->DisplayFileFormat, nullptr, nullptr, 0, 0, &request);
     if (status < 0) {
         request.Average = -2000.0f;
         return false;
@@ -176,7 +175,7 @@ bool TFORM_MAIN::ReleaseDensityClick(TImage* tile, int32_t x, int32_t y)
     if (start == nullptr || std::abs(x - start->x) > ClickSlop || std::abs(y - start->y) > ClickSlop)
         return false;
     const int32_t image = TileImageIndex(tile);
-    if (tagFrameDataEx* frame = CurrentFrameData(SeriesSlot, image))
+    if (tagFrameDataEx* frame = CurrentFrameData(Store(), SeriesSlot, image))
         std::erase_if(frame->Annotations,
                       [region](const std::unique_ptr<BQVAnnotation>& a) { return a.get() == region; });
     ResetAnnotationState();

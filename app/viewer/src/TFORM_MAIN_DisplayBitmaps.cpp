@@ -42,17 +42,18 @@ struct ImageRecords {
     TQVString name;
 };
 
-bool fetchRecords(const ViewerContext& context, int32_t series, int32_t image, ImageRecords& r)
+bool fetchRecords(TDataMan* store, const ViewerContext& context, int32_t series, int32_t image,
+                  ImageRecords& r)
 {
-    if (DataMan == nullptr || context.Loader == nullptr || context.Imaging == nullptr ||
-        !DataMan->IsImageLoaded(series, image))
+    if (store == nullptr || context.Loader == nullptr || context.Imaging == nullptr ||
+        !store->IsImageLoaded(series, image))
         return false;
-    r.change = DataMan->HasDataChange(series, image);
-    r.record = DataMan->HasSerieBilder(series);
-    r.ctrl = DataMan->GetControlStruct(series, image);
-    r.cw = DataMan->GetCWStruct(series, image);
-    r.header = DataMan->GetDataStruct(series, image);
-    const tagDATA* data = DataMan->GetDATA(series, image);
+    r.change = store->HasDataChange(series, image);
+    r.record = store->HasSerieBilder(series);
+    r.ctrl = store->GetControlStruct(series, image);
+    r.cw = store->GetCWStruct(series, image);
+    r.header = store->GetDataStruct(series, image);
+    const tagDATA* data = store->GetDATA(series, image);
     if (r.change == nullptr || r.record == nullptr || r.ctrl == nullptr || r.cw == nullptr || r.header == nullptr ||
         data == nullptr)
         return false;
@@ -71,18 +72,19 @@ bool isColourPhotometric(const TQVString& photometric)
 // The window shared by the series: image 1's while the series shares its
 // changes and image 1's window was not chosen from its list, the source
 // series' image 1 for a reconstruction.
-void adoptSeriesWindow(int32_t series, const SerieBilder& record, tagCW& cw)
+void adoptSeriesWindow(TDataMan* store, int32_t series, const SerieBilder& record, tagCW& cw)
 {
-    if (record.ShareChanges && ImageInStore(series, 1)) {
-        const DataChange* first = DataMan->HasDataChange(series, 1);
+    if (record.ShareChanges && ImageInStore(store, series, 1)) {
+        const DataChange* first = store->HasDataChange(series, 1);
         if (first != nullptr && !first->WindowSelected) {
-            const tagCW* firstCw = DataMan->GetCWStruct(series, 1);
+            const tagCW* firstCw = store->GetCWStruct(series, 1);
             cw.Centre = firstCw->Centre;
             cw.Width = firstCw->Width;
         }
     }
-    if (record.IsReconstructed && SeriesInStore(record.SourceSeries) && ImageInStore(record.SourceSeries, 1)) {
-        const tagCW* sourceCw = DataMan->GetCWStruct(record.SourceSeries, 1);
+    if (record.IsReconstructed && SeriesInStore(store, record.SourceSeries) &&
+        ImageInStore(store, record.SourceSeries, 1)) {
+        const tagCW* sourceCw = store->GetCWStruct(record.SourceSeries, 1);
         cw.Centre = sourceCw->Centre;
         cw.Width = sourceCw->Width;
     }
@@ -99,7 +101,7 @@ void TFORM_MAIN::LoadImageFinal(int32_t series, int32_t image, int32_t frame, bo
 {
     QV_LOG(QV_LOG_TRACE, "LoadImageFinal (serie:" << series << ", image: " << image << ", frame: " << frame << ")");
     ImageRecords r;
-    if (!fetchRecords(Context, series, image, r)) {
+    if (!fetchRecords(Store(), Context, series, image, r)) {
         QV_LOG(QV_LOG_WARN, "LoadImageFinal (serie:" << series << ", image: " << image << "): image not loaded");
         return;
     }
@@ -114,8 +116,8 @@ void TFORM_MAIN::LoadImageFinal(int32_t series, int32_t image, int32_t frame, bo
     bool copied = false;
 
     if (frame >= 0 && frame < change.FrameCount) {
-        BITMAPHANDLE* bitmap = DataMan->GetLeadBitmap(series, image, frame);
-        tagFrameDataEx* frameData = DataMan->GetFrameData(series, image, frame);
+        BITMAPHANDLE* bitmap = Store()->GetLeadBitmap(series, image, frame);
+        tagFrameDataEx* frameData = Store()->GetFrameData(series, image, frame);
         if (bitmap == nullptr || frameData == nullptr)
             return;
         if (IsFailedFrameBitmap(bitmap)) {
@@ -143,10 +145,10 @@ void TFORM_MAIN::LoadImageFinal(int32_t series, int32_t image, int32_t frame, bo
                 copied = loader.CopyIdenticalDecodedImage(r.name, sourceSeries, sourceImage, frame, bitmap) &&
                          bitmap->IsAllocated();
             if (copied) {
-                const DataChange* source = DataMan->HasDataChange(sourceSeries, sourceImage);
+                const DataChange* source = Store()->HasDataChange(sourceSeries, sourceImage);
                 // The whole records; the window table is a copy of its own.
-                ctrl = *DataMan->GetControlStruct(sourceSeries, sourceImage);
-                cw = *DataMan->GetCWStruct(sourceSeries, sourceImage);
+                ctrl = *Store()->GetControlStruct(sourceSeries, sourceImage);
+                cw = *Store()->GetCWStruct(sourceSeries, sourceImage);
                 const int32_t renderedCentre = cw.Centre;
                 const int32_t renderedWidth = cw.Width;
                 if (restore) {
@@ -158,7 +160,7 @@ void TFORM_MAIN::LoadImageFinal(int32_t series, int32_t image, int32_t frame, bo
                     cw.Width = QVAtoi(before);
                     cw.Centre = QVAtoi(after);
                 }
-                adoptSeriesWindow(series, record, cw);
+                adoptSeriesWindow(Store(), series, record, cw);
                 // The copied pixels show the source's window and inversion;
                 // this image's own state wins.
                 if (source != nullptr && source->Inverted != change.Inverted)
@@ -192,7 +194,7 @@ void TFORM_MAIN::LoadImageFinal(int32_t series, int32_t image, int32_t frame, bo
             // The series' window goes into the render, so that the pixels
             // and the window values shown with them agree.
             try {
-                adoptSeriesWindow(series, record, cw);
+                adoptSeriesWindow(Store(), series, record, cw);
             } catch (...) {
                 status = -45;
             }
@@ -201,7 +203,7 @@ void TFORM_MAIN::LoadImageFinal(int32_t series, int32_t image, int32_t frame, bo
                 const bool firstOfMulti = change.FrameCount > 1 && frame == 0;
                 DcmFileFormat* laterFile = change.FrameCount > 1 && frame > 0 ? change.DisplayFileFormat : nullptr;
                 DcmFileFormat* kept = change.KeptFileFormat;
-                const HGLOBAL hdo = DataMan->GetHDO(series, image);
+                const HGLOBAL hdo = Store()->GetHDO(series, image);
                 int16_t result = -1;
                 if (entries.P_GenerateLeadBitmap != nullptr)
                     result = entries.P_GenerateLeadBitmap(hdo, bitmap, &ctrl, &cw, frameData, change.CurrentVoiLut, "",
@@ -285,8 +287,8 @@ void TFORM_MAIN::LoadImageFinal(int32_t series, int32_t image, int32_t frame, bo
     if (frame >= 0 && frame < change.FrameCount)
         ::ApplyStoredOrientation(series, image, frame);
     if (image > 1)
-        ::ApplySeriesChangesToImage(series, image, [](int32_t replaySeries, int32_t replayImage) {
-            ApplyStoredTransforms(replaySeries, replayImage, true);
+        ::ApplySeriesChangesToImage(series, image, [this](int32_t replaySeries, int32_t replayImage) {
+            ApplyStoredTransforms(Store(), replaySeries, replayImage, true);
         });
     if (PAN_TEMP_1 != nullptr)
         FitImageToTile(series, image, PAN_TEMP_1->height(), PAN_TEMP_1->width());

@@ -182,16 +182,16 @@ void TFORM_MAIN::ToggleAllMarks()
 {
     const int32_t series = SeriesSlot;
     const SerieBilder* record =
-        DataMan != nullptr && DataMan->IsSeriesLoaded(series) ? DataMan->HasSerieBilder(series) : nullptr;
+        Store() != nullptr && Store()->IsSeriesLoaded(series) ? Store()->HasSerieBilder(series) : nullptr;
     if (record != nullptr) {
         const int32_t count = std::min(record->ImageCount, MAX_IMAGE_NUMBER);
         bool allMarked = true;
         for (int32_t i = 1; i <= count && allMarked; ++i) {
-            const DataChange* change = LoadedDataChange(series, i);
+            const DataChange* change = LoadedDataChange(Store(), series, i);
             allMarked = change != nullptr && change->Marked;
         }
         for (int32_t i = 1; i <= count; ++i) {
-            if (DataChange* change = LoadedDataChange(series, i))
+            if (DataChange* change = LoadedDataChange(Store(), series, i))
                 change->Marked = !allMarked;
         }
         if (!allMarked)
@@ -295,7 +295,7 @@ void TFORM_MAIN::FormMouseWheel(Qt::KeyboardModifiers shift, int32_t wheelDelta,
                 return;
             }
         } else if (under != this) {
-            if (DataMan == nullptr || !DataMan->IsSeriesLoaded(under->SeriesSlot))
+            if (Store() == nullptr || !Store()->IsSeriesLoaded(under->SeriesSlot))
                 return;
             controller->SelectViewport(under, nullptr, true, true);
             handled = true;

@@ -19,9 +19,10 @@
 
 bool TFORM_MAIN::PressCornerIcons(TImage* tile, int32_t x, int32_t y)
 {
-    if (!SwitchButtonsOn || DataMan == nullptr || ViewerController() == nullptr || !SeriesInStore(SeriesSlot))
+    if (!SwitchButtonsOn || Store() == nullptr || ViewerController() == nullptr ||
+        !SeriesInStore(Store(), SeriesSlot))
         return false;
-    SerieBilder* record = DataMan->HasSerieBilder(SeriesSlot);
+    SerieBilder* record = Store()->HasSerieBilder(SeriesSlot);
     if (record == nullptr)
         return false;
     auto hit = [&](int32_t id) {
@@ -43,7 +44,7 @@ bool TFORM_MAIN::PressCornerIcons(TImage* tile, int32_t x, int32_t y)
         record->ShareChanges = !record->ShareChanges;
         // Every image takes the new value, shown or not.
         for (int32_t image = 1; image <= record->ImageCount && image <= MAX_IMAGE_NUMBER; ++image) {
-            if (DataChange* change = DataMan->HasDataChange(SeriesSlot, image))
+            if (DataChange* change = Store()->HasDataChange(SeriesSlot, image))
                 change->FollowsSeriesChanges = record->ShareChanges;
         }
         repaint(false);
@@ -90,7 +91,7 @@ bool TFORM_MAIN::PressLayerList(TImage* tile, TShiftState shift, int32_t x, int3
 
 TQVString TFORM_MAIN::LayerNameAt(int32_t series, int32_t image, int32_t x, int32_t y)
 {
-    if (LoadedDataChange(series, image) == nullptr)
+    if (LoadedDataChange(Store(), series, image) == nullptr)
         return {};
     const std::unique_ptr<TImage> scratch = MakeScratchBitmap();
     QImage& picture = scratch->Picture();
@@ -122,7 +123,7 @@ TQVString TFORM_MAIN::LayerNameAt(int32_t series, int32_t image, int32_t x, int3
 
 bool TFORM_MAIN::IsAnnotationNameSelected(const TQVString& name)
 {
-    const tagFrameDataEx* frame = CurrentFrameData(SeriesSlot, CurrentImage);
+    const tagFrameDataEx* frame = CurrentFrameData(Store(), SeriesSlot, CurrentImage);
     if (frame == nullptr)
         return false;
     for (const std::unique_ptr<BQVAnnotation>& graphic : frame->PRGraphics) {
@@ -134,7 +135,7 @@ bool TFORM_MAIN::IsAnnotationNameSelected(const TQVString& name)
 
 void TFORM_MAIN::SetLayerVisible(const TQVString& name, bool visible, bool exclusive)
 {
-    tagFrameDataEx* frame = CurrentFrameData(SeriesSlot, CurrentImage);
+    tagFrameDataEx* frame = CurrentFrameData(Store(), SeriesSlot, CurrentImage);
     if (frame == nullptr)
         return;
     for (const std::unique_ptr<BQVAnnotation>& graphic : frame->PRGraphics) {

@@ -20,11 +20,11 @@
 namespace {
 
 // "HU" when image 1 of the series is a CT image, else no unit.
-TQVString densityUnit(int32_t series)
+TQVString densityUnit(TDataMan* store, int32_t series)
 {
-    if (DataMan == nullptr || !DataMan->IsImageLoaded(series, 1))
+    if (store == nullptr || !store->IsImageLoaded(series, 1))
         return TQVString();
-    const tagData* header = DataMan->HasDataStruct(series, 1);
+    const tagData* header = store->HasDataStruct(series, 1);
     if (header == nullptr)
         return TQVString();
     TQVString modality(std::string(header->Modality, strnlen(header->Modality, sizeof(header->Modality))));
@@ -44,22 +44,22 @@ OverlayLegend TFORM_MAIN::GatherOverlayLegend(HDC dc, int32_t series, int32_t im
                              static_cast<uint32_t>(FontQuality), DEFAULT_PITCH, fontName);
     legend.LineHeight = TextHeightInFont("Aq", legend.Font.get());
 
-    const DataChange* change = LoadedDataChange(series, image);
-    const SerieBilder* record = DataMan != nullptr ? DataMan->HasSerieBilder(series) : nullptr;
+    const DataChange* change = LoadedDataChange(Store(), series, image);
+    const SerieBilder* record = Store() != nullptr ? Store()->HasSerieBilder(series) : nullptr;
     if (change == nullptr || record == nullptr)
         return legend;
     const int32_t frameCount = std::max(change->FrameCount, 1);
     int32_t frame = change->CurrentFrame.load();
     if (frame < 0 || frame >= frameCount)
         frame = 0;
-    const tagFrameDataEx* frameData = DataMan->GetFrameData(series, image, frame);
+    const tagFrameDataEx* frameData = Store()->GetFrameData(series, image, frame);
     if (frameData == nullptr)
         return legend;
 
     // The annotation drag image leaves the legend out: the lines of the
     // annotation being drawn would stand still in the rubber band.
     if (record->ShowAnnotationLegend && !DragImagePainting) {
-        const TQVString unit = densityUnit(series);
+        const TQVString unit = densityUnit(Store(), series);
         // Each result's values are formatted once, for its lines and for the
         // width the legend is placed by.
         std::vector<TQVString> widthTexts;

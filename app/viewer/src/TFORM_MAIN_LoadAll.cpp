@@ -51,27 +51,27 @@ QVIODServer* connectedDataServer()
     return server;
 }
 
-TItemData* seriesItem(int32_t series)
+TItemData* seriesItem(TDataMan* store, int32_t series)
 {
-    const SerieBilder* record = DataMan->HasSerieBilder(series);
+    const SerieBilder* record = store->HasSerieBilder(series);
     return record != nullptr ? record->ItemData : nullptr;
 }
 
-int32_t seriesImageCount(int32_t series)
+int32_t seriesImageCount(TDataMan* store, int32_t series)
 {
-    const SerieBilder* record = DataMan->HasSerieBilder(series);
+    const SerieBilder* record = store->HasSerieBilder(series);
     return record != nullptr ? record->ImageCount : 0;
 }
 
 // The image's change record when the image exists; never makes records.
-bool inMemory(int32_t series, int32_t image)
+bool inMemory(TDataMan* store, int32_t series, int32_t image)
 {
-    return DataMan->PeekHDO(series, image) != nullptr;
+    return store->PeekHDO(series, image) != nullptr;
 }
 
-TQVString fileNameOf(int32_t series, int32_t image)
+TQVString fileNameOf(TDataMan* store, int32_t series, int32_t image)
 {
-    return std::string(DataMan->GetDATA(series, image)->Name());
+    return std::string(store->GetDATA(series, image)->Name());
 }
 
 void pumpMessages()
@@ -84,15 +84,15 @@ void pumpMessages()
 
 // Queues the request for the whole image under the file name and marks the
 // image requested.
-void requestImage(IViewerImageLoading& loader, QVIODServer& server, int32_t series, int32_t image,
-                  const TQVString& fileName)
+void requestImage(TDataMan* store, IViewerImageLoading& loader, QVIODServer& server, int32_t series,
+                  int32_t image, const TQVString& fileName)
 {
     if (server.controlConnection == nullptr)
         return;
     TQVString id;
     loader.AppendExpectedSize(series, image, fileName, id);
     server.controlConnection->addFile(id);
-    if (DataChange* change = LoadedDataChange(series, image))
+    if (DataChange* change = LoadedDataChange(store, series, image))
         change->Requested = true;
 }
 
@@ -127,7 +127,7 @@ void TFORM_MAIN::LoadAllRepaint()
 void TFORM_MAIN::RequestAllImages()
 {
     IViewerImageLoading* loader = Context.Loader.get();
-    if (LoadingAllImages || DataMan == nullptr || loader == nullptr)
+    if (LoadingAllImages || Store() == nullptr || loader == nullptr)
         return;
     DriverRun run(LoadingAllImages);
     const int32_t s = SeriesSlot;
@@ -135,13 +135,13 @@ void TFORM_MAIN::RequestAllImages()
     // A server with both connections and a series whose first image could
     // be shown.
     QVIODServer* server = connectedDataServer();
-    if (server == nullptr || !DataMan->IsSeriesLoaded(s))
+    if (server == nullptr || !Store()->IsSeriesLoaded(s))
         return;
-    if (const DataChange* first = LoadedDataChange(s, 1); first != nullptr && first->bInvalidFile)
+    if (const DataChange* first = LoadedDataChange(Store(), s, 1); first != nullptr && first->bInvalidFile)
         return;
 
     // The loading pie shows from here on.
-    const TItemData* item = seriesItem(s);
+    const TItemData* item = seriesItem(Store(), s);
     const bool navigator = item != nullptr && item->IsNavigatorItem();
     Loading = true;
     if (!LoadAllMessages(s))
@@ -150,23 +150,24 @@ void TFORM_MAIN::RequestAllImages()
     // The requests go out before the first image is loaded, so that the
     // server can send while the images are read.
     if (navigator) {
-        for (int32_t i = 1; i <= seriesImageCount(s); ++i) {
-            DataChange* change = LoadedDataChange(s, i);
-            if (change == nullptr || inMemory(s, i) || change->Requested)
+        for (int32_t i = 1; i <= seriesImageCount(Store(), s); ++i) {
+            DataChange* change = LoadedDataChange(Store(), s, i);
+            if (change == nullptr || inMemory(Store(), s, i) || change->Requested)
                 continue;
-            const TQVString name = fileNameOf(s, i);
+            const TQVString name = fileNameOf(Store(), s, i);
             // Only asks whether an object exists: the cache keeps it for the
             // image's own load below.
             if (loader->FindDecodedObject(name, true) != nullptr)
                 continue;
-            requestImage(*loader, *server, s, i, name);
+            requestImage(Store(), *loader, *server, s, i, name);
         }
         const int32_t current = CurrentImage;
-        if (const DataChange* change = LoadedDataChange(s, current); change != nullptr && change->FrameCount > 1) {
-            const TQVString name = fileNameOf(s, current);
+        if (const DataChange* change = LoadedDataChange(Store(), s, current);
+            change != nullptr && change->FrameCount > 1) {
+            const TQVString name = fileNameOf(Store(), s, current);
             const int32_t frames = change->FrameCount;
             for (int32_t j = 1; j <= frames - 1; ++j) {
-                tagFrameDataEx* frame = DataMan->GetFrameData(s, current, j);
+                tagFrameDataEx* frame = Store()->GetFrameData(s, current, j);
                 if (frame == nullptr || frame->FrameHDO != nullptr)
                     continue;
                 TQVString id;
@@ -189,14 +190,14 @@ void TFORM_MAIN::RequestAllImages()
 
     // The images; the count is read again on every step, messages may
     // change it.
-    for (int32_t k = 1; k <= seriesImageCount(s); ++k) {
-        if (DataMan->IsImageLoaded(s, k) && !inMemory(s, k)) {
+    for (int32_t k = 1; k <= seriesImageCount(Store(), s); ++k) {
+        if (Store()->IsImageLoaded(s, k) && !inMemory(Store(), s, k)) {
             Loading = true;
             GuardedCall("LoadImage", [&] { LoadImage(s, k); });
             // A file awaited from the server lets messages in.
             if (!LoadAllGoesOn(s))
                 return;
-            DataMan->OutsourceImage(s, k, 0);
+            Store()->OutsourceImage(s, k, 0);
         }
         if ((k == 2 || k % 10 == 0) && !LoadAllMessages(s))
             return;
@@ -205,12 +206,13 @@ void TFORM_MAIN::RequestAllImages()
     // The frames of the current image; its records are read again on every
     // step, messages may release the image.
     const int32_t current = CurrentImage;
-    if (const DataChange* change = LoadedDataChange(s, current); change != nullptr && change->FrameCount > 1) {
+    if (const DataChange* change = LoadedDataChange(Store(), s, current);
+        change != nullptr && change->FrameCount > 1) {
         for (int32_t l = 1;; ++l) {
-            change = LoadedDataChange(s, current);
+            change = LoadedDataChange(Store(), s, current);
             if (change == nullptr || l > change->FrameCount - 1)
                 break;
-            const tagFrameDataEx* frame = DataMan->GetFrameData(s, current, l);
+            const tagFrameDataEx* frame = Store()->GetFrameData(s, current, l);
             if (frame != nullptr && frame->FrameHDO == nullptr) {
                 Loading = true;
                 GuardedCall("LoadImageFinal", [&] { LoadImageFinal(s, current, l, false); });
@@ -229,33 +231,33 @@ void TFORM_MAIN::RequestAllImages()
 void TFORM_MAIN::RequestAndLoadAllImages()
 {
     IViewerImageLoading* loader = Context.Loader.get();
-    if (LoadingAllImages || DataMan == nullptr || loader == nullptr)
+    if (LoadingAllImages || Store() == nullptr || loader == nullptr)
         return;
     DriverRun run(LoadingAllImages);
     const int32_t s = SeriesSlot;
 
     QVIODServer* server = connectedDataServer();
-    const TItemData* item = seriesItem(s);
-    if (server == nullptr || !DataMan->IsSeriesLoaded(s) || item == nullptr || !item->HasImageRange())
+    const TItemData* item = seriesItem(Store(), s);
+    if (server == nullptr || !Store()->IsSeriesLoaded(s) || item == nullptr || !item->HasImageRange())
         return;
 
     // A "#" name is held only by the server; other names are asked for
     // only while working offline.
-    for (int32_t i = 1; i <= seriesImageCount(s); ++i) {
-        const DataChange* change = LoadedDataChange(s, i);
-        if (change == nullptr || inMemory(s, i) || change->Requested)
+    for (int32_t i = 1; i <= seriesImageCount(Store(), s); ++i) {
+        const DataChange* change = LoadedDataChange(Store(), s, i);
+        if (change == nullptr || inMemory(Store(), s, i) || change->Requested)
             continue;
-        const TQVString name = fileNameOf(s, i);
+        const TQVString name = fileNameOf(Store(), s, i);
         const TQVString last = ExtractLastPathPart(name);
         if (!last.empty() && last[0] == '#')
-            requestImage(*loader, *server, s, i, last.substr(1));
+            requestImage(Store(), *loader, *server, s, i, last.substr(1));
         else if (NoDatabase)
-            requestImage(*loader, *server, s, i, name);
+            requestImage(Store(), *loader, *server, s, i, name);
     }
 
     bool loaded = false;
-    for (int32_t j = 1; j <= seriesImageCount(s); ++j) {
-        if (DataMan->IsImageLoaded(s, j) && !inMemory(s, j)) {
+    for (int32_t j = 1; j <= seriesImageCount(Store(), s); ++j) {
+        if (Store()->IsImageLoaded(s, j) && !inMemory(Store(), s, j)) {
             loaded = true;
             Loading = true;
             GuardedCall("LoadImage", [&] { LoadImage(s, j); });

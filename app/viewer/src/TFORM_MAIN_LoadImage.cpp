@@ -22,21 +22,21 @@ void TFORM_MAIN::LoadImage(int32_t series, int32_t image)
 {
     QV_LOG(QV_LOG_TRACE, "LoadImage (serie:" << series << ", image: " << image << ")");
     IViewerImageLoading* loader = Context.Loader.get();
-    if (DataMan == nullptr || loader == nullptr || Context.Imaging == nullptr ||
+    if (Store() == nullptr || loader == nullptr || Context.Imaging == nullptr ||
         Context.OverlayLayouts == nullptr)
         return;
     // The store's lookups would make the records of a missing image.
-    if (!DataMan->IsImageLoaded(series, image)) {
+    if (!Store()->IsImageLoaded(series, image)) {
         QV_LOG(QV_LOG_WARN, "LoadImage (serie:" << series << ", image: " << image << "): no such image");
         return;
     }
     // An object, or a read that already failed: nothing to do.
-    if (DataMan->PeekHDO(series, image) != nullptr)
+    if (Store()->PeekHDO(series, image) != nullptr)
         return;
 
-    const TQVString name = std::string(DataMan->GetDATA(series, image)->Name());
+    const TQVString name = std::string(Store()->GetDATA(series, image)->Name());
     const TQVString last = ExtractLastPathPart(name);
-    const SerieBilder* record = DataMan->HasSerieBilder(series);
+    const SerieBilder* record = Store()->HasSerieBilder(series);
     TItemData* item = record != nullptr ? record->ItemData : nullptr;
 
     GuardedCall("BildInSpeicher", [&] {
@@ -54,7 +54,7 @@ void TFORM_MAIN::LoadImage(int32_t series, int32_t image)
     GuardedCall("AddOverlayInfoToStruct", [&] { ComposeTextOverlay(overlaySources, series, image, true); });
 
     if (loader->IsMRCTorPT(series, 1))
-        if (DataChange* change = DataMan->HasDataChange(series, image))
+        if (DataChange* change = Store()->HasDataChange(series, image))
             change->FollowsSeriesChanges = true;
 
     if (item != nullptr && item->IsMammo()) {
@@ -73,10 +73,10 @@ void TFORM_MAIN::LoadImage(int32_t series, int32_t image)
 void TFORM_MAIN::AlignSeriesImages()
 {
     const int32_t s = SeriesSlot;
-    if (DataMan == nullptr || Context.Scratch == nullptr || PAN_TEMP_1 == nullptr ||
-        !DataMan->IsSeriesLoaded(s))
+    if (Store() == nullptr || Context.Scratch == nullptr || PAN_TEMP_1 == nullptr ||
+        !Store()->IsSeriesLoaded(s))
         return;
-    const SerieBilder* record = DataMan->HasSerieBilder(s);
+    const SerieBilder* record = Store()->HasSerieBilder(s);
     if (record == nullptr)
         return;
     const int32_t w = PAN_TEMP_1->width();
@@ -84,15 +84,15 @@ void TFORM_MAIN::AlignSeriesImages()
     const bool fullSize = MammographyMode == 5 || MammographyMode == 6;
 
     for (int32_t i = 1; i <= record->ImageCount; ++i) {
-        if (!DataMan->IsImageLoaded(s, i))
+        if (!Store()->IsImageLoaded(s, i))
             continue;
         FitImageToTile(s, i, h, w);
         const int32_t side = record->MammoSide;
         if (side != 1 && side != 2)
             continue;
-        DataChange* change = DataMan->HasDataChange(s, i);
-        const DataChange* first = DataMan->IsImageLoaded(s, 1) ? DataMan->HasDataChange(s, 1) : nullptr;
-        const tagData* header = DataMan->GetDataStruct(s, i);
+        DataChange* change = Store()->HasDataChange(s, i);
+        const DataChange* first = Store()->IsImageLoaded(s, 1) ? Store()->HasDataChange(s, 1) : nullptr;
+        const tagData* header = Store()->GetDataStruct(s, i);
         if (change == nullptr || header == nullptr)
             continue;
         // The edge of the fit just computed.

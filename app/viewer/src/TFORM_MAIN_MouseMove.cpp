@@ -90,9 +90,9 @@ int32_t clampToInt32(int64_t value)
 
 bool TFORM_MAIN::DragObjectInMemory(int32_t series, int32_t image)
 {
-    if (DataMan == nullptr || !DataMan->IsImageLoaded(series, image))
+    if (Store() == nullptr || !Store()->IsImageLoaded(series, image))
         return false;
-    const HGLOBAL stored = DataMan->PeekHDO(series, image);
+    const HGLOBAL stored = Store()->PeekHDO(series, image);
     // A read that failed or a file the archive does not hold has no pixels
     // a drag could change.
     if (!HoldsObject(stored))
@@ -102,7 +102,7 @@ bool TFORM_MAIN::DragObjectInMemory(int32_t series, int32_t image)
     // The memory extension moved the object out after its series loaded; it
     // is in memory all the same and comes back here as the paint brings it
     // back, so that the drag works on its pixels at once.
-    if (IsRealHdo(DataMan->GetHDO(series, image))) {
+    if (IsRealHdo(Store()->GetHDO(series, image))) {
         m_restoreWarning = {};
         return true;
     }
@@ -110,7 +110,7 @@ bool TFORM_MAIN::DragObjectInMemory(int32_t series, int32_t image)
     const std::pair<int32_t, int32_t> key{series, image};
     if (m_restoreWarning != key) {
         m_restoreWarning = key;
-        const tagDATA* file = DataMan->GetDATA(series, image);
+        const tagDATA* file = Store()->GetDATA(series, image);
         QV_LOG(QV_LOG_WARN, "The image " << image << " of series slot " << series
                                          << " could not be brought back into memory for the drag: "
                                          << (file != nullptr ? std::string(file->Name()) : std::string()));
@@ -351,9 +351,10 @@ void TFORM_MAIN::EndDragGesture(TImage* tile)
         if (EdgeDrag) {
             // The other images of the series sharpen when they are shown.
             const int32_t tileImage = TileImageIndex(tile);
-            const SerieBilder* record = DataMan != nullptr ? DataMan->HasSerieBilder(SeriesSlot) : nullptr;
+            const SerieBilder* record = Store() != nullptr ? Store()->HasSerieBilder(SeriesSlot) : nullptr;
             for (int32_t image = 1; record != nullptr && image <= record->ImageCount; ++image) {
-                if (DataChange* change = image != tileImage ? LoadedDataChange(SeriesSlot, image) : nullptr)
+                if (DataChange* change =
+                        image != tileImage ? LoadedDataChange(Store(), SeriesSlot, image) : nullptr)
                     change->EdgeRedo = true;
             }
             EdgeDrag = false;
@@ -367,13 +368,14 @@ void TFORM_MAIN::EndDragGesture(TImage* tile)
         if (WindowDrag) {
             WindowDrag = false;
             // The last window once more, now in full quality.
-            if (const tagCW* cw = DataMan != nullptr && DataMan->IsImageLoaded(WindowDragSeries, WindowDragImage)
-                                      ? DataMan->GetCWStruct(WindowDragSeries, WindowDragImage)
-                                      : nullptr)
+            if (const tagCW* cw =
+                    Store() != nullptr && Store()->IsImageLoaded(WindowDragSeries, WindowDragImage)
+                        ? Store()->GetCWStruct(WindowDragSeries, WindowDragImage)
+                        : nullptr)
                 ApplyWindowToViewports(DraggedWindow{WindowDragSeries, WindowDragImage, cw->Centre, cw->Width}, false);
             releaseDragCapture(tile);
         } else {
-            const SerieBilder* record = DataMan != nullptr ? DataMan->HasSerieBilder(SeriesSlot) : nullptr;
+            const SerieBilder* record = Store() != nullptr ? Store()->HasSerieBilder(SeriesSlot) : nullptr;
             if (record != nullptr && record->SyncScroll && controller != nullptr) {
                 controller->RepaintSyncedViewports();
             } else {
@@ -403,18 +405,18 @@ void TFORM_MAIN::EndDragGesture(TImage* tile)
 void TFORM_MAIN::MoveWindowDrag(TImage* tile, int32_t x, int32_t y)
 {
     IViewerController* controller = ViewerController();
-    if (controller == nullptr || DataMan == nullptr)
+    if (controller == nullptr || Store() == nullptr)
         return;
     int32_t series = SeriesSlot;
     int32_t image = TileImageIndex(tile);
     bool onInset = false;
     // Over the scout inset the drag windows the scout image.
-    const SerieBilder* record = DataMan->HasSerieBilder(SeriesSlot);
+    const SerieBilder* record = Store()->HasSerieBilder(SeriesSlot);
     const int32_t partner = SeriesSlot + COMPANION_SLOT_OFFSET;
     if (record != nullptr && record->ScoutImage != -1 && ScoutInsetShown && !ScoutInsetSuppressed &&
-        SeriesInStore(partner) && DataMan->IsImageLoaded(partner, record->ScoutImage)) {
+        SeriesInStore(Store(), partner) && Store()->IsImageLoaded(partner, record->ScoutImage)) {
         const int32_t scout = record->ScoutImage;
-        const BITMAPHANDLE* bitmap = DataMan->GetLeadBitmap(partner, scout, 0);
+        const BITMAPHANDLE* bitmap = Store()->GetLeadBitmap(partner, scout, 0);
         const int32_t bitmapWidth = bitmap != nullptr ? bitmap->Width : 0;
         const int32_t bitmapHeight = bitmap != nullptr ? bitmap->Height : 0;
         const int32_t insetWidth = GetScoutInsetSize("x", tile->width(), false, scout, partner, bitmapHeight,
@@ -429,9 +431,9 @@ void TFORM_MAIN::MoveWindowDrag(TImage* tile, int32_t x, int32_t y)
     }
 
     if (DragStartX == -1 && DragStartY == -1) {
-        if (!SeriesInStore(SeriesSlot) || !DragObjectInMemory(series, image))
+        if (!SeriesInStore(Store(), SeriesSlot) || !DragObjectInMemory(series, image))
             return;
-        const tagCW* cw = DataMan->GetCWStruct(series, image);
+        const tagCW* cw = Store()->GetCWStruct(series, image);
         if (cw == nullptr)
             return;
         DragStartX = x;
@@ -463,7 +465,7 @@ void TFORM_MAIN::MoveWindowDrag(TImage* tile, int32_t x, int32_t y)
     const float vertical = windowSensitivity(widthReference, tile->height());
     // The axis a move leaves alone keeps the window the image has now (the
     // paint may have taken it from a lookup-table entry since the last move).
-    tagCW* cw = DataMan->GetCWStruct(series, image);
+    tagCW* cw = Store()->GetCWStruct(series, image);
     if (cw == nullptr)
         return;
     DraggedWindow window{series, image, cw->Centre, cw->Width};
@@ -491,10 +493,10 @@ void TFORM_MAIN::ApplyWindowDragStep(DragDirection direction, int32_t amount, Dr
     IViewerController* controller = ViewerController();
     const int32_t series = window.Series;
     const int32_t image = window.Image;
-    if (controller == nullptr || DataMan == nullptr || !DataMan->IsImageLoaded(series, image))
+    if (controller == nullptr || Store() == nullptr || !Store()->IsImageLoaded(series, image))
         return;
-    const DataChange* change = DataMan->HasDataChange(series, image);
-    if (DataMan->GetCWStruct(series, image) == nullptr || change == nullptr)
+    const DataChange* change = Store()->HasDataChange(series, image);
+    if (Store()->GetCWStruct(series, image) == nullptr || change == nullptr)
         return;
     int32_t setting = 0;
     switch (direction) {
@@ -528,7 +530,7 @@ void TFORM_MAIN::ApplyWindowDragStep(DragDirection direction, int32_t amount, Dr
 void TFORM_MAIN::WriteWindowToImage(int32_t series, int32_t image, int32_t width, int32_t centre)
 {
     IViewerController* controller = ViewerController();
-    DataChange* change = LoadedDataChange(series, image);
+    DataChange* change = LoadedDataChange(Store(), series, image);
     if (change == nullptr || controller == nullptr)
         return;
     const VoiLutParam* current = change->CurrentVoiLut;
@@ -548,14 +550,14 @@ void TFORM_MAIN::ApplyWindowToViewports(const DraggedWindow& window, bool onInse
     const int32_t series = window.Series;
     const int32_t width = window.Width;
     const int32_t centre = window.Centre;
-    if (controller == nullptr || DataMan == nullptr)
+    if (controller == nullptr || Store() == nullptr)
         return;
-    const SerieBilder* record = DataMan->HasSerieBilder(series);
+    const SerieBilder* record = Store()->HasSerieBilder(series);
     if (record == nullptr)
         return;
     std::set<TFORM_MAIN*> toRepaint{this};
     auto writeSeries = [this, width, centre](int32_t slot) {
-        const SerieBilder* target = DataMan->HasSerieBilder(slot);
+        const SerieBilder* target = Store()->HasSerieBilder(slot);
         if (target == nullptr)
             return;
         for (int32_t image = 1; image <= target->ImageCount && image <= MAX_IMAGE_NUMBER && !StopFlag; ++image)
@@ -570,9 +572,10 @@ void TFORM_MAIN::ApplyWindowToViewports(const DraggedWindow& window, bool onInse
     } else {
         for (const auto& monitor : ViewportGrid) {
             for (TFORM_MAIN* viewer : monitor) {
-                if (viewer == nullptr || !ViewerVisible(viewer) || !SeriesInStore(viewer->SeriesSlot))
+                if (viewer == nullptr || !ViewerVisible(viewer) ||
+                    !SeriesInStore(Store(), viewer->SeriesSlot))
                     continue;
-                const SerieBilder* shown = DataMan->HasSerieBilder(viewer->SeriesSlot);
+                const SerieBilder* shown = Store()->HasSerieBilder(viewer->SeriesSlot);
                 if (shown == nullptr || !shown->SyncScroll)
                     continue;
                 viewer->FreePaintDC();
@@ -586,7 +589,7 @@ void TFORM_MAIN::ApplyWindowToViewports(const DraggedWindow& window, bool onInse
         const auto& monitor = ViewportGrid[size_t(MonitorIndex)];
         for (size_t index = 9; index < 16 && index < monitor.size(); ++index) {
             TFORM_MAIN* viewer = monitor[index];
-            if (viewer == nullptr || !ViewerVisible(viewer) || !SeriesInStore(viewer->SeriesSlot))
+            if (viewer == nullptr || !ViewerVisible(viewer) || !SeriesInStore(Store(), viewer->SeriesSlot))
                 continue;
             writeSeries(viewer->SeriesSlot);
             toRepaint.insert(viewer);
@@ -605,7 +608,7 @@ void TFORM_MAIN::PropagateZoomPan(TImage* tile, int32_t image, bool zoom, int32_
                                   int32_t panY)
 {
     IViewerController* controller = ViewerController();
-    if (controller == nullptr || DataMan == nullptr)
+    if (controller == nullptr || Store() == nullptr)
         return;
     const bool wholeSeries = IsCTOrMRSeries();
     auto qualifies = [&](const DataChange& target, int32_t index, bool sameViewer) {
@@ -621,20 +624,21 @@ void TFORM_MAIN::PropagateZoomPan(TImage* tile, int32_t image, bool zoom, int32_
         target.PanX = panX;
         target.PanY = panY;
     };
-    const SerieBilder* record = DataMan->HasSerieBilder(SeriesSlot);
+    const SerieBilder* record = Store()->HasSerieBilder(SeriesSlot);
     if (record != nullptr && record->SyncScroll && SyncZoomMove) {
         for (const auto& monitor : ViewportGrid) {
             for (TFORM_MAIN* viewer : monitor) {
                 if (StopFlag)
                     return;
-                if (viewer == nullptr || !ViewerVisible(viewer) || !SeriesInStore(viewer->SeriesSlot))
+                if (viewer == nullptr || !ViewerVisible(viewer) ||
+                    !SeriesInStore(Store(), viewer->SeriesSlot))
                     continue;
-                const SerieBilder* shown = DataMan->HasSerieBilder(viewer->SeriesSlot);
+                const SerieBilder* shown = Store()->HasSerieBilder(viewer->SeriesSlot);
                 if (shown == nullptr || !shown->SyncScroll)
                     continue;
                 viewer->FreePaintDC();
                 for (int32_t index = 1; index <= shown->ImageCount && !StopFlag; ++index) {
-                    DataChange* target = LoadedDataChange(viewer->SeriesSlot, index);
+                    DataChange* target = LoadedDataChange(Store(), viewer->SeriesSlot, index);
                     if (target == nullptr || !qualifies(*target, index, false))
                         continue;
                     write(*target);
@@ -646,7 +650,7 @@ void TFORM_MAIN::PropagateZoomPan(TImage* tile, int32_t image, bool zoom, int32_
     }
     const int32_t count = record != nullptr ? record->ImageCount : 0;
     for (int32_t index = 1; index <= count && !StopFlag; ++index) {
-        DataChange* target = LoadedDataChange(SeriesSlot, index);
+        DataChange* target = LoadedDataChange(Store(), SeriesSlot, index);
         if (target == nullptr || !qualifies(*target, index, true))
             continue;
         write(*target);
@@ -669,7 +673,7 @@ void TFORM_MAIN::MovePanDrag(TImage* tile, int32_t x, int32_t y)
         return;
     PanDrag = true;
     const int32_t image = TileImageIndex(tile);
-    const DataChange* change = LoadedDataChange(SeriesSlot, image);
+    const DataChange* change = LoadedDataChange(Store(), SeriesSlot, image);
     if (change == nullptr)
         return;
     if (!StartDrag(tile, 3, nullptr))
@@ -694,7 +698,7 @@ void TFORM_MAIN::MoveZoomDrag(TImage* tile, int32_t x, int32_t y)
     if (!PastDragThreshold(ZoomDrag, x, y))
         return;
     const int32_t image = TileImageIndex(tile);
-    const DataChange* change = LoadedDataChange(SeriesSlot, image);
+    const DataChange* change = LoadedDataChange(Store(), SeriesSlot, image);
     if (change == nullptr)
         return;
     if (!StartDrag(tile, 12, tile))
@@ -719,7 +723,7 @@ void TFORM_MAIN::MoveZoomDrag(TImage* tile, int32_t x, int32_t y)
     else if (base + pixels < 2.0)
         pixels = 2.0 - base;
     const int32_t zoomOffset = TruncateToInt(PixelsToRelative(width, pixels));
-    const tagData* header = DataMan->GetDataStruct(SeriesSlot, image);
+    const tagData* header = Store()->GetDataStruct(SeriesSlot, image);
     // The pan is corrected from the zoom and pan the drag started with, not
     // from the previous move's: each move's whole-pixel cut would otherwise
     // be magnified by the zooms that follow, and the pointed image point
@@ -759,13 +763,13 @@ void TFORM_MAIN::MoveScrollDrag(TImage* tile, int32_t x, int32_t y)
         ScrollDrag = true;
         CurrentMouseMoveAction = 23;
     }
-    const SerieBilder* record = DataMan != nullptr ? DataMan->HasSerieBilder(SeriesSlot) : nullptr;
+    const SerieBilder* record = Store() != nullptr ? Store()->HasSerieBilder(SeriesSlot) : nullptr;
     if (record == nullptr)
         return;
     const bool down = y > DragStartY;
     const int32_t position = ScrollBar1->Position();
     int32_t reference = position * TileCols() + 1;
-    DataChange* change = LoadedDataChange(SeriesSlot, reference);
+    DataChange* change = LoadedDataChange(Store(), SeriesSlot, reference);
     const bool singleFrame = change == nullptr || change->FrameCount < 2;
     // Single-frame steps go through the scroll bar's handler as the keys do.
     auto scrollTo = [this](int32_t target) {
@@ -823,7 +827,7 @@ void TFORM_MAIN::MoveScrollDrag(TImage* tile, int32_t x, int32_t y)
     }
     reference = ScrollBar1->Position() * TileCols() + 1;
     for (int32_t index = 1; index <= record->ImageCount; ++index) {
-        if (DataChange* target = LoadedDataChange(SeriesSlot, index))
+        if (DataChange* target = LoadedDataChange(Store(), SeriesSlot, index))
             target->ActiveImage = index == reference;
     }
     RepaintTiles(0, true);
@@ -833,7 +837,7 @@ void TFORM_MAIN::MoveScrollDrag(TImage* tile, int32_t x, int32_t y)
 
 void TFORM_MAIN::MoveEdgeDrag(TImage* tile, int32_t x, int32_t y)
 {
-    SerieBilder* record = DataMan != nullptr ? DataMan->HasSerieBilder(SeriesSlot) : nullptr;
+    SerieBilder* record = Store() != nullptr ? Store()->HasSerieBilder(SeriesSlot) : nullptr;
     if (record == nullptr || Context.Imaging == nullptr)
         return;
     if (DragStartX == -1 && DragStartY == -1) {
@@ -856,7 +860,7 @@ void TFORM_MAIN::MoveEdgeDrag(TImage* tile, int32_t x, int32_t y)
     record->EdgeStrength = std::clamp(clampToInt32(int64_t(DragStartValue2) + TruncateToInt(steps)), 1, 64);
 
     const int32_t image = TileImageIndex(tile);
-    DataChange* change = LoadedDataChange(SeriesSlot, image);
+    DataChange* change = LoadedDataChange(Store(), SeriesSlot, image);
     if (change == nullptr)
         return;
     const int32_t frame = change->FrameCount > 1 ? change->CurrentFrame.load() : 0;

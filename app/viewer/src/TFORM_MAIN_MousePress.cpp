@@ -45,9 +45,9 @@ bool isAnnotationTool(int32_t tool)
     }
 }
 
-bool imageLoaded(int32_t series, int32_t image)
+bool imageLoaded(TDataMan* store, int32_t series, int32_t image)
 {
-    return ViewerController() != nullptr && ImageInStore(series, image);
+    return ViewerController() != nullptr && ImageInStore(store, series, image);
 }
 
 // The viewer's own navigation-window call when it has one, else the
@@ -138,19 +138,19 @@ void TFORM_MAIN::pressTile(TImage* tile, Qt::MouseButton button, TShiftState shi
     }
     const int32_t pressed = TileImageIndex(tile);
     if (ToolMatchesShift(26, tile, x, y, shift)) {
-        if (!imageLoaded(SeriesSlot, pressed))
+        if (!imageLoaded(Store(), SeriesSlot, pressed))
             return;
-        DataChange* change = DataMan->GetDataChange(SeriesSlot, pressed);
+        DataChange* change = Store()->GetDataChange(SeriesSlot, pressed);
         change->Marked = !change->Marked;
         RepaintTiles(0, true);
     }
     if (ToolMatchesShift(27, tile, x, y, shift)) {
         const int32_t active = GetActiveImageIndex();
-        if (!imageLoaded(SeriesSlot, active) || !imageLoaded(SeriesSlot, pressed) || controller == nullptr ||
-            controller->GetActiveViewport() != this)
+        if (!imageLoaded(Store(), SeriesSlot, active) || !imageLoaded(Store(), SeriesSlot, pressed) ||
+            controller == nullptr || controller->GetActiveViewport() != this)
             return;
         for (int32_t image = std::min(active, pressed); image <= std::max(active, pressed); ++image) {
-            if (DataChange* change = DataMan->HasDataChange(SeriesSlot, image))
+            if (DataChange* change = Store()->HasDataChange(SeriesSlot, image))
                 change->Marked = true;
         }
         RepaintTiles(0, true);
@@ -173,20 +173,20 @@ void TFORM_MAIN::pressTile(TImage* tile, Qt::MouseButton button, TShiftState shi
 bool TFORM_MAIN::pressScoutInset(TImage* tile, int32_t x, int32_t y)
 {
     IViewerController* controller = ViewerController();
-    if (controller == nullptr || DataMan == nullptr)
+    if (controller == nullptr || Store() == nullptr)
         return false;
     const int32_t series = SeriesSlot;
     const int32_t partner = series + COMPANION_SLOT_OFFSET;
-    if (!SeriesInStore(series) || !SeriesInStore(partner))
+    if (!SeriesInStore(Store(), series) || !SeriesInStore(Store(), partner))
         return false;
-    const SerieBilder* record = DataMan->HasSerieBilder(series);
+    const SerieBilder* record = Store()->HasSerieBilder(series);
     if (record == nullptr || record->ScoutImage == -1)
         return false;
     const int32_t scout = record->ScoutImage;
     int32_t bitmapWidth = 0;
     int32_t bitmapHeight = 0;
-    if (ImageInStore(partner, scout)) {
-        if (const BITMAPHANDLE* bitmap = DataMan->GetLeadBitmap(partner, scout, 0)) {
+    if (ImageInStore(Store(), partner, scout)) {
+        if (const BITMAPHANDLE* bitmap = Store()->GetLeadBitmap(partner, scout, 0)) {
             bitmapWidth = bitmap->Width;
             bitmapHeight = bitmap->Height;
         }
@@ -266,12 +266,12 @@ bool TFORM_MAIN::ZoomHeldPass()
     ZoomDrag = true;
     const int32_t series = SeriesSlot;
     const int32_t pressed = TileImageIndex(m_zoomHeld.Tile);
-    if (!imageLoaded(series, pressed)) {
+    if (!imageLoaded(Store(), series, pressed)) {
         ZoomDrag = false;
         return false;
     }
-    DataChange* change = DataMan->GetDataChange(series, pressed);
-    const tagData* header = DataMan->GetDataStruct(series, pressed);
+    DataChange* change = Store()->GetDataChange(series, pressed);
+    const tagData* header = Store()->GetDataStruct(series, pressed);
     const int32_t tileWidth = PAN_TEMP_1->width();
     const double oldOffset = change->ZoomOffset;
     const int32_t newOffset = m_zoomHeld.Tool == 1 ? ZoomInStep(series, pressed) : ZoomOutStep(series, pressed);
@@ -290,7 +290,7 @@ bool TFORM_MAIN::ZoomHeldPass()
     const bool wholeSeries = IsCTOrMRSeries();
 
     auto store = [&](int32_t s, int32_t image) {
-        DataChange* target = DataMan->HasDataChange(s, image);
+        DataChange* target = Store()->HasDataChange(s, image);
         if (target == nullptr)
             return false;
         if (!wholeSeries && !(target->ActiveImage || target->FollowsSeriesChanges))
@@ -300,10 +300,10 @@ bool TFORM_MAIN::ZoomHeldPass()
         target->PanY = panY;
         return true;
     };
-    const SerieBilder* record = DataMan->HasSerieBilder(series);
+    const SerieBilder* record = Store()->HasSerieBilder(series);
     if (record != nullptr && record->SyncScroll && SyncZoomMove) {
         for (int32_t s = 0; s < MAX_SERIES - 1 && !StopFlag; ++s) {
-            const SerieBilder* other = SeriesInStore(s) ? DataMan->HasSerieBilder(s) : nullptr;
+            const SerieBilder* other = SeriesInStore(Store(), s) ? Store()->HasSerieBilder(s) : nullptr;
             if (other == nullptr || !other->SyncScroll || (!wholeSeries && !pressedFollows))
                 continue;
             for (int32_t image = 1; image <= other->ImageCount && !StopFlag; ++image) {
@@ -343,7 +343,7 @@ void TFORM_MAIN::EndZoomWhileHeld()
     if (tile != nullptr && QWidget::mouseGrabber() == tile)
         tile->releaseMouse();
     ZoomDrag = false;
-    const SerieBilder* record = DataMan != nullptr ? DataMan->HasSerieBilder(SeriesSlot) : nullptr;
+    const SerieBilder* record = Store() != nullptr ? Store()->HasSerieBilder(SeriesSlot) : nullptr;
     if (record != nullptr && record->SyncScroll && controller != nullptr) {
         controller->RepaintSyncedViewports();
     } else {
@@ -494,15 +494,15 @@ void TFORM_MAIN::openNavigationWindow()
 void TFORM_MAIN::ClearImageMarks()
 {
     IViewerController* controller = ViewerController();
-    if (DataMan == nullptr)
+    if (Store() == nullptr)
         return;
     std::set<int32_t> noted;
     for (int32_t slot = 0; slot < MAX_SERIES; ++slot) {
-        const SerieBilder* record = DataMan->HasSerieBilder(slot);
-        if (record == nullptr || controller == nullptr || !SeriesInStore(slot))
+        const SerieBilder* record = Store()->HasSerieBilder(slot);
+        if (record == nullptr || controller == nullptr || !SeriesInStore(Store(), slot))
             continue;
         for (int32_t image = 1; image <= record->ImageCount && image <= MAX_IMAGE_NUMBER; ++image) {
-            DataChange* change = DataMan->HasDataChange(slot, image);
+            DataChange* change = Store()->HasDataChange(slot, image);
             if (change == nullptr || !change->CursorMarkShown)
                 continue;
             change->CursorMarkShown = false;

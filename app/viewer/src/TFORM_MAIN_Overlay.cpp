@@ -50,7 +50,7 @@ void TFORM_MAIN::GetOverlayFont(HDC dc, int32_t series, int32_t image, TQVString
 {
     fontName = "Arial";
     fontHeight = 24;
-    const DataChange* change = LoadedDataChange(series, image);
+    const DataChange* change = LoadedDataChange(Store(), series, image);
     if (change == nullptr)
         return;
     if (PrintViewport) {
@@ -67,7 +67,7 @@ void TFORM_MAIN::GetOverlayFont(HDC dc, int32_t series, int32_t image, TQVString
 
 int32_t TFORM_MAIN::GetOverlayLineHeight(HDC dc, int32_t series, int32_t image)
 {
-    if (LoadedDataChange(series, image) == nullptr)
+    if (LoadedDataChange(Store(), series, image) == nullptr)
         return 12;
     const FontCase fontCase = PrintViewport                               ? PrintCase
                               : (ThumbnailFonts || isThumbnailSurface(dc)) ? SmallCase
@@ -197,7 +197,7 @@ void TFORM_MAIN::SetPrintFontScale(int32_t series, int32_t image)
 {
     if (!PrintViewport)
         return;
-    const DataChange* change = LoadedDataChange(series, image);
+    const DataChange* change = LoadedDataChange(Store(), series, image);
     if (change == nullptr)
         return;
     const int32_t resolution = change->PrintValue != 0 ? change->PrintValue : 300;
@@ -206,13 +206,13 @@ void TFORM_MAIN::SetPrintFontScale(int32_t series, int32_t image)
 
 bool TFORM_MAIN::HasActiveImage()
 {
-    if (DataMan == nullptr)
+    if (Store() == nullptr)
         return false;
-    const SerieBilder* series = DataMan->HasSerieBilder(SeriesSlot);
-    if (series == nullptr || !DataMan->IsSeriesLoaded(SeriesSlot))
+    const SerieBilder* series = Store()->HasSerieBilder(SeriesSlot);
+    if (series == nullptr || !Store()->IsSeriesLoaded(SeriesSlot))
         return false;
     for (int32_t i = 1; i <= series->ImageCount; ++i) {
-        const DataChange* change = DataMan->HasDataChange(SeriesSlot, i);
+        const DataChange* change = Store()->HasDataChange(SeriesSlot, i);
         if (change != nullptr && change->ActiveImage)
             return true;
     }
@@ -221,7 +221,7 @@ bool TFORM_MAIN::HasActiveImage()
 
 bool TFORM_MAIN::HasPixelSpacing(int32_t series, int32_t image)
 {
-    const DataChange* change = LoadedDataChange(series, image);
+    const DataChange* change = LoadedDataChange(Store(), series, image);
     return change != nullptr && change->RowSpacing != 0.0f && change->ColumnSpacing != 0.0f;
 }
 

@@ -110,7 +110,7 @@ bool TFORM_MAIN::AnyToolRunning() const
 
 void TFORM_MAIN::PaintStateScreenBorder(TilePaint& paint)
 {
-    const DataChange* change = DataMan->HasDataChange(paint.Series, paint.Image);
+    const DataChange* change = Store()->HasDataChange(paint.Series, paint.Image);
     const bool highlighted = (change != nullptr && change->ActiveImage) || Selected;
     DrawFrameSegments(paint.Dc, 1, 0, highlighted ? 3 : 0, paint.H - 2, paint.W - 2, 1);
     DrawFrameSegments(paint.Dc, 0, 0, -1, paint.H, paint.W, 0);
@@ -132,7 +132,7 @@ void drawStateTexts(TFORM_MAIN& window, HDC dc, int32_t w, int32_t h, const Data
 void TFORM_MAIN::PaintNoObjectScreen(TilePaint& paint)
 {
     DrawMirroredGradient(paint.Dc, RECT{0, 0, paint.W, paint.H}, StateGradientColour, StateGradientMiddle);
-    const DataChange* change = DataMan->HasDataChange(paint.Series, paint.Image);
+    const DataChange* change = Store()->HasDataChange(paint.Series, paint.Image);
     if (change != nullptr && !change->StateText.empty())
         drawStateTexts(*this, paint.Dc, paint.W, paint.H, *change);
     else
@@ -156,7 +156,7 @@ bool TFORM_MAIN::PaintInvalidFileScreen(TilePaint& paint)
         DrawLoadingDots(paint.Dc);
     PaintStateScreenBorder(paint);
 
-    const DataChange* change = DataMan->HasDataChange(paint.Series, paint.Image);
+    const DataChange* change = Store()->HasDataChange(paint.Series, paint.Image);
     if (change == nullptr || change->ServerDataset == nullptr)
         return true;
 
@@ -213,7 +213,7 @@ void TFORM_MAIN::PaintLateOverlays(TilePaint& paint)
 void TFORM_MAIN::PaintTile(HDC dc, int32_t image, int32_t mode, const DraggedWindow* dragged)
 {
     // 1. Start.
-    if (dc == nullptr || !dc->IsValid() || DataMan == nullptr || Context.Scratch == nullptr ||
+    if (dc == nullptr || !dc->IsValid() || Store() == nullptr || Context.Scratch == nullptr ||
         Context.Imaging == nullptr)
         return;
     CurrentImage = image;
@@ -240,10 +240,10 @@ void TFORM_MAIN::PaintTile(HDC dc, int32_t image, int32_t mode, const DraggedWin
     paint.SubPixel = SubPixelGlaettung && !PrintViewport;
 
     // 4.
-    if (!ImageInStore(paint.Series, image))
+    if (!ImageInStore(Store(), paint.Series, image))
         return;
-    DataChange* change = DataMan->GetDataChange(paint.Series, image);
-    SerieBilder* record = DataMan->GetSerieBilder(paint.Series);
+    DataChange* change = Store()->GetDataChange(paint.Series, image);
+    SerieBilder* record = Store()->GetSerieBilder(paint.Series);
     if (change == nullptr || record == nullptr)
         return;
     paint.ScoutImage = record->ScoutImage;
@@ -256,7 +256,7 @@ void TFORM_MAIN::PaintTile(HDC dc, int32_t image, int32_t mode, const DraggedWin
         change->DoseReport = false;
 
     // 6. Load on demand.
-    if (DataMan->PeekHDO(paint.Series, image) == nullptr) {
+    if (Store()->PeekHDO(paint.Series, image) == nullptr) {
         if (image == 1) {
             debugText("ShowLeadREP without hDO on first position");
             QV_LOG(QV_LOG_WARN, "ShowLeadREP without hDO on first position");
@@ -270,14 +270,14 @@ void TFORM_MAIN::PaintTile(HDC dc, int32_t image, int32_t mode, const DraggedWin
     paint.ShowText = OverlayTextOn;
     paint.ShowRuler = ScaleOn;
     paint.ShowHistogram = HistogramOn;
-    paint.Bitmap = DataMan->GetLeadBitmap(paint.Series, image, paint.Frame);
-    const bool hasObject = DataMan->PeekHDO(paint.Series, image) != nullptr;
+    paint.Bitmap = Store()->GetLeadBitmap(paint.Series, image, paint.Frame);
+    const bool hasObject = Store()->PeekHDO(paint.Series, image) != nullptr;
     if (hasObject && paint.Bitmap != nullptr && !paint.Bitmap->IsAllocated() && !change->bInvalidFile)
         runGuarded("LoadImageFinal", [&] { LoadImageFinal(paint.Series, image, paint.Frame, false); });
 
     // 8. Window changes make the cached picture stale. The flags stay the
     // signal: they also reach the images and viewers a drag only marked.
-    const tagFrameDataEx* frameData = DataMan->GetFrameData(paint.Series, image, paint.Frame);
+    const tagFrameDataEx* frameData = Store()->GetFrameData(paint.Series, image, paint.Frame);
     if (change->WindowChanged || (frameData != nullptr && frameData->FrameWindowChanged)) {
         ApplyWindowToImage(paint.Series, image, paint.Dragged);
         FreePaintDC();
@@ -291,7 +291,7 @@ void TFORM_MAIN::PaintTile(HDC dc, int32_t image, int32_t mode, const DraggedWin
         Context.Loader->PrefetchAround(paint.Series, image);
 
     // 10. Non-square pixels.
-    paint.Bitmap = DataMan->GetLeadBitmap(paint.Series, image, paint.Frame);
+    paint.Bitmap = Store()->GetLeadBitmap(paint.Series, image, paint.Frame);
     CorrectNonSquarePixels(paint);
 
     // 11. Tile size: the whole target, never the part a paint event exposes,
@@ -329,7 +329,7 @@ void TFORM_MAIN::PaintTile(HDC dc, int32_t image, int32_t mode, const DraggedWin
     paint.SmallTile = (paint.W < 250 || paint.H < 300) && TileRows() * TileCols() >= 2;
 
     // 14. Missing object.
-    if (DataMan->PeekHDO(paint.Series, image) == nullptr) {
+    if (Store()->PeekHDO(paint.Series, image) == nullptr) {
         QV_LOG(QV_LOG_ERROR, "getHDOValidate is NULL");
         PaintNoObjectScreen(paint);
         LastPaintOutcome = PaintOutcome::StateScreen;
@@ -337,7 +337,7 @@ void TFORM_MAIN::PaintTile(HDC dc, int32_t image, int32_t mode, const DraggedWin
     }
 
     // 15.
-    if (const TImagingEntries* entries = DataMan->ImagingEntries();
+    if (const TImagingEntries* entries = Store()->ImagingEntries();
         entries != nullptr && entries->P_SetDefaultColors != nullptr)
         entries->P_SetDefaultColors(ActiveColorSet[0], ActiveColorSet[2], ActiveColorSet[1]);
     SetPrintFontScale(paint.Series, image);
@@ -369,7 +369,7 @@ void TFORM_MAIN::PaintTile(HDC dc, int32_t image, int32_t mode, const DraggedWin
     // Either way the tile's kept picture is stale, so that this paint shows
     // the change, not the picture from before.
     const auto rebuildPlain = [&] {
-        if (const tagCW* window = DataMan->GetCWStruct(paint.Series, image))
+        if (const tagCW* window = Store()->GetCWStruct(paint.Series, image))
             ::SetImageWindowValues(paint.Series, image, window->Width, window->Centre);
         ApplyWindowToImage(paint.Series, image);
     };
@@ -391,7 +391,7 @@ void TFORM_MAIN::PaintTile(HDC dc, int32_t image, int32_t mode, const DraggedWin
     }
     // The window values may have rebuilt the bitmap.
     if (paint.Corrected == nullptr)
-        paint.Bitmap = DataMan->GetLeadBitmap(paint.Series, image, paint.Frame);
+        paint.Bitmap = Store()->GetLeadBitmap(paint.Series, image, paint.Frame);
     if (paint.Bitmap == nullptr || !paint.Bitmap->IsAllocated()) {
         PaintFailedFrameScreen(paint);
         LastPaintOutcome = PaintOutcome::StateScreen;

@@ -24,7 +24,7 @@ bool TFORM_MAIN::PaintFrameBitmap(TilePaint& paint)
     const int32_t sw = source.right - source.left;
     const int32_t sh = source.bottom - source.top;
     // A slab picture replaces the bitmap copy on every path.
-    const int32_t variant = SlabVariant(DataMan->HasSerieBilder(paint.Series));
+    const int32_t variant = SlabVariant(Store()->HasSerieBilder(paint.Series));
 
     if (!paint.SubPixel) {
         if (sw > 0 && sh > 0 && rect.right > rect.left && rect.bottom > rect.top) {

@@ -36,7 +36,7 @@ void TFORM_MAIN::CorrectNonSquarePixels(TilePaint& paint)
 {
     if (!FixAsymPixelSpacing || paint.Bitmap == nullptr || !paint.Bitmap->IsAllocated())
         return;
-    const DataChange* change = DataMan->HasDataChange(paint.Series, paint.Image);
+    const DataChange* change = Store()->HasDataChange(paint.Series, paint.Image);
     if (change == nullptr)
         return;
     const float column = std::fabs(change->ColumnSpacing);
@@ -61,7 +61,7 @@ void TFORM_MAIN::CorrectNonSquarePixels(TilePaint& paint)
                                                            << " is out of range, not corrected");
         return;
     }
-    if (tagData* header = DataMan->GetDataStruct(paint.Series, paint.Image)) {
+    if (tagData* header = Store()->GetDataStruct(paint.Series, paint.Image)) {
         header->DisplayWidth = w;
         header->DisplayHeight = h;
     }
@@ -102,8 +102,8 @@ void TFORM_MAIN::PanAndZoomImageRect(RECT& rect, int32_t tileWidth, double panX,
 
 void TFORM_MAIN::PlaceImageInTile(TilePaint& paint)
 {
-    DataChange* change = DataMan->GetDataChange(paint.Series, paint.Image);
-    const tagData* header = DataMan->GetDataStruct(paint.Series, paint.Image);
+    DataChange* change = Store()->GetDataChange(paint.Series, paint.Image);
+    const tagData* header = Store()->GetDataStruct(paint.Series, paint.Image);
     RECT& rect = Context.Scratch->PaintRect;
     const int32_t dw = header != nullptr ? header->DisplayWidth : 0;
     const int32_t dh = header != nullptr ? header->DisplayHeight : 0;

@@ -88,12 +88,12 @@ std::unique_ptr<GdiPalette> TFORM_MAIN::BuildGradientPalette(COLORREF colour1, C
 namespace {
 
 // Loading progress of the viewer's series in percent (fractions cut off).
-int32_t loadingPercent(int32_t series, int32_t currentImage)
+int32_t loadingPercent(TDataMan* store, int32_t series, int32_t currentImage)
 {
     IViewerController* controller = ViewerController();
-    if (DataMan == nullptr)
+    if (store == nullptr)
         return 0;
-    const SerieBilder* record = DataMan->HasSerieBilder(series);
+    const SerieBilder* record = store->HasSerieBilder(series);
     const int32_t n = record != nullptr ? record->ImageCount : 0;
     int32_t e = 0;
     if (record != nullptr && controller != nullptr && record->ItemData != nullptr)
@@ -106,7 +106,7 @@ int32_t loadingPercent(int32_t series, int32_t currentImage)
         if (n == e) {
             int32_t inMemory = 0;
             for (int32_t i = 1; i <= n; ++i) {
-                if (DataMan->PeekHDO(series, i) != nullptr)
+                if (store->PeekHDO(series, i) != nullptr)
                     ++inMemory;
             }
             percent = static_cast<int32_t>(static_cast<double>(inMemory) / e * 100.0);
@@ -118,15 +118,14 @@ int32_t loadingPercent(int32_t series, int32_t currentImage)
     // A multi-frame image counts its frames instead, every one of them, so
     // that a fully loaded image reaches 100 %. Frame 0 comes with the
     // image's object; a later frame has an object of its own.
-    const DataChange* change = DataMan->IsImageLoaded(series, currentImage)
-                                   ? DataMan->HasDataChange(series, currentImage)
-                                   : nullptr;
+    const DataChange* change =
+        store->IsImageLoaded(series, currentImage) ? store->HasDataChange(series, currentImage) : nullptr;
     if (change != nullptr && change->FrameCount > 1) {
         int32_t built = 0;
         for (int32_t f = 0; f <= change->FrameCount - 1; ++f) {
-            const tagFrameDataEx* frame = DataMan->GetFrameData(series, currentImage, f);
+            const tagFrameDataEx* frame = store->GetFrameData(series, currentImage, f);
             if ((frame != nullptr && frame->FrameHDO != nullptr) ||
-                (f == 0 && DataMan->PeekHDO(series, currentImage) != nullptr))
+                (f == 0 && store->PeekHDO(series, currentImage) != nullptr))
                 ++built;
         }
         percent = static_cast<int32_t>(static_cast<double>(built) / change->FrameCount * 100.0);
@@ -144,7 +143,7 @@ POINT pointAtDegrees(double degrees)
 
 int32_t TFORM_MAIN::LoadingPercent()
 {
-    return loadingPercent(SeriesSlot, CurrentImage);
+    return loadingPercent(Store(), SeriesSlot, CurrentImage);
 }
 
 void TFORM_MAIN::DrawLoadingPie()
@@ -162,8 +161,8 @@ void TFORM_MAIN::DrawLoadingPie()
     std::unique_ptr<GdiPalette> palette;
     {
         DeviceContext dc(&picture);
-        if (PaletteFromBitmap && DataMan != nullptr && DataMan->IsImageLoaded(SeriesSlot, 1))
-            palette = L_CreatePaintPalette(&dc, DataMan->GetLeadBitmap(SeriesSlot, 1, 0));
+        if (PaletteFromBitmap && Store() != nullptr && Store()->IsImageLoaded(SeriesSlot, 1))
+            palette = L_CreatePaintPalette(&dc, Store()->GetLeadBitmap(SeriesSlot, 1, 0));
         if (!PaletteFromBitmap)
             palette = MakePalette();
         const HPALETTE previousPalette = SelectPalette(&dc, palette.get(), false);

@@ -78,7 +78,7 @@ void TFORM_MAIN::ExportRegion(BQVAnnotation* rectangle)
                 "Einstellung unter:  Hauptmenü / Einstellungen / Export");
         return;
     }
-    if (DataMan == nullptr || rectangle == nullptr)
+    if (Store() == nullptr || rectangle == nullptr)
         return;
 
     // The rectangle never stays as an annotation.
@@ -87,7 +87,7 @@ void TFORM_MAIN::ExportRegion(BQVAnnotation* rectangle)
     int32_t top = 0;
     int32_t width = 0;
     int32_t height = 0;
-    const SerieBilder* record = DataMan->HasSerieBilder(SeriesSlot);
+    const SerieBilder* record = Store()->HasSerieBilder(SeriesSlot);
     const int32_t count = record != nullptr ? std::min(record->ImageCount, MAX_IMAGE_NUMBER) : 0;
     for (int32_t i = 1; i <= count && image == -1; ++i) {
         std::vector<std::unique_ptr<BQVAnnotation>>* list = FrameAnnotationList(SeriesSlot, i);
@@ -124,7 +124,7 @@ void TFORM_MAIN::ExportRegion(BQVAnnotation* rectangle)
     }
     const QImage region = tile->Picture().copy(left, top, width, height).convertToFormat(QImage::Format_RGB32);
 
-    const tagData* header = DataMan->GetDataStruct(SeriesSlot, image);
+    const tagData* header = Store()->GetDataStruct(SeriesSlot, image);
     const TQVString stem = ExportNameStem(header != nullptr ? TQVString(header->PatientName) : TQVString());
     const QString base = QString::fromStdString(SCExportPath);
     QString folder = base;

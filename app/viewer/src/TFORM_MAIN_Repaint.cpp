@@ -46,16 +46,16 @@ constexpr uint32_t ScoutRedrawPauseMs = 400;
 // Marks where the thumb rule starts in the bar's style sheet.
 const QString ThumbRuleMarker = QStringLiteral("/*thumb*/");
 
-const SerieBilder* loadedSeries(int32_t slot)
+const SerieBilder* loadedSeries(TDataMan* store, int32_t slot)
 {
-    if (DataMan == nullptr || !DataMan->IsSeriesLoaded(slot))
+    if (store == nullptr || !store->IsSeriesLoaded(slot))
         return nullptr;
-    return DataMan->HasSerieBilder(slot);
+    return store->HasSerieBilder(slot);
 }
 
-int32_t imageCountOf(int32_t slot)
+int32_t imageCountOf(TDataMan* store, int32_t slot)
 {
-    const SerieBilder* series = loadedSeries(slot);
+    const SerieBilder* series = loadedSeries(store, slot);
     return series != nullptr ? series->ImageCount : 0;
 }
 
@@ -89,7 +89,7 @@ void TFORM_MAIN::RepaintTiles(uint8_t paintFlags, bool repaint, const DraggedWin
     }
     const int32_t cols = TileCols();
     const int32_t tiles = TileRows() * cols;
-    const int32_t count = imageCountOf(SeriesSlot);
+    const int32_t count = imageCountOf(Store(), SeriesSlot);
     const int32_t first = cols * ScrollPosition();
     for (int32_t i = 1; i <= tiles; ++i) {
         TImage* tile = FindTile(i);
@@ -122,7 +122,7 @@ void TFORM_MAIN::RepaintTiles(uint8_t paintFlags, bool repaint, const DraggedWin
 void TFORM_MAIN::RepaintTile(int32_t tile, int32_t image)
 {
     TImage* target = FindTile(tile);
-    if (target == nullptr || image > imageCountOf(SeriesSlot))
+    if (target == nullptr || image > imageCountOf(Store(), SeriesSlot))
         return;
     try {
         if (!target->Picture().isNull()) {
@@ -167,7 +167,8 @@ void TFORM_MAIN::ClearTile(TImage* tile)
 
 void TFORM_MAIN::UpdateScrollRange()
 {
-    SetScrollRange(TileCols(), TileRows(), SeriesSlot == NO_SERIES_SLOT ? 0 : imageCountOf(SeriesSlot));
+    SetScrollRange(TileCols(), TileRows(),
+                   SeriesSlot == NO_SERIES_SLOT ? 0 : imageCountOf(Store(), SeriesSlot));
 }
 
 void TFORM_MAIN::SetScrollRange(int32_t columns, int32_t rows, int32_t imageCount)
@@ -221,7 +222,7 @@ void TFORM_MAIN::ScrollBar1Scroll(int32_t scrollCode, int32_t& scrollPos, bool& 
             SetMouseStatus(CurrentMouseTool, nullptr);
         }
         ScrollDirection = scrollPos > position ? 1 : 2;
-        const SerieBilder* series = loadedSeries(SeriesSlot);
+        const SerieBilder* series = loadedSeries(Store(), SeriesSlot);
         if (series != nullptr && series->SyncScroll && SyncType == 2 && Selected)
             SyncScrollOtherViewports(SeriesSlot, CurrentImage, 1, -1.0);
     } else if (startPending) {
@@ -229,7 +230,7 @@ void TFORM_MAIN::ScrollBar1Scroll(int32_t scrollCode, int32_t& scrollPos, bool& 
     }
 
     const int32_t tileImage = TileImageIndex(PAN_TEMP_1);
-    DataChange* change = LoadedDataChange(SeriesSlot, tileImage);
+    DataChange* change = LoadedDataChange(Store(), SeriesSlot, tileImage);
     if (change != nullptr && change->FrameCount > 1) {
         // The bar stays; the image shown first steps through its frames by
         // the requested step.
@@ -320,14 +321,14 @@ void TFORM_MAIN::ScoutRedrawTimerTimer()
 
 void TFORM_MAIN::KeepActiveImageVisible()
 {
-    const int32_t count = imageCountOf(SeriesSlot);
-    if (loadedSeries(SeriesSlot) == nullptr)
+    const int32_t count = imageCountOf(Store(), SeriesSlot);
+    if (loadedSeries(Store(), SeriesSlot) == nullptr)
         return;
     int32_t active = -1;
     for (int32_t i = 1; i <= count; ++i) {
         if (StopFlag.load())
             break;
-        const DataChange* change = DataMan->HasDataChange(SeriesSlot, i);
+        const DataChange* change = Store()->HasDataChange(SeriesSlot, i);
         if (change != nullptr && change->ActiveImage)
             active = i;
     }
@@ -337,10 +338,10 @@ void TFORM_MAIN::KeepActiveImageVisible()
 
 void TFORM_MAIN::MoveActiveImageIntoView(int32_t columns, int32_t rows, int32_t image)
 {
-    if (DataMan == nullptr)
+    if (Store() == nullptr)
         return;
     const int32_t c = std::max(1, columns);
-    if (DataChange* change = DataMan->HasDataChange(SeriesSlot, image))
+    if (DataChange* change = Store()->HasDataChange(SeriesSlot, image))
         change->ActiveImage = false;
     int32_t column = image - (image / c) * c;
     if (column == 0)
@@ -349,10 +350,10 @@ void TFORM_MAIN::MoveActiveImageIntoView(int32_t columns, int32_t rows, int32_t 
     int32_t next = image;
     if (image <= c * position) {
         const int32_t sameColumn = column + c * position;
-        const int32_t last = imageCountOf(SeriesSlot);
-        if (DataMan->IsImageLoaded(SeriesSlot, sameColumn))
+        const int32_t last = imageCountOf(Store(), SeriesSlot);
+        if (Store()->IsImageLoaded(SeriesSlot, sameColumn))
             next = sameColumn;
-        else if (DataMan->IsImageLoaded(SeriesSlot, last))
+        else if (Store()->IsImageLoaded(SeriesSlot, last))
             next = last;
         else
             next = -1;
@@ -361,6 +362,6 @@ void TFORM_MAIN::MoveActiveImageIntoView(int32_t columns, int32_t rows, int32_t 
     }
     if (next < 1)
         return;
-    if (DataChange* change = DataMan->HasDataChange(SeriesSlot, next))
+    if (DataChange* change = Store()->HasDataChange(SeriesSlot, next))
         change->ActiveImage = true;
 }

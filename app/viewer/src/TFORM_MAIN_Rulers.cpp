@@ -102,7 +102,7 @@ bool TFORM_MAIN::RulerOnThumbnail(HDC dc) const
 void TFORM_MAIN::RulerFont(HDC dc, int32_t series, int32_t image, bool compact, TQVString& fontName,
                            int32_t& fontHeight)
 {
-    const DataChange* change = LoadedDataChange(series, image);
+    const DataChange* change = LoadedDataChange(Store(), series, image);
     const OverlayLayout* screen = change != nullptr ? change->ScreenOverlay.get() : nullptr;
     const OverlayLayout* print = change != nullptr ? change->PrintOverlay.get() : nullptr;
     if (PrintViewport) {
@@ -120,7 +120,7 @@ void TFORM_MAIN::RulerFont(HDC dc, int32_t series, int32_t image, bool compact, 
 float TFORM_MAIN::RulerMillimetresPerPixel(int32_t series, int32_t image, float scale)
 {
     IViewerController* controller = ViewerController();
-    const DataChange* change = LoadedDataChange(series, image);
+    const DataChange* change = LoadedDataChange(Store(), series, image);
     if (change == nullptr || controller == nullptr)
         return 0.0f;
     const float row = std::fabs(change->RowSpacing);
@@ -224,7 +224,7 @@ void TFORM_MAIN::DrawSimpleRuler(HDC dc, int32_t series, float scale, int32_t im
                                                                               << " at scale " << scale);
         return;
     }
-    const SerieBilder* record = DataMan != nullptr ? DataMan->HasSerieBilder(series) : nullptr;
+    const SerieBilder* record = Store() != nullptr ? Store()->HasSerieBilder(series) : nullptr;
     const int32_t alignment = record != nullptr ? record->MammoSide : 0;
     const bool thumbnail = RulerOnThumbnail(dc);
     const int32_t margin = PrintViewport ? 25 : thumbnail ? 8 : 18;
@@ -284,7 +284,7 @@ void TFORM_MAIN::DrawUnitRuler(HDC dc, int32_t series, float scale, int32_t imag
         CreateFont(measureHeight, 0, 0, 0, 100, 0, 0, 0, ANSI_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, 6,
                    DEFAULT_PITCH | FF_DONTCARE, measureName);
 
-    const SerieBilder* record = DataMan != nullptr ? DataMan->HasSerieBilder(series) : nullptr;
+    const SerieBilder* record = Store() != nullptr ? Store()->HasSerieBilder(series) : nullptr;
     const int32_t alignment = record != nullptr ? record->MammoSide : 0;
     int32_t budget = compact ? static_cast<int32_t>(0.4 * hc) : hc - 20 * TextHeightInFont("Aq", measuring.get());
     if (alignment == 1 || alignment == 2)

@@ -119,7 +119,7 @@ void DrawScoutLineOn(TFORM_MAIN& viewer, const ScoutLineSurface& surface, int32_
 {
     ViewerPaintScratch* scratch = viewer.Context.Scratch;
     try {
-        const TImagingEntries* entries = DataMan->ImagingEntries();
+        const TImagingEntries* entries = viewer.Store()->ImagingEntries();
         if (entries == nullptr || entries->P_AddScanLines == nullptr || scratch == nullptr)
             return;
         ScanlineParams& params = scratch->ScanlineParams;
@@ -140,9 +140,9 @@ void DrawScoutLineOn(TFORM_MAIN& viewer, const ScoutLineSurface& surface, int32_
     }
 }
 
-void SetScanLineLibraryColours(COLORREF text, COLORREF first, COLORREF second)
+void SetScanLineLibraryColours(TDataMan* store, COLORREF text, COLORREF first, COLORREF second)
 {
-    if (const TImagingEntries* entries = DataMan->ImagingEntries();
+    if (const TImagingEntries* entries = store->ImagingEntries();
         entries != nullptr && entries->P_SetDefaultColors != nullptr)
         entries->P_SetDefaultColors(text, first, second);
 }
@@ -230,27 +230,27 @@ void TFORM_MAIN::DrawScanLines(HDC dc, const std::vector<ScanLineStroke>& stroke
 
 void TFORM_MAIN::PaintTileScoutLines(TilePaint& paint)
 {
-    if (DataMan == nullptr || Context.Scratch == nullptr)
+    if (Store() == nullptr || Context.Scratch == nullptr)
         return;
     const int32_t S = LastActiveSeries;
     const int32_t i0 = LastActiveImage;
     const int32_t s = paint.Series;
     const int32_t t = paint.Image;
-    const SerieBilder* tileSeries = DataMan->HasSerieBilder(s);
+    const SerieBilder* tileSeries = Store()->HasSerieBilder(s);
     if (tileSeries == nullptr)
         return;
     if (!tileSeries->ScoutLinesAlways && !(tileSeries->ShowScoutLines && !(s == S && t == i0)))
         return;
-    if (!ImageInStore(S, i0))
+    if (!ImageInStore(Store(), S, i0))
         return;
     const bool same = FrameOfRefStrict ? IsSameFrameOfReference(S, i0, t, s) : IsSameStudy(S, i0, t, s);
     GetRotationState(Context.Scratch->RotationState, s, t);
     const int32_t F = ScanLineFontHeight;
     const bool printing = ThumbnailFonts || PrintViewport;
 
-    const DataChange* sourceChange = DataMan->HasDataChange(S, i0);
-    DataChange* tileChange = DataMan->HasDataChange(s, t);
-    if (same && s != S && !printing && SeriesInStore(S) && sourceChange != nullptr &&
+    const DataChange* sourceChange = Store()->HasDataChange(S, i0);
+    DataChange* tileChange = Store()->HasDataChange(s, t);
+    if (same && s != S && !printing && SeriesInStore(Store(), S) && sourceChange != nullptr &&
         tileChange != nullptr && sourceChange->PixelSpacing != 0.0f && tileChange->PixelSpacing != 0.0f) {
         if (!SharesFrameOfReference(S, i0, t, s))
             paint.FrameOfReferenceMismatch = true;
@@ -263,14 +263,14 @@ void TFORM_MAIN::PaintTileScoutLines(TilePaint& paint)
         RecordedScanLines = &strokes;
         const int32_t last = FindLastCrossingImage(S, s, t);
         const int32_t first = FindFirstCrossingImage(S, s, t);
-        const SerieBilder* source = DataMan->HasSerieBilder(S);
+        const SerieBilder* source = Store()->HasSerieBilder(S);
         if (source != nullptr && source->ShowAllScoutLines) {
             const int32_t n = source->ImageCount;
             const int32_t step = ScoutLineStep(n);
             for (int32_t i = 1; i <= n; ++i) {
                 if (i % step != 0 || i == first || i == last || i == i0 || !IsScoutCandidate(S, i, t, s))
                     continue;
-                SetScanLineLibraryColours(ActiveColorSet[0], ActiveColorSet[2], ActiveColorSet[1]);
+                SetScanLineLibraryColours(Store(), ActiveColorSet[0], ActiveColorSet[2], ActiveColorSet[1]);
                 paintScoutLine(*this, paint, S, i, {false, false, false, F});
             }
         }
@@ -278,7 +278,7 @@ void TFORM_MAIN::PaintTileScoutLines(TilePaint& paint)
             paintScoutLine(*this, paint, S, first, {true, true, false, F});
         if (last != -1 && last != i0)
             paintScoutLine(*this, paint, S, last, {true, true, false, F});
-        SetScanLineLibraryColours(ActiveColorSet[0], ActiveColorSet[1], ActiveColorSet[2]);
+        SetScanLineLibraryColours(Store(), ActiveColorSet[0], ActiveColorSet[1], ActiveColorSet[2]);
         if (IsScoutCandidate(S, i0, t, s))
             paintScoutLine(*this, paint, S, i0, {true, true, true, F + 4});
         RecordedScanLines = nullptr;
@@ -307,7 +307,7 @@ void TFORM_MAIN::PaintTileScoutLines(TilePaint& paint)
         if (other == nullptr || other->SeriesSlot == 999 || other->SeriesSlot == s)
             continue;
         const int32_t series = other->SeriesSlot;
-        const SerieBilder* record = DataMan->HasSerieBilder(series);
+        const SerieBilder* record = Store()->HasSerieBilder(series);
         if (record == nullptr || showsLines(record) || !IsSameFrameOfReference(series, 1, 1, s))
             continue;
         for (int32_t i = 1; i <= record->ImageCount; ++i) {

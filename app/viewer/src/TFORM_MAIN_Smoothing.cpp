@@ -44,8 +44,8 @@ TQVString TFORM_MAIN::ResizeWithSmoothing(pBITMAPHANDLE bitmap, bool fullQuality
 {
     int32_t storedWidth = 0;
     int32_t storedHeight = 0;
-    if (LoadedDataChange(series, image) != nullptr) {
-        if (const tagCtrl* control = DataMan->GetControlStruct(series, image)) {
+    if (LoadedDataChange(Store(), series, image) != nullptr) {
+        if (const tagCtrl* control = Store()->GetControlStruct(series, image)) {
             storedWidth = control->Width;
             storedHeight = control->Height;
         }

@@ -157,16 +157,16 @@ TQVString TFORM_MAIN::WindowInfoText(const OverlayLayout& layout, int32_t entry,
     const bool width = e.Group == WindowGroup && e.Element == WindowWidthElement;
     if (!centre && !width)
         return composed;
-    const DataChange* change = LoadedDataChange(series, image);
+    const DataChange* change = LoadedDataChange(Store(), series, image);
     if (change == nullptr)
         return composed;
 
     if (change->ColorImage) {
         if (centre)
-            return brightnessContrastText(DataMan->HasCWStruct(series, image));
+            return brightnessContrastText(Store()->HasCWStruct(series, image));
         // The control record's depth is the header's: bits stored times
         // samples, so an 8-bit RGB image says 24 already.
-        const tagCtrl* control = DataMan->HasControlStruct(series, image);
+        const tagCtrl* control = Store()->HasControlStruct(series, image);
         const int32_t depth = control != nullptr ? control->BitDepth : 0;
         return TQVString(depth) + "-Bit " + change->Photometric;
     }
@@ -175,7 +175,7 @@ TQVString TFORM_MAIN::WindowInfoText(const OverlayLayout& layout, int32_t entry,
         return composed;
     if (current->Kind == 1 || current->Kind == 6) {
         if (centre)
-            return brightnessContrastText(DataMan->HasCWStruct(series, image));
+            return brightnessContrastText(Store()->HasCWStruct(series, image));
         return "C/W: " + TQVString(std::string(LayoutText(current->Name)));
     }
     if (current->Centre == 0 && current->Width == 0)
@@ -244,7 +244,7 @@ void TFORM_MAIN::DrawTextOverlay(HDC dc, int32_t series, bool legendOnly, int32_
     const bool paperOrPage = PrintViewport || ThumbnailFonts;
     if (!picture && !paperOrPage && (tileWidth < 250 || tileHeight < 300) && TileRows() * TileCols() > 1)
         return;
-    const DataChange* change = LoadedDataChange(series, image);
+    const DataChange* change = LoadedDataChange(Store(), series, image);
     if (change == nullptr)
         return;
 

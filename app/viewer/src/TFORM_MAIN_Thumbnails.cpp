@@ -128,9 +128,9 @@ RECT shownPart(const TFORM_MAIN::TilePaint& paint, const BITMAPHANDLE& bitmap)
 // Whether the scout image was read: its object is in memory and its picture
 // could be built. Only such a scout is known to belong elsewhere; one that
 // could not be read keeps its place and shows an empty thumbnail.
-bool scoutInMemory(int32_t series, int32_t image, const BITMAPHANDLE* picture)
+bool scoutInMemory(TDataMan* store, int32_t series, int32_t image, const BITMAPHANDLE* picture)
 {
-    const HGLOBAL object = DataMan->PeekHDO(series, image);
+    const HGLOBAL object = store->PeekHDO(series, image);
     return HoldsObject(object) && picture != nullptr && picture->IsAllocated();
 }
 
@@ -152,8 +152,8 @@ void TFORM_MAIN::PaintMagnifierView(TilePaint& paint)
         return;
     if (paint.Bitmap == nullptr || !paint.Bitmap->IsAllocated())
         return;
-    const DataChange* change = DataMan->HasDataChange(paint.Series, paint.Image);
-    const tagData* header = DataMan->HasDataStruct(paint.Series, paint.Image);
+    const DataChange* change = Store()->HasDataChange(paint.Series, paint.Image);
+    const tagData* header = Store()->HasDataStruct(paint.Series, paint.Image);
     if (change == nullptr || header == nullptr)
         return;
     const int32_t dw = header->DisplayWidth;
@@ -201,11 +201,11 @@ void TFORM_MAIN::PaintMammographyOverview(TilePaint& paint)
         return;
     if (!Mammo100ShowOverview || PrintPageLayout || PrintViewport || MagnifierDrag)
         return;
-    SerieBilder* record = DataMan->HasSerieBilder(paint.Series);
+    SerieBilder* record = Store()->HasSerieBilder(paint.Series);
     if (record == nullptr || record->ItemData == nullptr || !record->ItemData->IsMammo())
         return;
     BITMAPHANDLE* bitmap = paint.Bitmap;
-    const BITMAPHANDLE* first = DataMan->GetLeadBitmap(paint.Series, paint.Image, 0);
+    const BITMAPHANDLE* first = Store()->GetLeadBitmap(paint.Series, paint.Image, 0);
     if (bitmap == nullptr || !bitmap->IsAllocated() || bitmap->Width <= 0 || first == nullptr)
         return;
     const int32_t ow =
@@ -267,24 +267,24 @@ bool TFORM_MAIN::PaintScoutThumbnail(TilePaint& paint)
         return false;
     const int32_t series = paint.Series;
     const int32_t c = series + COMPANION_SLOT_OFFSET;
-    SerieBilder* record = DataMan->HasSerieBilder(series);
-    const DataChange* change = DataMan->HasDataChange(series, paint.Image);
+    SerieBilder* record = Store()->HasSerieBilder(series);
+    const DataChange* change = Store()->HasDataChange(series, paint.Image);
     if (record == nullptr || change == nullptr)
         return false;
     const int32_t s = record->ScoutImage;
-    if (!SeriesInStore(c) || !ScoutInsetShown || s == -1 || paint.SmallTile ||
+    if (!SeriesInStore(Store(), c) || !ScoutInsetShown || s == -1 || paint.SmallTile ||
         record->ScoutLinesAlways || record->ShowScoutLines || ScoutInsetSuppressed || change->DoseReport ||
         change->PixelSpacing == 0.0f)
         return false;
 
     // 1. The scout image on demand; one that cannot be brought into memory
     // leaves the thumbnail empty.
-    if (DataMan->PeekHDO(c, s) == nullptr)
+    if (Store()->PeekHDO(c, s) == nullptr)
         GuardedCall("LoadImage", [&] { LoadImage(c, s); });
-    BITMAPHANDLE* scout = ImageInStore(c, s) ? DataMan->GetLeadBitmap(c, s, 0) : nullptr;
+    BITMAPHANDLE* scout = ImageInStore(Store(), c, s) ? Store()->GetLeadBitmap(c, s, 0) : nullptr;
     if (scout != nullptr && !scout->IsAllocated())
         GuardedCall("LoadImageFinal", [&] { LoadImageFinal(c, s, 0, false); });
-    if (const DataChange* scoutChange = DataMan->HasDataChange(c, s);
+    if (const DataChange* scoutChange = Store()->HasDataChange(c, s);
         scoutChange != nullptr && scoutChange->WindowChanged)
         ApplyWindowToImage(c, s);
 
@@ -309,7 +309,7 @@ bool TFORM_MAIN::PaintScoutThumbnail(TilePaint& paint)
     // 4. to 7.
     GetRotationState(Context.Scratch->RotationState, c, s);
     const float k = static_cast<float>(tw) / static_cast<float>(bw);
-    SetScanLineLibraryColours(ActiveColorSet[0], ActiveColorSet[2], ActiveColorSet[1]);
+    SetScanLineLibraryColours(Store(), ActiveColorSet[0], ActiveColorSet[2], ActiveColorSet[1]);
     bool same = false;
     if (FrameOfRefStrict) {
         same = IsSameFrameOfReference(c, s, paint.Image, series);
@@ -329,7 +329,7 @@ bool TFORM_MAIN::PaintScoutThumbnail(TilePaint& paint)
             DrawScoutLineOn(*this, onThumbnail, series, firstImage, {true, true, false, F});
         if (lastImage != -1 && lastImage != paint.Image)
             DrawScoutLineOn(*this, onThumbnail, series, lastImage, {true, true, false, F});
-    } else if (scoutInMemory(c, s, scout)) {
+    } else if (scoutInMemory(Store(), c, s, scout)) {
         // A scout of another study (or frame of reference) in memory is not
         // this series' scout: the next candidate is tried by a repaint.
         DropScoutCandidate(series, s);
@@ -337,7 +337,7 @@ bool TFORM_MAIN::PaintScoutThumbnail(TilePaint& paint)
     }
 
     // 10. and 11.
-    SetScanLineLibraryColours(ActiveColorSet[0], ActiveColorSet[1], ActiveColorSet[2]);
+    SetScanLineLibraryColours(Store(), ActiveColorSet[0], ActiveColorSet[1], ActiveColorSet[2]);
     if (same && IsScoutCandidate(c, s, paint.Image, series))
         DrawScoutLineOn(*this, onThumbnail, series, paint.Image, {true, true, true, F + 4});
 
@@ -361,7 +361,7 @@ bool TFORM_MAIN::PaintScoutThumbnail(TilePaint& paint)
         paint.Dc->State.BkColor = ActiveColorSet[8];
         paint.Dc->State.TextAlign = TA_RIGHT | TA_TOP;
         ShadowTextOut(paint.Dc, tw - 2, 1, CloseMark, ActiveColorSet[6], PrintViewport);
-        const DataChange* firstChange = DataMan->HasDataChange(series, 1);
+        const DataChange* firstChange = Store()->HasDataChange(series, 1);
         if (firstChange != nullptr && firstChange->ScoutCandidates.size() > 1) {
             paint.Dc->State.TextAlign = TA_CENTER | TA_TOP;
             ShadowTextOut(paint.Dc, tw / 2, 3, std::string(CandidateOpen) + std::to_string(s) + CandidateClose,

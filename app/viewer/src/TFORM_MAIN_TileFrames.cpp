@@ -278,29 +278,29 @@ void TFORM_MAIN::DrawColourRect(HDC dc, int32_t left, int32_t penWidth, int32_t,
 void TFORM_MAIN::DrawLoadingDots(HDC dc)
 {
     IViewerImageLoading* loader = Context.Loader.get();
-    if (!usable(dc) || DataMan == nullptr || loader == nullptr)
+    if (!usable(dc) || Store() == nullptr || loader == nullptr)
         return;
     QVIODServer* server = GetIODServer("DATA", "");
     if (server == nullptr || !server->bothConnected())
         return;
-    const SerieBilder* record = DataMan->HasSerieBilder(SeriesSlot);
-    if (record == nullptr || !DataMan->IsSeriesLoaded(SeriesSlot))
+    const SerieBilder* record = Store()->HasSerieBilder(SeriesSlot);
+    if (record == nullptr || !Store()->IsSeriesLoaded(SeriesSlot))
         return;
 
     for (int32_t j = 1; j <= record->ImageCount; ++j) {
         const int32_t x = DotDiameter * ((j - 1) % DotsPerRow) + 20;
         const int32_t y = DotDiameter * ((j - 1) / DotsPerRow) + 20;
-        const DataChange* change = DataMan->IsImageLoaded(SeriesSlot, j) ? DataMan->HasDataChange(SeriesSlot, j)
-                                                                          : nullptr;
+        const DataChange* change =
+            Store()->IsImageLoaded(SeriesSlot, j) ? Store()->HasDataChange(SeriesSlot, j) : nullptr;
 
         COLORREF colour = DotNothing;
-        if (DataMan->PeekHDO(SeriesSlot, j) != nullptr) {
+        if (Store()->PeekHDO(SeriesSlot, j) != nullptr) {
             colour = DotInMemory;
         } else {
             // Asking whether the file has arrived also requests it when it
             // has not.
             bool received = false;
-            const tagDATA* data = change != nullptr ? DataMan->GetDATA(SeriesSlot, j) : nullptr;
+            const tagDATA* data = change != nullptr ? Store()->GetDATA(SeriesSlot, j) : nullptr;
             const TQVString name = data != nullptr ? TQVString(std::string(data->Name())) : TQVString();
             if (!name.empty() && name[0] == '#') {
                 TQVString request;
@@ -343,8 +343,9 @@ void TFORM_MAIN::DrawCentredMessage(HDC dc, int32_t tileWidth, const TQVString& 
         return;
     TQVString fontName;
     int32_t fontSize = 0;
-    if (DataMan != nullptr && DataMan->IsImageLoaded(SeriesSlot, 1)) {
-        if (const DataChange* first = DataMan->HasDataChange(SeriesSlot, 1); first != nullptr && first->ScreenOverlay) {
+    if (Store() != nullptr && Store()->IsImageLoaded(SeriesSlot, 1)) {
+        if (const DataChange* first = Store()->HasDataChange(SeriesSlot, 1);
+            first != nullptr && first->ScreenOverlay) {
             fontName = TQVString(first->ScreenOverlay->FontName);
             fontSize = first->ScreenOverlay->FontSize;
         }
@@ -379,10 +380,10 @@ void TFORM_MAIN::DrawCentredMessage(HDC dc, int32_t tileWidth, const TQVString& 
 
 void TFORM_MAIN::StepImageOrderList(int32_t series, int32_t, bool forward)
 {
-    if (DataMan == nullptr || !DataMan->IsImageLoaded(series, 1))
+    if (Store() == nullptr || !Store()->IsImageLoaded(series, 1))
         return;
-    SerieBilder* record = DataMan->HasSerieBilder(series);
-    const DataChange* first = DataMan->HasDataChange(series, 1);
+    SerieBilder* record = Store()->HasSerieBilder(series);
+    const DataChange* first = Store()->HasDataChange(series, 1);
     if (record == nullptr || first == nullptr)
         return;
     const TTextList& list = first->ScoutCandidates;
@@ -407,10 +408,10 @@ void TFORM_MAIN::StepImageOrderList(int32_t series, int32_t, bool forward)
 
 void TFORM_MAIN::DropScoutCandidate(int32_t series, int32_t number)
 {
-    if (DataMan == nullptr || !DataMan->IsImageLoaded(series, 1))
+    if (Store() == nullptr || !Store()->IsImageLoaded(series, 1))
         return;
-    SerieBilder* record = DataMan->HasSerieBilder(series);
-    DataChange* first = DataMan->HasDataChange(series, 1);
+    SerieBilder* record = Store()->HasSerieBilder(series);
+    DataChange* first = Store()->HasDataChange(series, 1);
     if (record == nullptr || first == nullptr)
         return;
     TTextList& list = first->ScoutCandidates;
@@ -441,9 +442,9 @@ void TFORM_MAIN::DropScoutCandidate(int32_t series, int32_t number)
 
 bool TFORM_MAIN::IsCTOrMRSeries()
 {
-    if (DataMan == nullptr || !DataMan->IsImageLoaded(SeriesSlot, 1))
+    if (Store() == nullptr || !Store()->IsImageLoaded(SeriesSlot, 1))
         return false;
-    const tagData* header = DataMan->GetDataStruct(SeriesSlot, 1);
+    const tagData* header = Store()->GetDataStruct(SeriesSlot, 1);
     if (header == nullptr)
         return false;
     TQVString modality(std::string(header->Modality, strnlen(header->Modality, sizeof(header->Modality))));

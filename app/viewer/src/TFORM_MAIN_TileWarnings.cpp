@@ -136,7 +136,7 @@ QPoint letterClearOf(const QRect& letter, bool alongY, const QRect& tile, const 
 
 void TFORM_MAIN::PaintWarningsAndLetters(TilePaint& paint)
 {
-    const DataChange* change = DataMan->HasDataChange(paint.Series, paint.Image);
+    const DataChange* change = Store()->HasDataChange(paint.Series, paint.Image);
     if (change == nullptr)
         return;
     HDC dc = paint.Dc;
@@ -153,13 +153,13 @@ void TFORM_MAIN::PaintWarningsAndLetters(TilePaint& paint)
 
     // 2. Distance of the series' image 1 from where it stood when the
     //    synchronisation started.
-    const SerieBilder* record = DataMan->HasSerieBilder(paint.Series);
+    const SerieBilder* record = Store()->HasSerieBilder(paint.Series);
     if (!ScoutInsetSuppressed && !PrintPageLayout && !PrintViewport && record != nullptr && record->SyncScroll &&
         record->SyncReferenceSet) {
         float x = 0.0f;
         float y = 0.0f;
         float z = 0.0f;
-        GetImageCentre(paint.Series, 1, x, y, z);
+        GetImageCentre(Store(), paint.Series, 1, x, y, z);
         const double dx = static_cast<double>(x) - record->SyncReference[0];
         const double dy = static_cast<double>(y) - record->SyncReference[1];
         const double dz = static_cast<double>(z) - record->SyncReference[2];
@@ -228,8 +228,8 @@ void TFORM_MAIN::PaintWarningsAndLetters(TilePaint& paint)
 
 void TFORM_MAIN::PaintTileMarks(TilePaint& paint)
 {
-    const DataChange* change = DataMan->HasDataChange(paint.Series, paint.Image);
-    const SerieBilder* record = DataMan->HasSerieBilder(paint.Series);
+    const DataChange* change = Store()->HasDataChange(paint.Series, paint.Image);
+    const SerieBilder* record = Store()->HasSerieBilder(paint.Series);
     HDC dc = paint.Dc;
 
     // 8. The 3D-cursor mark. Its position counts from the picture's own
@@ -287,7 +287,7 @@ float TFORM_MAIN::LoadingPieShare(int32_t series, const SerieBilder& record)
     if (record.ImageCount == expected) {
         int32_t inMemory = 0;
         for (int32_t i = 1; i <= record.ImageCount; ++i) {
-            if (DataMan->PeekHDO(series, i) != nullptr)
+            if (Store()->PeekHDO(series, i) != nullptr)
                 ++inMemory;
         }
         share = static_cast<float>(inMemory) / static_cast<float>(expected) * 100.0f;

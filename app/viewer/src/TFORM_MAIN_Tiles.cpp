@@ -251,13 +251,13 @@ int32_t TFORM_MAIN::TileOfImage(int32_t image)
 
 int32_t TFORM_MAIN::GetActiveImageIndex()
 {
-    if (DataMan == nullptr)
+    if (Store() == nullptr)
         return -1;
-    const SerieBilder* series = DataMan->HasSerieBilder(SeriesSlot);
+    const SerieBilder* series = Store()->HasSerieBilder(SeriesSlot);
     if (series == nullptr)
         return -1;
     for (int32_t i = 1; i <= series->ImageCount; ++i) {
-        const DataChange* change = DataMan->HasDataChange(SeriesSlot, i);
+        const DataChange* change = Store()->HasDataChange(SeriesSlot, i);
         if (change != nullptr && change->ActiveImage)
             return i;
     }
@@ -288,8 +288,9 @@ void TFORM_MAIN::DrawTileFrame(TImage* tile, int32_t series, bool emptyAndSelect
     if (DropTargetMark) {
         type = 5;
     } else {
-        const DataChange* change =
-            DataMan != nullptr && DataMan->IsImageLoaded(series, image) ? DataMan->HasDataChange(series, image) : nullptr;
+        const DataChange* change = Store() != nullptr && Store()->IsImageLoaded(series, image)
+                                       ? Store()->HasDataChange(series, image)
+                                       : nullptr;
         if ((change != nullptr && change->ActiveImage) || emptyAndSelected)
             type = 3;
     }

@@ -35,8 +35,8 @@ void releaseKeptObjects(DataChange& change, const TImagingEntries& entries)
 
 bool TFORM_MAIN::UseBitmapWindow(int32_t series, int32_t image)
 {
-    const DataChange* change = DataMan != nullptr && DataMan->IsImageLoaded(series, image)
-                                   ? DataMan->HasDataChange(series, image)
+    const DataChange* change = Store() != nullptr && Store()->IsImageLoaded(series, image)
+                                   ? Store()->HasDataChange(series, image)
                                    : nullptr;
     if (change == nullptr)
         return true;
@@ -46,9 +46,9 @@ bool TFORM_MAIN::UseBitmapWindow(int32_t series, int32_t image)
 
 void TFORM_MAIN::ApplyWindowToImage(int32_t series, int32_t image, const DraggedWindow* dragged)
 {
-    if (Context.Imaging == nullptr || DataMan == nullptr || !DataMan->IsImageLoaded(series, image))
+    if (Context.Imaging == nullptr || Store() == nullptr || !Store()->IsImageLoaded(series, image))
         return;
-    DataChange* change = DataMan->HasDataChange(series, image);
+    DataChange* change = Store()->HasDataChange(series, image);
     if (change == nullptr)
         return;
     const TImagingEntries& entries = *Context.Imaging;
@@ -59,10 +59,10 @@ void TFORM_MAIN::ApplyWindowToImage(int32_t series, int32_t image, const Dragged
     int32_t frame = change->FrameCount > 1 ? change->CurrentFrame.load() : 0;
     if (frame < 0 || frame >= std::max(change->FrameCount, 1))
         frame = 0;
-    BITMAPHANDLE* bitmap = DataMan->GetLeadBitmap(series, image, frame);
-    tagCtrl* ctrl = DataMan->GetControlStruct(series, image);
-    tagCW* cw = DataMan->GetCWStruct(series, image);
-    tagFrameDataEx* frameData = DataMan->GetFrameData(series, image, frame);
+    BITMAPHANDLE* bitmap = Store()->GetLeadBitmap(series, image, frame);
+    tagCtrl* ctrl = Store()->GetControlStruct(series, image);
+    tagCW* cw = Store()->GetCWStruct(series, image);
+    tagFrameDataEx* frameData = Store()->GetFrameData(series, image, frame);
     if (bitmap == nullptr || ctrl == nullptr || cw == nullptr || frameData == nullptr)
         return;
     // A window drag's repaint renders its target with the window the drag
@@ -91,7 +91,7 @@ void TFORM_MAIN::ApplyWindowToImage(int32_t series, int32_t image, const Dragged
                 releaseKeptObjects(*change, entries);
             DcmFileFormat* keptFile = keep ? change->KeptFileFormat : nullptr;
             ZvDecodedImage* keptImage = keep ? change->KeptImage : nullptr;
-            hdo = DataMan->GetHDO(series, image);
+            hdo = Store()->GetHDO(series, image);
             int16_t status = -1;
             if (entries.P_GenerateLeadBitmap != nullptr)
                 status = entries.P_GenerateLeadBitmap(hdo, bitmap, ctrl, cw, frameData, change->CurrentVoiLut, "",
@@ -122,7 +122,7 @@ void TFORM_MAIN::ApplyWindowToImage(int32_t series, int32_t image, const Dragged
         if (rendered) {
             if (change->Inverted)
                 L_InvertBitmap(bitmap);
-            const SerieBilder* record = DataMan->HasSerieBilder(series);
+            const SerieBilder* record = Store()->HasSerieBilder(series);
             if (record != nullptr && record->ShowOverlayPlanes)
                 ::AddOverlayData(entries, Context.OverlayBurnIn, hdo, bitmap, false);
             ::ApplyStoredOrientation(series, image, frame);

@@ -38,8 +38,10 @@ struct ViewerPaintScratch {
 };
 
 struct ViewerContext {
-    // The image store the window's series lies in.
-    TDataMan* Store = nullptr;
+    // Where the image store the window's series lies in is kept, read at each
+    // use as the series loader reads it: the program's store is made after
+    // the context is known, and tests put a store of their own in its place.
+    TDataMan* const* Store = nullptr;
     // The imaging library's entry table.
     const TImagingEntries* Imaging = nullptr;
     // Shared by every window; see ViewerPaintScratch.

@@ -1,6 +1,7 @@
 #include "ViewerControllerCalls.h"
 
 #include "PendingPainter.h"
+#include "TDataMan.h"
 
 ViewerUpwardCalls ViewerUpCalls;
 
@@ -17,7 +18,11 @@ TFORM_MAIN* ControllerActiveViewport()
 
 ViewerContext NewViewerContext()
 {
-    return ViewerUpCalls.WindowContext ? ViewerUpCalls.WindowContext() : ViewerContext{};
+    ViewerContext context = ViewerUpCalls.WindowContext ? ViewerUpCalls.WindowContext() : ViewerContext{};
+    // Without a controller form a window still reads the program's store.
+    if (context.Store == nullptr)
+        context.Store = &DataMan;
+    return context;
 }
 
 const TImagingEntries* ControllerImagingEntries()

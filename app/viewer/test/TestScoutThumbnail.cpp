@@ -619,7 +619,7 @@ TEST_F(LocaliserTile, TheLinesLieOnTheMarkerRowsInEveryOrientationStateAndBeyond
         const std::array<int16_t, 9> o = thumbnailOrientationWith(c.Slot, c.Kind2);
         std::copy(o.begin(), o.end(), change.Orientation);
         storedPicture();
-        ::ApplyStoredTransforms(Companion, 1, false);
+        ::ApplyStoredTransforms(&store, Companion, 1, false);
         tile->FitImageToTile(Companion, 1, Side, Side);
         change.ZoomOffset = c.ZoomedAndPanned ? TFORM_MAIN::PixelsToRelative(Side, 150.0) : 0.0;
         change.PanX = c.ZoomedAndPanned ? static_cast<int32_t>(TFORM_MAIN::PixelsToPan(Side, 60.0)) : 0;

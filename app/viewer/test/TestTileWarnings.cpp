@@ -235,7 +235,7 @@ TEST_F(TileWarnings, ImageCentrePairsEachSpacingWithItsDirection)
     c.RowSpacing = 0.5f;      // Pixel Spacing "0.5\1.0": rows 0.5 apart,
     c.ColumnSpacing = 1.0f;   // columns 1.0 apart
     float x = -1, y = -1, z = -1;
-    ::GetImageCentre(Slot, 1, x, y, z);
+    ::GetImageCentre(&store, Slot, 1, x, y, z);
     EXPECT_FLOAT_EQ(x, 32.0f);
     EXPECT_FLOAT_EQ(y, 8.0f);
     EXPECT_FLOAT_EQ(z, 0.0f);
@@ -244,7 +244,7 @@ TEST_F(TileWarnings, ImageCentrePairsEachSpacingWithItsDirection)
     const int16_t plus90[8] = {7, 8, 1, 2, 3, 4, 5, 6};
     std::copy(plus90, plus90 + 8, c.Orientation + 1);
     std::swap(store.GetDataStruct(Slot, 1)->DisplayWidth, store.GetDataStruct(Slot, 1)->DisplayHeight);
-    ::GetImageCentre(Slot, 1, x, y, z);
+    ::GetImageCentre(&store, Slot, 1, x, y, z);
     EXPECT_FLOAT_EQ(x, 32.0f);
     EXPECT_FLOAT_EQ(y, 8.0f);
 
@@ -253,13 +253,13 @@ TEST_F(TileWarnings, ImageCentrePairsEachSpacingWithItsDirection)
     c.ImagePosition[1] = -20;
     c.ImagePosition[2] = 5;
     std::memcpy(c.ColumnCosines, std::array<float, 3>{0, 0, 1}.data(), sizeof c.ColumnCosines);
-    ::GetImageCentre(Slot, 1, x, y, z);
+    ::GetImageCentre(&store, Slot, 1, x, y, z);
     EXPECT_FLOAT_EQ(x, 42.0f);
     EXPECT_FLOAT_EQ(y, -20.0f);
     EXPECT_FLOAT_EQ(z, 13.0f);
 
     // No record: the origin.
-    ::GetImageCentre(Slot, 9, x, y, z);
+    ::GetImageCentre(&store, Slot, 9, x, y, z);
     EXPECT_EQ(x, 0.0f);
 }
 
@@ -278,7 +278,8 @@ protected:
         SerieBilder& record = *store.GetSerieBilder(Slot);
         record.SyncScroll = true;
         record.SyncReferenceSet = true;
-        ::GetImageCentre(Slot, 1, record.SyncReference[0], record.SyncReference[1], record.SyncReference[2]);
+        ::GetImageCentre(&store, Slot, 1, record.SyncReference[0], record.SyncReference[1],
+                         record.SyncReference[2]);
     }
     void moveReference(float dx, float dy, float dz)
     {

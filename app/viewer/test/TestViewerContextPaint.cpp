@@ -80,7 +80,7 @@ protected:
     ViewerContext context(ViewerPaintScratch& scratch)
     {
         ViewerContext made;
-        made.Store = &store;
+        made.Store = &storeAddress;
         made.Imaging = &entries;
         made.Scratch = &scratch;
         return made;
@@ -98,6 +98,8 @@ protected:
     devodirtest::IsolatedEnvironment environment;
     TImagingEntries entries;
     TDataMan store;
+    // Where the windows' contexts find the store.
+    TDataMan* storeAddress = &store;
 };
 
 TEST_F(ViewerContextPaint, AWindowPaintsARealImageIntoItsOwnScratchWithoutAControllerForm)

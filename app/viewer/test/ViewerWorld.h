@@ -65,7 +65,7 @@ public:
     ViewerContext context()
     {
         ViewerContext context;
-        context.Store = &store;
+        context.Store = &storeAddress;
         context.Imaging = &entries;
         context.Scratch = &scratch;
         context.Loader = ViewerImageLoading(loader);
@@ -112,6 +112,8 @@ public:
     // image of the same file already decoded.
     bool reuseIdenticalImages = true;
     TDataMan store;
+    // Where the windows' contexts find the store.
+    TDataMan* storeAddress = &store;
     TImagingEntries entries{};
     ViewerPaintScratch scratch;
     OverlayLayoutTable layouts;

@@ -1,0 +1,68 @@
+#pragma once
+// What the reconstructions ask of the layers below them, called directly and
+// not through the controller form: the image store, the series loader (the
+// records of a new series, one image into memory, its scan-line records, its
+// geometry and plane), the viewer's work on an image (its centre, its stored
+// turns, the series' changes) and the text overlay, and the imaging library's
+// entries. Made from an MprContext; what the context leaves empty makes the
+// call do nothing and answer false, 0 or the plain answer, as it did without
+// a controller form.
+
+#include "ImagingEntries.h"
+#include "TQVString.h"
+#include "ViewerContext.h"
+
+#include <cstdint>
+#include <memory>
+
+class IQVDataset;
+class SeriesLoader;
+
+// The collaborators below the reconstructions: what a viewer window is
+// handed (the store, the imaging entries, the text-overlay layouts) and the
+// series loader itself.
+struct MprContext
+{
+    ViewerContext Viewer;
+    std::shared_ptr<SeriesLoader> Loader;
+};
+
+class MprLoading
+{
+public:
+    explicit MprLoading(MprContext context);
+
+    // ---- series slots
+    bool IsSeriesLoaded(int32_t series) const;
+    bool IsImageLoaded(int32_t series, int32_t image) const;
+    bool GetStructMem(int32_t series, int32_t count);
+
+    // ---- one image into memory and what it shows
+    int32_t BildInSpeicher(const TQVString& fileName, bool fromArchive, int32_t series, int32_t image,
+                           bool restoreWindow);
+    void AddScanlineInfoToStruct(int32_t series, int32_t image);
+    void AddOverlayInfoToStruct(int32_t series, int32_t image, bool print);
+    void ApplyStoredTransforms(int32_t series, int32_t image, bool keepSize);
+    void ApplySeriesChangesToImage(int32_t series, int32_t image);
+    void ReadGeometryTags(IQVDataset* dataset, int32_t series, int32_t image);
+    void SetImageWindowValues(int32_t series, int32_t image, int32_t width, int32_t centre);
+
+    // ---- geometry
+    // The plane code (60 axial, 61 coronal, 62 sagittal, 63 other) the slice
+    // sort gives a dataset.
+    static int32_t SlicePlaneKey(IQVDataset* dataset);
+    int32_t GetImagePlaneKey(int32_t series, int32_t image);
+    void GetImageCentre(int32_t series, int32_t image, float& x, float& y, float& z) const;
+
+    // The imaging library's entries (null without them).
+    const TImagingEntries* Imaging() const { return m_context.Viewer.Imaging; }
+
+private:
+    class TDataMan* store() const;
+
+    MprContext m_context;
+};
+
+// The program's collaborators (MprCalls.Context's answer; an empty context
+// when it is not set).
+MprLoading ProgramMprLoading();
