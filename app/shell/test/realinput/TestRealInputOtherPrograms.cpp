@@ -115,9 +115,10 @@ std::vector<std::pair<int, int>> TextLines(const QImage& screen, int left, int r
     return lines;
 }
 
-// The layouts the viewers are checked in: the key that chooses it on the
-// lung viewport's monitor ("" for the demo's 2 x 2), and how many viewports
-// stand one above the other in the screen's left column.
+// The layouts the viewers are checked in: the key that chooses it for the
+// selected viewport's monitor, typed with the program's window holding the
+// keyboard ("" for the demo's 2 x 2), and how many viewports stand one above
+// the other in the screen's left column.
 struct WorkAreaCase {
     const char* name;
     const char* key;
