@@ -389,6 +389,41 @@ TEST_F(AnnotationGestures, DeleteKeyAndDeleteToolRemoveTheAnnotation)
     EXPECT_TRUE(drawingClosed());
 }
 
+// A line grabbed by the select tool that the line tool's hover gives, and
+// dragged, is logged once as moved, not as made (a reader of the log would
+// count one annotation too many); a press on it without a move changes
+// nothing and logs nothing. The release gives the line tool back, which
+// closes the line.
+TEST_F(AnnotationGestures, ADraggedAnnotationIsLoggedAsMovedAndAClickedOneNotAtAll)
+{
+    openWith(4);
+    stroke({100, 100}, {{300, 100}});
+    ASSERT_EQ(annotations().size(), 1u);
+    struct Case {
+        const char* name;
+        QPoint press;
+        std::vector<QPoint> moves;
+        size_t movedLines;
+    };
+    const Case cases[] = {
+        {"dragged", {200, 100}, {{200, 120}, {200, 140}}, 1},
+        {"clicked", {200, 140}, {}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CurrentMouseTool = 4;
+        over(c.press);
+        ASSERT_EQ(CurrentMouseTool, 50);
+        devodirtest::LogCapture log(QV_LOG_INFO);
+        stroke(c.press, c.moves);
+        EXPECT_TRUE(drawingClosed());
+        EXPECT_EQ(CurrentMouseTool, 4);
+        EXPECT_EQ(log.count("Annotation moved: line on image "), c.movedLines) << log.text();
+        EXPECT_EQ(log.count("Annotation made"), 0u) << log.text();
+    }
+    ASSERT_EQ(annotations().size(), 1u);
+}
+
 TEST_F(AnnotationGestures, DeleteUnderThePointerToolRemovesItWhereverTheKeyboardIs)
 {
     openWith(4);

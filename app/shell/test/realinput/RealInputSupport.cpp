@@ -834,6 +834,15 @@ ProgramRun::ProgramRun(const XDisplay& display, const DemoStudy& study, Boxes bo
     start(display, {});
 }
 
+ProgramRun::ProgramRun(const XDisplay& display, const DemoStudy& study, const std::string& settings)
+    : m_home(makeFolder("devodir-realinput-home")), m_temp(m_home + "/tmp"), m_terminal(m_home + "/terminal.txt")
+{
+    fs::create_directories(workFolder());
+    fs::copy(study.folder(), fs::path(workFolder()) / "study", fs::copy_options::recursive);
+    std::ofstream(fs::path(workFolder()) / "zuvor.ini", std::ios::binary) << settings;
+    start(display, {});
+}
+
 ProgramRun::ProgramRun(const XDisplay& display, const std::string& settings,
                        const std::vector<std::string>& arguments, Boxes boxes)
     : m_home(makeFolder("devodir-realinput-home")), m_temp(m_home + "/tmp"),
@@ -1034,7 +1043,9 @@ void DemoProgramTest::SetUp()
     ASSERT_TRUE(display != nullptr && display->running()) << "Xvfb (or its window manager) did not start";
     ASSERT_TRUE(study->written()) << "make_demo_study did not write the study";
     input = std::make_unique<Input>(*display);
-    run = std::make_unique<ProgramRun>(*display, *study);
+    const std::string ini = settings();
+    run = ini.empty() ? std::make_unique<ProgramRun>(*display, *study)
+                      : std::make_unique<ProgramRun>(*display, *study, ini);
     ASSERT_TRUE(run->waitForStudy(90)) << run->terminal() << logTail();
     waitForShownStudy();
     if (HasFatalFailure())
@@ -1087,6 +1098,13 @@ DemoProgramTest::openPinnedNavigationWindow(QPoint at, const std::function<bool(
 }
 
 // --- reading the screen --------------------------------------------------------------
+
+std::string SettingsAtTextSize(int size)
+{
+    return "[ViewerSettings]\r\nUseDatabase=0\r\nKVHttpPort=0\r\n[LayoutSettings]\r\nAutoAdjustZoom=0\r\n"
+           "DefaultFontSize=" +
+           std::to_string(size) + "\r\n";
+}
 
 QRect ViewportArea(int viewport)
 {
@@ -1272,6 +1290,21 @@ MenuBandPlaces MenuBandOn(const QImage& shown)
     for (const auto& [left, right] : pieces)
         if (std::abs(right - left - buttonWidth) <= 2)
             band.Buttons.emplace_back((left + right) / 2, (buttonsTop + bandEnd) / 2);
+    return band;
+}
+
+std::optional<MenuBandPlaces> BandBroughtIn(const XDisplay& display, Input& input, size_t buttons)
+{
+    // Left of the middle, where the navigation window does not stand.
+    input.moveTo(QPoint(200, 0));
+    MenuBandPlaces band;
+    if (!WaitUntil(
+            [&] {
+                band = MenuBandOn(display.grab());
+                return !band.Tabs.empty() && band.Buttons.size() >= buttons;
+            },
+            WaitSeconds))
+        return std::nullopt;
     return band;
 }
 

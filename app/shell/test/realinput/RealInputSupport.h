@@ -218,6 +218,9 @@ public:
     // the program's course), or shown on the screen for a person.
     enum class Boxes { Answered, Shown };
     ProgramRun(const XDisplay& display, const DemoStudy& study, Boxes boxes);
+    // A start on the study whose work folder's zuvor.ini holds `settings`
+    // in place of the demo's.
+    ProgramRun(const XDisplay& display, const DemoStudy& study, const std::string& settings);
     // A start without the study: the work folder's zuvor.ini holds
     // `settings`, and the program gets `arguments`.
     ProgramRun(const XDisplay& display, const std::string& settings, const std::vector<std::string>& arguments,
@@ -289,6 +292,9 @@ protected:
     void SetUp() override;
     void TearDown() override { run.reset(); }
 
+    // The work folder's zuvor.ini of the start; "" for the demo's.
+    virtual std::string settings() const { return {}; }
+
     // What the suite waits for once the study is open (asserts inside).
     virtual void waitForShownStudy() = 0;
     // The settling after the keyboard focus; the whole screen unless told.
@@ -317,6 +323,12 @@ protected:
 // its size on the demo.
 inline const QPoint NavigatorPin(597, 9);
 inline const QSize NavigatorSize(675, 786);
+
+// The text size a person can choose at most in the settings, and the
+// settings of a start at a text size: the size chosen, not the one the
+// program picks for the screen.
+constexpr int LargestTextSize = 22;
+std::string SettingsAtTextSize(int size);
 
 // The four viewports of the 2 x 2 layout on the one monitor.
 QRect ViewportArea(int viewport);
@@ -348,6 +360,11 @@ struct MenuBandPlaces
     std::vector<QPoint> Buttons;
 };
 MenuBandPlaces MenuBandOn(const QImage& screen);
+
+// The band brought in at the top edge as a person brings it, on its first
+// page ("Allgemein"), until it shows its tabs and at least `buttons`
+// buttons; where they are, or none when it showed fewer within the bound.
+std::optional<MenuBandPlaces> BandBroughtIn(const XDisplay& display, Input& input, size_t buttons);
 
 // The count of pixels that differ between two pictures of the same size.
 int DifferentPixels(const QImage& a, const QImage& b, const QRect& area);

@@ -115,11 +115,28 @@ std::vector<std::pair<int, int>> TextLines(const QImage& screen, int left, int r
     return lines;
 }
 
-// A desktop with a panel of 26 pixels along the bottom edge (its work area
-// 1920 x 1054): the demo study's lower viewports show their last text line
-// ("Bild:") whole above the panel, laid out as the upper viewports' are.
-TEST(RealInputWorkArea, TheViewersLeaveTheDesktopsPanelFree)
+// The layouts the viewers are checked in: the key that chooses it for the
+// selected viewport's monitor, typed with the program's window holding the
+// keyboard ("" for the demo's 2 x 2), and how many viewports stand one above
+// the other in the screen's left column.
+struct WorkAreaCase {
+    const char* name;
+    const char* key;
+    size_t rows;
+};
+
+class RealInputWorkArea : public ::testing::TestWithParam<WorkAreaCase>
 {
+};
+
+// A desktop with a panel of 26 pixels along the bottom edge (its work area
+// 1920 x 1054): the lowest viewport shows its last text line ("Bild:") whole
+// above the panel, laid out as the top viewport of the demo's 2 x 2 start
+// is: the same lines, each as high, the last as far above the work area's
+// bottom as the top viewport's last above its own.
+TEST_P(RealInputWorkArea, TheViewersLeaveTheDesktopsPanelFree)
+{
+    const WorkAreaCase& c = GetParam();
     ASSERT_TRUE(DesktopToolsInstalled());
     XDisplay display;
     ASSERT_TRUE(display.running()) << "Xvfb (or its window manager) did not start";
@@ -134,6 +151,7 @@ TEST(RealInputWorkArea, TheViewersLeaveTheDesktopsPanelFree)
     DemoStudy study;
     ASSERT_TRUE(study.written()) << "make_demo_study did not write the study";
     ProgramRun run(display, study);
+    Input input(display);
     const auto logTail = [&] {
         const std::string log = run.log();
         return "\n--- log ---\n" + log.substr(log.size() > 6000 ? log.size() - 6000 : 0);
@@ -141,39 +159,56 @@ TEST(RealInputWorkArea, TheViewersLeaveTheDesktopsPanelFree)
     ASSERT_TRUE(run.waitForStudy(90)) << logTail();
     ASSERT_TRUE(WaitUntil([&] { return MarkerIn(display.grab(), LungViewport) == "3,1"; }, WaitSeconds))
         << "the lung series is not shown" << logTail();
-    QImage screen = display.grab();
-    WaitUntil(
-        [&] {
-            QImage next = display.grab();
-            const bool same = next == screen;
-            screen = std::move(next);
-            return same;
-        },
-        3);
-    SavePicture(screen, "others-panel-" + WindowManagerOfRun());
-
-    // The left text columns of the upper and the lower viewport, right of
-    // the side panels' handles at the edge (the navigation window stands
-    // further right), each viewport's lines from its patient's name down to
-    // "Bild:".
-    const std::vector<std::pair<int, int>> lines = TextLines(screen, 20, 320, 0, ScreenHeight);
-    std::string seen;
-    for (const auto& [first, last] : lines)
-        seen += " " + std::to_string(first) + "-" + std::to_string(last);
-    ASSERT_EQ(lines.size() % 2, 0u) << "text lines at rows" << seen;
-    ASSERT_GE(lines.size(), 4u) << "text lines at rows" << seen;
-    const size_t perViewport = lines.size() / 2;
-    const auto& lowest = lines.back();
-    EXPECT_LT(lowest.second, workArea.bottom() + 1) << "the lowest line (\"Bild:\") lies under the panel:" << seen;
-    // Each line of the lower viewport is as high as the upper viewport's and
-    // as far from the line before: none is cut or moved.
-    const int step = lines[perViewport].first - lines[0].first;
-    for (size_t i = 0; i < perViewport; ++i) {
-        const auto& upper = lines[i];
-        const auto& lower = lines[perViewport + i];
-        EXPECT_EQ(lower.second - lower.first, upper.second - upper.first) << "line " << i << ":" << seen;
-        EXPECT_EQ(lower.first - upper.first, step) << "line " << i << ":" << seen;
+    const auto stillScreen = [&] {
+        QImage screen = display.grab();
+        WaitUntil(
+            [&] {
+                QImage next = display.grab();
+                const bool same = next == screen;
+                screen = std::move(next);
+                return same;
+            },
+            3);
+        return screen;
+    };
+    // The left text columns of the viewports, right of the side panels'
+    // handles at the edge (the navigation window stands further right), each
+    // viewport's lines from its patient's name down to "Bild:".
+    const auto linesSeen = [](const std::vector<std::pair<int, int>>& lines) {
+        std::string seen;
+        for (const auto& [first, last] : lines)
+            seen += " " + std::to_string(first) + "-" + std::to_string(last);
+        return seen;
+    };
+    const std::vector<std::pair<int, int>> start = TextLines(stillScreen(), 20, 320, 0, ScreenHeight);
+    ASSERT_EQ(start.size() % 2, 0u) << "text lines at rows" << linesSeen(start);
+    ASSERT_GE(start.size(), 4u) << "text lines at rows" << linesSeen(start);
+    const std::vector<std::pair<int, int>> top(start.begin(), start.begin() + static_cast<long>(start.size() / 2));
+    if (*c.key != '\0') {
+        input.focusAt(QPoint(330, 760));
+        input.key(c.key);
+        ASSERT_TRUE(run.waitForLog("set on the selected viewport's monitor", WaitSeconds)) << logTail();
+        // The column shows fewer viewports' lines.
+        ASSERT_TRUE(WaitUntil(
+            [&] { return TextLines(display.grab(), 20, 320, 0, ScreenHeight).size() < start.size(); }, WaitSeconds))
+            << "the layout did not change" << logTail();
     }
+    const QImage screen = stillScreen();
+    SavePicture(screen, std::string("others-panel-") + c.name + "-" + WindowManagerOfRun());
+
+    const std::vector<std::pair<int, int>> lines = TextLines(screen, 20, 320, 0, ScreenHeight);
+    const std::string seen = linesSeen(lines);
+    ASSERT_EQ(lines.size(), top.size() * c.rows) << "text lines at rows" << seen;
+    const std::vector<std::pair<int, int>> lowest(lines.end() - static_cast<long>(top.size()), lines.end());
+    EXPECT_LT(lowest.back().second, workArea.bottom() + 1) << "the lowest line (\"Bild:\") lies under the panel:" << seen;
+    // Each line of the lowest viewport is as high as the top viewport's, and
+    // the last as far above the work area's bottom (a pixel either way: the
+    // viewports' edges round the halves).
+    const int topViewportBottom = workArea.height() / 2;
+    for (size_t i = 0; i < top.size(); ++i)
+        EXPECT_EQ(lowest[i].second - lowest[i].first, top[i].second - top[i].first) << "line " << i << ":" << seen;
+    EXPECT_NEAR(workArea.bottom() + 1 - lowest.back().second, topViewportBottom - top.back().second, 1)
+        << "start:" << linesSeen(start) << "\nnow:" << seen;
     // The panel shows whole below the viewers.
     const QRect panelStrip(0, ScreenHeight - PanelHeight, ScreenWidth, PanelHeight);
     EXPECT_EQ(PixelsOf(screen, panelStrip, PanelColour), panelStrip.width() * panelStrip.height())
@@ -181,5 +216,9 @@ TEST(RealInputWorkArea, TheViewersLeaveTheDesktopsPanelFree)
     EXPECT_NE(run.log().find("laid out in the work area of its screen: 1920x1054 at 0,0"), std::string::npos)
         << logTail();
 }
+
+INSTANTIATE_TEST_SUITE_P(Layouts, RealInputWorkArea,
+                         ::testing::Values(WorkAreaCase{"2x2", "", 2}, WorkAreaCase{"1x1", "F1", 1}),
+                         [](const ::testing::TestParamInfo<WorkAreaCase>& info) { return std::string(info.param.name); });
 
 } // namespace othersinput

@@ -44,7 +44,6 @@ constexpr int PageTop = 34;
 constexpr int PageRightMargin = 25;
 const QPoint SliderEndOnPage(501, 50);
 const QPoint SaveButtonOnPage(237 + 72, 426 + 18);
-constexpr int LargestTextSize = 22;
 // The navigation window's first width at that text size.
 constexpr int DefaultNavigationWidthAtLargeText = 921;
 
@@ -177,13 +176,6 @@ TEST(RealInputTextSize, TheNavigationWindowStaysWholeOnTheScreenAfterTheLargestT
         << "settings dialog " << grown->x() << "," << grown->y() << " " << grown->width() << "x" << grown->height();
 }
 
-// A start at the largest text size: the size chosen, not the one the
-// program picks for the screen.
-const std::string LargestTextSettings =
-    "[ViewerSettings]\r\nUseDatabase=0\r\nKVHttpPort=0\r\n[LayoutSettings]\r\nAutoAdjustZoom=0\r\n"
-    "DefaultFontSize=" +
-    std::to_string(LargestTextSize) + "\r\n";
-
 // The program on a display of its own at the largest text size.
 struct LargestTextStart
 {
@@ -202,7 +194,8 @@ struct LargestTextStart
     if (!start.display->running())
         return ::testing::AssertionFailure() << "Xvfb (or its window manager) did not start";
     start.input = std::make_unique<Input>(*start.display);
-    start.run = std::make_unique<ProgramRun>(*start.display, LargestTextSettings, std::vector<std::string>{});
+    start.run = std::make_unique<ProgramRun>(*start.display, SettingsAtTextSize(LargestTextSize),
+                                             std::vector<std::string>{});
     if (!start.run->waitForStudy(120))
         return ::testing::AssertionFailure() << "the study did not open\n" << start.run->terminal();
     return ::testing::AssertionSuccess();
@@ -296,6 +289,19 @@ const QColor ButtonEdgeColour(75, 175, 197);
 const std::vector<std::string> PrintButtonCaptions{"Vorlagen Editor", "Neue Seite", "Seite löschen",
                                                    "Zurücksetzen", "Drucken"};
 const QPoint OnTheLungImage(330, 760);
+const std::string SendTitle = "Original senden";
+const std::vector<std::string> SendButtonCaptions{"Abbrechen", "Senden"};
+
+// The window of that title that keys typed on the lung image open: where it
+// shows, or none when it did not show within the bound.
+std::optional<QRect> OpenedByKeys(Input& input, const std::string& keys, const std::string& title)
+{
+    input.focusAt(OnTheLungImage);
+    input.key(keys);
+    std::optional<QRect> shown;
+    WaitUntil([&] { return (shown = input.windowTitled(title)).has_value(); }, WaitSeconds);
+    return shown;
+}
 
 // The buttons of a picture, top to bottom, left to right: rectangles at
 // least `least` wide whose edges are all of the highlight colour at the top
@@ -366,11 +372,8 @@ TEST(RealInputTextSize, ThePrintWindowAtTheLargestTextSizeShowsItsButtonsCaption
     XDisplay& display = *start.display;
     Input& input = *start.input;
 
-    input.focusAt(OnTheLungImage);
-    input.key("ctrl+p");
-    std::optional<QRect> shown;
-    ASSERT_TRUE(WaitUntil([&] { return (shown = input.windowTitled("Drucken")).has_value(); }, WaitSeconds))
-        << "Ctrl+P opened no print window";
+    std::optional<QRect> shown = OpenedByKeys(input, "ctrl+p", "Drucken");
+    ASSERT_TRUE(shown.has_value()) << "Ctrl+P opened no print window" << Stacking(display);
     // The window painted: its five buttons framed.
     QImage window;
     std::vector<QRect> buttons;
@@ -392,6 +395,157 @@ TEST(RealInputTextSize, ThePrintWindowAtTheLargestTextSizeShowsItsButtonsCaption
         EXPECT_EQ(CaptionFault(window, buttons[i]), "")
             << "\"" << PrintButtonCaptions[i] << "\" at " << buttons[i].x() << "," << buttons[i].y() << " "
             << buttons[i].width() << "x" << buttons[i].height();
+}
+
+// The face of the send dialog's boxes and of its destination list's header,
+// a gradient of this teal from top to bottom.
+bool ListHeaderFace(QRgb pixel)
+{
+    return std::abs(qRed(pixel) - 110) < 20 && std::abs(qGreen(pixel) - 168) < 20 && std::abs(qBlue(pixel) - 185) < 20;
+}
+
+bool HeadingText(QRgb pixel)
+{
+    return qRed(pixel) > 230 && qGreen(pixel) > 230 && qBlue(pixel) > 230;
+}
+
+// The destination list's header in a picture of the send dialog: the lowest
+// band of rows in the dialog's upper right quarter that the boxes' face
+// crosses for more than a quarter of the dialog's width (the destination's
+// box lies above it); its rows and, in its middle row, its face's ends.
+std::optional<QRect> ListHeaderIn(const QImage& dialog)
+{
+    const auto across = [&dialog](int y) {
+        int face = 0;
+        for (int x = dialog.width() / 2; x < dialog.width(); ++x)
+            face += ListHeaderFace(dialog.pixel(x, y)) ? 1 : 0;
+        return face > dialog.width() / 4;
+    };
+    int bottom = -1;
+    for (int y = dialog.height() / 2; y >= 0 && bottom < 0; --y)
+        bottom = across(y) ? y : -1;
+    if (bottom < 0)
+        return std::nullopt;
+    int top = bottom;
+    while (top > 0 && across(top - 1))
+        --top;
+    // Along a row above the headings' letters, from the face's right end
+    // leftwards over the sections' edges, not on over the ground to the
+    // source tree's scroll bar.
+    const int row = std::min(top + 2, bottom);
+    int right = dialog.width() - 1;
+    while (right > 0 && !ListHeaderFace(dialog.pixel(right, row)))
+        --right;
+    int left = right;
+    for (int x = right; x >= 0 && left - x <= 3; --x)
+        left = ListHeaderFace(dialog.pixel(x, row)) ? x : left;
+    return QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+// The words of a header: runs of columns holding its text, a word going on
+// over gaps narrower than a third of the header's height.
+std::vector<std::pair<int, int>> HeadingWords(const QImage& dialog, const QRect& header)
+{
+    std::vector<std::pair<int, int>> words;
+    const int gap = header.height() / 3;
+    for (int x = header.left(); x <= header.right(); ++x) {
+        bool text = false;
+        for (int y = header.top(); y <= header.bottom() && !text; ++y)
+            text = HeadingText(dialog.pixel(x, y));
+        if (!text)
+            continue;
+        if (!words.empty() && x - words.back().second <= gap)
+            words.back().second = x;
+        else
+            words.emplace_back(x, x);
+    }
+    return words;
+}
+
+// The source tree's series rows in a picture of the send dialog, whose
+// destination list's header begins at `destination`: the rows below the
+// selected study row (the one row in the buttons' colour across most of the
+// source's side) down to the dialog's last tenth, and the columns left of
+// the tree's scroll bar (the rightmost column of the source's side that the
+// boxes' face covers for a third of the dialog's height).
+std::optional<QRect> SeriesRowsIn(const QImage& dialog, int destination)
+{
+    int studyRowBottom = -1;
+    for (int y = 0; y < dialog.height(); ++y) {
+        int face = 0;
+        for (int x = 0; x < destination; ++x)
+            face += dialog.pixelColor(x, y) == HotKeyColour ? 1 : 0;
+        studyRowBottom = face > destination / 2 ? y : studyRowBottom;
+    }
+    int scrollBar = -1;
+    for (int x = destination - 1; x >= 0 && scrollBar < 0; --x) {
+        int face = 0;
+        for (int y = 0; y < dialog.height(); ++y)
+            face += ListHeaderFace(dialog.pixel(x, y)) ? 1 : 0;
+        scrollBar = face > dialog.height() / 3 ? x : -1;
+    }
+    if (studyRowBottom < 0 || scrollBar < 0)
+        return std::nullopt;
+    return QRect(QPoint(0, studyRowBottom + 1), QPoint(scrollBar - 1, dialog.height() * 9 / 10));
+}
+
+// At the largest text size the send dialog, opened with Ctrl+M, shows its
+// texts whole: "Abbrechen" and "Senden" inside their buttons with the face
+// round them, the destination list's four headings inside its header, the
+// last ("Port") ending before the header's right end (it read "Por", and the
+// buttons "Abbreche"); the series rows' lines end before the eye and the
+// layout marks, which take the last sixth of the tree's width from the left
+// margin (laid out for a wider tree, the lines ran under them and were cut at
+// the scroll bar).
+TEST(RealInputTextSize, TheSendDialogAtTheLargestTextSizeShowsItsTextsWhole)
+{
+    LargestTextStart start;
+    ASSERT_TRUE(StartedAtLargestText(start));
+    XDisplay& display = *start.display;
+    Input& input = *start.input;
+
+    std::optional<QRect> shown = OpenedByKeys(input, "ctrl+m", SendTitle);
+    ASSERT_TRUE(shown.has_value()) << "Ctrl+M opened no send dialog" << Stacking(display);
+    // The dialog painted: its two buttons framed (lower than a tree row,
+    // which wears the same colours) and its header.
+    QImage window;
+    std::vector<QRect> buttons;
+    std::optional<QRect> header;
+    std::optional<QRect> series;
+    const bool painted = WaitUntil(
+        [&] {
+            shown = input.windowTitled(SendTitle);
+            window = display.grab(shown.value_or(QRect(0, 0, ScreenWidth, ScreenHeight)));
+            buttons = FramedButtons(window, 60);
+            std::erase_if(buttons, [](const QRect& button) { return button.height() > 50; });
+            header = ListHeaderIn(window);
+            series = header ? SeriesRowsIn(window, header->left()) : std::nullopt;
+            return shown.has_value() && buttons.size() == SendButtonCaptions.size() && header.has_value() &&
+                   series.has_value();
+        },
+        WaitSeconds);
+    const std::string manager = WindowManagerOfRun();
+    const std::string saved =
+        SavePicture(window, "text-size-send-dialog" + (manager.empty() ? std::string() : "-" + manager));
+    ASSERT_TRUE(painted) << buttons.size() << " buttons" << (header ? "" : ", no header")
+                         << (series ? "" : ", no series rows") << ": " << saved;
+    EXPECT_TRUE(QRect(0, 0, ScreenWidth, ScreenHeight).contains(*shown))
+        << "send dialog " << shown->x() << "," << shown->y() << " " << shown->width() << "x" << shown->height();
+    for (size_t i = 0; i < buttons.size(); ++i)
+        EXPECT_EQ(CaptionFault(window, buttons[i]), "")
+            << "\"" << SendButtonCaptions[i] << "\" at " << buttons[i].x() << "," << buttons[i].y() << " "
+            << buttons[i].width() << "x" << buttons[i].height() << ": " << saved;
+    const std::vector<std::pair<int, int>> words = HeadingWords(window, *header);
+    ASSERT_EQ(words.size(), 4u) << "headings in the header at " << header->x() << "," << header->y() << ": " << saved;
+    EXPECT_GE(header->right() - words.back().second, header->height() / 4)
+        << "the last heading reaches the header's end at " << header->right() << ": " << saved;
+    const QRect marks(QPoint(series->right() - series->right() / 6, series->top()), series->bottomRight());
+    int text = 0;
+    for (int y = marks.top(); y <= marks.bottom(); ++y)
+        for (int x = marks.left(); x <= marks.right(); ++x)
+            text += HeadingText(window.pixel(x, y)) ? 1 : 0;
+    EXPECT_EQ(text, 0) << "the series rows' lines run under the eye and the marks at " << marks.x() << "-"
+                       << marks.right() << ": " << saved;
 }
 
 } // namespace textsizeinput

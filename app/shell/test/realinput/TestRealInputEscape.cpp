@@ -1,0 +1,88 @@
+// Esc closes the program's dialogs as a person meets them on the open demo
+// study: each opened the way a person opens it (a band button or its keys),
+// then Escape pressed with the pointer over it, and the dialog goes from the
+// desktop's windows. Pictures go to <build>/screenshots/realinput/escape-*.
+
+#include "RealInputSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
+
+// A namespace of its own: the unity build puts the real-input files together.
+namespace escapeinput {
+
+using namespace realinput;
+
+const QRect LungViewport = ViewportArea(2);
+const QPoint OnTheLungImage(330, 760);
+
+// How a dialog is opened: a button of the band's first page, or keys typed
+// into the viewer of the lung image.
+enum class Opening { BandButton, Keys };
+
+struct EscapeCase {
+    const char* name;
+    // The dialog's window title.
+    const char* title;
+    Opening opening;
+    size_t button;
+    const char* keys;
+};
+
+class RealInputEscape : public DemoProgramTest, public ::testing::WithParamInterface<EscapeCase>
+{
+protected:
+    void waitForShownStudy() override
+    {
+        ASSERT_TRUE(WaitUntil([&] { return MarkerIn(display->grab(), LungViewport) != "none"; }, WaitSeconds))
+            << "the lung series is not shown" << logTail();
+    }
+
+    bool listed(const std::string& title) const
+    {
+        const std::vector<std::string> titles = display->stackedWindowTitles();
+        return std::find(titles.begin(), titles.end(), title) != titles.end();
+    }
+};
+
+TEST_P(RealInputEscape, EscClosesTheDialog)
+{
+    const EscapeCase& c = GetParam();
+    const std::string manager = WindowManagerOfRun();
+    const std::string picture = std::string("escape-") + c.name + (manager.empty() ? "" : "-" + manager);
+    if (c.opening == Opening::BandButton) {
+        const std::optional<MenuBandPlaces> band = BandBroughtIn(*display, *input, c.button + 1);
+        ASSERT_TRUE(band.has_value()) << "the band shows no button " << c.button + 1 << ": "
+                                      << SavePicture(grab(), picture + "-no-band");
+        input->click(band->Buttons[c.button]);
+    } else {
+        input->focusAt(OnTheLungImage);
+        input->key(c.keys);
+    }
+    std::optional<QRect> dialog;
+    ASSERT_TRUE(WaitUntil([&] { return listed(c.title) && (dialog = input->windowTitled(c.title)).has_value(); },
+                          WaitSeconds))
+        << "no window \"" << c.title << "\"" << Stacking(*display) << logTail();
+    SavePicture(still(*dialog), picture);
+
+    input->moveTo(dialog->center());
+    input->key("Escape");
+    EXPECT_TRUE(WaitUntil([&] { return !listed(c.title); }, WaitSeconds))
+        << "Esc left \"" << c.title << "\" open: " << SavePicture(grab(), picture + "-after-esc")
+        << Stacking(*display);
+    EXPECT_FALSE(run->finished()) << "the program ended" << logTail();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Dialogs, RealInputEscape,
+    ::testing::Values(EscapeCase{"settings", "Einstellungen", Opening::BandButton, 4, ""},
+                      EscapeCase{"print", "Drucken", Opening::Keys, 0, "ctrl+p"},
+                      EscapeCase{"cine", "Slide Show", Opening::BandButton, 2, ""},
+                      EscapeCase{"send", "Original senden", Opening::Keys, 0, "ctrl+m"}),
+    [](const ::testing::TestParamInfo<EscapeCase>& info) { return std::string(info.param.name); });
+
+} // namespace escapeinput
