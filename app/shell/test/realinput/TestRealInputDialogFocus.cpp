@@ -23,13 +23,15 @@ const QPoint OnTheLungImage(330, 760);
 // A point of the top edge that brings the band in.
 const QPoint TopEdge(200, 0);
 
-// How the person opens the dialog: its key in the viewer, or the band's
-// button of that index (first page).
+// How the person opens the dialog: its key in the viewer (or in the
+// navigation window, which the person worked in last), or the band's button
+// of that index (first page).
 struct DialogCase {
     const char* name;
     const char* key;
     size_t bandButton;
     const char* title;
+    bool fromNavigationWindow = false;
 };
 constexpr size_t NoButton = static_cast<size_t>(-1);
 
@@ -61,9 +63,14 @@ protected:
 TEST_P(RealInputDialogFocus, TheOpenedDialogTakesTheKeyboard)
 {
     const DialogCase& c = GetParam();
-    ASSERT_TRUE(WaitUntil([&] { return input->windowTitled("Downloads").has_value(); }, WaitSeconds))
+    std::optional<QRect> navigation;
+    ASSERT_TRUE(WaitUntil([&] { return (navigation = input->windowTitled("Downloads")).has_value(); }, WaitSeconds))
         << "the navigation window is not shown" << Stacking(*display);
-    if (c.key != nullptr) {
+    if (c.fromNavigationWindow) {
+        ASSERT_TRUE(input->activateTitled("Downloads")) << Stacking(*display);
+        input->moveTo(navigation->center());
+        input->key(c.key);
+    } else if (c.key != nullptr) {
         input->moveTo(OnTheLungImage);
         input->key(c.key);
     } else {
@@ -90,6 +97,7 @@ TEST_P(RealInputDialogFocus, TheOpenedDialogTakesTheKeyboard)
 INSTANTIATE_TEST_SUITE_P(
     Dialogs, RealInputDialogFocus,
     ::testing::Values(DialogCase{"send", "ctrl+m", NoButton, "Original senden"},
+                      DialogCase{"send_from_navigation", "ctrl+m", NoButton, "Original senden", true},
                       DialogCase{"print", "ctrl+p", NoButton, "Drucken"},
                       DialogCase{"settings", nullptr, 4, "Einstellungen"},
                       // A modal one.
