@@ -60,9 +60,8 @@ bool ShowMessageWindow(int32_t monitor, Set set)
     TfrmMessage* shown = window.release(); // frees itself once closed
     if (monitor >= 0 && monitor < MonitorCount)
         CentreOnMonitorFrame(shown, monitor);
-    shown->Show();
-    shown->raise();
-    shown->activateWindow();
+    else
+        ShowInFront(shown);
     return true;
 }
 

@@ -11,6 +11,7 @@
 #include "ToolFormWindow.h"
 #include "TVistaOptik.h"
 #include "TzColorBtn.h"
+#include "WindowPlacement.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -52,13 +53,6 @@ void ReadServerMessage(IQVDataset* message, int32_t& kind, TQVString& text, TQVS
     kind = QVAtoi(message->getElementValue(QVTagAddress(0x9913, 0x1067, 0)));
     text = message->getElementValue(QVTagAddress(0x9913, 0x1068, 0));
     details = message->getElementValue(QVTagAddress(0x9913, 0x1069, 0));
-}
-
-void BringMessageToFront(TfrmMessage* window)
-{
-    window->Show();
-    window->raise();
-    window->activateWindow();
 }
 
 } // namespace
@@ -144,7 +138,7 @@ bool TfrmMessage::SetMessage(int32_t messageKind, const TQVString& messageText, 
     if (SuppressedMessage(messageText))
         return false;
     if (TfrmMessage* open = FindServerMessage(messageText, messageDetails); open != nullptr && open != this) {
-        BringMessageToFront(open);
+        ShowInFront(open);
         return false;
     }
     switch (messageKind) {
@@ -235,7 +229,7 @@ bool ShouldShowServerMessage(IQVDataset* message)
     if (SuppressedMessage(text))
         return false;
     if (TfrmMessage* open = FindServerMessage(text, details)) {
-        BringMessageToFront(open);
+        ShowInFront(open);
         return false;
     }
     return true;

@@ -36,12 +36,6 @@ const MonitorRecord* monitorRecord(int32_t monitor)
     return MonitorTable[static_cast<size_t>(monitor)].get();
 }
 
-void showInFront(QWidget* form)
-{
-    form->show();
-    form->raise();
-}
-
 // Centred on `area`, then kept whole in the part of it a window may cover.
 void centreWithin(QWidget* form, const QRect& area)
 {
@@ -50,6 +44,17 @@ void centreWithin(QWidget* form, const QRect& area)
 }
 
 } // namespace
+
+void ShowInFront(QWidget* form)
+{
+    if (form == nullptr)
+        return;
+    form->show();
+    form->raise();
+    // Asked of the window manager once the window is mapped (Qt defers the
+    // request until then); without a manager the window takes the focus.
+    form->activateWindow();
+}
 
 QRect MonitorWindowArea(const QRect& monitor)
 {
@@ -107,7 +112,7 @@ void CentreOnMonitor(QWidget* form, int32_t monitor)
     if (form == nullptr)
         return;
     PlaceOnMonitor(form, monitor);
-    showInFront(form);
+    ShowInFront(form);
 }
 
 void PlaceOnMonitorFrame(QWidget* form, int32_t monitor)
@@ -124,7 +129,7 @@ void CentreOnMonitorFrame(QWidget* form, int32_t monitor)
     if (form == nullptr)
         return;
     PlaceOnMonitorFrame(form, monitor);
-    showInFront(form);
+    ShowInFront(form);
 }
 
 void PlaceInToolRow(QWidget* form, const std::vector<const QWidget*>& leftOf)
@@ -141,7 +146,7 @@ void PlaceInToolRow(QWidget* form, const std::vector<const QWidget*>& leftOf)
         form->move(left, r->Top + d + MenuBandHeight);
         KeepWithin(form, MonitorWindowArea(recordArea(*r)));
     }
-    showInFront(form);
+    ShowInFront(form);
 }
 
 void PlaceBelowMenuBand(QWidget* form, int32_t monitor)

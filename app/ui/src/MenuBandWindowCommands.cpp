@@ -181,8 +181,7 @@ void TNEWTOPFORM_R::SpeedButton119Click(QObject*)
         CentreOnMonitor(DOWNPANELFORM, monitor);
     }
     // Later presses show it where the user left it.
-    DOWNPANELFORM->Show();
-    DOWNPANELFORM->raise();
+    ShowInFront(DOWNPANELFORM);
 }
 
 void TNEWTOPFORM_R::SpeedButton126Click(QObject*)
@@ -225,7 +224,7 @@ void TNEWTOPFORM_R::SpeedButton77Click(QObject*)
     // A fresh test form each time; closing it frees it.
     auto* form = new KVTestFrom(nullptr);
     form->OnClose = [](TCloseAction& action) { action = caFree; };
-    form->Show();
+    ShowInFront(form);
 }
 
 // ---- rule B: centred on a frame window ------------------------------------------------
@@ -238,8 +237,7 @@ void TNEWTOPFORM_R::SpeedButton89Click(QObject*)
     // A shown window stays where the user put it.
     if (!DensityForm->isVisible() && monitor < MonitorCount)
         CentreOnMonitorFrame(DensityForm, monitor);
-    DensityForm->Show();
-    DensityForm->raise();
+    ShowInFront(DensityForm);
 }
 
 void TNEWTOPFORM_R::SpeedButton113Click(QObject*)
@@ -315,7 +313,7 @@ void TNEWTOPFORM_R::SpeedButton80Click(QObject*)
 {
     if (ImagePrinter == nullptr)
         return;
-    ImagePrinter->Show();
+    ShowInFront(ImagePrinter);
     raise();
 }
 

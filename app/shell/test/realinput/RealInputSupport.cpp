@@ -432,6 +432,17 @@ unsigned long XDisplay::activeWindow() const
     return window;
 }
 
+std::string XDisplay::activeWindowTitle() const
+{
+    const unsigned long active = activeWindow();
+    if (active == 0)
+        return std::string();
+    for (const auto& [window, title] : stackedWindows(m_connection->display))
+        if (window == active)
+            return title;
+    return std::string();
+}
+
 QImage XDisplay::grab(const QRect& area) const
 {
     if (!m_connection)

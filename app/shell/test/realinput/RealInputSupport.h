@@ -84,6 +84,8 @@ public:
     // The window the window manager made active (_NET_ACTIVE_WINDOW), 0
     // when none is or no manager says.
     unsigned long activeWindow() const;
+    // The title of that window, "" when none is active.
+    std::string activeWindowTitle() const;
 
 private:
     // Starts the window manager and waits until it has taken the screen.
