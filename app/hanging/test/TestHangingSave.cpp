@@ -501,7 +501,7 @@ TEST_F(HangingSaveForm, EveryStateOfTheBandsButtonsHangsAgainFromItsOptions)
         SCOPED_TRACE(c.name);
         show(addHangingSeries(study, "Gedreht", "1"), 0, 0);
         show(addHangingSeries(study, "Gedreht", "1"), 0, 1);
-        form->SelectViewport(V(0, 0), nullptr, true, true);
+        form->ViewerGrid->SelectViewport(V(0, 0), nullptr, true, true);
         for (const Button button : c.buttons)
             (band.*button)(nullptr);
         const TQVString options = saveForm->ViewportOptionsText(V(0, 0));
@@ -541,10 +541,10 @@ TEST_F(HangingSaveForm, ALaidOutStudyHangsAgainAsItWasSaved)
     for (size_t k = 0; k < 4; ++k)
         show(series[k], places[k].first, places[k].second);
     V(1, 1)->LayoutTiles(2);
-    form->SelectViewport(V(0, 0), nullptr, true, true);
+    form->ViewerGrid->SelectViewport(V(0, 0), nullptr, true, true);
     band.SpeedButton24Click(nullptr);
     band.SpeedButton26Click(nullptr);
-    form->SelectViewport(V(0, 1), nullptr, true, true);
+    form->ViewerGrid->SelectViewport(V(0, 1), nullptr, true, true);
     band.SpeedButton13Click(nullptr);
     store.HasSerieBilder(V(1, 0)->SeriesSlot)->SyncScroll = true;
 

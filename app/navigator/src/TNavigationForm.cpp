@@ -29,6 +29,7 @@
 #include "TzComboBox.h"
 #include "TzGauge.h"
 #include "ViewerControllerCalls.h"
+#include "ViewerWindowGrid.h"
 #include "WindowMoveLoop.h"
 #include "ToolFormWindow.h"
 
@@ -157,8 +158,8 @@ TNavigationForm::TNavigationForm(QWidget*) : TForm(nullptr)
             NavigationCalls.Bands.RunHandler(band, handler);
     };
     SelectActiveViewportCall = [] {
-        if (IViewerController* controller = ViewerController())
-            controller->SelectViewport(controller->GetActiveViewport(), nullptr, true, true);
+        if (ViewerWindowGrid* grid = ControllerViewerGrid())
+            grid->SelectViewport(grid->GetActiveViewport(), nullptr, true, true);
     };
     ExpandExternalCallParams = [](const std::vector<std::string>& arguments) {
         return NavigationCalls.ExpandExternalCallParams ? NavigationCalls.ExpandExternalCallParams(arguments)

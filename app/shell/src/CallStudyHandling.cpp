@@ -106,7 +106,7 @@ void HandleCall(TNEWDATAFORM& form, const IODServerConnections& pair, const Valu
         form.ClearAllViewports();
         pair.control->cleaerAll();
         pair.data->clearResults();
-        form.SetTileLayoutOnAllViewports(1);
+        form.ViewerGrid->SetTileLayoutOnAllViewports(1);
         if (tree != nullptr)
             tree->Items().Clear();
         AddedQueryCount = 0;

@@ -32,7 +32,7 @@ void TNEWDATAFORM::ShowServerMessage(IQVDataset* message)
 {
     if (!ShouldShowServerMessage(message))
         return;
-    TFORM_MAIN* viewer = GetActiveViewport();
+    TFORM_MAIN* viewer = ViewerGrid->GetActiveViewport();
     const int32_t monitor = viewer != nullptr ? viewer->MonitorIndex : 0;
     ShowServerMessageWindow(monitor, message);
 }

@@ -33,7 +33,7 @@ bool showsSeriesOnScreen(TFORM_MAIN* viewer)
 // order; null without one.
 TFORM_MAIN* externalCallViewer(TNEWDATAFORM& form)
 {
-    if (TFORM_MAIN* active = form.GetActiveViewport(); showsSeriesOnScreen(active))
+    if (TFORM_MAIN* active = form.ViewerGrid->GetActiveViewport(); showsSeriesOnScreen(active))
         return active;
     for (int32_t m = 0; m < MonitorCount && static_cast<size_t>(m) < ViewportGrid.size(); ++m)
         for (TFORM_MAIN* viewer : ViewportGrid[static_cast<size_t>(m)])

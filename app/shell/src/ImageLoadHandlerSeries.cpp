@@ -31,7 +31,7 @@ void TNEWDATAFORM::ImageLoadHandlerSeries(TElTreeItem* item, TFORM_MAIN* viewer,
     }
     data->SetEmpty(0);
 
-    TFORM_MAIN* target = viewer != nullptr ? viewer : GetActiveViewport();
+    TFORM_MAIN* target = viewer != nullptr ? viewer : ViewerGrid->GetActiveViewport();
     if (target == nullptr)
         return;
     target->FreePaintDC();
@@ -91,7 +91,7 @@ void TNEWDATAFORM::ImageLoadHandlerSeries(TElTreeItem* item, TFORM_MAIN* viewer,
             LastActiveImage = 1;
             if (DataChange* change = DataMan->HasDataChange(slot, 1))
                 change->ActiveImage = true;
-            SelectViewport(target, nullptr, true, true);
+            ViewerGrid->SelectViewport(target, nullptr, true, true);
             target->DrawTileFrames();
             PrefetchShownSeries();
         }

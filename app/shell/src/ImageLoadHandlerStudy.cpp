@@ -134,7 +134,7 @@ void TNEWDATAFORM::ImageLoadHandlerPatient(TElTreeItem* item, TFORM_MAIN*, bool)
     if (AutoExpandOnLoad)
         item->Expand(false);
     ClearAllViewports();
-    SetTileLayoutOnAllViewports(1);
+    ViewerGrid->SetTileLayoutOnAllViewports(1);
 
     TElTreeItem* first = item->GetFirstChild();
     if (first != nullptr) {
@@ -225,7 +225,7 @@ void TNEWDATAFORM::ImageLoadHandlerStudy(TElTreeItem* item, TFORM_MAIN* viewer, 
                 v->SeriesSlot = NO_SERIES_SLOT;
             }
         });
-        SetTileLayoutOnAllViewports(1);
+        ViewerGrid->SetTileLayoutOnAllViewports(1);
     } else {
         ClearMonitorViewports(targetMonitor);
         SetLayoutOnMonitors(layout, targetMonitor);
@@ -243,7 +243,7 @@ void TNEWDATAFORM::ImageLoadHandlerStudy(TElTreeItem* item, TFORM_MAIN* viewer, 
         if (data == nullptr || IsSkippedStudyChild(*this, data))
             continue;
         placed = true;
-        TFORM_MAIN* target = FindFreeViewport(targetMonitor);
+        TFORM_MAIN* target = ViewerGrid->FindFreeViewport(targetMonitor);
         if (target == nullptr || !ViewerVisible(target))
             break;
         itemopen::SetViewportState(*this, target->MonitorIndex, target->ViewerNumber, 2);
@@ -278,7 +278,7 @@ void TNEWDATAFORM::ImageLoadHandlerStudy(TElTreeItem* item, TFORM_MAIN* viewer, 
         // comes with it.
         if (IsScoutItem(data)) {
             if (ScoutOrientation4)
-                SetViewportTileLayout(target, 5);
+                ViewerGrid->SetViewportTileLayout(target, 5);
         } else if (ShowMiniScout) {
             itemload::LoadMiniScout(*this, child, slot, target, local);
         }
@@ -310,7 +310,7 @@ void TNEWDATAFORM::ImageLoadHandlerStudy(TElTreeItem* item, TFORM_MAIN* viewer, 
         LastActiveImage = 1;
         if (DataChange* first = DataMan->HasDataChange(lastLoaded->SeriesSlot, 1))
             first->ActiveImage = true;
-        SelectViewport(lastLoaded, nullptr, true, true);
+        ViewerGrid->SelectViewport(lastLoaded, nullptr, true, true);
         lastLoaded->DrawTileFrames();
     }
 

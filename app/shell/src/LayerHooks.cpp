@@ -152,7 +152,7 @@ void SetServerHooks()
 void SetAnnotationHooks()
 {
     AnnotationCalls.ActiveViewer = []() -> IAnnotationViewer* {
-        return NEWDATAFORM != nullptr ? NEWDATAFORM->GetActiveViewport() : nullptr;
+        return NEWDATAFORM != nullptr ? NEWDATAFORM->ViewerGrid->GetActiveViewport() : nullptr;
     };
     AnnotationCalls.DefaultServer = []() -> QVIODServer* {
         return NEWDATAFORM != nullptr ? NEWDATAFORM->GetIODServer("DEFAULT", "") : nullptr;
@@ -321,7 +321,7 @@ void SetSettingsHooks()
     };
     calls.SetActiveViewportTileLayout = [](int32_t code) {
         if (NEWDATAFORM != nullptr)
-            NEWDATAFORM->SetActiveViewportTileLayout(code);
+            NEWDATAFORM->ViewerGrid->SetActiveViewportTileLayout(code);
     };
     const auto controller = [](void (TNEWDATAFORM::*operation)()) {
         return [operation] {
@@ -335,11 +335,11 @@ void SetSettingsHooks()
     calls.MarkStudyReported = controller(&TNEWDATAFORM::MarkStudyReported);
     calls.ShowNextSeriesPage = [] {
         if (NEWDATAFORM != nullptr)
-            NEWDATAFORM->ShowNextSeriesPage(NEWDATAFORM->GetActiveViewport());
+            NEWDATAFORM->ShowNextSeriesPage(NEWDATAFORM->ViewerGrid->GetActiveViewport());
     };
     calls.ShowPreviousSeriesPage = [] {
         if (NEWDATAFORM != nullptr)
-            NEWDATAFORM->ShowPreviousSeriesPage(NEWDATAFORM->GetActiveViewport());
+            NEWDATAFORM->ShowPreviousSeriesPage(NEWDATAFORM->ViewerGrid->GetActiveViewport());
     };
 }
 

@@ -145,7 +145,7 @@ void LoadSerieImages(TNEWDATAFORM& form, SeriesLoadState& load, int32_t end)
                 if (navigator)
                     window->LoadImage(series, image);
                 if (image == count)
-                    form.SelectViewport(window, nullptr, true, true);
+                    form.ViewerGrid->SelectViewport(window, nullptr, true, true);
             }
         }
         processMessages();

@@ -207,7 +207,7 @@ void TNEWDATAFORM::ImageLoadHandlerMammo(TElTreeItem* item, TFORM_MAIN*, bool, i
             }
         }
     }
-    SetTileLayoutOnAllViewports(1);
+    ViewerGrid->SetTileLayoutOnAllViewports(1);
 
     MammoViews views{};
     views[RCC] = FindRightCC(item);
@@ -249,9 +249,9 @@ void TNEWDATAFORM::ImageLoadHandlerMammo(TElTreeItem* item, TFORM_MAIN*, bool, i
             ForceLayout = true;
         }
         SetLayoutOnMonitors(1, -1);
-        SetTileLayoutOnAllViewports(1);
+        ViewerGrid->SetTileLayoutOnAllViewports(1);
         for (TElTreeItem* child = item->GetFirstChild(); child != nullptr; child = child->GetNextSibling()) {
-            TFORM_MAIN* target = FindFreeViewport(0);
+            TFORM_MAIN* target = ViewerGrid->FindFreeViewport(0);
             if (target == nullptr)
                 break;
             itemopen::ImageLoadHandlerSeries(*this, child, target, true);
@@ -262,7 +262,7 @@ void TNEWDATAFORM::ImageLoadHandlerMammo(TElTreeItem* item, TFORM_MAIN*, bool, i
         SetLayoutOnMonitors(placement->Layout, -1);
         // A viewport hidden above keeps the tiles it had when last shown;
         // a mammogram gets the whole viewport.
-        SetTileLayoutOnAllViewports(1);
+        ViewerGrid->SetTileLayoutOnAllViewports(1);
         bool tested = false;
         for (const MammoSlot view : {RCC, LCC, RMLO, LMLO})
             tested = tested || ((placement->Tested & (1u << view)) != 0 && views[view] != nullptr);

@@ -141,7 +141,8 @@ void TNEWDATAFORM::SetMonitorViewPortsDesign(int32_t monitor, int32_t code)
     ShowMonitorLayoutButtons(monitor, code);
 
     // The viewer that carries the selection into the layout.
-    TFORM_MAIN* carrier = DesignedLayoutSelection != nullptr ? DesignedLayoutSelection : GetActiveViewport();
+    TFORM_MAIN* carrier =
+        DesignedLayoutSelection != nullptr ? DesignedLayoutSelection : ViewerGrid->GetActiveViewport();
     if (carrier == nullptr || carrier->MonitorIndex != monitor)
         carrier = ViewerAt(monitor, 0);
     if (IsDesignedSetViewer(monitor, carrier, FirstDesignedViewer, 15))
@@ -184,7 +185,7 @@ void TNEWDATAFORM::SetMonitorViewPortsDesign(int32_t monitor, int32_t code)
                     // It was laid out with its old slot: show the series it took over.
                     viewer->RepaintTiles(0, true);
                 }
-                SelectViewport(viewer, nullptr, true, true);
+                ViewerGrid->SelectViewport(viewer, nullptr, true, true);
             }
         }
     } else {
@@ -223,10 +224,4 @@ void TNEWDATAFORM::SwapViewports(TFORM_MAIN* a, TFORM_MAIN* b)
 void TNEWDATAFORM::ShowMonitorLayoutButtons(int32_t monitor, int32_t code)
 {
     MarkMonitorLayoutButtons(monitor, code);
-}
-
-void TNEWDATAFORM::ShowTileLayoutButtons(int32_t tileCode)
-{
-    MarkTileLayoutButtons(tileCode);
-    ProcessLayoutMessages();
 }

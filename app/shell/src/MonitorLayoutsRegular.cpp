@@ -102,7 +102,7 @@ void TNEWDATAFORM::SetMonitorLayout(int32_t monitor, int32_t code)
     LayoutRunning = true;
     try {
         if (monitor < 0) {
-            if (TFORM_MAIN* active = GetActiveViewport())
+            if (TFORM_MAIN* active = ViewerGrid->GetActiveViewport())
                 monitor = active->MonitorIndex;
         }
         if (monitor >= 0) {
@@ -172,7 +172,7 @@ void TNEWDATAFORM::SetMonitorViewPortsSym(int32_t monitor, int32_t code)
         frame->SwapFirst = nullptr;
         frame->SwapSecond = nullptr;
     } else if (frame->Tag != 0 && code == 0) {
-        TFORM_MAIN* selected = GetActiveViewport();
+        TFORM_MAIN* selected = ViewerGrid->GetActiveViewport();
         if (selected != nullptr && first != nullptr && selected != first && selected->MonitorIndex == monitor) {
             frame->SwapFirst = first;
             frame->SwapSecond = selected;
@@ -217,7 +217,7 @@ void TNEWDATAFORM::SetMonitorViewPortsSym(int32_t monitor, int32_t code)
     if (g.B > 0)
         ShowWarningStrip(frame, g);
 
-    SelectViewport(first, nullptr, true, false);
+    ViewerGrid->SelectViewport(first, nullptr, true, false);
 }
 
 // ---- the single-view toggle ------------------------------------------------

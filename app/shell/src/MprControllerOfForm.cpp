@@ -46,7 +46,7 @@ int32_t MprControllerOfForm::ReconstructImageHeightFromSource(int32_t source, in
 
 TFORM_MAIN* MprControllerOfForm::FindFreeViewport(int32_t monitor)
 {
-    return m_form.FindFreeViewport(monitor);
+    return m_form.ViewerGrid->FindFreeViewport(monitor);
 }
 
 void MprControllerOfForm::ScrollToDot(QObject* viewer, int32_t x, int32_t y, int32_t series, int32_t image, bool mark)

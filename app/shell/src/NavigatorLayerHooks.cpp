@@ -65,7 +65,7 @@ void SetNavigatorHooks()
         if (NEWDATAFORM == nullptr)
             return;
         NEWDATAFORM->ClearAllViewports();
-        NEWDATAFORM->SetTileLayoutOnAllViewports(1);
+        NEWDATAFORM->ViewerGrid->SetTileLayoutOnAllViewports(1);
     };
     calls.DownloadFolderList = []() -> std::vector<TQVString>* {
         return NEWDATAFORM != nullptr ? &NEWDATAFORM->WebPortalDirList : nullptr;

@@ -91,7 +91,8 @@ void TNEWDATAFORM::HighlightPrintViewports(int32_t x, int32_t y, bool& found, in
             TFORM_MAIN* viewport = *it;
             if (viewport == nullptr)
                 continue;
-            if (page == active && !found && IsPointOverViewer(viewport, x + width / 2, y + height / 2)) {
+            if (page == active && !found &&
+                ViewerGrid->IsPointOverViewer(viewport, x + width / 2, y + height / 2)) {
                 setPrintDropMark(viewport, true);
                 found = true;
             } else {
@@ -190,15 +191,15 @@ void TNEWDATAFORM::DropOnPrintPage(TFORM_MAIN* source)
                 source->ScoutRedrawFlag = true;
                 viewport->ScoutRedrawFlag = true;
                 source->RepaintTiles(0, true);
-                DeselectAllViewports(true);
+                ViewerGrid->DeselectAllViewports(true);
                 mark = DragWindowInUse != nullptr && printImageInSeries(viewport->SeriesSlot, tag) ? tag : 1;
             } else {
                 DragSourceViewer = nullptr;
                 if (viewport == source) {
                     setPrintDropMark(source, false);
-                    DeselectAllViewports(true);
+                    ViewerGrid->DeselectAllViewports(true);
                     markPrintImageActive(source->SeriesSlot, 1);
-                    SelectViewport(source, nullptr, true, true);
+                    ViewerGrid->SelectViewport(source, nullptr, true, true);
                     source->DrawTileFrames();
                     return;
                 }
@@ -214,11 +215,11 @@ void TNEWDATAFORM::DropOnPrintPage(TFORM_MAIN* source)
                                  viewport->TileRows() * viewport->TileCols(), false, viewport, false);
                 copyScoutWithSeries(*this, source->SeriesSlot, destination, viewport);
                 viewport->DropTargetMark = false;
-                DeselectAllViewports(true);
+                ViewerGrid->DeselectAllViewports(true);
                 viewport->UpdateScrollRange();
             }
             markPrintImageActive(viewport->SeriesSlot, mark);
-            SelectViewport(viewport, nullptr, true, true);
+            ViewerGrid->SelectViewport(viewport, nullptr, true, true);
             viewport->RepaintTiles(0, true);
         }
         return;
@@ -262,11 +263,11 @@ void TNEWDATAFORM::DropOnPrintPage(TFORM_MAIN* source)
         if (sourceHasScout)
             copyScoutWithSeries(*this, source->SeriesSlot, destination, viewport);
         viewport->DropTargetMark = false;
-        DeselectAllViewports(true);
+        ViewerGrid->DeselectAllViewports(true);
         markPrintImageActive(destination, 1);
         viewport->ScoutInsetShown = PrintScoutOnSeries;
         viewport->UpdateScrollRange();
-        SelectViewport(viewport, nullptr, true, true);
+        ViewerGrid->SelectViewport(viewport, nullptr, true, true);
         viewport->RepaintTiles(0, true);
     }
 }

@@ -51,7 +51,7 @@ void SetQueryHooks()
     calls.ClearForPatientTree = [](TNEWDATAFORM& form) {
         form.ClearAllViewports();
         form.ClearServerQueues();
-        form.SetTileLayoutOnAllViewports(1);
+        form.ViewerGrid->SetTileLayoutOnAllViewports(1);
     };
     calls.StudyDescriptionText = [](TItemData* data) {
         return NEWDATAFORM != nullptr ? NEWDATAFORM->GetStudyDescriptionText(data) : TQVString();

@@ -248,7 +248,7 @@ void pageSeries(TNEWDATAFORM& form, const PagingStart& start, bool forward)
         LastActiveImage = 1;
         if (DataMan != nullptr && DataMan->IsImageLoaded(last->SeriesSlot, 1))
             DataMan->GetDataChange(last->SeriesSlot, 1)->ActiveImage = true;
-        form.SelectViewport(last, nullptr, true, true);
+        form.ViewerGrid->SelectViewport(last, nullptr, true, true);
         last->DrawTileFrames();
     }
     if (form.PagingPrefetchCall)

@@ -205,7 +205,7 @@ void TStartScreen::RunStartup()
     LogStartupPhase("imaging defaults");
     readImagingDefaults();
     readNetworkBuffers();
-    NEWDATAFORM->SetActiveViewportTileLayout(1);
+    NEWDATAFORM->ViewerGrid->SetActiveViewportTileLayout(1);
     if (UpAppStart && !UseDatabase && !DiscMode && Calls.CheckForUpdate)
         Calls.CheckForUpdate();
     setDefaultCursor();

@@ -172,7 +172,7 @@ void TNEWDATAFORM::ImageLoadHandlerHanging(TElTreeItem* item, TFORM_MAIN* viewer
     if (last != nullptr && last->SeriesSlot != NO_SERIES_SLOT) {
         if (DataChange* first = DataMan->GetDataChange(last->SeriesSlot, 1))
             first->ActiveImage = true;
-        SelectViewport(last, nullptr, true, true);
+        ViewerGrid->SelectViewport(last, nullptr, true, true);
         last->DrawTileFrames();
     }
     itemopen::RepaintActivePage(*this);
@@ -206,7 +206,7 @@ void TNEWDATAFORM::ApplyHangingSetToMonitor(TElTreeItem* studyItem, int32_t moni
         if (viewer->SeriesSlot != NO_SERIES_SLOT)
             ApplyViewportOptions(viewer, ReadViewportOptions(*hangingSet, 1, m));
     }
-    RepaintSyncedViewports();
+    ViewerGrid->RepaintSyncedViewports();
 }
 
 void TNEWDATAFORM::ApplyViewportOptions(TFORM_MAIN* viewer, int32_t options)

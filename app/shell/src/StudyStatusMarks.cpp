@@ -61,7 +61,7 @@ TQVString studyLabel(TNEWDATAFORM& form, const TQVString& modality, const TQVStr
 // shows a series (null when that one is hidden).
 TFORM_MAIN* keywordViewer(TNEWDATAFORM& form)
 {
-    TFORM_MAIN* active = form.GetActiveViewport();
+    TFORM_MAIN* active = form.ViewerGrid->GetActiveViewport();
     if (active != nullptr && ViewerVisible(active) && active->SeriesSlot != NoSeriesSlot)
         return active;
     for (int32_t m = 0; m < MonitorCount && static_cast<size_t>(m) < ViewportGrid.size(); ++m)

@@ -58,7 +58,7 @@ void TNEWDATAFORM::ScrollViewportToImage(TFORM_MAIN* viewer, int32_t image)
 
 void TNEWDATAFORM::AlignViewportBySlicePosition(int32_t referenceSeries, int32_t referenceImage, TFORM_MAIN* viewer)
 {
-    TFORM_MAIN* selected = GetActiveViewport();
+    TFORM_MAIN* selected = ViewerGrid->GetActiveViewport();
     if (viewer == nullptr || DataMan == nullptr)
         return;
     const int32_t series = viewer->SeriesSlot;
@@ -131,7 +131,7 @@ void TNEWDATAFORM::SyncScrollOtherViewports(int32_t series, int32_t image, bool 
 void TNEWDATAFORM::SyncStart()
 {
     QV_LOG(QV_LOG_TRACE, "SyncStart");
-    TFORM_MAIN* selected = GetActiveViewport();
+    TFORM_MAIN* selected = ViewerGrid->GetActiveViewport();
     if (selected == nullptr || DataMan == nullptr || !ViewerVisible(selected) || !IsSeriesLoaded(selected->SeriesSlot))
         return;
     const int32_t series = selected->SeriesSlot;

@@ -2,6 +2,7 @@
 // it makes into other subsystems.
 
 #include "TNEWDATAFORM.h"
+#include "ViewerHooks.h"
 
 #include "CallStudyHandling.h"
 #include "HttpServer.h"
@@ -58,6 +59,7 @@ TNEWDATAFORM::TNEWDATAFORM() : TForm(nullptr)
     OnShow = [this] { FormShow(); };
     EndProcess = [](int exitCode) { ::_exit(exitCode); };
     fillCalls();
+    ViewerGrid = MakeViewerWindowGrid(*this);
     Loader = std::make_shared<SeriesLoader>(
         DataMan, ImagingEntries,
         SeriesLoadingSettings{.AllowCloneHDO = AllowCloneHDO,
@@ -237,7 +239,7 @@ void TNEWDATAFORM::fillCalls()
     c.CheckLinkOwnership = [this] { CheckLinkOwnership(); };
 
     c.DragOverViewports = [this](int32_t x, int32_t y, int32_t code) { DragOverViewports(x, y, code); };
-    c.GetActiveViewport = [this] { return GetActiveViewport(); };
+    c.GetActiveViewport = [this] { return ViewerGrid->GetActiveViewport(); };
     c.ViewerWindowShown = ViewerWindowShown;
     c.DrawLoadingPie = DrawLoadingPie;
     c.ViewerMonitor = ViewerWindowMonitor;

@@ -21,6 +21,7 @@
 #include "TQVString.h"
 #include "TTimer.h"
 #include "ViewerContext.h"
+#include "ViewerWindowGrid.h"
 #include "WinGdiTypes.h"
 #include "WinMessages.h"
 
@@ -451,13 +452,14 @@ public:
     // rectangles of the paint in progress and the scan-line records
     // (ScanlineReset.cpp; filled by TFORM_MAIN::FillScanlineParams).
     ViewerPaintScratch PaintScratch;
+    // The viewer windows together (the selection, the hover, the scout-line
+    // refresh, a tool or a tile layout on every viewport), handed to every
+    // viewer window in its context; made by the constructor over the store,
+    // its calls upward set by it (ViewerGridHooks.cpp).
+    std::shared_ptr<ViewerWindowGrid> ViewerGrid;
 
     // (x, y, code) with code 3344, 3346, 3355, 3356 or 3392.
     void DragOverViewports(int32_t x, int32_t y, int32_t code);
-    // The active viewer window, or null.
-    TFORM_MAIN* GetActiveViewport();
-    // The active viewer window, when shown, gets the tile layout.
-    void SetActiveViewportTileLayout(int32_t tileCode);
     // Page Down / Page Up over the series of the study the viewer shows.
     // The viewer window fills its monitor alone, or the monitor's layout
     // comes back.
@@ -476,14 +478,9 @@ public:
     std::function<void(TFORM_MAIN* viewer)> PagingLoadViewportCall;
     std::function<void()> ShowNavigationWindowCall;
     std::function<void()> PagingPrefetchCall;
-    // The selected viewport moves to the next (previous) visible viewer
-    // window of the viewer table, over every monitor and around; start null:
-    // from the selected viewport. Nothing without a start.
-    void SelectNextViewport(TFORM_MAIN* start);
-    void SelectPreviousViewport(TFORM_MAIN* start);
 
-    // -- monitor layouts and the selected viewport (MonitorLayouts*.cpp,
-    //    SelectedViewport*.cpp). A monitor's layout code is its frame's Tag.
+    // -- monitor layouts (MonitorLayouts*.cpp). A monitor's layout code is
+    //    its frame's Tag.
     // The one entry that changes a monitor's arrangement (monitor -1: the
     // monitor of the selected viewport): codes 0 to 10 go to the regular
     // engine, every other code to the designed one. Not re-entered; never
@@ -500,21 +497,6 @@ public:
     void RemoveLayoutDecorations(int32_t monitor);
     // Mark the pressed layout button on the layout forms.
     void ShowMonitorLayoutButtons(int32_t monitor, int32_t code);
-    void ShowTileLayoutButtons(int32_t tileCode);
-    // Tile layout of one visible viewer (no buttons), and of every shown
-    // viewer of every monitor (scroll ranges and repaints left to the caller).
-    void SetViewportTileLayout(class QObject* viewer, int32_t tileCode);
-    void SetTileLayoutOnAllViewports(int32_t tileCode);
-    // Makes the viewer (ignored unless a TFORM_MAIN) the selected viewport;
-    // tile: the clicked tile or null. Sets LastActiveSeries/LastActiveImage.
-    void SelectViewport(class QObject* viewer, class TImage* tile, bool focus, bool drawFrames);
-    // The second entry of GetActiveViewport.
-    TFORM_MAIN* ActiveViewport();
-    void DeselectAllViewports(bool redraw);
-    // Ends the drags of every other visible viewer (synthetic move -333).
-    void ClearOtherHoverStates(TFORM_MAIN* viewer);
-    void RepaintSyncedViewports();
-    void SyncPaletteForm(TFORM_MAIN* viewer);
     // Releases the series of every viewer of a monitor and empties them.
     void ClearMonitorViewports(int32_t monitor);
     // The viewer windows of the print form's pages, or of its active page
@@ -539,20 +521,6 @@ public:
     std::function<void(class TElTreeItem* item, TFORM_MAIN* viewer, bool flag)> DropLoadCall;
     // Message boxes of the drops; empty member: the application's.
     std::function<int(const TQVString& text, const TQVString& caption)> DropMessageBoxCall;
-    // The control's Left (Top) plus those of its parents: its screen
-    // position, the windows being borderless.
-    int32_t AbsoluteLeft(class QWidget* control);
-    int32_t AbsoluteTop(class QWidget* control);
-    // One step of the walk: adds the control's coordinate, tells whether it
-    // has a parent.
-    bool AddParentLeft(class QWidget* control, int32_t& sum);
-    bool AddParentTop(class QWidget* control, int32_t& sum);
-    // Whether the point lies strictly inside the visible viewer window's
-    // extent, measured from its first tile.
-    bool IsPointOverViewer(class QObject* window, int32_t x, int32_t y);
-    // The first viewer, monitor by monitor and slot 1 to 16, over which the
-    // point lies; null when none.
-    TFORM_MAIN* FindViewerAt(int32_t x, int32_t y);
     // Marks the print viewport of the active page under (x + width / 2,
     // y + height / 2) as drop target (found set) and clears the others.
     void HighlightPrintViewports(int32_t x, int32_t y, bool& found, int32_t height, int32_t width);
@@ -578,19 +546,6 @@ public:
     // The magnifier's content from the first tile of the viewer under it.
     void RepaintMagnifierFrom(TFORM_MAIN* viewer, int32_t x, int32_t y);
     // Tools and presets across viewports (ToolsAcrossViewports.cpp).
-    // The tool on every viewer of every monitor, shown or not, and on the
-    // print pages' viewers.
-    void SetToolOnAllViewports(int32_t tool);
-    // Tool 0 everywhere, the drawing state closed and the angle, distance
-    // and area of the last measurement cleared.
-    void ResetMouseTool();
-    // The first visible viewer without a series on the monitor (-1 or past
-    // the last monitor: on any monitor); null when none.
-    TFORM_MAIN* FindFreeViewport(int32_t monitor);
-    // Repaints the scout lines of the other viewports after the image of one
-    // changed (exceptSeries -1: none; repainted: the viewers repainted are
-    // added, or null).
-    void RefreshScoutLines(int32_t exceptSeries, std::vector<TFORM_MAIN*>* repainted);
     // Entry n (from 0) of each image's window list, or a typed window, on
     // the selected viewport or, with SyncCW, on every synchronised one.
     void ApplyImageWindowPreset(int32_t n);
@@ -680,9 +635,6 @@ public:
     // the side panels hidden. With HideTopMenu: every menu band hidden.
     void HideSidePanels();
     void HideTopForms();
-    // Every viewer of every monitor showing the series repaints the tile of
-    // the image (with the given smooth flag); nothing for slot 999.
-    void RepaintImageEverywhere(int32_t series, int32_t image, bool smooth);
     // The Loader's prefetch around image 1 of every shown series, the
     // loading-busy flag lifted for these calls only.
     void PrefetchShownSeries();

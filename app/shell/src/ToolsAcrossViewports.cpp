@@ -1,21 +1,19 @@
-// Operations of the controller form that apply one action to many viewer
-// windows: the mouse tool, the free viewport, the scout-line refresh and the
-// window presets with the window presets forms' lists.
+// Operations of the controller form that apply a window preset to many viewer
+// windows, with the window presets forms' lists (the mouse tool, the free
+// viewport and the scout-line refresh are the viewer windows together's,
+// ViewerGridAcross.cpp).
 
 #include "MonitorLayouts.h"
 
 #include "ControllerGlobals.h"
 #include "ImageStoreRecords.h"
 #include "ImageStoreState.h"
-#include "LayoutPrintCalls.h"
 #include "MouseToolState.h"
 #include "SettingsGlobals.h"
 #include "TChangeCWForm.h"
 #include "TDataMan.h"
 #include "TElTree.h"
 #include "TFORM_MAIN.h"
-#include "TFORM_MAIN_Repaint.h"
-#include "TImagePrinter.h"
 #include "TNEWDATAFORM.h"
 #include "TNEWPANELFORM.h"
 #include "TTimer.h"
@@ -24,16 +22,6 @@
 #include <vector>
 
 namespace {
-
-// The viewer windows of the print form's pages.
-std::vector<TFORM_MAIN*> printPageViewers(TNEWDATAFORM& form)
-{
-    if (form.PrintPageViewersCall)
-        return form.PrintPageViewersCall(false);
-    if (ImagePrinter == nullptr)
-        return {};
-    return PrintFormPageViewers(false);
-}
 
 template <class Visit>
 void forEachGridViewer(Visit&& visit)
@@ -46,17 +34,12 @@ void forEachGridViewer(Visit&& visit)
     }
 }
 
-bool showsScoutLines(const SerieBilder& record)
-{
-    return record.ShowScoutLines || record.ShowAllScoutLines;
-}
-
 // The targets of a window change: the selected viewport, or with SyncCW on a
 // synchronised series every visible synchronised viewer; each with its
 // cached paint surface released. Empty when nothing is selected.
 std::vector<TFORM_MAIN*> windowTargets(TNEWDATAFORM& form)
 {
-    TFORM_MAIN* selected = form.GetActiveViewport();
+    TFORM_MAIN* selected = form.ViewerGrid->GetActiveViewport();
     if (selected == nullptr || !ViewerVisible(selected) || !form.IsSeriesLoaded(selected->SeriesSlot))
         return {};
     selected->FreePaintDC();
@@ -113,80 +96,6 @@ std::string windowTypeText(const VoiLutParam& entry)
 }
 
 } // namespace
-
-void TNEWDATAFORM::SetToolOnAllViewports(int32_t tool)
-{
-    forEachGridViewer([tool](int32_t, TFORM_MAIN* viewer) { viewer->SetMouseStatus(tool, nullptr); });
-    const std::vector<TFORM_MAIN*> printed = printPageViewers(*this);
-    for (auto it = printed.rbegin(); it != printed.rend(); ++it) {
-        if (*it != nullptr)
-            (*it)->SetMouseStatus(tool, nullptr);
-    }
-}
-
-void TNEWDATAFORM::ResetMouseTool()
-{
-    SetToolOnAllViewports(0);
-    LastDrawPoint = DrawPoint{};
-    LastMeasurement[MeasuredAngle] = 0.0f;
-    LastMeasurement[MeasuredDistance] = 0.0f;
-    LastMeasurement[MeasuredArea] = 0.0f;
-}
-
-TFORM_MAIN* TNEWDATAFORM::FindFreeViewport(int32_t monitor)
-{
-    const bool all = monitor == -1 || monitor >= MonitorCount;
-    for (int32_t m = 0; m < static_cast<int32_t>(ViewportGrid.size()); ++m) {
-        if (!all && m != monitor)
-            continue;
-        for (TFORM_MAIN* viewer : ViewportGrid[static_cast<size_t>(m)]) {
-            if (viewer != nullptr && viewer->SeriesSlot == NO_SERIES_SLOT && ViewerVisible(viewer))
-                return viewer;
-        }
-    }
-    return nullptr;
-}
-
-void TNEWDATAFORM::RefreshScoutLines(int32_t exceptSeries, std::vector<TFORM_MAIN*>* repainted)
-{
-    if (DataMan == nullptr)
-        return;
-    auto qualifies = [&](TFORM_MAIN* viewer) {
-        const int32_t series = viewer->SeriesSlot;
-        if (!IsSeriesLoaded(series) || series == exceptSeries)
-            return false;
-        const SerieBilder* record = DataMan->HasSerieBilder(series);
-        if (record == nullptr || !showsScoutLines(*record) || record->MammoSide != 0)
-            return false;
-        return series != LastActiveSeries || viewer->ScoutRedrawFlag;
-    };
-    forEachGridViewer([&](int32_t, TFORM_MAIN* viewer) {
-        if (!ViewerVisible(viewer) || !qualifies(viewer))
-            return;
-        if (!ScrollGoodQualityEx && !ScoutRedrawAsynchrone)
-            viewer->Smooth = false;
-        viewer->RepaintTiles(0, true);
-        if (repainted != nullptr)
-            repainted->push_back(viewer);
-        if (!ScrollGoodQualityEx) {
-            viewer->ScrollTimerSmooth->SetEnabled(false);
-            viewer->ScrollTimerSmooth->SetEnabled(true);
-        }
-    });
-    if (TFORM_MAIN* selected = GetActiveViewport(); selected != nullptr && AutoScrollMultiPart) {
-        if (SyncPartnerViewportCall)
-            SyncPartnerViewportCall(selected);
-        else
-            SyncPartnerViewport(selected);
-    }
-    for (TFORM_MAIN* viewer : printPageViewers(*this)) {
-        if (viewer == nullptr || !qualifies(viewer))
-            continue;
-        viewer->RepaintTiles(0, true);
-        if (repainted != nullptr)
-            repainted->push_back(viewer);
-    }
-}
 
 void TNEWDATAFORM::ApplyImageWindowPreset(int32_t n)
 {
@@ -247,7 +156,7 @@ void TNEWDATAFORM::FillImageWindowList(QObject* formObject)
     auto* form = dynamic_cast<TChangeCWForm*>(formObject);
     if (form == nullptr || form->ElTree2 == nullptr || DataMan == nullptr)
         return;
-    TFORM_MAIN* selected = GetActiveViewport();
+    TFORM_MAIN* selected = ViewerGrid->GetActiveViewport();
     if (selected == nullptr || !ViewerVisible(selected) || !IsImageLoaded(selected->SeriesSlot, selected->CurrentImage))
         return;
     const DataChange* change = DataMan->HasDataChange(selected->SeriesSlot, selected->CurrentImage);

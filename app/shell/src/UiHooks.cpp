@@ -58,7 +58,7 @@ void SetUiHooks()
     };
     c.SetActiveViewportTileLayout = [](int32_t code) {
         if (NEWDATAFORM != nullptr)
-            NEWDATAFORM->SetActiveViewportTileLayout(code);
+            NEWDATAFORM->ViewerGrid->SetActiveViewportTileLayout(code);
     };
     c.ShowMonitorLayoutButtons = [](int32_t monitor, int32_t code) {
         if (NEWDATAFORM != nullptr)

@@ -46,36 +46,14 @@ public:
 
     TQVString RemoveDoubleBlanks(const TQVString& text) override { return form().RemoveDoubleBlanks(text); }
 
-    TFORM_MAIN* GetActiveViewport() override { return form().GetActiveViewport(); }
-    void SelectViewport(QObject* viewer, TImage* tile, bool focus, bool drawFrames) override
-    {
-        form().SelectViewport(viewer, tile, focus, drawFrames);
-    }
-    void SelectNextViewport(TFORM_MAIN* start) override { form().SelectNextViewport(start); }
-    void SelectPreviousViewport(TFORM_MAIN* start) override { form().SelectPreviousViewport(start); }
-    TFORM_MAIN* FindViewerAt(int32_t x, int32_t y) override { return form().FindViewerAt(x, y); }
-    void ClearOtherHoverStates(TFORM_MAIN* viewer) override { form().ClearOtherHoverStates(viewer); }
-    void RepaintSyncedViewports() override { form().RepaintSyncedViewports(); }
-    void RepaintImageEverywhere(int32_t series, int32_t image, bool smooth) override
-    {
-        form().RepaintImageEverywhere(series, image, smooth);
-    }
-    void RefreshScoutLines(int32_t exceptSeries, std::vector<TFORM_MAIN*>* repainted) override
-    {
-        form().RefreshScoutLines(exceptSeries, repainted);
-    }
-    void SetToolOnAllViewports(int32_t tool) override { form().SetToolOnAllViewports(tool); }
-    void ResetMouseTool() override { form().ResetMouseTool(); }
     void scrollToDot(QObject* viewer, int32_t x, int32_t y, int32_t series, int32_t image, bool mark) override
     {
         form().scrollToDot(viewer, x, y, series, image, mark);
     }
     void HideSidePanels() override { form().HideSidePanels(); }
     void HideTopForms() override { form().HideTopForms(); }
-    int32_t AbsoluteLeft(QWidget* control) override { return form().AbsoluteLeft(control); }
-    int32_t AbsoluteTop(QWidget* control) override { return form().AbsoluteTop(control); }
 
-private:
+  private:
     static TNEWDATAFORM& form() { return *NEWDATAFORM; }
 };
 
@@ -90,6 +68,7 @@ ViewerContext ViewerWindowContext()
     context.Store = &DataMan;
     context.Imaging = &form.ImagingEntries;
     context.Scratch = &form.PaintScratch;
+    context.Grid = form.ViewerGrid;
     context.Loader = ViewerImageLoading(form.Loader);
     context.OverlayLayouts = &form.OverlayLayouts();
     context.IsMammography = [](TItemData* item) { return studytree::IsMammoItem(item); };
@@ -103,6 +82,9 @@ void SetViewerHooks()
     calls.Controller = []() -> IViewerController* {
         static ControllerForViewers controller;
         return NEWDATAFORM != nullptr ? &controller : nullptr;
+    };
+    calls.Grid = []() -> ViewerWindowGrid* {
+        return NEWDATAFORM != nullptr ? NEWDATAFORM->ViewerGrid.get() : nullptr;
     };
     calls.WindowContext = [] { return ViewerWindowContext(); };
     calls.NavigationWindow = []() -> QWidget* { return NavigationForm; };
@@ -181,6 +163,7 @@ void AddViewerHookStates(std::vector<LayerHookState>& states)
     const ViewerUpwardCalls& calls = ViewerUpCalls;
     const std::pair<const char*, bool> viewer[] = {
         DEVODIR_HOOK_STATE(calls, Controller),
+        DEVODIR_HOOK_STATE(calls, Grid),
         DEVODIR_HOOK_STATE(calls, WindowContext),
         DEVODIR_HOOK_STATE(calls, NavigationWindow),
         DEVODIR_HOOK_STATE(calls, DensityWindowShown),
@@ -203,4 +186,6 @@ void AddViewerHookStates(std::vector<LayerHookState>& states)
         DEVODIR_HOOK_STATE(calls, SlabBlend),
     };
     AddHookStates<ViewerUpwardCalls>(states, "ViewerUpCalls", viewer);
+    if (NEWDATAFORM != nullptr && NEWDATAFORM->ViewerGrid)
+        AddViewerGridHookStates(*NEWDATAFORM->ViewerGrid, states);
 }

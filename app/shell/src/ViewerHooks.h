@@ -5,7 +5,11 @@
 #include "LayerHooks.h"
 #include "ViewerContext.h"
 
+#include <memory>
 #include <vector>
+
+class TNEWDATAFORM;
+class ViewerWindowGrid;
 
 // Sets ViewerUpCalls (the controller form, navigation, density, menu band and
 // print windows as the viewer windows and their own forms reach them).
@@ -16,3 +20,8 @@ void SetViewerHooks();
 ViewerContext ViewerWindowContext();
 // ViewerUpCalls' hooks by name and whether each is set.
 void AddViewerHookStates(std::vector<LayerHookState>& states);
+// The controller form's viewer windows together, made over the store with
+// their calls upward set (ViewerGridHooks.cpp).
+std::shared_ptr<ViewerWindowGrid> MakeViewerWindowGrid(TNEWDATAFORM& form);
+// The grid's calls by name and whether each is set.
+void AddViewerGridHookStates(const ViewerWindowGrid& grid, std::vector<LayerHookState>& states);

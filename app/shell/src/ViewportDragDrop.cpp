@@ -73,53 +73,6 @@ void markImageActive(int32_t series, int32_t image)
 
 } // namespace
 
-bool TNEWDATAFORM::AddParentLeft(QWidget* control, int32_t& sum)
-{
-    sum += control->x();
-    return control->parentWidget() != nullptr;
-}
-
-bool TNEWDATAFORM::AddParentTop(QWidget* control, int32_t& sum)
-{
-    sum += control->y();
-    return control->parentWidget() != nullptr;
-}
-
-int32_t TNEWDATAFORM::AbsoluteLeft(QWidget* control)
-{
-    int32_t sum = 0;
-    for (QWidget* c = control; c != nullptr && AddParentLeft(c, sum); c = c->parentWidget()) {
-    }
-    return sum;
-}
-
-int32_t TNEWDATAFORM::AbsoluteTop(QWidget* control)
-{
-    int32_t sum = 0;
-    for (QWidget* c = control; c != nullptr && AddParentTop(c, sum); c = c->parentWidget()) {
-    }
-    return sum;
-}
-
-bool TNEWDATAFORM::IsPointOverViewer(QObject* window, int32_t x, int32_t y)
-{
-    auto* viewer = dynamic_cast<TFORM_MAIN*>(window);
-    if (viewer == nullptr || !viewer->isVisible() || viewer->PAN_TEMP_1 == nullptr)
-        return false;
-    const int32_t left = AbsoluteLeft(viewer->PAN_TEMP_1);
-    const int32_t top = AbsoluteTop(viewer->PAN_TEMP_1);
-    return left < x && x < left + viewer->width() && top < y && y < top + viewer->height();
-}
-
-TFORM_MAIN* TNEWDATAFORM::FindViewerAt(int32_t x, int32_t y)
-{
-    for (TFORM_MAIN* viewer : dragViewers()) {
-        if (IsPointOverViewer(viewer, x, y))
-            return viewer;
-    }
-    return nullptr;
-}
-
 void TNEWDATAFORM::DragOverViewports(int32_t x, int32_t y, int32_t code)
 {
     int32_t width = 0;
@@ -152,7 +105,7 @@ void TNEWDATAFORM::DragOverViewports(int32_t x, int32_t y, int32_t code)
     if (code == SeriesDragCode || code == ViewportDragCode || code == MagnifierMoveCode) {
         HighlightPrintViewports(x, y, found, height, width);
         for (TFORM_MAIN* viewer : dragViewers()) {
-            if (found || !IsPointOverViewer(viewer, hitX, hitY)) {
+            if (found || !ViewerGrid->IsPointOverViewer(viewer, hitX, hitY)) {
                 setDropMark(viewer, false);
                 continue;
             }
@@ -166,7 +119,7 @@ void TNEWDATAFORM::DragOverViewports(int32_t x, int32_t y, int32_t code)
 
     if (code == SeriesDropCode) {
         for (TFORM_MAIN* viewer : dragViewers()) {
-            if (found || !IsPointOverViewer(viewer, hitX, hitY)) {
+            if (found || !ViewerGrid->IsPointOverViewer(viewer, hitX, hitY)) {
                 setDropMark(viewer, false);
                 continue;
             }
@@ -203,7 +156,7 @@ void TNEWDATAFORM::DragOverViewports(int32_t x, int32_t y, int32_t code)
             if (found)
                 DropOnPrintPage(DragSourceViewer);
             for (TFORM_MAIN* viewer : dragViewers()) {
-                if (found || !IsPointOverViewer(viewer, hitX, hitY)) {
+                if (found || !ViewerGrid->IsPointOverViewer(viewer, hitX, hitY)) {
                     setDropMark(viewer, false);
                     continue;
                 }
@@ -231,7 +184,7 @@ void TNEWDATAFORM::DropViewportOnViewer(TFORM_MAIN* target)
     if (source == target) {
         // Its series and scroll position stay; it is selected.
         target->DropTargetMark = false;
-        SelectViewport(target, nullptr, true, true);
+        ViewerGrid->SelectViewport(target, nullptr, true, true);
         return;
     }
     const int32_t sourcePosition = source->ScrollBar1->Position();
@@ -250,7 +203,7 @@ void TNEWDATAFORM::DropViewportOnViewer(TFORM_MAIN* target)
     target->UpdateScrollRange();
     target->ScrollBar1->SetPosition(sourcePosition);
     target->ScoutRedrawFlag = true;
-    SelectViewport(target, nullptr, true, true);
+    ViewerGrid->SelectViewport(target, nullptr, true, true);
     markImageActive(target->SeriesSlot, mark);
     target->RepaintTiles(0, true);
 }
@@ -262,8 +215,8 @@ void TNEWDATAFORM::RepaintMagnifierFrom(TFORM_MAIN* viewer, int32_t x, int32_t y
         return;
     TImage* first = viewer->PAN_TEMP_1;
     if (x != 0 || y != 0) {
-        Magnifier.CentreX = x - AbsoluteLeft(first) + MagGlasWidth / 2;
-        Magnifier.CentreY = y - AbsoluteTop(first) + MagGlasHeight / 2;
+        Magnifier.CentreX = x - ViewerGrid->AbsoluteLeft(first) + MagGlasWidth / 2;
+        Magnifier.CentreY = y - ViewerGrid->AbsoluteTop(first) + MagGlasHeight / 2;
     }
     Magnifier.Series = viewer->SeriesSlot;
     Magnifier.Image = viewer->TileImageIndex(first);

@@ -140,20 +140,6 @@ void TNEWDATAFORM::HideTopForms()
 
 // ---- repainting one image --------------------------------------------------
 
-void TNEWDATAFORM::RepaintImageEverywhere(int32_t series, int32_t image, bool smooth)
-{
-    if (series == NO_SERIES_SLOT)
-        return;
-    forEachViewer([&](TFORM_MAIN* viewer) {
-        if (viewer->SeriesSlot != series)
-            return;
-        viewer->Smooth = smooth;
-        const int32_t tile = viewer->TileOfImage(image);
-        if (tile > 0)
-            viewer->RepaintTile(tile, image);
-    });
-}
-
 // ---- prefetching -----------------------------------------------------------
 
 void TNEWDATAFORM::PrefetchShownSeries()
@@ -191,7 +177,7 @@ void TNEWDATAFORM::ClearAllViewports()
 
 void TNEWDATAFORM::DeleteActiveImage()
 {
-    TFORM_MAIN* viewer = GetActiveViewport();
+    TFORM_MAIN* viewer = ViewerGrid->GetActiveViewport();
     if (viewer == nullptr || viewer->Loading)
         return;
     const int32_t series = viewer->SeriesSlot;
@@ -208,13 +194,13 @@ void TNEWDATAFORM::DeleteActiveImage()
     viewer->ScoutRedrawFlag = true;
     viewer->UpdateScrollRange();
     viewer->RepaintTiles(1, true);
-    RefreshScoutLines(-1, nullptr);
+    ViewerGrid->RefreshScoutLines(-1, nullptr);
 }
 
 void TNEWDATAFORM::UnLoadSeries()
 {
     QV_LOG(QV_LOG_TRACE, "ExecDeleteSeries");
-    TFORM_MAIN* viewer = GetActiveViewport();
+    TFORM_MAIN* viewer = ViewerGrid->GetActiveViewport();
     if (viewer == nullptr || viewer->Loading)
         return;
     const int32_t series = viewer->SeriesSlot;

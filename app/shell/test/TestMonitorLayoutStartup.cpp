@@ -55,5 +55,5 @@ TEST_F(LayoutFixture, TwoMonitorsStartedWithVPstart3ShowTheirViewersInTheGrid)
     }
     // The start-up ends with monitor 1 laid out last: its first viewer is
     // the selected viewport.
-    EXPECT_EQ(form->GetActiveViewport(), V(1, 0));
+    EXPECT_EQ(form->ViewerGrid->GetActiveViewport(), V(1, 0));
 }

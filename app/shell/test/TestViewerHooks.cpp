@@ -106,7 +106,7 @@ TEST_F(ViewerHooksTest, TheSelectedViewportAndImagingLibraryAreTheControllerForm
         EXPECT_EQ(ControllerActiveViewport(), nullptr);
         page.Selected = true;
         EXPECT_EQ(ControllerActiveViewport(), &page);
-        EXPECT_EQ(ControllerActiveViewport(), form.GetActiveViewport());
+        EXPECT_EQ(ControllerActiveViewport(), form.ViewerGrid->GetActiveViewport());
         form.PrintPageViewersCall = nullptr;
         EXPECT_EQ(ControllerImagingEntries(), &form.ImagingEntries);
     }

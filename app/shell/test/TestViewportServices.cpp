@@ -364,7 +364,7 @@ TEST_F(Viewports, RepaintImageEverywherePaintsTheTileShowingIt)
     }
     const QColor background(10, 120, 200);
 
-    form->RepaintImageEverywhere(2, 3, false);
+    form->ViewerGrid->RepaintImageEverywhere(2, 3, false);
     EXPECT_FALSE(a->Smooth);
     EXPECT_FALSE(b->Smooth);
     EXPECT_TRUE(other->Smooth);
@@ -377,8 +377,8 @@ TEST_F(Viewports, RepaintImageEverywherePaintsTheTileShowingIt)
 
     // An image off the screen and slot 999 paint nothing.
     a->ClearTileBitmaps();
-    form->RepaintImageEverywhere(2, 8, true);
-    form->RepaintImageEverywhere(NO_SERIES_SLOT, 1, true);
+    form->ViewerGrid->RepaintImageEverywhere(2, 8, true);
+    form->ViewerGrid->RepaintImageEverywhere(NO_SERIES_SLOT, 1, true);
     for (int32_t t = 1; t <= 4; ++t)
         EXPECT_EQ(centre(a->FindTile(t)), background) << t;
 }

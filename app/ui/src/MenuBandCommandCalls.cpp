@@ -12,6 +12,7 @@
 #include "UiControllerCalls.h"
 #include "ViewerCalls.h"
 #include "ViewerControllerCalls.h"
+#include "ViewerWindowGrid.h"
 #include "WinGuiThread.h"
 
 #include <QCoreApplication>
@@ -39,8 +40,8 @@ MenuBandCommandCalls::MenuBandCommandCalls()
     FreePaintDC = [](TFORM_MAIN* viewer) { viewer->FreePaintDC(); };
     RepaintTiles = [](TFORM_MAIN* viewer) { viewer->RepaintTiles(0, true); };
     SelectViewport = [](TFORM_MAIN* viewer) {
-        if (IViewerController* controller = ViewerController())
-            controller->SelectViewport(viewer, nullptr, true, true);
+        if (ViewerWindowGrid* grid = ControllerViewerGrid())
+            grid->SelectViewport(viewer, nullptr, true, true);
     };
     RequestAllImages = [](TFORM_MAIN* viewer) { viewer->RequestAllImages(); };
 
@@ -56,12 +57,12 @@ MenuBandCommandCalls::MenuBandCommandCalls()
     };
 
     SetToolOnAllViewports = [](int32_t tool) {
-        if (IViewerController* controller = ViewerController())
-            controller->SetToolOnAllViewports(tool);
+        if (ViewerWindowGrid* grid = ControllerViewerGrid())
+            grid->SetToolOnAllViewports(tool);
     };
     ResetMouseTool = [] {
-        if (IViewerController* controller = ViewerController())
-            controller->ResetMouseTool();
+        if (ViewerWindowGrid* grid = ControllerViewerGrid())
+            grid->ResetMouseTool();
     };
     SetMonitorLayout = [](int32_t monitor, int32_t code) { ::SetMonitorLayout(monitor, code); };
     UpdateWindowPresetForms = [] {

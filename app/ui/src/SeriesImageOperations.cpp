@@ -28,6 +28,7 @@
 #include "TFORM_MAIN_Repaint.h"
 #include "TImage.h"
 #include "ViewerControllerCalls.h"
+#include "ViewerWindowGrid.h"
 
 #include <algorithm>
 #include <cmath>
@@ -218,8 +219,8 @@ void Zoom(bool hundred)
     // what is selected.
     TFORM_MAIN* active = ActiveViewer();
     ToolRestorePending = false;
-    if (IViewerController* controller = ViewerController())
-        controller->SetToolOnAllViewports(0);
+    if (ViewerWindowGrid* grid = ControllerViewerGrid())
+        grid->SetToolOnAllViewports(0);
     if (active == nullptr || !ViewerVisible(active) || !HasSeries(active) || DataMan == nullptr)
         return;
     RunOnTargets(active, AfterChange::FullQuality, [hundred](TFORM_MAIN* target) { ZoomSeries(target, hundred); });
@@ -231,8 +232,8 @@ void DeleteAllAnnotations()
     CurrentAnnotation = nullptr;
     TFORM_MAIN* active = ActiveViewer();
     ToolRestorePending = false;
-    if (IViewerController* controller = ViewerController())
-        controller->SetToolOnAllViewports(0);
+    if (ViewerWindowGrid* grid = ControllerViewerGrid())
+        grid->SetToolOnAllViewports(0);
     if (active == nullptr || !ViewerVisible(active) || DataMan == nullptr)
         return;
     const int32_t series = active->SeriesSlot;
@@ -269,8 +270,8 @@ void DeleteAllAnnotations()
     active->Smooth = true;
     active->FreePaintDC();
     active->RepaintTiles(0, true);
-    if (IViewerController* controller = ViewerController())
-        controller->SelectViewport(active, nullptr, true, true);
+    if (ViewerWindowGrid* grid = ControllerViewerGrid())
+        grid->SelectViewport(active, nullptr, true, true);
 }
 
 } // namespace seriesimageops

@@ -202,13 +202,13 @@ TEST_F(LayoutButtons, ATileButtonActsOnTheActiveViewportWhereverItStands)
 {
     TVPControls controls(nullptr);
     controls.Tag = 1;
-    form->DeselectAllViewports(false);
+    form->ViewerGrid->DeselectAllViewports(false);
     const std::vector<int32_t> before = tileCodes();
     controls.SpeedButton8->click();
     EXPECT_EQ(tileCodes(), before) << "no active viewport: nothing changes";
 
     // The active viewport is on monitor 0, the buttons' Tag says 1.
-    form->SelectViewport(V(0, 2), nullptr, false, false);
+    form->ViewerGrid->SelectViewport(V(0, 2), nullptr, false, false);
     controls.SpeedButton4->click();
     EXPECT_EQ(V(0, 2)->TileLayoutCode, 5);
     controls.SpeedButton15->click();
@@ -238,7 +238,7 @@ TEST_F(LayoutButtons, TheSidePanelOfTheSecondMonitorActsOnTheSecondMonitor)
     EXPECT_NE(visibleTwins(*firstButtons, true), std::vector<std::string>{"BUTTON_3X3sel"});
 
     // A tile layout is marked on every panel.
-    form->SelectViewport(V(1, 0), nullptr, false, false);
+    form->ViewerGrid->SelectViewport(V(1, 0), nullptr, false, false);
     secondButtons->SpeedButton6->click();
     EXPECT_EQ(visibleTwins(*firstButtons, false), std::vector<std::string>{"SpeedButton14"});
     EXPECT_EQ(visibleTwins(*secondButtons, false), std::vector<std::string>{"SpeedButton14"});
@@ -282,8 +282,8 @@ TEST_F(LayoutPopup, ShowsOnePagePerMonitorAndSelectsThePageOfItsTag)
     EXPECT_EQ(SkinOf(popup.get())->GlyphNumber(), 530);
     EXPECT_EQ(popup->Caption(), "Viewports");
 
-    form->SelectViewport(V(0, 0), nullptr, false, false);
-    form->SetActiveViewportTileLayout(5);
+    form->ViewerGrid->SelectViewport(V(0, 0), nullptr, false, false);
+    form->ViewerGrid->SetActiveViewportTileLayout(5);
     Frame(1)->Tag = 12;   // a designed layout
     popup->Tag = 1;
     popup->Show();

@@ -1262,10 +1262,10 @@ public:
     void WriteWindowToImage(int32_t series, int32_t image, int32_t width, int32_t centre);
 
     // ---- monitor layouts and the selected viewport --------------------------
-    // The controller form lays the windows out and moves the selection
-    // (MonitorLayouts*.cpp, SelectedViewport.cpp); they use the bounds, the
-    // Selected and ScoutRedrawFlag fields, the tile layout and the scroll bar
-    // above and need no members of their own.
+    // The controller form lays the windows out (MonitorLayouts*.cpp) and the
+    // viewer windows together move the selection (ViewerGridSelection.cpp);
+    // they use the bounds, the Selected and ScoutRedrawFlag fields, the tile
+    // layout and the scroll bar above and need no members of their own.
 
     // ---- display bitmaps and window values ----------------------------------
 

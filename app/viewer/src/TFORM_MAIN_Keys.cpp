@@ -4,11 +4,11 @@
 
 #include "TFORM_MAIN.h"
 
-#include "QVAnnotationPointList.h"
 #include "ControllerGlobals.h"
 #include "Cp1252.h"
 #include "MagnifierState.h"
 #include "MouseToolState.h"
+#include "QVAnnotationPointList.h"
 #include "SettingsGlobals.h"
 #include "TApplication.h"
 #include "TChangeMagGlasForm.h"
@@ -18,6 +18,7 @@
 #include "TTimer.h"
 #include "ViewerControllerCalls.h"
 #include "ViewerStoreAccess.h"
+#include "ViewerWindowGrid.h"
 #include "WinEvent.h"
 #include "WinKeyState.h"
 #include "WinTime.h"
@@ -27,6 +28,7 @@
 #include <QCursor>
 #include <QKeyEvent>
 #include <QWheelEvent>
+#include <memory>
 
 #include <algorithm>
 #include <cstdlib>
@@ -117,11 +119,11 @@ void TFORM_MAIN::FreeDrawingBackground()
 void TFORM_MAIN::FormKeyDown(uint16_t& key, Qt::KeyboardModifiers shift)
 {
     if (key == KeyTab) {
-        if (IViewerController* controller = ViewerController()) {
+        if (const std::shared_ptr<ViewerWindowGrid> grid = Context.Grid.lock()) {
             if ((GetAsyncKeyState(VirtualKeyShift) & 0x8000) != 0)
-                controller->SelectPreviousViewport(nullptr);
+                grid->SelectPreviousViewport(nullptr);
             else
-                controller->SelectNextViewport(nullptr);
+                grid->SelectNextViewport(nullptr);
         }
         // Auto-repeated presses must not race through the viewports. The
         // pause is an event wait, which serves the cine threads' steps.
@@ -133,8 +135,8 @@ void TFORM_MAIN::FormKeyDown(uint16_t& key, Qt::KeyboardModifiers shift)
         return;
     }
     if (key == KeyEscape) {
-        if (IViewerController* controller = ViewerController())
-            controller->ResetMouseTool();
+        if (const std::shared_ptr<ViewerWindowGrid> grid = Context.Grid.lock())
+            grid->ResetMouseTool();
         ResetAnnotationState();
         RepaintTiles(0, true);
         key = 0;
@@ -276,8 +278,8 @@ void TFORM_MAIN::wheelEvent(QWheelEvent* event)
 
 void TFORM_MAIN::FormMouseWheel(Qt::KeyboardModifiers shift, int32_t wheelDelta, QPoint pos, bool& handled)
 {
-    IViewerController* controller = ViewerController();
-    TFORM_MAIN* under = controller != nullptr ? controller->FindViewerAt(pos.x(), pos.y()) : nullptr;
+    const std::shared_ptr<ViewerWindowGrid> grid = Context.Grid.lock();
+    TFORM_MAIN* under = grid != nullptr ? grid->FindViewerAt(pos.x(), pos.y()) : nullptr;
     if (ScrollKillAnnotation) {
         ResetAnnotationState();
         LastMeasurement[MeasuredAngle] = 0.0f;
@@ -290,14 +292,14 @@ void TFORM_MAIN::FormMouseWheel(Qt::KeyboardModifiers shift, int32_t wheelDelta,
     if (under != nullptr && !MagnifierDrag) {
         if (ScrollFocusHandlingNeu) {
             if (!under->Selected) {
-                controller->SelectViewport(under, nullptr, true, true);
+                grid->SelectViewport(under, nullptr, true, true);
                 handled = true;
                 return;
             }
         } else if (under != this) {
             if (Store() == nullptr || !Store()->IsSeriesLoaded(under->SeriesSlot))
                 return;
-            controller->SelectViewport(under, nullptr, true, true);
+            grid->SelectViewport(under, nullptr, true, true);
             handled = true;
             return;
         }

@@ -22,6 +22,7 @@
 #include "ViewerControllerCalls.h"
 #include "ViewerStoreAccess.h"
 #include "ViewerTruncation.h"
+#include "ViewerWindowGrid.h"
 #include "WinCursorPos.h"
 #include "WindowKinds.h"
 #include "WindowValues.h"
@@ -29,6 +30,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <set>
 #include <utility>
 
@@ -121,6 +123,7 @@ bool TFORM_MAIN::DragObjectInMemory(int32_t series, int32_t image)
 void TFORM_MAIN::PAN_TEMP_1_MouseMove(TImage* sender, TShiftState shift, int32_t x, int32_t y)
 {
     IViewerController* controller = ViewerController();
+    const std::shared_ptr<ViewerWindowGrid> grid = Context.Grid.lock();
     // While the zoom repeats, moves are not looked at (the repeat stands for
     // a loop that processes no input).
     if (ZoomWhileHeldRunning())
@@ -145,9 +148,9 @@ void TFORM_MAIN::PAN_TEMP_1_MouseMove(TImage* sender, TShiftState shift, int32_t
             controller->HideSidePanels();
         if (HideTopMenu)
             controller->HideTopForms();
-        if (x != SyntheticMoveCoordinate && y != SyntheticMoveCoordinate)
-            controller->ClearOtherHoverStates(this);
     }
+    if (grid != nullptr && x != SyntheticMoveCoordinate && y != SyntheticMoveCoordinate)
+        grid->ClearOtherHoverStates(this);
     UpdateDensityReadout(tile, x, y);
 
     if (MoveAnnotationGesture(tile, shift, x, y))
@@ -202,7 +205,7 @@ void TFORM_MAIN::MoveCursor3D(TImage* tile, int32_t x, int32_t y)
 
 void TFORM_MAIN::MoveMagnifierOpen(TImage* tile, int32_t x, int32_t y)
 {
-    IViewerController* controller = ViewerController();
+    const std::shared_ptr<ViewerWindowGrid> grid = Context.Grid.lock();
     const int32_t image = TileImageIndex(tile);
     if (DragStartX == -1 && DragStartY == -1) {
         if (!DragObjectInMemory(SeriesSlot, image))
@@ -223,14 +226,14 @@ void TFORM_MAIN::MoveMagnifierOpen(TImage* tile, int32_t x, int32_t y)
     Magnifier.TileWidth = PAN_TEMP_1->width();
     Magnifier.TileHeight = PAN_TEMP_1->height();
     TChangeMagGlasForm* magnifier = ChangeMagGlasForm;
-    if (magnifier == nullptr || controller == nullptr)
+    if (magnifier == nullptr || grid == nullptr)
         return;
     Magnifier.Width = MagGlasWidth;
     Magnifier.Height = MagGlasHeight;
     const int32_t width = std::max(MagGlasWidth, 1);
     const int32_t height = std::max(MagGlasHeight, 1);
-    const int32_t left = x + controller->AbsoluteLeft(tile) - width / 2;
-    const int32_t top = y + controller->AbsoluteTop(tile) - height / 2;
+    const int32_t left = x + ViewerWindowGrid::AbsoluteLeft(tile) - width / 2;
+    const int32_t top = y + ViewerWindowGrid::AbsoluteTop(tile) - height / 2;
     magnifier->Tag = image;
     magnifier->SetBounds(left, top, width, height);
     magnifier->Image1->setGeometry(0, 0, width, height);
@@ -274,8 +277,8 @@ void TFORM_MAIN::MoveViewportDragOpen(TImage* tile, int32_t x, int32_t y)
         return;
     controller->SetViewportDrag(LastMousePress.Viewer != nullptr ? LastMousePress.Viewer : this, window);
     constexpr int32_t Side = 216;
-    const int32_t left = x + controller->AbsoluteLeft(pressed) - Side / 2;
-    const int32_t top = y + controller->AbsoluteTop(pressed) - Side / 2;
+    const int32_t left = x + ViewerWindowGrid::AbsoluteLeft(pressed) - Side / 2;
+    const int32_t top = y + ViewerWindowGrid::AbsoluteTop(pressed) - Side / 2;
     window->Tag = image;
     window->SetBounds(left, top, Side, Side);
     window->Image1->setGeometry(0, 0, Side, Side);
@@ -337,7 +340,7 @@ bool TFORM_MAIN::StartDrag(TImage* tile, int32_t tool, QWidget* control)
 
 void TFORM_MAIN::EndDragGesture(TImage* tile)
 {
-    IViewerController* controller = ViewerController();
+    const std::shared_ptr<ViewerWindowGrid> grid = Context.Grid.lock();
     const bool anyDrag =
         WindowDrag || PanDrag || MagnifierDrag || EdgeDrag || ZoomDrag || ScrollDrag || Cursor3DDrag || ViewportDrag;
     if (anyDrag) {
@@ -376,8 +379,8 @@ void TFORM_MAIN::EndDragGesture(TImage* tile)
             releaseDragCapture(tile);
         } else {
             const SerieBilder* record = Store() != nullptr ? Store()->HasSerieBilder(SeriesSlot) : nullptr;
-            if (record != nullptr && record->SyncScroll && controller != nullptr) {
-                controller->RepaintSyncedViewports();
+            if (record != nullptr && record->SyncScroll && grid != nullptr) {
+                grid->RepaintSyncedViewports();
             } else {
                 Smooth = true;
                 RepaintTiles(0, true);
@@ -404,8 +407,8 @@ void TFORM_MAIN::EndDragGesture(TImage* tile)
 
 void TFORM_MAIN::MoveWindowDrag(TImage* tile, int32_t x, int32_t y)
 {
-    IViewerController* controller = ViewerController();
-    if (controller == nullptr || Store() == nullptr)
+    const std::shared_ptr<ViewerWindowGrid> grid = Context.Grid.lock();
+    if (grid == nullptr || Store() == nullptr)
         return;
     int32_t series = SeriesSlot;
     int32_t image = TileImageIndex(tile);
@@ -490,10 +493,10 @@ void TFORM_MAIN::MoveWindowDrag(TImage* tile, int32_t x, int32_t y)
 
 void TFORM_MAIN::ApplyWindowDragStep(DragDirection direction, int32_t amount, DraggedWindow& window)
 {
-    IViewerController* controller = ViewerController();
+    const std::shared_ptr<ViewerWindowGrid> grid = Context.Grid.lock();
     const int32_t series = window.Series;
     const int32_t image = window.Image;
-    if (controller == nullptr || Store() == nullptr || !Store()->IsImageLoaded(series, image))
+    if (grid == nullptr || Store() == nullptr || !Store()->IsImageLoaded(series, image))
         return;
     const DataChange* change = Store()->HasDataChange(series, image);
     if (Store()->GetCWStruct(series, image) == nullptr || change == nullptr)
@@ -529,9 +532,9 @@ void TFORM_MAIN::ApplyWindowDragStep(DragDirection direction, int32_t amount, Dr
 
 void TFORM_MAIN::WriteWindowToImage(int32_t series, int32_t image, int32_t width, int32_t centre)
 {
-    IViewerController* controller = ViewerController();
+    const std::shared_ptr<ViewerWindowGrid> grid = Context.Grid.lock();
     DataChange* change = LoadedDataChange(Store(), series, image);
-    if (change == nullptr || controller == nullptr)
+    if (change == nullptr || grid == nullptr)
         return;
     const VoiLutParam* current = change->CurrentVoiLut;
     if (current == nullptr || (current->Kind != VOI_KIND_LOOKUP_TABLE && current->Kind != VOI_KIND_NAMED_TABLE)) {
@@ -546,11 +549,11 @@ void TFORM_MAIN::WriteWindowToImage(int32_t series, int32_t image, int32_t width
 
 void TFORM_MAIN::ApplyWindowToViewports(const DraggedWindow& window, bool onInset)
 {
-    IViewerController* controller = ViewerController();
+    const std::shared_ptr<ViewerWindowGrid> grid = Context.Grid.lock();
     const int32_t series = window.Series;
     const int32_t width = window.Width;
     const int32_t centre = window.Centre;
-    if (controller == nullptr || Store() == nullptr)
+    if (grid == nullptr || Store() == nullptr)
         return;
     const SerieBilder* record = Store()->HasSerieBilder(series);
     if (record == nullptr)
@@ -607,8 +610,8 @@ void TFORM_MAIN::ApplyWindowToViewports(const DraggedWindow& window, bool onInse
 void TFORM_MAIN::PropagateZoomPan(TImage* tile, int32_t image, bool zoom, int32_t zoomOffset, int32_t panX,
                                   int32_t panY)
 {
-    IViewerController* controller = ViewerController();
-    if (controller == nullptr || Store() == nullptr)
+    const std::shared_ptr<ViewerWindowGrid> grid = Context.Grid.lock();
+    if (grid == nullptr || Store() == nullptr)
         return;
     const bool wholeSeries = IsCTOrMRSeries();
     auto qualifies = [&](const DataChange& target, int32_t index, bool sameViewer) {
@@ -642,7 +645,7 @@ void TFORM_MAIN::PropagateZoomPan(TImage* tile, int32_t image, bool zoom, int32_
                     if (target == nullptr || !qualifies(*target, index, false))
                         continue;
                     write(*target);
-                    controller->RepaintImageEverywhere(viewer->SeriesSlot, index, false);
+                    grid->RepaintImageEverywhere(viewer->SeriesSlot, index, false);
                 }
             }
         }

@@ -24,10 +24,12 @@
 #include "ViewerControllerCalls.h"
 #include "ViewerStoreAccess.h"
 #include "ViewerTruncation.h"
+#include "ViewerWindowGrid.h"
 #include "WindowPlacement.h"
 
 #include <QCoreApplication>
 #include <QTimer>
+#include <memory>
 
 #include <cmath>
 #include <set>
@@ -95,7 +97,7 @@ void TFORM_MAIN::PAN_TEMP_1_MouseDown(TImage* sender, Qt::MouseButton button, TS
 
 void TFORM_MAIN::pressTile(TImage* tile, Qt::MouseButton button, TShiftState shift, int32_t x, int32_t y)
 {
-    IViewerController* controller = ViewerController();
+    const std::shared_ptr<ViewerWindowGrid> grid = Context.Grid.lock();
     LastMousePress = MousePressRecord{this, tile, shift, x, y};
     ToolExecutionTimer->SetEnabled(true);
 
@@ -112,9 +114,9 @@ void TFORM_MAIN::pressTile(TImage* tile, Qt::MouseButton button, TShiftState shi
         !shift.Contains(ssCtrl) && AnnotationUnderPointer(tile, x, y) != nullptr)
         HoverSelectTool(tile, false, x, y);
 
-    if (controller != nullptr && controller->GetActiveViewport() != this && CurrentMouseTool != 50) {
+    if (grid != nullptr && grid->GetActiveViewport() != this && CurrentMouseTool != 50) {
         if (FastVPChange)
-            controller->SelectViewport(this, nullptr, true, true);
+            grid->SelectViewport(this, nullptr, true, true);
         // The press only selected the viewport (a held button still starts
         // its hold tool).
         if (MeasureOnFocusedOnly && button == Qt::LeftButton)
@@ -146,8 +148,8 @@ void TFORM_MAIN::pressTile(TImage* tile, Qt::MouseButton button, TShiftState shi
     }
     if (ToolMatchesShift(27, tile, x, y, shift)) {
         const int32_t active = GetActiveImageIndex();
-        if (!imageLoaded(Store(), SeriesSlot, active) || !imageLoaded(Store(), SeriesSlot, pressed) ||
-            controller == nullptr || controller->GetActiveViewport() != this)
+        if (!imageLoaded(Store(), SeriesSlot, active) || !imageLoaded(Store(), SeriesSlot, pressed) || grid == nullptr ||
+            grid->GetActiveViewport() != this)
             return;
         for (int32_t image = std::min(active, pressed); image <= std::max(active, pressed); ++image) {
             if (DataChange* change = Store()->HasDataChange(SeriesSlot, image))
@@ -262,7 +264,7 @@ void TFORM_MAIN::ZoomRepeatTimerTimer()
 
 bool TFORM_MAIN::ZoomHeldPass()
 {
-    IViewerController* controller = ViewerController();
+    const std::shared_ptr<ViewerWindowGrid> grid = Context.Grid.lock();
     ZoomDrag = true;
     const int32_t series = SeriesSlot;
     const int32_t pressed = TileImageIndex(m_zoomHeld.Tile);
@@ -308,7 +310,7 @@ bool TFORM_MAIN::ZoomHeldPass()
                 continue;
             for (int32_t image = 1; image <= other->ImageCount && !StopFlag; ++image) {
                 if (store(s, image))
-                    controller->RepaintImageEverywhere(s, image, false);
+                    grid->RepaintImageEverywhere(s, image, false);
             }
         }
         return true;
@@ -332,7 +334,7 @@ bool TFORM_MAIN::ZoomHeldPass()
 
 void TFORM_MAIN::EndZoomWhileHeld()
 {
-    IViewerController* controller = ViewerController();
+    const std::shared_ptr<ViewerWindowGrid> grid = Context.Grid.lock();
     TImage* tile = m_zoomHeld.Tile;
     QV_LOG(QV_LOG_INFO, (m_zoomHeld.Tool == 1 ? "Zoomed in" : "Zoomed out")
                             << " while held: " << m_zoomHeld.Steps << " steps in viewport of series "
@@ -344,8 +346,8 @@ void TFORM_MAIN::EndZoomWhileHeld()
         tile->releaseMouse();
     ZoomDrag = false;
     const SerieBilder* record = Store() != nullptr ? Store()->HasSerieBilder(SeriesSlot) : nullptr;
-    if (record != nullptr && record->SyncScroll && controller != nullptr) {
-        controller->RepaintSyncedViewports();
+    if (record != nullptr && record->SyncScroll && grid != nullptr) {
+        grid->RepaintSyncedViewports();
     } else {
         Smooth = true;
         RepaintTiles(0, true);
@@ -357,7 +359,7 @@ void TFORM_MAIN::EndZoomWhileHeld()
 void TFORM_MAIN::PAN_TEMP_1_MouseUp(TImage* sender, Qt::MouseButton button, TShiftState shift, int32_t x,
                                     int32_t y)
 {
-    IViewerController* controller = ViewerController();
+    const std::shared_ptr<ViewerWindowGrid> grid = Context.Grid.lock();
     // The floating window centred on the pointer is what the button is
     // released over; the press's implicit grab brings the release here.
     if (ChangeMagGlasForm != nullptr && ChangeMagGlasForm->isVisible()) {
@@ -395,11 +397,11 @@ void TFORM_MAIN::PAN_TEMP_1_MouseUp(TImage* sender, Qt::MouseButton button, TShi
 
     if (button == Qt::LeftButton)
         ReleaseDensityClick(tile, x, y);
-    TFORM_MAIN* selected = controller != nullptr ? controller->GetActiveViewport() : nullptr;
-    if (controller != nullptr && LastMousePress.Tile == tile && CurrentAnnotation == nullptr)
-        controller->SelectViewport(this, tile, true, true);
-    if (CurrentMouseTool == 23 && controller != nullptr)
-        controller->ClearOtherHoverStates(this);
+    TFORM_MAIN* selected = grid != nullptr ? grid->GetActiveViewport() : nullptr;
+    if (grid != nullptr && LastMousePress.Tile == tile && CurrentAnnotation == nullptr)
+        grid->SelectViewport(this, tile, true, true);
+    if (CurrentMouseTool == 23 && grid != nullptr)
+        grid->ClearOtherHoverStates(this);
     if (selected != this) {
         if (CurrentAnnotation != nullptr)
             storeAndCloseAnnotation();
@@ -407,8 +409,8 @@ void TFORM_MAIN::PAN_TEMP_1_MouseUp(TImage* sender, Qt::MouseButton button, TShi
             return;
     }
     if (button == Qt::RightButton || button == Qt::MiddleButton) {
-        if (controller != nullptr)
-            controller->ClearOtherHoverStates(this);
+        if (grid != nullptr)
+            grid->ClearOtherHoverStates(this);
         if (RightPressPoint.X != 0 && RightPressPoint.Y != 0 && std::abs(RightPressPoint.X - x) <= 10 &&
             std::abs(RightPressPoint.Y - y) <= 10) {
             PAN_TEMP_1_Click(tile);

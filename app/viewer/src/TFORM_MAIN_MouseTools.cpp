@@ -4,17 +4,19 @@
 #include "TFORM_MAIN.h"
 
 #include "GlyphResources.h"
-#include "QVLog.h"
 #include "MouseToolState.h"
 #include "OutputDebugString.h"
+#include "QVLog.h"
 #include "ScreenCursors.h"
 #include "TFORM_MAIN_Repaint.h"
 #include "TImage.h"
 #include "TTimer.h"
 #include "ViewerControllerCalls.h"
+#include "ViewerWindowGrid.h"
 #include "WinCursorPos.h"
 
 #include <QPixmap>
+#include <memory>
 
 #include <string>
 
@@ -113,10 +115,10 @@ void TFORM_MAIN::SaveCurrentTool()
 
 void TFORM_MAIN::RestoreSavedTool()
 {
-    IViewerController* controller = ViewerController();
+    const std::shared_ptr<ViewerWindowGrid> grid = Context.Grid.lock();
     if (ToolRestorePending) {
-        if (controller != nullptr)
-            controller->SetToolOnAllViewports(SavedMouseTool);
+        if (grid != nullptr)
+            grid->SetToolOnAllViewports(SavedMouseTool);
         else
             SetMouseStatus(SavedMouseTool, nullptr);
         SavedMouseTool = 0;

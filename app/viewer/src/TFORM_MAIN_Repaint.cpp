@@ -15,11 +15,13 @@
 #include "TImage.h"
 #include "TTimer.h"
 #include "ViewerControllerCalls.h"
-#include "WinTime.h"
 #include "ViewerStoreAccess.h"
+#include "ViewerWindowGrid.h"
+#include "WinTime.h"
 
 #include <QColor>
 #include <QPainter>
+#include <memory>
 
 #include <algorithm>
 
@@ -304,14 +306,14 @@ void TFORM_MAIN::ScrollTimerSmoothTimer()
 
 void TFORM_MAIN::ScoutRedrawTimerTimer()
 {
-    IViewerController* controller = ViewerController();
+    const std::shared_ptr<ViewerWindowGrid> grid = Context.Grid.lock();
     try {
         const uint32_t now = TickCount ? TickCount() : GetTickCount();
         if (now - LastScrollTick <= ScoutRedrawPauseMs || CurrentAnnotation != nullptr)
             return;
         ScoutRedrawTimer->SetEnabled(false);
-        if (controller != nullptr)
-            controller->RefreshScoutLines(-1, nullptr);
+        if (grid != nullptr)
+            grid->RefreshScoutLines(-1, nullptr);
     } catch (...) {
         // Nothing leaves a timer handler.
     }

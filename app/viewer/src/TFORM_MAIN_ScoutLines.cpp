@@ -9,17 +9,19 @@
 #include "ImageStoreRecords.h"
 #include "ImageStoreState.h"
 #include "OverlayLayers.h"
-#include "ShadowOffsets.h"
 #include "ScoutLineDrawing.h"
-#include "ShadowText.h"
 #include "SettingsGlobals.h"
+#include "ShadowOffsets.h"
+#include "ShadowText.h"
 #include "TDataMan.h"
 #include "TTimer.h"
 #include "ViewerControllerCalls.h"
 #include "ViewerStoreAccess.h"
+#include "ViewerWindowGrid.h"
 
 #include <QPainter>
 #include <QPen>
+#include <memory>
 
 #include <algorithm>
 #include <cmath>
@@ -319,13 +321,13 @@ void TFORM_MAIN::PaintTileScoutLines(TilePaint& paint)
 
 void TFORM_MAIN::PaintScoutLineRefresh(TilePaint& paint)
 {
-    IViewerController* controller = ViewerController();
+    const std::shared_ptr<ViewerWindowGrid> grid = Context.Grid.lock();
     if (!paint.RefreshScoutLines || ThumbnailFonts || PrintViewport)
         return;
     // Scrolling keeps the other windows' lines moving; other drags do not.
     if (MagnifierDrag || PanDrag || WindowDrag || ViewportDrag || Cursor3DDrag || ZoomDrag || EdgeDrag)
         return;
-    if (controller == nullptr || controller->GetActiveViewport() != this)
+    if (grid == nullptr || grid->GetActiveViewport() != this)
         return;
     if (ScoutRedrawAsynchrone) {
         ScoutRedrawTimer->SetEnabled(true);
@@ -335,5 +337,5 @@ void TFORM_MAIN::PaintScoutLineRefresh(TilePaint& paint)
     if (RefreshScoutLinesCall)
         RefreshScoutLinesCall(paint.Series, &repainted);
     else
-        controller->RefreshScoutLines(paint.Series, &repainted);
+        grid->RefreshScoutLines(paint.Series, &repainted);
 }

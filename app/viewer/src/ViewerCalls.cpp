@@ -20,5 +20,5 @@ int32_t ViewerWindowMonitor(TFORM_MAIN* viewer)
 
 // TNEWDATAFORM::DragOverViewports: app/shell ViewportDragDrop.cpp.
 
-// GetActiveViewport: app/shell SelectedViewport.cpp; ToggleMonitorLayout:
-// app/shell MonitorLayoutsRegular.cpp.
+// GetActiveViewport: ViewerGridSelection.cpp; ToggleMonitorLayout: app/shell
+// MonitorLayoutsRegular.cpp.

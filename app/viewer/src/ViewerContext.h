@@ -1,9 +1,9 @@
 #pragma once
 // What a viewer window paints and loads with, handed to it when it is made:
 // the image store, the imaging library's entries, the loading of images into
-// the store, the text-overlay layouts and the paint scratch. A member left
-// empty makes the window skip the work that needs it, as it does without a
-// controller form.
+// the store, the text-overlay layouts, the paint scratch and the viewer
+// windows together. A member left empty makes the window skip the work that
+// needs it, as it does without a controller form.
 
 #include "GdiTypes.h"
 #include "GlobalMemory.h"
@@ -19,6 +19,7 @@
 
 class TDataMan;
 class TItemData;
+class ViewerWindowGrid;
 struct OverlayLayoutTable;
 
 // The rectangles and scan-line records one paint step leaves for the next.
@@ -54,4 +55,8 @@ struct ViewerContext {
     std::function<bool(TItemData* item)> IsMammography;
     // What burning overlay planes into a bitmap asks (empty: the defaults).
     OverlayBurnInCalls OverlayBurnIn;
+    // The viewer windows together (the selection, the hover, the scout-line
+    // refresh, a tool on every viewport), while their maker lives; expired or
+    // empty, the window does what it does without a controller form.
+    std::weak_ptr<ViewerWindowGrid> Grid;
 };

@@ -2,6 +2,7 @@
 
 #include "PendingPainter.h"
 #include "TDataMan.h"
+#include "ViewerWindowGrid.h"
 
 ViewerUpwardCalls ViewerUpCalls;
 
@@ -10,10 +11,15 @@ IViewerController* ViewerController()
     return ViewerUpCalls.Controller ? ViewerUpCalls.Controller() : nullptr;
 }
 
+ViewerWindowGrid* ControllerViewerGrid()
+{
+    return ViewerUpCalls.Grid ? ViewerUpCalls.Grid() : nullptr;
+}
+
 TFORM_MAIN* ControllerActiveViewport()
 {
-    IViewerController* controller = ViewerController();
-    return controller != nullptr ? controller->GetActiveViewport() : nullptr;
+    ViewerWindowGrid* grid = ControllerViewerGrid();
+    return grid != nullptr ? grid->GetActiveViewport() : nullptr;
 }
 
 ViewerContext NewViewerContext()

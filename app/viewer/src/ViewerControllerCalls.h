@@ -20,12 +20,14 @@ class QWidget;
 class TDragDropViewport;
 class TFORM_MAIN;
 class TImage;
+class ViewerWindowGrid;
 struct OverlayLayout;
 struct TImagingEntries;
 struct _BITMAPHANDLE;
 
 // The controller form as the viewer windows' members reach it. Each call is
-// the controller's member of the same name.
+// the controller's member of the same name. The viewer windows together are
+// not here: a window reads them from its context (ViewerContext::Grid).
 class IViewerController
 {
 public:
@@ -42,23 +44,13 @@ public:
     // shows it.
     virtual TQVString RemoveDoubleBlanks(const TQVString& text) = 0;
 
-    // The viewer windows together.
-    virtual TFORM_MAIN* GetActiveViewport() = 0;
-    virtual void SelectViewport(QObject* viewer, TImage* tile, bool focus, bool drawFrames) = 0;
-    virtual void SelectNextViewport(TFORM_MAIN* start) = 0;
-    virtual void SelectPreviousViewport(TFORM_MAIN* start) = 0;
-    virtual TFORM_MAIN* FindViewerAt(int32_t x, int32_t y) = 0;
-    virtual void ClearOtherHoverStates(TFORM_MAIN* viewer) = 0;
-    virtual void RepaintSyncedViewports() = 0;
-    virtual void RepaintImageEverywhere(int32_t series, int32_t image, bool smooth) = 0;
-    virtual void RefreshScoutLines(int32_t exceptSeries, std::vector<TFORM_MAIN*>* repainted) = 0;
-    virtual void SetToolOnAllViewports(int32_t tool) = 0;
-    virtual void ResetMouseTool() = 0;
+    // The 3D cursor: every other visible window moves to its image through
+    // the tile point of the image and, with mark, marks the point there.
     virtual void scrollToDot(QObject* viewer, int32_t x, int32_t y, int32_t series, int32_t image, bool mark) = 0;
+    // With auto-hiding side panels: every menu band across its whole frame,
+    // the side panels hidden. With HideTopMenu: every menu band hidden.
     virtual void HideSidePanels() = 0;
     virtual void HideTopForms() = 0;
-    virtual int32_t AbsoluteLeft(QWidget* control) = 0;
-    virtual int32_t AbsoluteTop(QWidget* control) = 0;
 };
 
 // The calls a viewer window's members and the viewer's own forms and layouts
@@ -68,6 +60,10 @@ struct ViewerUpwardCalls
 {
     // The controller form, or null while there is none.
     std::function<IViewerController*()> Controller;
+    // The controller form's viewer windows together, or null while there is
+    // no controller form (the windows above the viewer ask it; a viewer
+    // window reads its context's).
+    std::function<ViewerWindowGrid*()> Grid;
     // The context the windows above the viewer make a viewer window with
     // (the monitor frames, the print pages, the image export).
     std::function<ViewerContext()> WindowContext;
@@ -125,6 +121,9 @@ extern ViewerUpwardCalls ViewerUpCalls;
 
 // ViewerUpCalls.Controller's answer (null when it is not set).
 IViewerController* ViewerController();
+
+// ViewerUpCalls.Grid's answer (null when it is not set).
+ViewerWindowGrid* ControllerViewerGrid();
 
 // The controller's selected viewer window (GetActiveViewport); null without
 // a controller form. Every window above the viewer asks this.

@@ -48,7 +48,7 @@ protected:
     TFORM_MAIN* openWith(int32_t tool)
     {
         viewer = open();
-        form->SelectViewport(viewer, nullptr, false, false);
+        form->ViewerGrid->SelectViewport(viewer, nullptr, false, false);
         viewer->RepaintTiles(0, true);
         viewer->ExportMessageCall = [this](int32_t kind, const TQVString& text, const TQVString& detail) {
             messages.push_back({kind, text, detail});

@@ -88,7 +88,7 @@ protected:
         makeImages(0, count, 64, 64, 1, true);
         TFORM_MAIN* viewer = makeViewer(code, 0, width, height);
         viewer->UpdateScrollRange();
-        form->SelectViewport(viewer, nullptr, false, false);
+        form->ViewerGrid->SelectViewport(viewer, nullptr, false, false);
         viewer->RepaintTiles(0, true);
         return viewer;
     }

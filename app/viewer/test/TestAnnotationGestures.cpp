@@ -433,7 +433,7 @@ TEST_F(AnnotationGestures, DeleteUnderThePointerToolRemovesItWhereverTheKeyboard
     // the pointer tool hovers the line to the select tool, which grabs it
     // without selecting the line's viewer.
     TFORM_MAIN* other = makeViewer(1, Slot + 1);
-    form->SelectViewport(other, nullptr, false, false);
+    form->ViewerGrid->SelectViewport(other, nullptr, false, false);
     CurrentMouseTool = 0;
     over({200, 100});
     ASSERT_EQ(CurrentMouseTool, 50);

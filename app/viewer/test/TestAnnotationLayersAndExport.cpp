@@ -43,7 +43,7 @@ TEST_F(LayersAndIcons, IconThreeFlipsTheSeriesAndEveryImagesCopyButNotOnItsEdge)
     readSlices(3);
     viewer = makeViewer();
     viewer->CurrentImage = 1;
-    form->SelectViewport(viewer, nullptr, false, false);
+    form->ViewerGrid->SelectViewport(viewer, nullptr, false, false);
     viewer->SwitchButtonsOn = true;
     viewer->RepaintTiles(0, true);
     CurrentMouseTool = 4;

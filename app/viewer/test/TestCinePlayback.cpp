@@ -277,7 +277,7 @@ TEST_F(CinePlaybackTest, TheRateComesFromFrameTimeThenTheConfiguredElementThenTh
 
     // The form takes the rate when it is shown for the selected viewport.
     elementTexts()[{0x0018, 0x1063}] = "33.3";
-    form->SelectViewport(viewer, nullptr, true, true);
+    form->ViewerGrid->SelectViewport(viewer, nullptr, true, true);
     cine->Show();
     EXPECT_EQ(cine->Speed->Position(), 32);
     EXPECT_EQ(cine->Label6->text().toStdString(), "33 ms");
@@ -289,7 +289,7 @@ TEST_F(CinePlaybackTest, StopActsOnTheViewerSelectedWhenItIsPressed)
     Playing(5);
     V(0, 0)->CineRunning = true;
     V(0, 1)->CineRunning = true;
-    form->SelectViewport(V(0, 1), nullptr, true, true);
+    form->ViewerGrid->SelectViewport(V(0, 1), nullptr, true, true);
     cine->SpeedButton20->click();
     EXPECT_FALSE(V(0, 1)->CineRunning);
     EXPECT_TRUE(V(0, 0)->CineRunning);
@@ -311,7 +311,7 @@ TEST_F(CinePlaybackTest, TheStartWithoutAnActiveImageTakesTheFirstTile)
 TEST_F(CinePlaybackTest, ARealThreadPlaysUntilStopAndStartsOnlyOnce)
 {
     TFORM_MAIN* viewer = Playing(5);
-    form->SelectViewport(viewer, nullptr, true, true);
+    form->ViewerGrid->SelectViewport(viewer, nullptr, true, true);
     cine->cbAutoSpeed->setChecked(false);
     cine->SpeedChange(0);
     ASSERT_EQ(viewer->CineInterval, 1);
@@ -348,7 +348,7 @@ TEST_F(CinePlaybackTest, UnloadingThePlayingSeriesStopsAndJoinsItsThread)
 {
     store.BeforeSeriesUnload = [](int32_t slot) { TFORM_MAIN::StopCineOfSeries(slot); };
     TFORM_MAIN* viewer = Playing(5);
-    form->SelectViewport(viewer, nullptr, true, true);
+    form->ViewerGrid->SelectViewport(viewer, nullptr, true, true);
     cine->cbAutoSpeed->setChecked(false);
     const size_t before = threadCount();
     cine->SpeedButton27->click();
@@ -363,7 +363,7 @@ TEST_F(CinePlaybackTest, UnloadingThePlayingSeriesStopsAndJoinsItsThread)
 TEST_F(CinePlaybackTest, AThreadWhoseStepThrowsEndsWithTheFlagClear)
 {
     TFORM_MAIN* viewer = Playing(5);
-    form->SelectViewport(viewer, nullptr, true, true);
+    form->ViewerGrid->SelectViewport(viewer, nullptr, true, true);
     cine->cbAutoSpeed->setChecked(false);
     int32_t steps = 0;
     viewer->CineRepaintCall = [&steps] {
@@ -440,7 +440,7 @@ TEST_F(CinePlaybackTest, ASpeedSetOnTheBarByHandHoldsAtStart)
     TFORM_MAIN* viewer = Playing(3);
     store.SetHDO(Slot, 1, GlobalAlloc(0, 16), false);
     elementTexts()[{0x0018, 0x1063}] = "33.3";
-    form->SelectViewport(viewer, nullptr, true, true);
+    form->ViewerGrid->SelectViewport(viewer, nullptr, true, true);
     ASSERT_TRUE(cine->cbAutoSpeed->isChecked());
     // Start without a hand on the bar: the images' speed.
     cine->StartStopCine(viewer);

@@ -35,7 +35,7 @@ TEST_F(CineRealImages, TileOneShowsEachSteppedImage)
 {
     readSlices(5);
     TFORM_MAIN* viewer = placeViewer(0, 0, Slot, QPoint(20, 20), 1, 300);
-    form->SelectViewport(viewer, nullptr, true, true);
+    form->ViewerGrid->SelectViewport(viewer, nullptr, true, true);
     TCineForm cine(nullptr, 0);
     cine.cbAutoSpeed->setChecked(false);
     cine.SpeedChange(4);
@@ -80,7 +80,7 @@ TEST_F(CineShotChild, DISABLED_ATwoByTwoViewerPlaysBesideTheCineForm)
     TFORM_MAIN* viewer = placeViewer(0, 0, Slot, QPoint(20, 20), 5, 600);
     viewer->OverlayTextOn = true;
     viewer->ScaleOn = true;
-    form->SelectViewport(viewer, nullptr, true, true);
+    form->ViewerGrid->SelectViewport(viewer, nullptr, true, true);
     ScopedGlobal<int32_t> fontSize(DefaultFontSize, 9);
     TCineForm cine(nullptr, 1);
     cine.move(680, 40);

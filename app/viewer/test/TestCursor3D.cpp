@@ -63,7 +63,7 @@ protected:
             c.CursorMarkY = 5;
         }
         CurrentMouseTool = 0;
-        form->SelectViewport(a, nullptr, false, false);
+        form->ViewerGrid->SelectViewport(a, nullptr, false, false);
     }
 
     // The middle button held at the tile point of `viewer`, the delayed
@@ -236,7 +236,7 @@ protected:
         store.GetSerieBilder(2)->ItemData = &item;
         selected = placeViewer(0, 0, 0);
         partner = placeViewer(1, 2, 320);
-        form->SelectViewport(selected, nullptr, false, false);
+        form->ViewerGrid->SelectViewport(selected, nullptr, false, false);
     }
 
     TItemData item{nullptr};
@@ -275,7 +275,7 @@ TEST_F(LocaliserPartner, NothingMovesWithinOneFrameOrAcrossStudies)
 TEST_F(LocaliserPartner, TheScoutRefreshCallsThePartnerWhenAsked)
 {
     AutoScrollMultiPart = true;
-    form->RefreshScoutLines(-1, nullptr);
+    form->ViewerGrid->RefreshScoutLines(-1, nullptr);
     EXPECT_EQ(shown(partner), 4);
 }
 

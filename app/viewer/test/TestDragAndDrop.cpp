@@ -81,7 +81,7 @@ TEST_F(ViewportDrag, ADropOnAViewerOfTheOtherMonitorExchangesSeriesAndScrollPosi
     EXPECT_EQ(b->SeriesSlot, 0);
     EXPECT_EQ(a->ScrollBar1->Position(), 5);
     EXPECT_EQ(b->ScrollBar1->Position(), 3);
-    EXPECT_EQ(form->GetActiveViewport(), b);
+    EXPECT_EQ(form->ViewerGrid->GetActiveViewport(), b);
     EXPECT_TRUE(change(4, 0).ActiveImage);
     EXPECT_EQ(inside(b), aBefore);
     EXPECT_EQ(inside(a), bBefore);
@@ -146,12 +146,12 @@ TEST_F(ViewportDrag, ADropOnItselfKeepsEverythingAndSelectsIt)
     TFORM_MAIN* a = placeViewer(0, 0, 0, QPoint(100, 100));
     TFORM_MAIN* b = placeViewer(1, 0, 2, QPoint(300, 200));
     a->ScrollBar1->SetPosition(3);
-    form->SelectViewport(b, nullptr, false, true);
+    form->ViewerGrid->SelectViewport(b, nullptr, false, true);
     dragViewport(a, QPoint(150, 150), a, QPoint(300, 300));
     EXPECT_EQ(a->SeriesSlot, 0);
     EXPECT_EQ(a->ScrollBar1->Position(), 3);
     EXPECT_EQ(b->SeriesSlot, 2);
-    EXPECT_EQ(form->GetActiveViewport(), a);
+    EXPECT_EQ(form->ViewerGrid->GetActiveViewport(), a);
     EXPECT_FALSE(a->DropTargetMark);
 }
 
@@ -207,7 +207,7 @@ TEST_F(ViewportDrag, ASeriesRowLandsOnTheViewerRightOfAndBelowThePointer)
     form->DraggedTreeItem = row;
     // The pointer over a, 30 pixels left of b; the hit point 125 right of it.
     const QPoint pointer = global(b, QPoint(0, 100)) - QPoint(30, 0);
-    ASSERT_EQ(form->FindViewerAt(pointer.x(), pointer.y()), a);
+    ASSERT_EQ(form->ViewerGrid->FindViewerAt(pointer.x(), pointer.y()), a);
     form->DragOverViewports(pointer.x(), pointer.y(), 3344);
     EXPECT_TRUE(b->DropTargetMark);
     EXPECT_FALSE(a->DropTargetMark);
@@ -262,8 +262,8 @@ TEST_F(ViewportDrag, TheSeriesDragPicturePostsTheDropOnceWhenHidden)
 TEST_F(ViewportDrag, PointsOnTheEdgesAreNotOverTheViewer)
 {
     TFORM_MAIN* v = placeViewer(1, 0, 0, QPoint(300, 200));
-    const int32_t left = form->AbsoluteLeft(v->PAN_TEMP_1);
-    const int32_t top = form->AbsoluteTop(v->PAN_TEMP_1);
+    const int32_t left = form->ViewerGrid->AbsoluteLeft(v->PAN_TEMP_1);
+    const int32_t top = form->ViewerGrid->AbsoluteTop(v->PAN_TEMP_1);
     EXPECT_EQ(left, v->PAN_TEMP_1->mapToGlobal(QPoint(0, 0)).x());
     EXPECT_EQ(top, v->PAN_TEMP_1->mapToGlobal(QPoint(0, 0)).y());
     EXPECT_GT(left, 1920);
@@ -279,10 +279,10 @@ TEST_F(ViewportDrag, PointsOnTheEdgesAreNotOverTheViewer)
         {left + 10, top + h, false},     {left + 10, top + h - 1, true},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(form->IsPointOverViewer(v, c.x, c.y), c.over) << c.x - left << "," << c.y - top;
+        EXPECT_EQ(form->ViewerGrid->IsPointOverViewer(v, c.x, c.y), c.over) << c.x - left << "," << c.y - top;
     v->Hide();
-    EXPECT_FALSE(form->IsPointOverViewer(v, left + 10, top + 10));
-    EXPECT_FALSE(form->IsPointOverViewer(screens[0].get(), left + 10, top + 10));
+    EXPECT_FALSE(form->ViewerGrid->IsPointOverViewer(v, left + 10, top + 10));
+    EXPECT_FALSE(form->ViewerGrid->IsPointOverViewer(screens[0].get(), left + 10, top + 10));
 }
 
 // ---- print pages ----------------------------------------------------------

@@ -51,7 +51,7 @@ TEST_F(MonitorLayouts, Grid3x3On1920x1080GivesExactBoundsAndSplitters)
     EXPECT_TRUE(Splitter(0, 1)->isVisible());
 
     // The engine ends by selecting the monitor's first viewer.
-    EXPECT_EQ(form->GetActiveViewport(), V(0, 0));
+    EXPECT_EQ(form->ViewerGrid->GetActiveViewport(), V(0, 0));
 }
 
 struct GridCase {
@@ -148,7 +148,7 @@ TEST_F(MonitorLayouts, Code14OnALandscapeMonitorIsDrawnAs15)
     EXPECT_EQ(Splitter(0, 1)->geometry(), QRect(1560, 1, 1, 1079));
     EXPECT_EQ(Splitter(0, 2)->geometry(), QRect(1560, 360, 359, 1));
     EXPECT_EQ(Splitter(0, 3)->geometry(), QRect(1560, 719, 359, 1));
-    EXPECT_EQ(form->GetActiveViewport(), V(0, 9));
+    EXPECT_EQ(form->ViewerGrid->GetActiveViewport(), V(0, 9));
 }
 
 TEST_F(MonitorLayouts, Code15OnAPortraitMonitorIsDrawnAs14)
@@ -193,12 +193,12 @@ TEST_F(MonitorLayouts, DesignedLayoutCarriesTheSelectedSeriesIntoViewer9)
     }
     form->SetMonitorLayout(0, 3);
     V(0, 2)->SeriesSlot = 4;
-    form->SelectViewport(V(0, 2), nullptr, false, false);
-    ASSERT_EQ(form->GetActiveViewport(), V(0, 2));
+    form->ViewerGrid->SelectViewport(V(0, 2), nullptr, false, false);
+    ASSERT_EQ(form->ViewerGrid->GetActiveViewport(), V(0, 2));
 
     form->SetMonitorLayout(0, 13);
     EXPECT_EQ(V(0, 9)->SeriesSlot, 4);
-    EXPECT_EQ(form->GetActiveViewport(), V(0, 9));
+    EXPECT_EQ(form->ViewerGrid->GetActiveViewport(), V(0, 9));
     EXPECT_TRUE(V(0, 2)->isHidden());
     // It shows the series it took over (grey 200), not its empty viewport.
     const QImage shown = V(0, 9)->PAN_TEMP_1->Picture();
@@ -216,12 +216,12 @@ TEST_F(MonitorLayouts, DesignedLayoutKeepsASelectionAmongTheDesignedViewers)
     form->SetMonitorLayout(0, 13);
     V(0, 9)->SeriesSlot = 4;
     V(0, 11)->SeriesSlot = 6;
-    form->SelectViewport(V(0, 11), nullptr, false, false);
+    form->ViewerGrid->SelectViewport(V(0, 11), nullptr, false, false);
     ForceLayout = true;
     form->SetMonitorLayout(0, 13);
     EXPECT_EQ(V(0, 9)->SeriesSlot, 4);
     EXPECT_EQ(V(0, 11)->SeriesSlot, 6);
-    EXPECT_EQ(form->GetActiveViewport(), V(0, 9));
+    EXPECT_EQ(form->ViewerGrid->GetActiveViewport(), V(0, 9));
 }
 
 class SingleView : public MonitorLayouts
@@ -239,7 +239,7 @@ protected:
         V(0, 2)->LayoutTiles(5);
         V(0, 2)->ScrollBar1->SetRange(0, 8);
         V(0, 2)->ScrollBar1->SetPosition(3);
-        form->SelectViewport(V(0, 2), nullptr, false, false);
+        form->ViewerGrid->SelectViewport(V(0, 2), nullptr, false, false);
     }
 
     void ExpectGridRestored()
@@ -285,7 +285,7 @@ TEST_F(MonitorLayouts, ToggleReturnsToADesignedLayoutThroughTheDesignedEngine)
     form->SetMonitorLayout(0, 15);
     V(0, 0)->SeriesSlot = 6;
     V(0, 9)->SeriesSlot = 4;
-    form->SelectViewport(V(0, 9), nullptr, false, false);
+    form->ViewerGrid->SelectViewport(V(0, 9), nullptr, false, false);
 
     devodirtest::LogCapture log(QV_LOG_WARN);
     form->ToggleMonitorLayout(V(0, 9));

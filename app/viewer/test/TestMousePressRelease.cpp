@@ -44,13 +44,13 @@ TEST_F(MouseFixture, ALeftPressOnAnotherViewportOnlySelectsIt)
     TFORM_MAIN* b = makeViewer(1, 0, 300, 300, 1);
     b->move(450, 0);
     press(b->PAN_TEMP_1, Qt::LeftButton, {20, 20}, Qt::ControlModifier);
-    EXPECT_EQ(form->GetActiveViewport(), b);
+    EXPECT_EQ(form->ViewerGrid->GetActiveViewport(), b);
     EXPECT_FALSE(change(0, 1).Marked);   // the Ctrl binding did not act
     release(b->PAN_TEMP_1, Qt::LeftButton, {20, 20}, Qt::ControlModifier);
     {
         ScopedGlobal<bool> noFastChange(FastVPChange, false);
         press(a->PAN_TEMP_1, Qt::LeftButton, {20, 20}, Qt::ControlModifier);
-        EXPECT_EQ(form->GetActiveViewport(), b);
+        EXPECT_EQ(form->ViewerGrid->GetActiveViewport(), b);
         EXPECT_FALSE(change(0, 1).Marked);
         send(a->PAN_TEMP_1, QEvent::MouseButtonRelease, Qt::LeftButton, {}, Qt::ControlModifier, {20, 20});
     }
@@ -88,7 +88,7 @@ TEST_F(MouseFixture, CtrlClickTogglesOneMarkShiftClickMarksARange)
     EXPECT_FALSE(change(0, 2).Marked);
 
     // Active image 1 to pressed image 3.
-    form->SelectViewport(viewer, viewer->FindTile(1), false, false);
+    form->ViewerGrid->SelectViewport(viewer, viewer->FindTile(1), false, false);
     press(viewer->FindTile(3), Qt::LeftButton, {5, 5}, Qt::ShiftModifier);
     release(viewer->FindTile(3), Qt::LeftButton, {5, 5}, Qt::ShiftModifier);
     EXPECT_EQ((std::vector<bool>{change(0, 1).Marked, change(0, 2).Marked, change(0, 3).Marked, change(0, 4).Marked}),
@@ -96,7 +96,7 @@ TEST_F(MouseFixture, CtrlClickTogglesOneMarkShiftClickMarksARange)
     // The other way round: active image 4 down to image 2.
     for (int32_t i = 1; i <= 4; ++i)
         change(0, i).Marked = false;
-    form->SelectViewport(viewer, viewer->FindTile(4), false, false);
+    form->ViewerGrid->SelectViewport(viewer, viewer->FindTile(4), false, false);
     press(tile2, Qt::LeftButton, {5, 5}, Qt::ShiftModifier | Qt::ControlModifier);
     release(tile2, Qt::LeftButton, {5, 5}, Qt::ShiftModifier | Qt::ControlModifier);
     EXPECT_EQ((std::vector<bool>{change(0, 1).Marked, change(0, 2).Marked, change(0, 3).Marked, change(0, 4).Marked}),
@@ -254,7 +254,7 @@ TEST_F(MouseFixture, AnotherSeriesZoomsOnlyTheActiveImageAndThoseFollowingTheSer
 {
     TFORM_MAIN* viewer = selectedViewer(4, 5);
     std::strcpy(store.GetDataStruct(0, 1)->Modality, "CR");
-    form->SelectViewport(viewer, viewer->FindTile(1), false, false);
+    form->ViewerGrid->SelectViewport(viewer, viewer->FindTile(1), false, false);
     ASSERT_TRUE(change(0, 1).ActiveImage);
     change(0, 3).FollowsSeriesChanges = true;
     viewer->SetMouseStatus(1, nullptr);
@@ -263,7 +263,8 @@ TEST_F(MouseFixture, AnotherSeriesZoomsOnlyTheActiveImageAndThoseFollowingTheSer
     release(viewer->FindTile(2), Qt::LeftButton, {10, 10});
     for (int32_t i = 1; i <= 4; ++i)
         EXPECT_EQ(change(0, i).ZoomOffset, 0.0) << i;
-    form->SelectViewport(viewer, viewer->FindTile(1), false, false);   // the release selected image 2
+    form->ViewerGrid->SelectViewport(viewer, viewer->FindTile(1), false,
+                                     false); // the release selected image 2
     press(viewer->FindTile(1), Qt::LeftButton, {10, 10});
     release(viewer->FindTile(1), Qt::LeftButton, {10, 10});
     EXPECT_EQ((std::vector<bool>{change(0, 1).ZoomOffset > 0, change(0, 2).ZoomOffset > 0,
@@ -347,7 +348,7 @@ TEST_F(MouseFixture, ARightClickOnAnotherViewportSelectsItAndOpensTheNavigationW
     QWidget navigation;
     navigation.resize(200, 100);
     other->NavigationWindowCall = [&navigation] { return &navigation; };
-    ASSERT_EQ(form->GetActiveViewport(), selected);
+    ASSERT_EQ(form->ViewerGrid->GetActiveViewport(), selected);
     // A quick click: the release is already waiting when the press begins,
     // and the selection's repaints let it through in the middle of the press.
     auto quickRightClick = [&] {
@@ -363,7 +364,7 @@ TEST_F(MouseFixture, ARightClickOnAnotherViewportSelectsItAndOpensTheNavigationW
             SCOPED_TRACE(std::string(fastChange ? "FastVPChange on" : "FastVPChange off") +
                          (quick ? ", quick click" : ""));
             ScopedGlobal<bool> fast(FastVPChange, fastChange);
-            form->SelectViewport(selected, nullptr, true, true);
+            form->ViewerGrid->SelectViewport(selected, nullptr, true, true);
             navigation.hide();
             if (quick) {
                 quickRightClick();
@@ -371,7 +372,7 @@ TEST_F(MouseFixture, ARightClickOnAnotherViewportSelectsItAndOpensTheNavigationW
                 press(other->PAN_TEMP_1, Qt::RightButton, {40, 40});
                 release(other->PAN_TEMP_1, Qt::RightButton, {42, 41});
             }
-            EXPECT_EQ(form->GetActiveViewport(), other);
+            EXPECT_EQ(form->ViewerGrid->GetActiveViewport(), other);
             EXPECT_TRUE(navigation.isVisible());
             EXPECT_EQ(RightPressPoint.X, 0);
         }
@@ -546,19 +547,19 @@ TEST_F(MouseFixture, RefreshScoutLinesRepaintsTheOtherScoutViewports)
     form->SyncPartnerViewportCall = [&](TFORM_MAIN*) { ++partnerCalls; };
 
     std::vector<TFORM_MAIN*> repainted;
-    form->RefreshScoutLines(2, &repainted);
+    form->ViewerGrid->RefreshScoutLines(2, &repainted);
     EXPECT_EQ(repainted, (std::vector<TFORM_MAIN*>{viewers[0]}));   // not 2 (except), 4 (active), 6 (mammography)
     EXPECT_TRUE(viewers[0]->Smooth);
     EXPECT_FALSE(viewers[0]->ScrollTimerSmooth->Enabled());
     EXPECT_EQ(partnerCalls, 0);   // nothing selected
 
-    form->SelectViewport(viewers[1], nullptr, false, false);
+    form->ViewerGrid->SelectViewport(viewers[1], nullptr, false, false);
     LastActiveSeries = 4;
     viewers[2]->ScoutRedrawFlag = true;
     repainted.clear();
     {
         ScopedGlobal<bool> fastScroll(ScrollGoodQualityEx, false);
-        form->RefreshScoutLines(-1, &repainted);
+        form->ViewerGrid->RefreshScoutLines(-1, &repainted);
     }
     EXPECT_EQ(repainted, (std::vector<TFORM_MAIN*>{viewers[0], viewers[1], viewers[2]}));
     EXPECT_FALSE(viewers[0]->Smooth);
@@ -588,7 +589,7 @@ TEST_F(MouseFixture, RefreshScoutLinesSkipsViewersWithoutLinesOrHiddenAndReaches
     printed->Smooth = true;
 
     std::vector<TFORM_MAIN*> repainted;
-    form->RefreshScoutLines(-1, &repainted);
+    form->ViewerGrid->RefreshScoutLines(-1, &repainted);
     EXPECT_EQ(repainted, (std::vector<TFORM_MAIN*>{lines, printed}));
     EXPECT_FALSE(lines->Smooth);
     EXPECT_TRUE(lines->ScrollTimerSmooth->Enabled());

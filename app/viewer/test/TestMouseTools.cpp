@@ -263,7 +263,7 @@ TEST_F(MouseFixture, TheToolReachesHiddenAndPrintPageViewers)
     hidden->Hide();
     auto* printed = new TFORM_MAIN(frame.get(), NewViewerContext(), 0, 0, 100, 100, 1, 1);
     printViewers = {printed};
-    form->SetToolOnAllViewports(3);
+    form->ViewerGrid->SetToolOnAllViewports(3);
     for (TFORM_MAIN* viewer : {shown, hidden, printed})
         EXPECT_EQ(viewer->PAN_TEMP_1->cursor().pixmap().toImage(), ScreenCursor(23).pixmap().toImage());
     EXPECT_EQ(CurrentMouseTool, 3);
@@ -275,7 +275,7 @@ TEST_F(MouseFixture, ResetMouseToolClearsTheDrawingState)
     CurrentMouseTool = 7;
     LastDrawPoint = DrawPoint{5, 6};
     LastMeasurement = {1, 2, 3, 4, 5, 6, 7};
-    form->ResetMouseTool();
+    form->ViewerGrid->ResetMouseTool();
     EXPECT_EQ(CurrentMouseTool, 0);
     EXPECT_EQ(LastDrawPoint.X, -1);
     EXPECT_EQ(LastDrawPoint.Y, -1);
@@ -288,12 +288,12 @@ TEST_F(MouseFixture, AFreeViewportIsAVisibleOneWithoutSeries)
     TFORM_MAIN* filled = makeViewer(1, 0, 200, 200, 0);
     TFORM_MAIN* hiddenEmpty = makeViewer(1, 999, 200, 200, 1);
     hiddenEmpty->Hide();
-    EXPECT_EQ(form->FindFreeViewport(-1), nullptr);
+    EXPECT_EQ(form->ViewerGrid->FindFreeViewport(-1), nullptr);
     TFORM_MAIN* empty = makeViewer(1, 999, 200, 200, 2);
-    EXPECT_EQ(form->FindFreeViewport(-1), empty);
-    EXPECT_EQ(form->FindFreeViewport(0), empty);
+    EXPECT_EQ(form->ViewerGrid->FindFreeViewport(-1), empty);
+    EXPECT_EQ(form->ViewerGrid->FindFreeViewport(0), empty);
     filled->SeriesSlot = 999;
-    EXPECT_EQ(form->FindFreeViewport(-1), filled);
+    EXPECT_EQ(form->ViewerGrid->FindFreeViewport(-1), filled);
 }
 
 } // namespace

@@ -401,41 +401,57 @@ TEST_F(ScanLineStroke, ALabelNearTheEdgeMovesInAndOneFarOutsideStays)
 
 TEST_F(ScoutPaint, TheActiveViewportRefreshesTheOthersUnlessAToolDrags)
 {
-    std::vector<int32_t> refreshes;
-    viewer->RefreshScoutLinesCall = [&](int32_t except, std::vector<TFORM_MAIN*>*) { refreshes.push_back(except); };
-    // The print pages' viewers come from the controller form.
+    // The viewer windows together come with the window's context, from the
+    // controller form; the print pages' viewers from the form too.
     TNEWDATAFORM form;
-    form.PrintPageViewersCall = [this](bool) { return std::vector<TFORM_MAIN*>{viewer.get()}; };
+    ViewerContext context = world.context();
+    context.Grid = form.ViewerGrid;
+    TFORM_MAIN active(nullptr, context, 0, 0, 200, 200, 1, 0);
+    active.SeriesSlot = viewer->SeriesSlot;
+    std::vector<int32_t> refreshes;
+    active.RefreshScoutLinesCall = [&](int32_t except, std::vector<TFORM_MAIN*>*) {
+        refreshes.push_back(except);
+    };
+    form.PrintPageViewersCall = [&active](bool) { return std::vector<TFORM_MAIN*>{&active}; };
     TFORM_MAIN::TilePaint paint;
     paint.Series = Localiser;
     paint.RefreshScoutLines = true;
 
-    viewer->Selected = false;
-    viewer->PaintScoutLineRefresh(paint);
+    active.Selected = false;
+    active.PaintScoutLineRefresh(paint);
     EXPECT_TRUE(refreshes.empty());   // not the active viewport
 
+    // A window made without the viewer windows together refreshes nobody.
+    viewer->RefreshScoutLinesCall = [&](int32_t except, std::vector<TFORM_MAIN*>*) {
+        refreshes.push_back(except);
+    };
     viewer->Selected = true;
-    viewer->PanDrag = true;
     viewer->PaintScoutLineRefresh(paint);
+    viewer->Selected = false;
     EXPECT_TRUE(refreshes.empty());
-    viewer->PanDrag = false;
 
-    viewer->ScrollDrag = true;
-    viewer->PaintScoutLineRefresh(paint);
-    viewer->ScrollDrag = false;
+    active.Selected = true;
+    active.PanDrag = true;
+    active.PaintScoutLineRefresh(paint);
+    EXPECT_TRUE(refreshes.empty());
+    active.PanDrag = false;
+
+    active.ScrollDrag = true;
+    active.PaintScoutLineRefresh(paint);
+    active.ScrollDrag = false;
     EXPECT_EQ(std::vector<int32_t>{Localiser}, refreshes);
 
     paint.RefreshScoutLines = false;
-    viewer->PaintScoutLineRefresh(paint);
+    active.PaintScoutLineRefresh(paint);
     EXPECT_EQ(1u, refreshes.size());
 
     paint.RefreshScoutLines = true;
     ScopedGlobal<bool> later(ScoutRedrawAsynchrone, true);
-    viewer->PaintScoutLineRefresh(paint);
+    active.PaintScoutLineRefresh(paint);
     EXPECT_EQ(1u, refreshes.size());
-    EXPECT_TRUE(viewer->ScoutRedrawTimer->Enabled());
-    viewer->ScoutRedrawTimer->SetEnabled(false);
-    viewer->Selected = false;
+    EXPECT_TRUE(active.ScoutRedrawTimer->Enabled());
+    active.ScoutRedrawTimer->SetEnabled(false);
+    active.Selected = false;
 }
 
 // ---- the library's colours and the print pages ------------------------------------------------

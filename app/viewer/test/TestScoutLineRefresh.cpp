@@ -89,7 +89,7 @@ TEST_F(ScoutLineRefresh, TheLocaliserWindowIsRepaintedWithTheActiveSlicesLine)
 
     store.GetSerieBilder(LocaliserSlot)->ShowScoutLines = true;
     std::vector<TFORM_MAIN*> repainted;
-    form->RefreshScoutLines(0, &repainted);
+    form->ViewerGrid->RefreshScoutLines(0, &repainted);
     EXPECT_EQ(repainted, std::vector<TFORM_MAIN*>{scout});
     const QImage lined = scout->PAN_TEMP_1->Picture().convertToFormat(QImage::Format_RGB32);
 

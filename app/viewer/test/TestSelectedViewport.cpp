@@ -51,12 +51,12 @@ TEST_F(SelectedViewport, ActiveImageIsPositionTimesColumnsPlusTile)
     TImage* tile3 = viewer->FindTile(3);
     ASSERT_NE(tile3, nullptr);
 
-    form->SelectViewport(viewer, tile3, true, true);
+    form->ViewerGrid->SelectViewport(viewer, tile3, true, true);
     EXPECT_EQ(LastActiveSeries, 4);
     EXPECT_EQ(LastActiveImage, 11);
     EXPECT_TRUE(store.GetDataChange(4, 11)->ActiveImage);
     EXPECT_TRUE(viewer->Selected);
-    EXPECT_EQ(form->GetActiveViewport(), viewer);
+    EXPECT_EQ(form->ViewerGrid->GetActiveViewport(), viewer);
     // Exactly one viewer of all monitors carries the selection.
     int32_t selected = 0;
     for (int32_t m = 0; m < 2; ++m)
@@ -65,7 +65,7 @@ TEST_F(SelectedViewport, ActiveImageIsPositionTimesColumnsPlusTile)
     EXPECT_EQ(selected, 1);
 
     // Without a tile the first tile counts.
-    form->SelectViewport(viewer, nullptr, false, false);
+    form->ViewerGrid->SelectViewport(viewer, nullptr, false, false);
     EXPECT_EQ(LastActiveImage, 9);
     EXPECT_FALSE(store.GetDataChange(4, 11)->ActiveImage);
     EXPECT_TRUE(store.GetDataChange(4, 9)->ActiveImage);
@@ -77,7 +77,7 @@ TEST_F(SelectedViewport, PastTheSeriesEndTheActiveSeriesAndImageBecomeMinusOne)
     TFORM_MAIN* viewer = TwoColumnViewer(4, 4);
     LastActiveSeries = 7;
     LastActiveImage = 3;
-    form->SelectViewport(viewer, viewer->FindTile(3), false, false);
+    form->ViewerGrid->SelectViewport(viewer, viewer->FindTile(3), false, false);
     EXPECT_EQ(LastActiveSeries, -1);
     EXPECT_EQ(LastActiveImage, -1);
     EXPECT_TRUE(viewer->Selected);
@@ -89,59 +89,59 @@ TEST_F(SelectedViewport, AViewerWithoutALoadedSeriesKeepsTheActiveValues)
 {
     LastActiveSeries = 7;
     LastActiveImage = 3;
-    form->SelectViewport(V(1, 2), nullptr, false, false);
+    form->ViewerGrid->SelectViewport(V(1, 2), nullptr, false, false);
     EXPECT_EQ(LastActiveSeries, 7);
     EXPECT_EQ(LastActiveImage, 3);
-    EXPECT_EQ(form->GetActiveViewport(), V(1, 2));
+    EXPECT_EQ(form->ViewerGrid->GetActiveViewport(), V(1, 2));
     // The viewer the last layout selected lost the flag.
     EXPECT_FALSE(V(1, 0)->Selected);
 }
 
 TEST_F(SelectedViewport, SomethingOtherThanAViewerIsIgnored)
 {
-    form->SelectViewport(V(0, 3), nullptr, false, false);
+    form->ViewerGrid->SelectViewport(V(0, 3), nullptr, false, false);
     QObject other;
-    form->SelectViewport(&other, nullptr, false, false);
-    form->SelectViewport(nullptr, nullptr, false, false);
-    EXPECT_EQ(form->GetActiveViewport(), V(0, 3));
+    form->ViewerGrid->SelectViewport(&other, nullptr, false, false);
+    form->ViewerGrid->SelectViewport(nullptr, nullptr, false, false);
+    EXPECT_EQ(form->ViewerGrid->GetActiveViewport(), V(0, 3));
 }
 
 TEST_F(SelectedViewport, AHiddenSelectedViewerIsDroppedByGetActiveViewport)
 {
-    form->SelectViewport(V(0, 2), nullptr, false, false);
+    form->ViewerGrid->SelectViewport(V(0, 2), nullptr, false, false);
     V(0, 2)->Hide();
-    EXPECT_EQ(form->GetActiveViewport(), nullptr);
+    EXPECT_EQ(form->ViewerGrid->GetActiveViewport(), nullptr);
     EXPECT_FALSE(V(0, 2)->Selected);
-    EXPECT_EQ(form->ActiveViewport(), nullptr);
+    EXPECT_EQ(form->ViewerGrid->ActiveViewport(), nullptr);
 }
 
 TEST_F(SelectedViewport, ALayoutThatHidesTheSelectedViewerLeavesItUnselected)
 {
-    form->SelectViewport(V(1, 3), nullptr, false, false);
+    form->ViewerGrid->SelectViewport(V(1, 3), nullptr, false, false);
     V(0, 0)->Selected = false;
     // Monitor 1 goes to 1 x 2: viewer 3 is hidden, the first viewer selected.
     form->SetMonitorLayout(1, 1);
     EXPECT_FALSE(V(1, 3)->Selected);
-    EXPECT_EQ(form->GetActiveViewport(), V(1, 0));
+    EXPECT_EQ(form->ViewerGrid->GetActiveViewport(), V(1, 0));
 }
 
 TEST_F(SelectedViewport, WithoutAMonitorSelectionThePrintPageIsWalkedFromTheLast)
 {
-    form->DeselectAllViewports(true);
+    form->ViewerGrid->DeselectAllViewports(true);
     TFORM_MAIN pageFirst(nullptr, NewViewerContext(), 0, 0, 100, 100, 1, 1);
     TFORM_MAIN pageLast(nullptr, NewViewerContext(), 0, 0, 100, 100, 2, 1);
     pageFirst.Selected = true;
     pageLast.Selected = true;   // hidden: that does not matter on a print page
     activePrintPage = {&pageFirst, &pageLast};
-    EXPECT_EQ(form->GetActiveViewport(), &pageLast);
+    EXPECT_EQ(form->ViewerGrid->GetActiveViewport(), &pageLast);
     pageLast.Selected = false;
-    EXPECT_EQ(form->GetActiveViewport(), &pageFirst);
+    EXPECT_EQ(form->ViewerGrid->GetActiveViewport(), &pageFirst);
 
     // Selecting a monitor viewer clears the print page viewers too.
     allPrintViewers = activePrintPage;
-    form->SelectViewport(V(0, 1), nullptr, false, false);
+    form->ViewerGrid->SelectViewport(V(0, 1), nullptr, false, false);
     EXPECT_FALSE(pageFirst.Selected);
-    EXPECT_EQ(form->GetActiveViewport(), V(0, 1));
+    EXPECT_EQ(form->ViewerGrid->GetActiveViewport(), V(0, 1));
     activePrintPage.clear();
     allPrintViewers.clear();
 }
@@ -150,30 +150,30 @@ TEST_F(SelectedViewport, DeselectAllClearsEveryFlagAndActiveMark)
 {
     LoadSeries(4, 5);
     V(0, 1)->SeriesSlot = 4;
-    form->SelectViewport(V(0, 1), nullptr, false, false);
+    form->ViewerGrid->SelectViewport(V(0, 1), nullptr, false, false);
     ASSERT_TRUE(store.GetDataChange(4, 1)->ActiveImage);
-    form->DeselectAllViewports(false);
+    form->ViewerGrid->DeselectAllViewports(false);
     EXPECT_FALSE(store.GetDataChange(4, 1)->ActiveImage);
-    EXPECT_EQ(form->GetActiveViewport(), nullptr);
+    EXPECT_EQ(form->ViewerGrid->GetActiveViewport(), nullptr);
 }
 
 TEST_F(SelectedViewport, TileLayoutOfTheSelectedViewport)
 {
-    form->SelectViewport(V(0, 2), nullptr, false, false);
-    form->SetActiveViewportTileLayout(5);
+    form->ViewerGrid->SelectViewport(V(0, 2), nullptr, false, false);
+    form->ViewerGrid->SetActiveViewportTileLayout(5);
     EXPECT_EQ(V(0, 2)->TileLayoutCode, 5);
     EXPECT_NE(V(0, 2)->FindTile(4), nullptr);
     EXPECT_EQ(V(0, 1)->TileLayoutCode, 1);
 
     // A hidden viewer is left alone.
-    form->SetViewportTileLayout(V(0, 9), 5);
+    form->ViewerGrid->SetViewportTileLayout(V(0, 9), 5);
     EXPECT_EQ(V(0, 9)->TileLayoutCode, 1);
 }
 
 TEST_F(SelectedViewport, TileLayoutOnAllViewportsStopsAtTheFirstHiddenViewer)
 {
     form->SetMonitorLayout(1, 1);
-    form->SetTileLayoutOnAllViewports(5);
+    form->ViewerGrid->SetTileLayoutOnAllViewports(5);
     for (int32_t j = 0; j < 4; ++j)
         EXPECT_EQ(V(0, j)->TileLayoutCode, 5) << j;
     EXPECT_EQ(V(0, 4)->TileLayoutCode, 1);
@@ -246,7 +246,7 @@ TEST_F(SelectedViewport, OnlyVisibleSynchronisedViewersAreRepaintedInFullQuality
     V(0, 9)->SeriesSlot = 4;   // hidden
     V(0, 1)->Smooth = false;
     V(0, 9)->Smooth = false;
-    form->RepaintSyncedViewports();
+    form->ViewerGrid->RepaintSyncedViewports();
     EXPECT_TRUE(V(0, 1)->Smooth);
     EXPECT_FALSE(V(0, 9)->Smooth);
 }
@@ -275,7 +275,7 @@ TEST_F(SelectedViewport, SeriesItemsOfTheSelectedViewerAreMarkedInEverySidePanel
     store.GetSerieBilder(4)->ItemData = &shown;
     TFORM_MAIN* viewer = TwoColumnViewer(4, 0);
 
-    form->SelectViewport(viewer, viewer->FindTile(1), false, false);
+    form->ViewerGrid->SelectViewport(viewer, viewer->FindTile(1), false, false);
     for (size_t p = 0; p < panels.size(); ++p) {
         EXPECT_EQ(shownItems[p]->Tag, 1);
         EXPECT_EQ(beforeItems[p]->Tag, 0);
@@ -286,7 +286,7 @@ TEST_F(SelectedViewport, SeriesItemsOfTheSelectedViewerAreMarkedInEverySidePanel
     // A viewer whose series has no item data leaves the trees as they are.
     store.GetSerieBilder(4)->ItemData = nullptr;
     shownItems[0]->Tag = 0;
-    form->SelectViewport(viewer, viewer->FindTile(1), false, false);
+    form->ViewerGrid->SelectViewport(viewer, viewer->FindTile(1), false, false);
     EXPECT_EQ(shownItems[0]->Tag, 0);
     EXPECT_EQ(shownItems[1]->Tag, 1);
     SidePanels.fill(nullptr);

@@ -146,7 +146,7 @@ TEST_F(OneMonitorPaging, ForwardPagesFourAtATimeThenShowsTheNavigationWindow)
     EXPECT_EQ(overlay, (std::vector<int32_t>{-1, 100}));
     EXPECT_EQ(prepared.size(), 4u);
     // The last window filled is selected with its image 1 active.
-    EXPECT_EQ(form->GetActiveViewport(), V(0, 3));
+    EXPECT_EQ(form->ViewerGrid->GetActiveViewport(), V(0, 3));
     EXPECT_EQ(LastActiveSeries, V(0, 3)->SeriesSlot);
     EXPECT_EQ(LastActiveImage, 1);
     EXPECT_TRUE(store.GetDataChange(V(0, 3)->SeriesSlot, 1)->ActiveImage);

@@ -27,7 +27,7 @@ protected:
     {
         readSlices(4, 0);
         viewer = placeViewer(0, 0, 0, QPoint(100, 100));
-        form->SelectViewport(viewer, nullptr, false, true);
+        form->ViewerGrid->SelectViewport(viewer, nullptr, false, true);
         editor = std::make_unique<TCustomPal>(nullptr);
         CustomPal = editor.get();
         editor->Show();
@@ -101,7 +101,7 @@ TEST_F(PaletteEditor, FillingFromAViewportWritesNothingBack)
     other->HighlightLength = 3;
     const uint32_t start = viewer->HighlightStart;
     const uint32_t length = viewer->HighlightLength;
-    form->SyncPaletteForm(other);
+    form->ViewerGrid->SyncPaletteForm(other);
     EXPECT_TRUE(editor->cbCustomPal->Checked());
     EXPECT_TRUE(editor->cbShowMark->Checked());
     EXPECT_EQ(editor->zcColorComboBox1->Selected(), 0x102030u);

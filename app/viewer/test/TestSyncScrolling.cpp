@@ -115,7 +115,7 @@ protected:
         bGreys = greys(b, Count);
         store.GetSerieBilder(0)->SyncScroll = true;
         store.GetSerieBilder(2)->SyncScroll = true;
-        form->SelectViewport(a, nullptr, false, false);
+        form->ViewerGrid->SelectViewport(a, nullptr, false, false);
     }
 
     TFORM_MAIN* a = nullptr;
@@ -263,7 +263,7 @@ TEST_F(SlicePosition, SwitchedOnAgainWithoutALoadedActiveImageTheSeriesAlignsWit
 
 TEST_F(SlicePosition, SyncStartWithoutASelectedSeriesDoesNothing)
 {
-    form->SelectViewport(b, nullptr, false, false);
+    form->ViewerGrid->SelectViewport(b, nullptr, false, false);
     b->SeriesSlot = NO_SERIES_SLOT;
     form->SyncStart();
     EXPECT_TRUE(store.GetSerieBilder(2)->SyncScroll);

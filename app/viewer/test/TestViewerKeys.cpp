@@ -68,7 +68,7 @@ protected:
         return viewer;
     }
 
-    TFORM_MAIN* Selected() { return form->GetActiveViewport(); }
+    TFORM_MAIN* Selected() { return form->ViewerGrid->GetActiveViewport(); }
 };
 
 } // namespace
@@ -77,7 +77,7 @@ TEST_F(ViewerKeys, TabAndShiftTabWalkTheViewerTableOverTheMonitors)
 {
     // Tab from viewer 15 of the last monitor wraps to the first viewer.
     V(1, 15)->Show();
-    form->SelectViewport(V(1, 15), nullptr, true, true);
+    form->ViewerGrid->SelectViewport(V(1, 15), nullptr, true, true);
     Press(V(1, 15), Qt::Key_Tab);
     EXPECT_EQ(Selected(), V(0, 0));
     Press(V(0, 0), Qt::Key_Tab);
@@ -85,11 +85,11 @@ TEST_F(ViewerKeys, TabAndShiftTabWalkTheViewerTableOverTheMonitors)
 
     // Shift+Tab: the Shift key comes from the key tracker.
     Press(V(0, 0), Qt::Key_Shift, Qt::ShiftModifier);
-    form->SelectViewport(V(0, 0), nullptr, true, true);
+    form->ViewerGrid->SelectViewport(V(0, 0), nullptr, true, true);
     Press(V(0, 0), Qt::Key_Backtab, Qt::ShiftModifier);
     EXPECT_EQ(Selected(), V(1, 15));
     V(1, 15)->Hide();
-    form->SelectViewport(V(0, 0), nullptr, true, true);
+    form->ViewerGrid->SelectViewport(V(0, 0), nullptr, true, true);
     Press(V(0, 0), Qt::Key_Backtab, Qt::ShiftModifier);
     EXPECT_EQ(Selected(), V(1, 3));
 }
@@ -100,7 +100,7 @@ TEST_F(ViewerKeys, TabComesBackToTheStartWhenEveryOtherViewerIsHidden)
         for (int32_t j = 0; j < 16; ++j)
             if (m != 0 || j != 2)
                 V(m, j)->Hide();
-    form->SelectViewport(V(0, 2), nullptr, true, true);
+    form->ViewerGrid->SelectViewport(V(0, 2), nullptr, true, true);
     Press(V(0, 2), Qt::Key_Tab);
     EXPECT_EQ(Selected(), V(0, 2));
     EXPECT_TRUE(V(0, 2)->Selected);
@@ -108,17 +108,17 @@ TEST_F(ViewerKeys, TabComesBackToTheStartWhenEveryOtherViewerIsHidden)
 
 TEST_F(ViewerKeys, TabWithoutASelectedViewportSelectsNothing)
 {
-    form->DeselectAllViewports(false);
+    form->ViewerGrid->DeselectAllViewports(false);
     Press(V(0, 1), Qt::Key_Tab);
-    form->SelectNextViewport(nullptr);
-    form->SelectPreviousViewport(nullptr);
+    form->ViewerGrid->SelectNextViewport(nullptr);
+    form->ViewerGrid->SelectPreviousViewport(nullptr);
     EXPECT_EQ(Selected(), nullptr);
 }
 
 TEST_F(ViewerKeys, EscapeResetsTheToolsAndTheDrawingStateAndRepaints)
 {
     TFORM_MAIN* viewer = V(0, 0);
-    form->SetToolOnAllViewports(5);
+    form->ViewerGrid->SetToolOnAllViewports(5);
     LastDrawPoint = DrawPoint{30, 40};
     GrabHandle = 2;
     LastMeasurement[MeasuredDistance] = 12.5f;
@@ -144,7 +144,7 @@ TEST_F(ViewerKeys, AKeyTheShortcutHookTakesNeverReachesTheViewer)
     // shortcut form refuses Escape, letters and digits, so Tab stands in.)
     keyboard.FindHotKey("EDGE")->SetText("Tab");
     ASSERT_EQ(keyboard.FindHotKey("EDGE")->HotKey(), TextToShortCut("Tab"));
-    form->SelectViewport(V(0, 0), nullptr, true, true);
+    form->ViewerGrid->SelectViewport(V(0, 0), nullptr, true, true);
     Press(V(0, 0), Qt::Key_Tab);
     EXPECT_EQ(Selected(), V(0, 0));
     // Free again, the viewer has it.
@@ -198,7 +198,7 @@ TEST_F(ViewerKeys, FirstWheelStepOverAnotherViewerOnlySelectsIt)
     ScopedGlobal<bool> focus(ScrollFocusHandlingNeu, true);
     TFORM_MAIN* first = Loaded(0, 2, 10);
     TFORM_MAIN* second = Loaded(1, 4, 10);
-    form->SelectViewport(first, nullptr, true, true);
+    form->ViewerGrid->SelectViewport(first, nullptr, true, true);
 
     EXPECT_TRUE(Wheel(second, second->PAN_TEMP_1, -120));
     EXPECT_EQ(Selected(), second);
@@ -212,7 +212,7 @@ TEST_F(ViewerKeys, WithoutFocusHandlingAViewerWithoutSeriesTakesNothing)
 {
     ScopedGlobal<bool> focus(ScrollFocusHandlingNeu, false);
     TFORM_MAIN* first = Loaded(0, 2, 10);
-    form->SelectViewport(first, nullptr, true, true);
+    form->ViewerGrid->SelectViewport(first, nullptr, true, true);
     TFORM_MAIN* empty = V(0, 1);
     EXPECT_FALSE(Wheel(first, empty->PAN_TEMP_1, -120));
     EXPECT_EQ(Selected(), first);
@@ -243,7 +243,7 @@ TEST_F(ViewerKeys, NotchesAndAccelerationDecideTheRowsScrolled)
         {true, Qt::NoModifier, 120, 10, 9},
     };
     TFORM_MAIN* viewer = Loaded(0, 2, 20);
-    form->SelectViewport(viewer, nullptr, true, true);
+    form->ViewerGrid->SelectViewport(viewer, nullptr, true, true);
     for (const Case& c : cases) {
         ScopedGlobal<bool> acceleration(WheelAcceleration, c.acceleration);
         viewer->ScrollBar1->SetPosition(c.start);
@@ -257,7 +257,7 @@ TEST_F(ViewerKeys, PartsOfANotchScrollOnceTheyMakeUpAWholeOne)
 {
     ScopedGlobal<bool> acceleration(WheelAcceleration, true);
     TFORM_MAIN* viewer = Loaded(0, 2, 20);
-    form->SelectViewport(viewer, nullptr, true, true);
+    form->ViewerGrid->SelectViewport(viewer, nullptr, true, true);
     Wheel(viewer, viewer->PAN_TEMP_1, -50);
     Wheel(viewer, viewer->PAN_TEMP_1, -50);
     EXPECT_EQ(viewer->ScrollBar1->Position(), 0);
@@ -272,7 +272,7 @@ TEST_F(ViewerKeys, PartsOfANotchScrollOnceTheyMakeUpAWholeOne)
 TEST_F(ViewerKeys, WithTheMagnifierTheWheelZoomsItAndIsNotHandled)
 {
     TFORM_MAIN* viewer = Loaded(0, 2, 20);
-    form->SelectViewport(viewer, nullptr, true, true);
+    form->ViewerGrid->SelectViewport(viewer, nullptr, true, true);
     ScopedGlobal<float> zoom(Magnifier.ZoomFactor, 3.0f);
     viewer->MagnifierDrag = true;
     EXPECT_FALSE(Wheel(viewer, viewer->PAN_TEMP_1, 120));

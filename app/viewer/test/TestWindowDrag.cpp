@@ -245,7 +245,7 @@ TEST_F(WindowDrag, ASyntheticMoveFromAnotherViewerEndsTheDragThere)
     drag(viewer, start + QPoint(50, 0));
     ASSERT_TRUE(viewer->WindowDrag);
     viewer->PAN_TEMP_1->releaseMouse();
-    form->ClearOtherHoverStates(other);
+    form->ViewerGrid->ClearOtherHoverStates(other);
     EXPECT_FALSE(viewer->WindowDrag);
     EXPECT_EQ(viewer->WindowDragSeries, -1);
     EXPECT_FALSE(other->WindowDrag);

@@ -194,7 +194,7 @@ TEST_F(WindowPresetsOnSlices, AnImageWindowBecomesCurrentOnEveryImageAndRepaints
     ASSERT_TRUE(useRealLibrary());
     readSlices(0, 3, "1.2.826.0.1.3680043.2.1143.77.1");
     TFORM_MAIN* viewer = makeViewer(0, 0);
-    form->SelectViewport(viewer, nullptr, false, false);
+    form->ViewerGrid->SelectViewport(viewer, nullptr, false, false);
     // Each slice's list: its two windows and the three automatic levels.
     ASSERT_EQ(change(0, 1).VoiLutParmList.size(), 5u);
     ASSERT_EQ(change(0, 1).CurrentVoiLut, change(0, 1).VoiLutParmList[0]);
@@ -230,7 +230,7 @@ TEST_F(WindowPresetsOnSlices, AnEntryPastTheListAndAnEmptyTypedWindowChangeNothi
     ASSERT_TRUE(useRealLibrary());
     readSlices(0, 3, "1.2.826.0.1.3680043.2.1143.77.1");
     TFORM_MAIN* viewer = makeViewer(0, 0);
-    form->SelectViewport(viewer, nullptr, false, false);
+    form->ViewerGrid->SelectViewport(viewer, nullptr, false, false);
     const std::vector<WindowState> unchanged = states(0, 3);
     const QImage before = tile(viewer);
 
@@ -251,7 +251,7 @@ TEST_F(WindowPresetsOnSlices, TypedWindowsMakeTheManualEntryOnceAndReuseIt)
     ASSERT_TRUE(useRealLibrary());
     readSlices(0, 2, "1.2.826.0.1.3680043.2.1143.77.1");
     TFORM_MAIN* viewer = makeViewer(0, 0);
-    form->SelectViewport(viewer, nullptr, false, false);
+    form->ViewerGrid->SelectViewport(viewer, nullptr, false, false);
     const QImage original = tile(viewer);
     recordRenders({0}, 2);
 
@@ -295,7 +295,7 @@ TEST_F(WindowPresetsOnSlices, WithSyncCwEveryVisibleSynchronisedViewerChanges)
     for (int32_t slot : {0, 2, 6})
         store.GetSerieBilder(slot)->SyncScroll = true;   // 4 is not synchronised
     viewers[3]->Hide();                                   // 6 is not visible
-    form->SelectViewport(viewers[0], nullptr, false, false);
+    form->ViewerGrid->SelectViewport(viewers[0], nullptr, false, false);
     std::vector<QImage> before;
     for (TFORM_MAIN* viewer : viewers)
         before.push_back(tile(viewer));
@@ -337,7 +337,7 @@ TEST_F(WindowPresetsOnSlices, TheRowsOfTheSlicesWindowList)
     ASSERT_TRUE(useRealLibrary());
     readSlices(0, 1, "1.2.826.0.1.3680043.2.1143.77.1");
     TFORM_MAIN* viewer = makeViewer(0, 0);
-    form->SelectViewport(viewer, nullptr, false, false);
+    form->ViewerGrid->SelectViewport(viewer, nullptr, false, false);
     TChangeCWForm presets(nullptr, 1);
     form->FillImageWindowList(&presets);
     TElTreeItems& items = presets.ElTree2->Items();

@@ -187,7 +187,7 @@ TEST_F(DragFixture, AMultiFrameImageStepsItsFramesWithinItsRange)
         makeImages(0, 1, 64, 64, 3, true);
         TFORM_MAIN* viewer = makeViewer(1, 0, 400, 300);
         viewer->UpdateScrollRange();
-        form->SelectViewport(viewer, nullptr, false, false);
+        form->ViewerGrid->SelectViewport(viewer, nullptr, false, false);
         store.GetDataChange(0, 1)->CurrentFrame.store(c.startFrame);
         viewer->RepaintTiles(0, true);
         CurrentMouseTool = 23;

@@ -100,7 +100,7 @@ TEST_F(OpenItems, WithoutTargetTheSelectedViewportTakesTheSeries)
 {
     makeMonitors(1);
     form->SetMonitorLayout(0, 3);
-    form->SelectViewport(V(0, 1), nullptr, false, false);
+    form->ViewerGrid->SelectViewport(V(0, 1), nullptr, false, false);
     TElTreeItem* series = addCtSeries(addLocalStudy(addPatient(), "CT"), 1);
     form->ImageLoadHandler(series, nullptr, true);
     EXPECT_EQ(shownItem(0, 1), series);

@@ -1,13 +1,13 @@
 // Tile layout operations on whole viewers: the selected one, a given one and
 // all shown ones.
 
-#include "MonitorLayouts.h"
+#include "ViewerWindowGrid.h"
 
 #include "ControllerGlobals.h"
+#include "MonitorLayouts.h"
 #include "TFORM_MAIN.h"
-#include "TNEWDATAFORM.h"
 
-void TNEWDATAFORM::SetActiveViewportTileLayout(int32_t tileCode)
+void ViewerWindowGrid::SetActiveViewportTileLayout(int32_t tileCode)
 {
     TFORM_MAIN* viewer = GetActiveViewport();
     if (viewer == nullptr || !ViewerVisible(viewer))
@@ -16,7 +16,7 @@ void TNEWDATAFORM::SetActiveViewportTileLayout(int32_t tileCode)
     ShowTileLayoutButtons(tileCode);
 }
 
-void TNEWDATAFORM::SetViewportTileLayout(QObject* viewerObject, int32_t tileCode)
+void ViewerWindowGrid::SetViewportTileLayout(QObject* viewerObject, int32_t tileCode)
 {
     auto* viewer = dynamic_cast<TFORM_MAIN*>(viewerObject);
     if (viewer == nullptr || !ViewerVisible(viewer))
@@ -28,7 +28,7 @@ void TNEWDATAFORM::SetViewportTileLayout(QObject* viewerObject, int32_t tileCode
     viewer->RepaintTiles(0, true);
 }
 
-void TNEWDATAFORM::SetTileLayoutOnAllViewports(int32_t tileCode)
+void ViewerWindowGrid::SetTileLayoutOnAllViewports(int32_t tileCode)
 {
     for (const auto& row : ViewportGrid) {
         for (TFORM_MAIN* viewer : row) {
@@ -41,4 +41,11 @@ void TNEWDATAFORM::SetTileLayoutOnAllViewports(int32_t tileCode)
             ProcessLayoutMessages();
         }
     }
+}
+
+void ViewerWindowGrid::ShowTileLayoutButtons(int32_t tileCode)
+{
+    if (Calls.MarkTileLayoutButtons)
+        Calls.MarkTileLayoutButtons(tileCode);
+    ProcessLayoutMessages();
 }

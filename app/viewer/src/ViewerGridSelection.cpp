@@ -2,54 +2,43 @@
 // the active image; every command on the selected viewport starts with
 // GetActiveViewport.
 
-#include "MonitorLayouts.h"
+#include "ViewerWindowGrid.h"
 
 #include "ControllerGlobals.h"
 #include "ImageStoreRecords.h"
 #include "ImageStoreState.h"
-#include "LayoutPrintCalls.h"
-#include "LayoutShellCalls.h"
+#include "MonitorLayouts.h"
 #include "TCustomPal.h"
 #include "TDataMan.h"
 #include "TElScrollBar.h"
 #include "TFORM_MAIN.h"
 #include "TImage.h"
-#include "TImagePrinter.h"
-#include "TNEWDATAFORM.h"
+#include "ViewerControllerCalls.h"
+#include "ViewerTableWalk.h"
 
 #include <vector>
 
-namespace {
-
-// The viewer windows of the print form's pages (or of its active page).
-std::vector<TFORM_MAIN*> PrintViewers(TNEWDATAFORM& form, bool activePageOnly)
+namespace
 {
-    if (form.PrintPageViewersCall)
-        return form.PrintPageViewersCall(activePageOnly);
-    if (ImagePrinter == nullptr || (activePageOnly && !ImagePrinter->isVisible()))
-        return {};
-    return PrintFormPageViewers(activePageOnly);
-}
 
 // Clears the active mark of every image of the loaded series in the slots
 // 0 to lastSlot.
-void ClearActiveMarks(int32_t lastSlot)
+void ClearActiveMarks(TDataMan* store, int32_t lastSlot)
 {
-    if (DataMan == nullptr)
+    if (store == nullptr)
         return;
     for (int32_t slot = 0; slot <= lastSlot && slot < MAX_SERIES; ++slot) {
-        const SerieBilder* series = DataMan->HasSerieBilder(slot);
+        const SerieBilder* series = store->HasSerieBilder(slot);
         if (series == nullptr)
             continue;
         for (int32_t image = 1; image <= series->ImageCount && image <= MAX_IMAGE_NUMBER; ++image) {
-            if (DataChange* change = DataMan->HasDataChange(slot, image))
+            if (DataChange* change = store->HasDataChange(slot, image))
                 change->ActiveImage = false;
         }
     }
 }
 
-template <class Visit>
-void ForEachViewer(Visit&& visit)
+template <class Visit> void ForEachViewer(Visit&& visit)
 {
     for (size_t m = 0; m < ViewportGrid.size(); ++m) {
         for (TFORM_MAIN* viewer : ViewportGrid[m]) {
@@ -61,7 +50,19 @@ void ForEachViewer(Visit&& visit)
 
 } // namespace
 
-void TNEWDATAFORM::SelectViewport(QObject* viewerObject, TImage* tile, bool focus, bool drawFrames)
+ViewerWindowGrid::ViewerWindowGrid(TDataMan* const& store) : m_store(store) {}
+
+std::vector<TFORM_MAIN*> ViewerWindowGrid::printPageViewers(bool activePageOnly) const
+{
+    return Calls.PrintPageViewers ? Calls.PrintPageViewers(activePageOnly) : std::vector<TFORM_MAIN*>();
+}
+
+bool ViewerWindowGrid::seriesLoaded(int32_t series) const
+{
+    return m_store != nullptr && m_store->IsSeriesLoaded(series);
+}
+
+void ViewerWindowGrid::SelectViewport(QObject* viewerObject, TImage* tile, bool focus, bool drawFrames)
 {
     auto* viewer = dynamic_cast<TFORM_MAIN*>(viewerObject);
     if (viewer == nullptr)
@@ -69,7 +70,7 @@ void TNEWDATAFORM::SelectViewport(QObject* viewerObject, TImage* tile, bool focu
     ShowTileLayoutButtons(viewer->TileLayoutCode);
     SyncPaletteForm(viewer);
 
-    ClearActiveMarks(MAX_SERIES - 1);
+    ClearActiveMarks(m_store, MAX_SERIES - 1);
 
     auto deselect = [viewer](TFORM_MAIN* other) {
         if (other == nullptr || other == viewer)
@@ -78,7 +79,7 @@ void TNEWDATAFORM::SelectViewport(QObject* viewerObject, TImage* tile, bool focu
         other->DrawTileFrames();
     };
     ForEachViewer([&](int32_t, TFORM_MAIN* other) { deselect(other); });
-    for (TFORM_MAIN* other : PrintViewers(*this, false))
+    for (TFORM_MAIN* other : printPageViewers(false))
         deselect(other);
 
     const int32_t series = viewer->SeriesSlot;
@@ -88,12 +89,12 @@ void TNEWDATAFORM::SelectViewport(QObject* viewerObject, TImage* tile, bool focu
         const int32_t position = viewer->ScrollBar1 != nullptr ? viewer->ScrollBar1->Position() : 0;
         const int32_t tileNumber = tile != nullptr ? viewer->TileNumber(tile) : 1;
         const int32_t activeImage = position * viewer->TileCols() + tileNumber;
-        const bool loaded = IsSeriesLoaded(series);
+        const bool loaded = seriesLoaded(series);
         if (loaded) {
-            const SerieBilder* record = DataMan->HasSerieBilder(series);
+            const SerieBilder* record = m_store->HasSerieBilder(series);
             if (record != nullptr && record->ImageCount >= activeImage && activeImage >= 1) {
-                if (IsImageLoaded(series, activeImage))
-                    DataMan->GetDataChange(series, activeImage)->ActiveImage = true;
+                if (m_store->IsImageLoaded(series, activeImage))
+                    m_store->GetDataChange(series, activeImage)->ActiveImage = true;
                 LastActiveSeries = series;
                 LastActiveImage = activeImage;
             } else {
@@ -106,11 +107,14 @@ void TNEWDATAFORM::SelectViewport(QObject* viewerObject, TImage* tile, bool focu
             viewer->setFocus();
         if (drawFrames)
             viewer->DrawTileFrames();
-        UpdateWindowPresetForms();
-        RefreshKeywordForm();
+        if (Calls.UpdateWindowPresetForms)
+            Calls.UpdateWindowPresetForms();
+        if (Calls.RefreshKeywordForm)
+            Calls.RefreshKeywordForm();
         if (loaded) {
-            if (const SerieBilder* record = DataMan->HasSerieBilder(series))
-                SelectSeriesTreeItem(record->ItemData);
+            if (const SerieBilder* record = m_store->HasSerieBilder(series);
+                record != nullptr && Calls.SelectSeriesTreeItem)
+                Calls.SelectSeriesTreeItem(record->ItemData);
         }
     }
 
@@ -121,18 +125,19 @@ void TNEWDATAFORM::SelectViewport(QObject* viewerObject, TImage* tile, bool focu
         if (row[9] != viewer && row[10] != viewer && row[11] != viewer)
             continue;
         const TFORM_MAIN* control = row[12];
-        if (control == nullptr || !IsSeriesLoaded(control->SeriesSlot))
+        if (control == nullptr || !seriesLoaded(control->SeriesSlot))
             continue;
-        const SerieBilder* record = DataMan->HasSerieBilder(control->SeriesSlot);
-        if (record != nullptr && !record->SeriesAnnotations.empty() && record->SourceSeries != series)
-            SyncToMprPoint(viewer, tile);
+        const SerieBilder* record = m_store->HasSerieBilder(control->SeriesSlot);
+        if (record != nullptr && !record->SeriesAnnotations.empty() && record->SourceSeries != series &&
+            ViewerUpCalls.SyncToMprPoint)
+            ViewerUpCalls.SyncToMprPoint(viewer, tile);
     }
 
     if (focus)
         RefreshScoutLines(-1, nullptr);
 }
 
-TFORM_MAIN* TNEWDATAFORM::GetActiveViewport()
+TFORM_MAIN* ViewerWindowGrid::GetActiveViewport()
 {
     for (const auto& row : ViewportGrid) {
         for (TFORM_MAIN* viewer : row) {
@@ -144,7 +149,7 @@ TFORM_MAIN* TNEWDATAFORM::GetActiveViewport()
             viewer->Selected = false;
         }
     }
-    const std::vector<TFORM_MAIN*> page = PrintViewers(*this, true);
+    const std::vector<TFORM_MAIN*> page = printPageViewers(true);
     for (auto it = page.rbegin(); it != page.rend(); ++it) {
         if (*it != nullptr && (*it)->Selected)
             return *it;
@@ -152,14 +157,30 @@ TFORM_MAIN* TNEWDATAFORM::GetActiveViewport()
     return nullptr;
 }
 
-TFORM_MAIN* TNEWDATAFORM::ActiveViewport()
+TFORM_MAIN* ViewerWindowGrid::ActiveViewport()
 {
     return GetActiveViewport();
 }
 
-void TNEWDATAFORM::DeselectAllViewports(bool redraw)
+void ViewerWindowGrid::SelectNextViewport(TFORM_MAIN* start)
 {
-    ClearActiveMarks(MAX_SERIES - 2);
+    if (start == nullptr)
+        start = GetActiveViewport();
+    if (TFORM_MAIN* next = WalkViewerTable(start, 1))
+        SelectViewport(next, nullptr, true, true);
+}
+
+void ViewerWindowGrid::SelectPreviousViewport(TFORM_MAIN* start)
+{
+    if (start == nullptr)
+        start = GetActiveViewport();
+    if (TFORM_MAIN* previous = WalkViewerTable(start, -1))
+        SelectViewport(previous, nullptr, true, true);
+}
+
+void ViewerWindowGrid::DeselectAllViewports(bool redraw)
+{
+    ClearActiveMarks(m_store, MAX_SERIES - 2);
     ForEachViewer([redraw](int32_t, TFORM_MAIN* viewer) {
         viewer->Selected = false;
         if (redraw)
@@ -167,22 +188,23 @@ void TNEWDATAFORM::DeselectAllViewports(bool redraw)
     });
 }
 
-void TNEWDATAFORM::ClearOtherHoverStates(TFORM_MAIN* viewer)
+void ViewerWindowGrid::ClearOtherHoverStates(TFORM_MAIN* viewer)
 {
     ForEachViewer([viewer](int32_t, TFORM_MAIN* other) {
         if (other == viewer || !ViewerVisible(other))
             return;
-        if (other->WindowDrag || other->PanDrag || other->MagnifierDrag || other->ZoomDrag || other->ScrollDrag)
+        if (other->WindowDrag || other->PanDrag || other->MagnifierDrag || other->ZoomDrag ||
+            other->ScrollDrag)
             other->PAN_TEMP_1_MouseMove(other->PAN_TEMP_1, TShiftState{}, -333, -333);
     });
 }
 
-void TNEWDATAFORM::RepaintSyncedViewports()
+void ViewerWindowGrid::RepaintSyncedViewports()
 {
     ForEachViewer([this](int32_t, TFORM_MAIN* viewer) {
-        if (!ViewerVisible(viewer) || !IsSeriesLoaded(viewer->SeriesSlot))
+        if (!ViewerVisible(viewer) || !seriesLoaded(viewer->SeriesSlot))
             return;
-        const SerieBilder* record = DataMan->HasSerieBilder(viewer->SeriesSlot);
+        const SerieBilder* record = m_store->HasSerieBilder(viewer->SeriesSlot);
         if (record == nullptr || !record->SyncScroll)
             return;
         viewer->Smooth = true;
@@ -190,7 +212,7 @@ void TNEWDATAFORM::RepaintSyncedViewports()
     });
 }
 
-void TNEWDATAFORM::SyncPaletteForm(TFORM_MAIN* viewer)
+void ViewerWindowGrid::SyncPaletteForm(TFORM_MAIN* viewer)
 {
     if (!ViewerVisible(viewer) || CustomPal == nullptr || !CustomPal->isVisible())
         return;

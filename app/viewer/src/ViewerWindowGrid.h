@@ -1,0 +1,123 @@
+#pragma once
+// The viewer windows together: the table of every monitor's viewer windows
+// (ViewportGrid) with the selected viewport and its active image, the hover
+// state of the drags, the hit test of a screen point, repainting an image
+// wherever it is shown, the scout-line refresh, one tool on every viewport
+// and the tile layouts of whole viewers. One per controller form, which makes
+// it and hands it to every viewer window in its ViewerContext; GUI thread
+// only. What lies above the viewer (the print pages, the layout buttons, the
+// window presets forms, the keyword form, the side panels' series trees,
+// the localiser partner) it reaches through its Calls, which the maker sets.
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+class QObject;
+class QWidget;
+class TDataMan;
+class TFORM_MAIN;
+class TImage;
+class TItemData;
+
+// What the viewer windows together ask of the windows above the viewer. A
+// call not set does nothing (or gives nothing).
+struct ViewerGridCalls {
+    // The viewer windows of the print window's pages, or of its active page
+    // only; empty while there are none.
+    std::function<std::vector<TFORM_MAIN*>(bool activePageOnly)> PrintPageViewers;
+    // The layout buttons of the layout forms and side panels show a tile
+    // layout code as pressed.
+    std::function<void(int32_t tileCode)> MarkTileLayoutButtons;
+    // The window presets forms refill their lists from the selected viewport.
+    std::function<void()> UpdateWindowPresetForms;
+    // The keyword form follows the selected viewport's study.
+    std::function<void()> RefreshKeywordForm;
+    // The side panels' series trees mark the series (by its item data).
+    std::function<void(TItemData* itemData)> SelectSeriesTreeItem;
+    // The localiser partner follows the selected viewport.
+    std::function<void(TFORM_MAIN* viewer)> SyncPartnerViewport;
+};
+
+class ViewerWindowGrid
+{
+  public:
+    // store: the image store the windows' series lie in, read where the
+    // pointer then points.
+    explicit ViewerWindowGrid(TDataMan* const& store);
+
+    ViewerWindowGrid(const ViewerWindowGrid&) = delete;
+    ViewerWindowGrid& operator=(const ViewerWindowGrid&) = delete;
+
+    ViewerGridCalls Calls;
+
+    // -- the selected viewport (ViewerGridSelection.cpp)
+    // The active viewer window, or null.
+    TFORM_MAIN* GetActiveViewport();
+    // The second entry of GetActiveViewport.
+    TFORM_MAIN* ActiveViewport();
+    // Makes the viewer (ignored unless a TFORM_MAIN) the selected viewport;
+    // tile: the clicked tile or null. Sets LastActiveSeries/LastActiveImage.
+    void SelectViewport(QObject* viewer, TImage* tile, bool focus, bool drawFrames);
+    // The selected viewport moves to the next (previous) visible viewer
+    // window of the viewer table, over every monitor and around; start null:
+    // from the selected viewport. Nothing without a start.
+    void SelectNextViewport(TFORM_MAIN* start);
+    void SelectPreviousViewport(TFORM_MAIN* start);
+    void DeselectAllViewports(bool redraw);
+    // Ends the drags of every other visible viewer (synthetic move -333).
+    void ClearOtherHoverStates(TFORM_MAIN* viewer);
+    void RepaintSyncedViewports();
+    void SyncPaletteForm(TFORM_MAIN* viewer);
+
+    // -- screen points (ViewerGridPointer.cpp)
+    // The control's Left (Top) plus those of its parents: its screen
+    // position, the windows being borderless.
+    static int32_t AbsoluteLeft(QWidget* control);
+    static int32_t AbsoluteTop(QWidget* control);
+    // One step of the walk: adds the control's coordinate, tells whether it
+    // has a parent.
+    static bool AddParentLeft(QWidget* control, int32_t& sum);
+    static bool AddParentTop(QWidget* control, int32_t& sum);
+    // Whether the point lies strictly inside the visible viewer window's
+    // extent, measured from its first tile.
+    bool IsPointOverViewer(QObject* window, int32_t x, int32_t y);
+    // The first viewer, monitor by monitor and slot 1 to 16, over which the
+    // point lies; null when none.
+    TFORM_MAIN* FindViewerAt(int32_t x, int32_t y);
+
+    // -- one action on many viewports (ViewerGridAcross.cpp)
+    // The tool on every viewer of every monitor, shown or not, and on the
+    // print pages' viewers.
+    void SetToolOnAllViewports(int32_t tool);
+    // Tool 0 everywhere, the drawing state closed and the angle, distance
+    // and area of the last measurement cleared.
+    void ResetMouseTool();
+    // The first visible viewer without a series on the monitor (-1 or past
+    // the last monitor: on any monitor); null when none.
+    TFORM_MAIN* FindFreeViewport(int32_t monitor);
+    // Repaints the scout lines of the other viewports after the image of one
+    // changed (exceptSeries -1: none; repainted: the viewers repainted are
+    // added, or null).
+    void RefreshScoutLines(int32_t exceptSeries, std::vector<TFORM_MAIN*>* repainted);
+    // Every viewer of every monitor showing the series repaints the tile of
+    // the image (with the given smooth flag); nothing for slot 999.
+    void RepaintImageEverywhere(int32_t series, int32_t image, bool smooth);
+
+    // -- tile layouts of whole viewers (ViewerGridTiles.cpp)
+    // The active viewer window, when shown, gets the tile layout.
+    void SetActiveViewportTileLayout(int32_t tileCode);
+    // Tile layout of one visible viewer (no buttons), and of every shown
+    // viewer of every monitor (scroll ranges and repaints left to the caller).
+    void SetViewportTileLayout(QObject* viewer, int32_t tileCode);
+    void SetTileLayoutOnAllViewports(int32_t tileCode);
+    // Mark the pressed tile layout button on the layout forms.
+    void ShowTileLayoutButtons(int32_t tileCode);
+
+  private:
+    // The viewer windows of the print window's pages (of its active page).
+    std::vector<TFORM_MAIN*> printPageViewers(bool activePageOnly) const;
+    bool seriesLoaded(int32_t series) const;
+
+    TDataMan* const& m_store;
+};
