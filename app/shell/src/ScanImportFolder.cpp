@@ -595,11 +595,21 @@ int32_t TNEWDATAFORM::runImport(TQVString folder)
     // The series to open: the panel insertions below move the global on.
     TElTreeItem* inserted = LastInsertedSeriesItem;
     ImportFolder.clear();
+    const auto meanwhile = [&] {
+        LastInsertedSeriesItem = inserted;
+        processMessages();
+        inserted = LastInsertedSeriesItem; // null when the item went meanwhile
+    };
     // The side panels list the studies of the rows read, from the scan or
     // the index alike: taken over, as the page's list is emptied for the
-    // next import (a million rows are neither copied nor freed twice).
-    TListView readRows;
-    scanList.MoveItemsTo(readRows);
+    // next import (a million rows are neither copied nor freed twice). The
+    // handing over of a million rows takes long enough that the windows
+    // answer while it runs; nothing but this import reaches the rows taken.
+    auto readRows = std::make_unique<TListView>();
+    {
+        PacedCall paced(meanwhile);
+        scanList.MoveItemsTo(*readRows, [&paced] { paced.Tick(); });
+    }
     SortScanList(*lvAllList, processMessages);
 
     // 13.-14.
@@ -607,17 +617,10 @@ int32_t TNEWDATAFORM::runImport(TQVString folder)
     // The series grouped in one pass over each list: a row compared with
     // every series found before it would keep the window from answering
     // for minutes at thousands of series.
-    const auto meanwhile = [&] {
-        LastInsertedSeriesItem = inserted;
-        processMessages();
-        inserted = LastInsertedSeriesItem; // null when the item went meanwhile
-    };
     AddRowsToSeriesList(*lvTempList, meanwhile);
-    AddRowsToSeriesList(readRows, meanwhile);
+    AddRowsToSeriesList(*readRows, meanwhile);
     // A million rows take a second and more to free: beside the window.
-    auto heldRows = std::make_unique<TListView>();
-    readRows.MoveItemsTo(*heldRows);
-    ReleaseBeside(meanwhile, std::move(heldRows));
+    ReleaseBeside(meanwhile, std::move(readRows));
     for (int32_t i = 0; i < SelSeries->Items().Count() && !StopFlag; ++i) {
         InsertSeriesIntoPanels(SelSeries->Items().Item(i));
         LastInsertedSeriesItem = inserted;

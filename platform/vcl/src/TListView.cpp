@@ -3,6 +3,7 @@
 #include "StableSort.h"
 
 #include <algorithm>
+#include <iterator>
 
 TQVString TListItem::SubItem(size_t i) const
 {
@@ -174,14 +175,30 @@ bool TListView::ApplyOrder(const std::vector<size_t>& order)
 
 void TListView::MoveItemsTo(TListView& to)
 {
+    MoveItemsTo(to, {});
+}
+
+void TListView::MoveItemsTo(TListView& to, const std::function<void()>& between)
+{
     if (&to == this) {
         return;
     }
     auto& items = m_items.m_items;
-    to.m_items.m_items.reserve(to.m_items.m_items.size() + items.size());
-    for (auto& item : items) {
-        item->m_list = &to;
-        to.m_items.m_items.push_back(std::move(item));
+    auto& target = to.m_items.m_items;
+    const size_t first = target.size();
+    // The owners move first, without touching the items: a million items
+    // spread over the heap are what takes long.
+    if (first == 0) {
+        target.swap(items);
+    } else {
+        target.reserve(first + items.size());
+        std::move(items.begin(), items.end(), std::back_inserter(target));
     }
     items.clear();
+    for (size_t i = first; i < target.size(); ++i) {
+        target[i]->m_list = &to;
+        if (between) {
+            between();
+        }
+    }
 }

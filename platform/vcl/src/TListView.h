@@ -135,6 +135,13 @@ public:
     // Moves every item to the end of `to`, in order, Data and all: no
     // deletion handler runs, `to`'s handler is theirs from now on.
     void MoveItemsTo(TListView& to);
+    // The same for a list of a million rows, whose items take a second and
+    // more to be handed over one by one: `between` runs after each item, so
+    // the caller can let the windows answer. The lists are whole before it
+    // first runs (this one empty, `to` with every item in order); only the
+    // items' own ListView() still names this list until they are reached,
+    // so nothing `between` runs may reach `to`'s items meanwhile.
+    void MoveItemsTo(TListView& to, const std::function<void()>& between);
 
     intptr_t Tag = 0;
 

@@ -112,3 +112,31 @@ TEST(TListView, ApplyOrderAndMoveItemsTo)
     EXPECT_EQ(to.Items().Item(1)->ListView(), &to);
     EXPECT_EQ(to.Items().IndexOf(to.Items().Item(3)), 3);
 }
+
+// A move of a million rows lets its caller in after each item (the windows
+// answer), and the lists it sees then are whole: the source empty, the
+// target with every item in order; each item names its new list at the end.
+TEST(TListView, MoveItemsToLetsTheCallerInWithTheListsWhole)
+{
+    for (const int32_t before : {0, 2}) {
+        TListView list;
+        for (int32_t i = 0; i < 100; ++i)
+            list.Items().Add()->Tag = i;
+        TListView to;
+        for (int32_t i = 0; i < before; ++i)
+            to.Items().Add()->Tag = -1;
+        int32_t calls = 0;
+        bool whole = true;
+        list.MoveItemsTo(to, [&] {
+            ++calls;
+            whole = whole && list.Items().Count() == 0 && to.Items().Count() == before + 100 &&
+                    to.Items().Item(before + 99)->Tag == 99;
+        });
+        EXPECT_EQ(calls, 100) << before;
+        EXPECT_TRUE(whole) << before;
+        for (int32_t i = 0; i < to.Items().Count(); ++i) {
+            EXPECT_EQ(to.Items().Item(i)->Tag, i < before ? -1 : i - before);
+            EXPECT_EQ(to.Items().Item(i)->ListView(), &to);
+        }
+    }
+}
