@@ -41,6 +41,21 @@ const QColor RowSkinHighlight(SkinHighlightRed, SkinHighlightGreen, SkinHighligh
 const QColor FramePen(75, 175, 197);
 // Least room between a study line's text and the right column's text.
 constexpr int32_t RightColumnGap = 8;
+// Room at a row's right edge: the frame ends this far before the tree's
+// right edge, a study row's right column a little further.
+constexpr int32_t FrameRoom = 20;
+constexpr int32_t RightColumnRoom = 22;
+
+// The room a mark at a row's right takes from its left edge to the tree's
+// right edge: the eye and the other marks stand left of the layout mark.
+int32_t MarkRoom(const QImage& mark)
+{
+    return LoadPositionWidth + 30 + mark.width() + 1;
+}
+int32_t LayoutMarkRoom(const QImage& layout)
+{
+    return FrameRoom + layout.width() + 1;
+}
 
 // Where a row is drawn: the item's rectangle in the row picture and the
 // tree's width.
@@ -158,7 +173,7 @@ void TNavigationForm::ElTree1ItemPostDraw_(QObject* sender, TElRowCanvas& canvas
 
         // 2. A focused patient row is framed.
         if (studytree::IsPatientItem(data) && focused)
-            row.Frame(at.L, at.T, at.TW - 20, at.B, Qt::white);
+            row.Frame(at.L, at.T, at.TW - FrameRoom, at.B, Qt::white);
 
         // 3. Series-like rows and study rows.
         if (IsSeriesLike(data)) {
@@ -166,7 +181,7 @@ void TNavigationForm::ElTree1ItemPostDraw_(QObject* sender, TElRowCanvas& canvas
             TElCellStyle* style = item->Styles(0);
             if (style == nullptr)
                 return;
-            if (style->Tag != 1) {
+            if (style->Tag != 1 && !canvas.Measuring) {
                 if (style->Picture() == nullptr) {
                     auto picture = std::make_unique<QImage>(NaviIconWidth, NaviIconHeight, QImage::Format_RGB32);
                     picture->fill(Qt::black);
@@ -229,50 +244,58 @@ void TNavigationForm::ElTree1ItemPostDraw_(QObject* sender, TElRowCanvas& canvas
                 row.DrawImage(at.L, at.T, thumbnail);
             }
 
-            // 6. Icons at the right edge, centred on the series row height.
+            // 6. Icons at the right edge, centred on the series row height;
+            // the texts end before the room the leftmost takes.
             const auto iconTop = [&](const QImage& glyph) { return at.T + (NaviRowHeight - glyph.height()) / 2 + 1; };
+            int32_t marksRoom = FrameRoom;
+            const auto mark = [&](const QImage& glyph, int32_t room) {
+                row.BlendGlyph(at.TW - room, iconTop(glyph), glyph);
+                marksRoom = std::max(marksRoom, room);
+            };
             if (ShowLoadPosition && MonitorLayoutBitmapCall) {
                 if (std::unique_ptr<QImage> layout = MonitorLayoutBitmapCall(item)) {
                     LoadPositionWidth = layout->width();
-                    row.BlendGlyph(at.TW - 20 - layout->width() - 1, iconTop(*layout), *layout);
+                    mark(*layout, LayoutMarkRoom(*layout));
                 }
             }
             const QImage eye = GlyphOf(btnEye);
             if (ShowAlreadyLoadedSeries && !DiscMode && studytree::IsLoadedItem(data))
-                row.BlendGlyph(at.TW - LoadPositionWidth - 30 - eye.width() - 1, iconTop(eye), eye);
+                mark(eye, MarkRoom(eye));
             if (data->IsEmpty()) {
                 const QImage failed = GlyphOf(btnFailed);
-                row.BlendGlyph(at.TW - LoadPositionWidth - 30 - failed.width() - 1, iconTop(failed), failed);
+                mark(failed, MarkRoom(failed));
             }
             if ((data->HangingMatched || data->HangingPlaced) && ShowUsedHanging) {
                 const QImage hanging = GlyphOf(data->HangingMatched ? btnHangOK : btnHangNOK);
-                row.BlendGlyph(at.TW - LoadPositionWidth - 30 - hanging.width() - 1 - eye.width() - 2,
-                               iconTop(hanging), hanging);
+                mark(hanging, MarkRoom(hanging) + eye.width() + 2);
             }
 
             // 7. Texts beside the thumbnail.
             const int32_t x = at.L + NaviIconWidth + 5;
+            const auto line = [&](int32_t y, const TQVString& text) {
+                row.TextOut(x, y, text);
+                canvas.WidthNeeded = std::max(canvas.WidthNeeded, x + row.TextWidth(text) + marksRoom);
+            };
             if (studytree::IsSeriesItem(data)) {
                 const int32_t step = NaviIconHeight / 3 - 2;
                 TQVString first = GetUiText(662) + " #" + studytree::GetSeriesNumber(data);
                 if (!data->GetServerName().empty())
                     first += "         [" + data->GetServerName() + "]";
-                row.TextOut(x, at.T + 4, first);
-                row.TextOut(x, at.T + step + 4, studytree::GetSeriesCaption(data));
+                line(at.T + 4, first);
+                line(at.T + step + 4, studytree::GetSeriesCaption(data));
                 const int32_t count = studytree::GetItemImageCount(data);
-                row.TextOut(x, at.T + 2 * step + 4,
-                            count == 1 ? "1 " + GetUiText(660) : std::to_string(count) + "  " + GetUiText(661));
+                line(at.T + 2 * step + 4,
+                     count == 1 ? "1 " + GetUiText(660) : std::to_string(count) + "  " + GetUiText(661));
             } else if (studytree::IsReportItem(data)) {
                 const int32_t mid = NaviIconHeight / 2 - 5;
-                row.TextOut(x, at.T + 10, GetUiText(663) + " " + studytree::GetReportDate(data));
+                line(at.T + 10, GetUiText(663) + " " + studytree::GetReportDate(data));
                 const TQVString text = studytree::GetReportText(data);
-                row.TextOut(x, at.T + mid + 10,
-                            text.empty() ? GetUiText(664) + " " + studytree::GetReportFormat(data) : text);
+                line(at.T + mid + 10, text.empty() ? GetUiText(664) + " " + studytree::GetReportFormat(data) : text);
             }
 
             // 8. A focused series row is framed.
             if (focused)
-                row.Frame(at.L, at.T, at.TW - 20, at.B, Qt::white);
+                row.Frame(at.L, at.T, at.TW - FrameRoom, at.B, Qt::white);
             return;
         }
         if (!studytree::IsStudyItem(data))
@@ -296,10 +319,12 @@ void TNavigationForm::ElTree1ItemPostDraw_(QObject* sender, TElRowCanvas& canvas
             if (studytree::IsSeriesItem(childData) && !studytree::IsLoadedItem(childData))
                 loaded = false;
         }
+        // The lines end before the eye's room.
+        int32_t eyeRoom = 0;
         if (loaded && ShowAlreadyLoadedStudy && !DiscMode) {
             const QImage eye2 = GlyphOf(btnEye2);
-            row.BlendGlyph(at.TW - LoadPositionWidth - 30 - eye2.width() - 1, at.T + (H - eye2.height()) / 2 + 1,
-                           eye2);
+            eyeRoom = MarkRoom(eye2);
+            row.BlendGlyph(at.TW - eyeRoom, at.T + (H - eye2.height()) / 2 + 1, eye2);
         }
 
         // 14. The modality; then the bold font.
@@ -313,7 +338,7 @@ void TNavigationForm::ElTree1ItemPostDraw_(QObject* sender, TElRowCanvas& canvas
         const int32_t x = at.L + NaviSeriesRowHeight + 5;
         const int32_t line0 = at.T + q;
         const int32_t line1 = at.T + 2 * q + n3;
-        const int32_t right = at.TW - 22;
+        const int32_t right = at.TW - RightColumnRoom;
         const int32_t discStatus = data->GetDiscStatus();
         const int32_t discNumber = data->GetDiscNumber();
         TQVString right0;
@@ -332,13 +357,18 @@ void TNavigationForm::ElTree1ItemPostDraw_(QObject* sender, TElRowCanvas& canvas
             right1 = studytree::GetReportMarkText(item);
         }
         // Where a line's text would run into the right column's text it is
-        // cut short with an ellipsis: the two never cover each other.
-        const auto endOfLine = [&row, right](const TQVString& rightText) {
-            return rightText.empty() ? std::optional<int32_t>()
-                                     : std::optional<int32_t>(right - row.TextWidth(rightText) - RightColumnGap);
+        // cut short with an ellipsis: the two never cover each other. Whole
+        // it needs the tree as wide as its text, the right column's text and
+        // the eye's room after it.
+        const auto studyLine = [&](int32_t y, const TQVString& text, const TQVString& rightText) {
+            const int32_t room = rightText.empty() ? 0 : RightColumnRoom + row.TextWidth(rightText) + RightColumnGap;
+            row.TextOut(x, y, text, room == 0 ? std::optional<int32_t>() : std::optional<int32_t>(at.TW - room));
+            // One pixel more: the elision measures in fractions of one.
+            canvas.WidthNeeded = std::max(canvas.WidthNeeded,
+                                          x + row.TextWidth(text) + 1 + std::max({room, eyeRoom, RightColumnRoom}));
         };
-        row.TextOut(x, line0, studytree::GetStudyDateLine(data), endOfLine(right0));
-        row.TextOut(x, line1, " " + studytree::GetStudyDescriptionText(data), endOfLine(right1));
+        studyLine(line0, studytree::GetStudyDateLine(data), right0);
+        studyLine(line1, " " + studytree::GetStudyDescriptionText(data), right1);
         if (!right0.empty())
             row.TextOutRight(right, line0, right0);
         if (!right1.empty())

@@ -5,11 +5,14 @@
 
 #include "NavigationWindowSupport.h"
 #include "ReviewPictures.h"
+#include "../../ui/test/SkinFontSupport.h"
 
 #include "TElPageControl.h"
 #include "TElShellTree.h"
 #include "TElTree.h"
 #include "TNewSeriesMove.h"
+
+#include <gmock/gmock.h>
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -202,6 +205,59 @@ TEST_F(SendDialogWindow, TheStudyTreeIsAsWideAsTheNavigatorsWhoseRowsItDraws)
     }
     EXPECT_GE(dialog->x(), room.left()) << "the dialog's left edge left its screen";
     dialog->hide();
+    window->hide();
+}
+
+// At the normal and at the largest text size every row of the dialog's
+// tree, drawn by the navigator's row drawing, shows its texts whole: the
+// tree is as wide as its rows need, beyond the navigator's (at the largest
+// size the patient row read "PHANTOM ÜBUNG *01.01.1970 (DEMO-…" and the study
+// row "15.03.2024 09:30:00 (Acc: DE…").
+TEST_F(SendDialogWindow, AtEveryTextSizeTheStudyTreeShowsItsRowsWhole)
+{
+    TElTreeItem* patient = Patient();
+    patient->SetText("PHANTOM ÜBUNG *01.01.1970 (DEMO-0001)");
+    TElTreeItem* study = patient->GetFirstChild();
+    Data(study)->SetStudyDate("15.03.2024");
+    Data(study)->SetStudyTime("09:30:00");
+    Data(study)->SetAccessionNumber("DEMO-ACC-0001");
+    Data(study)->SetStudyDescription("CT Thorax mit Kontrastmittel");
+    window->ElPageControl1->SetActivePage(window->ElPageControl1->Pages(0));
+    window->show();
+    for (int32_t points : {14, 22}) {
+        SCOPED_TRACE("text size " + std::to_string(points));
+        const navtest::Keep<int32_t> size(DefaultFontSize, points);
+        const std::unique_ptr<TNewSeriesMove> form = uitest::MakeAtFontSize<TNewSeriesMove>(points);
+        const navtest::Keep<TNewSeriesMove*> shown(NewSeriesMove, form.get());
+        form->show();
+        TElTree& tree = *form->ElTree1;
+        ASSERT_EQ(4, tree.Items().Count());
+        tree.Items().GetFirstNode()->Expand(true);
+        // The dialog grows as it is shown; its layout settles in the events
+        // after.
+        const auto cut = [&] {
+            std::vector<std::string> rows;
+            for (int32_t i = 0; i < tree.Items().Count(); ++i) {
+                TElTreeItem* item = tree.Items().Item(i);
+                const int32_t needed = tree.RowWidthNeeded(item);
+                EXPECT_GT(needed, 0) << "row " << i << " measured nothing";
+                if (needed > tree.width())
+                    rows.push_back("row " + std::to_string(i) + " needs " + std::to_string(needed));
+            }
+            return rows;
+        };
+        devodirtest::WaitUntil([&] {
+            QCoreApplication::processEvents();
+            return tree.width() >= tree.RowsWidthNeeded();
+        });
+        EXPECT_THAT(cut(), ::testing::IsEmpty()) << "in a tree " << tree.width() << " wide";
+        // Independently of the row drawing's measure: the patient caption
+        // fits the rows' area.
+        EXPECT_LE(tree.CaptionWidth(tree.Items().GetFirstNode()), tree.viewport()->width());
+        form->grab().save(QString::fromStdString(devodirtest::ReviewPicturePath("send-dialog-rows-" +
+                                                                                 std::to_string(points)) + ".png"));
+        form->hide();
+    }
     window->hide();
 }
 

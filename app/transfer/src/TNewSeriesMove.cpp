@@ -424,7 +424,7 @@ void TNewSeriesMove::FormShow()
 {
     RestoreNodeSelection();
     FillSourcesAndDestinations();
-    fitStudyTreeToNavigator();
+    fitStudyTreeToRows();
     for (QComboBox* box : {Color_BI, Size_BI, Size_JP, Quality_JP, Color_BI_2, Size_BI_2, Size_JP_2, Quality_JP_2}) {
         if (box->currentIndex() < 0)
             box->setCurrentIndex(0);
@@ -432,37 +432,45 @@ void TNewSeriesMove::FormShow()
     cbEnhanced->setChecked(false);
 }
 
-void TNewSeriesMove::fitStudyTreeToNavigator()
+void TNewSeriesMove::fitStudyTreeToRows()
 {
     // The rows are drawn by the navigator's row drawing, which lays out a
-    // row's lines, its eye and its layout marks for the navigator tree's
-    // width. Narrower, as at a large text size where the destination list's
+    // row's lines, its eye and its layout marks from the tree's right edge.
+    // Narrower, as at a large text size where the destination list's
     // headings take the dialog's right half, the lines ran under the marks
-    // and were cut: the tree takes the navigator tree's width (which stays
-    // on its screen), and the dialog grows for it about its middle, its left
-    // edge kept on its screen.
+    // and were cut: the tree takes the navigator tree's width and at least
+    // the width its rows need whole (a patient ID was cut at the largest text
+    // size even at the navigator's), and the dialog grows for it about its
+    // middle, its left edge kept on its screen; a row wider than the whole
+    // screen stays cut.
+    const QScreen* screenShown = screen() != nullptr ? screen() : QGuiApplication::primaryScreen();
+    const QRect room = screenShown != nullptr ? screenShown->availableGeometry() : QRect();
+    int32_t wanted = ElTree1->RowsWidthNeeded();
+    if (room.isValid())
+        wanted = std::min(wanted, room.width());
     // The tree the rows came from, or the patient tree; one not shown on the
     // screen has no width of its own yet.
-    if (NavigationForm == nullptr)
+    if (NavigationForm != nullptr) {
+        const TElTree* shown = nullptr;
+        for (const TElTree* tree :
+             {reinterpret_cast<const TElTree*>(ElTree1->Tag), static_cast<const TElTree*>(NavigationForm->ElTree1)})
+            if (shown == nullptr && tree != nullptr && tree->isVisible())
+                shown = tree;
+        if (shown != nullptr)
+            wanted = std::max(wanted, shown->width());
+    }
+    if (wanted <= ElTree1->width())
         return;
-    const TElTree* shown = nullptr;
-    for (const TElTree* tree : {reinterpret_cast<const TElTree*>(ElTree1->Tag), static_cast<const TElTree*>(NavigationForm->ElTree1)})
-        if (shown == nullptr && tree != nullptr && tree->isVisible())
-            shown = tree;
-    if (shown == nullptr)
-        return;
-    ElTree1->setMinimumWidth(shown->width());
+    ElTree1->setMinimumWidth(wanted);
     layout()->activate();
     const QSize needed = size().expandedTo(minimumSizeHint());
     if (needed == size())
         return;
     const QRect before = geometry();
     QRect grown(QPoint(before.center().x() - needed.width() / 2, before.y()), needed);
-    if (const QScreen* shown = screen() != nullptr ? screen() : QGuiApplication::primaryScreen()) {
-        const QRect room = shown->availableGeometry();
+    if (room.isValid())
         grown.moveLeft(
             std::clamp(grown.left(), room.left(), std::max(room.left(), room.right() + 1 - grown.width())));
-    }
     setGeometry(grown);
 }
 

@@ -194,9 +194,9 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    // The study tree as wide as the navigator's, whose row drawing it uses;
-    // the dialog grows for it within its screen.
-    void fitStudyTreeToNavigator();
+    // The study tree as wide as the navigator's, whose row drawing it uses,
+    // and as its rows' texts need; the dialog grows for it within its screen.
+    void fitStudyTreeToRows();
 
     bool m_sortFlagBefore = false;
 };

@@ -291,6 +291,13 @@ struct TElRowCanvas
     QImage Image;
     QColor TextColor;
     QFont Font;
+    // Painted only to learn WidthNeeded: an owner's drawing leaves out what
+    // costs more than drawing (asking for pictures).
+    bool Measuring = false;
+    // The tree's width at which every text of the row shows whole: the
+    // caption's, raised by an owner's drawing for the texts and marks it
+    // lays out from the tree's right edge.
+    int32_t WidthNeeded = 0;
 };
 
 class TElTree : public QTreeWidget, public IDragTarget
@@ -421,6 +428,11 @@ public:
     // The item's row as the tree paints it (what OnItemPostDraw gets), in a
     // picture of its own; a null picture for an item not in this tree.
     QImage PaintRow(TElTreeItem* item, bool focused);
+    // The tree's width at which the item's row, painted as PaintRow does,
+    // cuts none of its texts (0 for an item not in this tree).
+    int32_t RowWidthNeeded(TElTreeItem* item);
+    // The largest of RowWidthNeeded over every item.
+    int32_t RowsWidthNeeded();
 
     // Header sections (the columns; shown with ShowColumns).
     bool ShowColumns() const { return !isHeaderHidden(); }
@@ -500,6 +512,8 @@ private:
     friend class TElTreeItems;
     friend class TElQtItem;
     void paintRowInto(TElRowCanvas& canvas, TElTreeItem* item, bool focused);
+    // The item's row painted into a picture of its own, as wide as the tree.
+    TElRowCanvas paintedRow(TElTreeItem* item, bool focused, bool measuring);
     void sortChildren(TElTreeItemList& children, TElTreeItem* parent, bool recursive);
     // Puts the level's items into `order` (a permutation of them).
     void applyOrder(TElTreeItemList& children, TElTreeItem* parent, const std::vector<TElTreeItem*>& order);

@@ -157,6 +157,9 @@ void TElTree::paintRowInto(TElRowCanvas& canvas, TElTreeItem* item, bool focused
     if (!drawn)
         painter.drawText(captionRect, Qt::AlignVCenter | Qt::AlignLeft,
                          metrics.elidedText(caption, Qt::ElideRight, captionWidth));
+    // The elision measures in fractions of a pixel: one more keeps it whole.
+    if (!columns && !caption.isEmpty())
+        canvas.WidthNeeded = captionLeft + metrics.horizontalAdvance(caption) + 1 + (width() - shownRight);
     for (int column = 1; columns && column < columnCount(); ++column) {
         if (header()->isSectionHidden(column))
             continue;
@@ -212,15 +215,36 @@ QRect TElTree::CheckBoxRect(TElTreeItem* item) const
     return QRect(indicator.left(), 0, indicator.width(), indicator.height());
 }
 
+TElRowCanvas TElTree::paintedRow(TElTreeItem* item, bool focused, bool measuring)
+{
+    TElRowCanvas canvas;
+    canvas.Measuring = measuring;
+    canvas.Image = QImage(std::max(1, width()), std::max(1, item->OwnerHeight() ? sizeHintForRow(0) : item->Height()),
+                          QImage::Format_RGB32);
+    paintRowInto(canvas, item, focused);
+    return canvas;
+}
+
 QImage TElTree::PaintRow(TElTreeItem* item, bool focused)
 {
     if (item == nullptr || item->m_tree != this)
         return QImage();
-    const int h = std::max(1, item->OwnerHeight() ? sizeHintForRow(0) : item->Height());
-    TElRowCanvas canvas;
-    canvas.Image = QImage(std::max(1, width()), h, QImage::Format_RGB32);
-    paintRowInto(canvas, item, focused);
-    return canvas.Image;
+    return paintedRow(item, focused, false).Image;
+}
+
+int32_t TElTree::RowWidthNeeded(TElTreeItem* item)
+{
+    if (item == nullptr || item->m_tree != this)
+        return 0;
+    return paintedRow(item, false, true).WidthNeeded;
+}
+
+int32_t TElTree::RowsWidthNeeded()
+{
+    int32_t widest = 0;
+    for (int32_t i = 0; i < m_items.Count(); ++i)
+        widest = std::max(widest, RowWidthNeeded(m_items.Item(i)));
+    return widest;
 }
 
 void TElTree::drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const

@@ -415,19 +415,22 @@ bool HeadingText(QRgb pixel)
 // box lies above it); its rows and, in its middle row, its face's ends.
 std::optional<QRect> ListHeaderIn(const QImage& dialog)
 {
-    const auto across = [&dialog](int y) {
-        int face = 0;
+    const auto face = [&dialog](int y) {
+        int pixels = 0;
         for (int x = dialog.width() / 2; x < dialog.width(); ++x)
-            face += ListHeaderFace(dialog.pixel(x, y)) ? 1 : 0;
-        return face > dialog.width() / 4;
+            pixels += ListHeaderFace(dialog.pixel(x, y)) ? 1 : 0;
+        return pixels;
     };
     int bottom = -1;
     for (int y = dialog.height() / 2; y >= 0 && bottom < 0; --y)
-        bottom = across(y) ? y : -1;
+        bottom = face(y) > dialog.width() / 4 ? y : -1;
     if (bottom < 0)
         return std::nullopt;
+    // Up over the rows the headings' letters cross, which leave less face
+    // (in a dialog grown wide, less than a quarter of its width).
+    const int band = face(bottom) / 2;
     int top = bottom;
-    while (top > 0 && across(top - 1))
+    while (top > 0 && face(top - 1) > band)
         --top;
     // Along a row above the headings' letters, from the face's right end
     // leftwards over the sections' edges, not on over the ground to the
