@@ -248,7 +248,7 @@ TEST_F(SendDialogWindow, AtEveryTextSizeTheStudyTreeShowsItsRowsWhole)
         };
         devodirtest::WaitUntil([&] {
             QCoreApplication::processEvents();
-            return tree.width() >= tree.RowsWidthNeeded();
+            return tree.width() >= tree.RowsWidthNeeded(tree.Items().Count());
         });
         EXPECT_THAT(cut(), ::testing::IsEmpty()) << "in a tree " << tree.width() << " wide";
         // Independently of the row drawing's measure: the patient caption

@@ -49,6 +49,10 @@ namespace {
 constexpr int32_t ButtonWidth = 110;
 constexpr int32_t ButtonHeight = 30;
 constexpr int32_t ButtonPadding = 8;
+// The rows measured for the tree's width: the patients, studies and series
+// a person sees first; each is painted once to be measured, and a tree of
+// thousands of series would hold the dialog's opening for seconds.
+constexpr int32_t MeasuredRowsAtMost = 500;
 
 TzColorBtn* sendDialogButton(QWidget* parent, const char* name, const TQVString& text, std::function<void()> click)
 {
@@ -445,7 +449,7 @@ void TNewSeriesMove::fitStudyTreeToRows()
     // screen stays cut.
     const QScreen* screenShown = screen() != nullptr ? screen() : QGuiApplication::primaryScreen();
     const QRect room = screenShown != nullptr ? screenShown->availableGeometry() : QRect();
-    int32_t wanted = ElTree1->RowsWidthNeeded();
+    int32_t wanted = ElTree1->RowsWidthNeeded(MeasuredRowsAtMost);
     if (room.isValid())
         wanted = std::min(wanted, room.width());
     // The tree the rows came from, or the patient tree; one not shown on the

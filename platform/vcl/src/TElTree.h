@@ -431,8 +431,10 @@ public:
     // The tree's width at which the item's row, painted as PaintRow does,
     // cuts none of its texts (0 for an item not in this tree).
     int32_t RowWidthNeeded(TElTreeItem* item);
-    // The largest of RowWidthNeeded over every item.
-    int32_t RowsWidthNeeded();
+    // The largest of RowWidthNeeded over the first `most` items in the
+    // tree's order: each is a paint of its own, so a tree of thousands of
+    // rows is measured only as far as a person looks at first.
+    int32_t RowsWidthNeeded(int32_t most);
 
     // Header sections (the columns; shown with ShowColumns).
     bool ShowColumns() const { return !isHeaderHidden(); }

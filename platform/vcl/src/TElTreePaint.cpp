@@ -239,10 +239,10 @@ int32_t TElTree::RowWidthNeeded(TElTreeItem* item)
     return paintedRow(item, false, true).WidthNeeded;
 }
 
-int32_t TElTree::RowsWidthNeeded()
+int32_t TElTree::RowsWidthNeeded(int32_t most)
 {
     int32_t widest = 0;
-    for (int32_t i = 0; i < m_items.Count(); ++i)
+    for (int32_t i = 0; i < std::min(most, m_items.Count()); ++i)
         widest = std::max(widest, RowWidthNeeded(m_items.Item(i)));
     return widest;
 }
