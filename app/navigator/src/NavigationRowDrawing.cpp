@@ -432,6 +432,12 @@ void TNavigationForm::RetryThumbnail(TTimer* sender)
     }
     Retry& retry = *it->second;
     QPointer<TElTree> tree = retry.tree;
+    // A tree gone with its window took its rows along: the item is no
+    // longer there to be read.
+    if (tree.isNull()) {
+        CancelThumbnailRetry(item);
+        return;
+    }
     try {
         TItemData* data = studytree::RecordOf(item);
         if (data == nullptr) {

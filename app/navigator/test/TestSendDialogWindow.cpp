@@ -208,6 +208,34 @@ TEST_F(SendDialogWindow, TheStudyTreeIsAsWideAsTheNavigatorsWhoseRowsItDraws)
     window->hide();
 }
 
+// The dialog's rows are painted by the navigator's row drawing, which arms
+// a retry for a thumbnail not yet there; a row that goes with the dialog
+// takes its retry along (its timer read the freed row afterwards).
+TEST_F(SendDialogWindow, ARowThatGoesWithTheDialogTakesItsThumbnailRetryAlong)
+{
+    Patient();
+    window->ElPageControl1->SetActivePage(window->ElPageControl1->Pages(0));
+    window->show();
+    std::vector<TElTreeItem*> waiting;
+    {
+        auto form = std::make_unique<TNewSeriesMove>(nullptr);
+        const navtest::Keep<TNewSeriesMove*> shown(NewSeriesMove, form.get());
+        form->show();
+        ASSERT_GT(form->ElTree1->Items().Count(), 0);
+        form->ElTree1->Items().GetFirstNode()->Expand(true);
+        for (int32_t i = 0; i < form->ElTree1->Items().Count(); ++i) {
+            TElTreeItem* item = form->ElTree1->Items().Item(i);
+            form->ElTree1->PaintRow(item, false);
+            if (window->ThumbnailRetryOf(item) != nullptr)
+                waiting.push_back(item);
+        }
+        ASSERT_FALSE(waiting.empty()) << "no row of the dialog waits for its thumbnail";
+    }
+    for (TElTreeItem* gone : waiting)
+        EXPECT_EQ(window->ThumbnailRetryOf(gone), nullptr) << "a retry outlived its row";
+    window->hide();
+}
+
 // At the normal and at the largest text size every row of the dialog's
 // tree, drawn by the navigator's row drawing, shows its texts whole: the
 // tree is as wide as its rows need, beyond the navigator's (at the largest

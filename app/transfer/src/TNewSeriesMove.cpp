@@ -353,7 +353,14 @@ TNewSeriesMove::TNewSeriesMove(QWidget*) : TForm(nullptr)
 
     ElTree1->OnItemChecked = [this](TElTree* sender, TElTreeItem* item) { ElTree1ItemChecked(sender, item); };
     // Runs also while the tree goes with the form: it needs nothing of it.
-    ElTree1->OnItemDeletion = [](TElTree*, TElTreeItem* item) { freeCellPicture(item); };
+    // The navigator's row drawing paints these rows and may have armed a
+    // retry for a missing thumbnail of one: it goes with the row, or its
+    // timer would read the freed row.
+    ElTree1->OnItemDeletion = [](TElTree*, TElTreeItem* item) {
+        freeCellPicture(item);
+        if (NavigationForm != nullptr)
+            NavigationForm->CancelThumbnailRetry(item);
+    };
     ElTree1->OnCompareItems = [](TElTree* sender, TElTreeItem* item1, int32_t& result, TElTreeItem* item2) {
         if (TransferCalls.CompareTreeItems)
             TransferCalls.CompareTreeItems(sender, item1, result, item2);
