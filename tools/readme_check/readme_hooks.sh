@@ -74,6 +74,16 @@ window_origin() {
   xdotool getwindowgeometry --shell "${ids[0]}" | awk -F= '$1 == "X" { x = $2 } $1 == "Y" { y = $2 } END { print x, y }'
 }
 
+# The bottom right corner of the shown window of that title, as "X Y".
+window_far_corner() {
+  local ids
+  mapfile -t ids < <(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null)
+  [ "${#ids[@]}" -gt 0 ] || return 1
+  xdotool getwindowgeometry --shell "${ids[0]}" |
+    awk -F= '$1 == "X" { x = $2 } $1 == "Y" { y = $2 } $1 == "WIDTH" { w = $2 } $1 == "HEIGHT" { h = $2 }
+             END { print x + w, y + h }'
+}
+
 window_shown() {
   window_origin "$1" >/dev/null
 }
@@ -90,19 +100,22 @@ all_received() {
 # (Ctrl+M) over the study, the node "Empfang", "Senden". Every series is
 # ticked, so every file of the study reaches the node through the archive.
 send_through_the_dialog() {
-  local files received x y
+  local files received x y left top
   mapfile -t files < <(find "$data_home/devodir-server/study" -type f | sort)
   # The top right viewport takes the keys.
   xdotool mousemove 1400 300 click 1
   sleep 0.5
   xdotool key ctrl+m
   check wait_until 20 window_shown "Original senden"
-  read -r x y < <(window_origin "Original senden")
+  # The dialog grows to the width its study rows need; the destination list
+  # and the buttons keep their places from its right edge.
+  read -r x y < <(window_far_corner "Original senden")
+  read -r left top < <(window_origin "Original senden")
   # The second row of the destination list (the first is the archive
   # "Archiv"), then the dialog's "Senden".
-  xdotool mousemove $((x + 574)) $((y + 157)) click 1
+  xdotool mousemove $((x - 414)) $((top + 157)) click 1
   sleep 0.5
-  xdotool mousemove $((x + 904)) $((y + 535)) click 1
+  xdotool mousemove $((x - 84)) $((y - 43)) click 1
   check wait_until 90 all_received "${#files[@]}"
   sleep 1
   mapfile -t received < <(find "$HOME/received" -type f)
