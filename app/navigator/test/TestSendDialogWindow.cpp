@@ -274,10 +274,10 @@ TEST_F(SendDialogWindow, AtEveryTextSizeTheStudyTreeShowsItsRowsWhole)
             }
             return rows;
         };
-        devodirtest::WaitUntil([&] {
+        EXPECT_TRUE(devodirtest::WaitUntil([&] {
             QCoreApplication::processEvents();
             return tree.width() >= tree.RowsWidthNeeded(tree.Items().Count());
-        });
+        })) << "the study tree did not grow to its rows' width";
         EXPECT_THAT(cut(), ::testing::IsEmpty()) << "in a tree " << tree.width() << " wide";
         // Independently of the row drawing's measure: the patient caption
         // fits the rows' area.
