@@ -37,7 +37,9 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <deque>
 #include <filesystem>
+#include <map>
 #include <set>
 
 namespace {
@@ -289,14 +291,27 @@ TEST_F(CopyWindow, LocalFilesAreCopiedWritableNamedAndIndexed)
     EXPECT_TRUE(seen.count("Bitte warten, Bilder werden kopiert ...| 1 von 2 fertig")) << ::testing::PrintToString(seen);
     EXPECT_TRUE(seen.count("Bitte warten, Index wird erstellt ...| 1 von 3 fertig")) << ::testing::PrintToString(seen);
 
-    // The index lists the two images, read back as an import reads it.
+    // The index lists the two images, read back as an import reads it: the
+    // counted rows, then the header and a line of study values for each.
     const std::vector<TQVString> lines = ContentInvLines(devodirtest::readFile(t + "content.inv"));
-    ASSERT_GE(lines.size(), 3u);
+    ASSERT_EQ(6u, lines.size());
     ASSERT_EQ(2, ContentInvRowCount(lines[0]));
-    std::set<std::string> files;
-    for (size_t i = 1; i <= 2; ++i)
-        files.insert(ParseContentInvLine(lines[i], t.substr(0, t.size() - 1)).columns[ScanColumn::File]);
-    EXPECT_EQ((std::set<std::string>{t + "IMG00010.dcm", t + "MR.dcm"}), files);
+    EXPECT_EQ(lines[3], ContentInvStudyHeader);
+    std::deque<ContentInvRow> rows;
+    for (size_t i = 1; i <= 2; ++i) {
+        rows.push_back(ParseContentInvLine(lines[i], t.substr(0, t.size() - 1)));
+        rows.back().line = i;
+    }
+    ContentInvStudyLines studyLines(2);
+    for (size_t i = 3; i < lines.size(); ++i)
+        studyLines.Take(lines[i], rows);
+    EXPECT_TRUE(studyLines.Done());
+    // Each file with the study time it carries.
+    std::map<std::string, std::string> studyTimes;
+    for (const ContentInvRow& row : rows)
+        studyTimes[row.columns[ScanColumn::File]] = row.columns[ScanColumn::StudyTime];
+    EXPECT_EQ((std::map<std::string, std::string>{{t + "IMG00010.dcm", "072730"}, {t + "MR.dcm", "185059"}}),
+              studyTimes);
 }
 
 TEST_F(CopyWindow, NoIndexWhenNotAskedAndAFailedCopyIsCountedAtTheEnd)
