@@ -1,14 +1,15 @@
 #include "MprLoading.h"
 
 #include "DicomDisplayFormats.h"
+#include "GuardedCall.h"
 #include "IMprController.h"
 #include "ImageCentre.h"
 #include "SeriesLoader.h"
-#include "SlicePlaneKey.h"
 #include "StoredOrientationImages.h"
 #include "StoredTransforms.h"
 #include "TDataMan.h"
 #include "TextOverlay.h"
+#include "ViewerStoreAccess.h"
 #include "WindowValues.h"
 
 #include <utility>
@@ -22,14 +23,12 @@ TDataMan* MprLoading::store() const
 
 bool MprLoading::IsSeriesLoaded(int32_t series) const
 {
-    const TDataMan* images = store();
-    return images != nullptr && images->IsSeriesLoaded(series);
+    return SeriesInStore(store(), series);
 }
 
 bool MprLoading::IsImageLoaded(int32_t series, int32_t image) const
 {
-    const TDataMan* images = store();
-    return images != nullptr && images->IsImageLoaded(series, image);
+    return ImageInStore(store(), series, image);
 }
 
 bool MprLoading::GetStructMem(int32_t series, int32_t count)
@@ -45,20 +44,17 @@ int32_t MprLoading::BildInSpeicher(const TQVString& fileName, bool fromArchive, 
     return m_context.Loader->BildInSpeicher(fileName, fromArchive, series, image, restoreWindow);
 }
 
-void MprLoading::AddScanlineInfoToStruct(int32_t series, int32_t image)
+void MprLoading::AddImageTexts(int32_t series, int32_t image)
 {
     if (m_context.Loader != nullptr)
-        m_context.Loader->AddScanlineInfoToStruct(series, image);
-}
-
-void MprLoading::AddOverlayInfoToStruct(int32_t series, int32_t image, bool print)
-{
+        GuardedCall("AddScanlineInfoToStruct",
+                    [&] { m_context.Loader->AddScanlineInfoToStruct(series, image); });
     const ViewerContext& viewer = m_context.Viewer;
     if (viewer.OverlayLayouts == nullptr || viewer.Imaging == nullptr)
         return;
     const TextOverlaySources sources{*viewer.OverlayLayouts, *viewer.Imaging, viewer.IsMammography,
                                      [](const TQVString& text) { return FormatDicomDate(text); }};
-    ComposeTextOverlay(sources, series, image, print);
+    GuardedCall("AddOverlayInfoToStruct", [&] { ComposeTextOverlay(sources, series, image, false); });
 }
 
 void MprLoading::ApplyStoredTransforms(int32_t series, int32_t image, bool keepSize)
@@ -82,11 +78,6 @@ void MprLoading::ReadGeometryTags(IQVDataset* dataset, int32_t series, int32_t i
 void MprLoading::SetImageWindowValues(int32_t series, int32_t image, int32_t width, int32_t centre)
 {
     ::SetImageWindowValues(series, image, width, centre);
-}
-
-int32_t MprLoading::SlicePlaneKey(IQVDataset* dataset)
-{
-    return SlicePlaneKeyOf(dataset);
 }
 
 int32_t MprLoading::GetImagePlaneKey(int32_t series, int32_t image)

@@ -40,17 +40,17 @@ public:
     // ---- one image into memory and what it shows
     int32_t BildInSpeicher(const TQVString& fileName, bool fromArchive, int32_t series, int32_t image,
                            bool restoreWindow);
-    void AddScanlineInfoToStruct(int32_t series, int32_t image);
-    void AddOverlayInfoToStruct(int32_t series, int32_t image, bool print);
+    // The scan-line records and the screen's overlay texts of an image just
+    // computed. A part that fails is logged and left out: the image shows
+    // without those texts.
+    void AddImageTexts(int32_t series, int32_t image);
     void ApplyStoredTransforms(int32_t series, int32_t image, bool keepSize);
     void ApplySeriesChangesToImage(int32_t series, int32_t image);
     void ReadGeometryTags(IQVDataset* dataset, int32_t series, int32_t image);
     void SetImageWindowValues(int32_t series, int32_t image, int32_t width, int32_t centre);
 
     // ---- geometry
-    // The plane code (60 axial, 61 coronal, 62 sagittal, 63 other) the slice
-    // sort gives a dataset.
-    static int32_t SlicePlaneKey(IQVDataset* dataset);
+    // The plane code of a loaded image (SlicePlaneKey.h); 63 without a loader.
     int32_t GetImagePlaneKey(int32_t series, int32_t image);
     void GetImageCentre(int32_t series, int32_t image, float& x, float& y, float& z) const;
 

@@ -123,16 +123,7 @@ int32_t replaceViewSeries(IMprController& form, MprLoading& below, TFORM_MAIN& v
         view.RepaintTiles(0, true);
         return -1;
     }
-    try {
-        below.AddScanlineInfoToStruct(slot, 1);
-    } catch (...) {
-        // The image shows without its scan line texts.
-    }
-    try {
-        below.AddOverlayInfoToStruct(slot, 1, false);
-    } catch (...) {
-        // The image shows without its overlay texts.
-    }
+    below.AddImageTexts(slot, 1);
 
     view.SeriesSlot = slot;
     view.FreePaintDC();

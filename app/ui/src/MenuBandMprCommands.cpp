@@ -157,16 +157,7 @@ bool sourceSamplesUsable(int32_t source)
 void loadReconstructedImage(MprLoading& below, int32_t series, int32_t image)
 {
     below.BildInSpeicher("", false, series, image, false);
-    try {
-        below.AddScanlineInfoToStruct(series, image);
-    } catch (...) {
-        // The image shows without its scan line texts.
-    }
-    try {
-        below.AddOverlayInfoToStruct(series, image, false);
-    } catch (...) {
-        // The image shows without its overlay texts.
-    }
+    below.AddImageTexts(series, image);
 }
 
 // A new series of `count` images made from `source`; 999 (and the user
