@@ -15,6 +15,7 @@
 #include "QVNumberText.h"
 #include "QVTagAddress.h"
 #include "SettingsGlobals.h"
+#include "SlicePlaneKey.h"
 #include "TDataMan.h"
 #include "ValueTextParsers.h"
 
@@ -253,9 +254,7 @@ TQVString Tmprf::MakeSeriesDescription(IQVDataset* seriesDataset)
 {
     if (seriesDataset != nullptr && obliquePlane(*seriesDataset))
         return "mpr";
-    int32_t plane = 63;
-    if (controller() != nullptr && seriesDataset != nullptr)
-        plane = MprLoading::SlicePlaneKey(seriesDataset);
+    const int32_t plane = seriesDataset != nullptr ? SlicePlaneKeyOf(seriesDataset) : 63;
     const char* prefix = plane == 61 ? "mpr cor " : plane == 62 ? "mpr sag " : plane == 60 ? "mpr tra " : nullptr;
     if (prefix == nullptr)
         return "mpr";

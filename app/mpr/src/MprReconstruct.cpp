@@ -317,7 +317,7 @@ bool Tmprf::buildImageDatasets(int32_t series, int32_t image, int32_t source, in
         change->ServerDataset = seriesDataset.shareCopy();
     if (!geometryOnly)
         return true;
-    if (change != nullptr && controller() != nullptr)
+    if (change != nullptr)
         loading().ReadGeometryTags(change->ServerDataset.get(), series, image);
     file.clear();
     return false;

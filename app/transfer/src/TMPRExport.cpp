@@ -11,6 +11,7 @@
 #include "RowValues.h"
 #include "SeriesQueries.h"
 #include "SettingsGlobals.h"
+#include "SlicePlaneKey.h"
 #include "TApplication.h"
 #include "TDataMan.h"
 #include "TElTree.h"
@@ -181,7 +182,7 @@ void TMPRExport::FormShow()
             IQVDataset* dataset = first != nullptr ? first->ServerDataset.get() : nullptr;
             if (dataset == nullptr)
                 continue;
-            const int32_t key = MprLoading::SlicePlaneKey(dataset);
+            const int32_t key = SlicePlaneKeyOf(dataset);
 
             TElTreeItem* row = ElTree2->Items().AddItem(nullptr);
             row->SetText(rowvalues::Text(dataset, 0x0008, 0x103E));
