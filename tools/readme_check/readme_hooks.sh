@@ -100,7 +100,7 @@ all_received() {
 # (Ctrl+M) over the study, the node "Empfang", "Senden". Every series is
 # ticked, so every file of the study reaches the node through the archive.
 send_through_the_dialog() {
-  local files received x y left top
+  local files received right bottom top
   mapfile -t files < <(find "$data_home/devodir-server/study" -type f | sort)
   # The top right viewport takes the keys.
   xdotool mousemove 1400 300 click 1
@@ -109,13 +109,13 @@ send_through_the_dialog() {
   check wait_until 20 window_shown "Original senden"
   # The dialog grows to the width its study rows need; the destination list
   # and the buttons keep their places from its right edge.
-  read -r x y < <(window_far_corner "Original senden")
-  read -r left top < <(window_origin "Original senden")
+  read -r right bottom < <(window_far_corner "Original senden")
+  read -r _ top < <(window_origin "Original senden")
   # The second row of the destination list (the first is the archive
   # "Archiv"), then the dialog's "Senden".
-  xdotool mousemove $((x - 414)) $((top + 157)) click 1
+  xdotool mousemove $((right - 414)) $((top + 157)) click 1
   sleep 0.5
-  xdotool mousemove $((x - 84)) $((y - 43)) click 1
+  xdotool mousemove $((right - 84)) $((bottom - 43)) click 1
   check wait_until 90 all_received "${#files[@]}"
   sleep 1
   mapfile -t received < <(find "$HOME/received" -type f)
