@@ -18,8 +18,5 @@ void TNEWDATAFORM::ApplyStoredTransforms(int32_t series, int32_t image, bool kee
     ::ApplyStoredTransforms(DataMan, series, image, keepSize);
 }
 
-int32_t TNEWDATAFORM::GetPatSliceOrient(float rx, float ry, float rz, float cx, float cy, float cz)
-{
-    const float cosines[6] = {rx, ry, rz, cx, cy, cz};
-    return ::GetPatSliceOrient(cosines);
-}
+
+void TNEWDATAFORM::ShowHelpTopic(int32_t) {}
