@@ -4,7 +4,6 @@
 #include "TNEWDATAFORM.h"
 
 #include "ImageCentre.h"
-#include "PatSliceOrient.h"
 #include "StoredTransforms.h"
 #include "TDataMan.h"
 
@@ -17,6 +16,3 @@ void TNEWDATAFORM::ApplyStoredTransforms(int32_t series, int32_t image, bool kee
 {
     ::ApplyStoredTransforms(DataMan, series, image, keepSize);
 }
-
-
-void TNEWDATAFORM::ShowHelpTopic(int32_t) {}

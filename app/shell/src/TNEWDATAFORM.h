@@ -480,8 +480,6 @@ public:
     // The window presets across viewports (ViewportWindowPresets.h), made
     // by the constructor.
     std::unique_ptr<class ViewportWindowPresets> Presets;
-    // A button of the menu band without behaviour.
-    void ShowHelpTopic(int32_t topic);
 
     // Slab pictures (SlabProjection.cpp): the 8-bit display bitmaps of the
     // images lo..hi around the current image (w / 2 on each side, within the
