@@ -4,6 +4,7 @@
 // viewports again, found in the patient tree.
 
 #include "HangingServerSupport.h"
+#include "MonitorLayoutEngines.h"
 
 #include "TNavigationForm.h"
 #include "TOpticalDriveData.h"
@@ -113,7 +114,7 @@ TEST_F(HangingManagerActions, ApplyHangsTheStudyShownInTheViewports)
     TElTreeItem* second = addHangingStudy(addPatient(), "Knie", "", "2.25.78");
     TElTreeItem* shown = addHangingSeries(second, "B", "1");
     makeMonitors(1);
-    form->SetMonitorLayout(0, 1);
+    form->Layouts->SetMonitorLayout(0, 1);
     show(shown, 0, 1);
     manager.form->btnAnwendenClick(nullptr);
     EXPECT_EQ(applied, (std::vector<TElTreeItem*>{second}));
@@ -156,7 +157,7 @@ TEST_F(HangingManagerActions, ApplyFindsAStudyOfAFolderPageAfterThePatientTree)
     const auto [pageSeries, shown] = addPageItem(pageStudy, "Series");
     shown->SetSeries(1);
     makeMonitors(1);
-    form->SetMonitorLayout(0, 0);
+    form->Layouts->SetMonitorLayout(0, 0);
     store.AllocSeries(6, 1);
     store.GetSerieBilder(6)->ItemData = shown;
     V(0, 0)->SeriesSlot = 6;

@@ -5,6 +5,7 @@
 // series opener unless a case needs the series really loaded.
 
 #include "../../shell/test/loading/ItemOpenTestSupport.h"
+#include "SeriesPager.h"
 #include "../../viewer/test/ViewerTestSupport.h"
 #include "HangingTestSupport.h"
 
@@ -275,7 +276,7 @@ protected:
             manager.AddLayoutPage(TwoMonitorProtocol(0, {"D"}, 1, {"B", "A"}));
             return true;
         };
-        form->FindSeriesItemCall = [this](int32_t slot) -> TElTreeItem* {
+        form->Paging->FindSeriesItemCall = [this](int32_t slot) -> TElTreeItem* {
             const SerieBilder* record = store.HasSerieBilder(slot);
             return record != nullptr ? record->TreeItem : nullptr;
         };
@@ -299,9 +300,9 @@ TEST_F(HangingStudyPath, OpeningAStudyShowsItsFirstProtocolAndPagingStepsThrough
     const std::vector<TElTreeItem*> first{series[0], series[1], series[2], nullptr};
     const std::vector<TElTreeItem*> second{series[3], nullptr, series[1], series[0]};
     EXPECT_EQ(screens(), first);
-    form->ShowNextSeriesPage(V(0, 0));
+    form->Paging->ShowNextSeriesPage(V(0, 0));
     EXPECT_EQ(screens(), second);
-    form->ShowPreviousSeriesPage(V(0, 0));
+    form->Paging->ShowPreviousSeriesPage(V(0, 0));
     EXPECT_EQ(screens(), first);
 }
 
@@ -314,7 +315,7 @@ TEST_F(HangingStudyPath, AFailingLoadWhilePagingIsLoggedAndThePagingEnds)
     };
     calls.clear();
     devodirtest::LogCapture log;
-    form->ShowNextSeriesPage(V(0, 0));
+    form->Paging->ShowNextSeriesPage(V(0, 0));
     EXPECT_EQ(log.count("ImageLoadHandler qv exception: "), 1u);
     EXPECT_EQ(count("Hide"), 1);
     EXPECT_EQ(count("Cursor reset"), 1);

@@ -3,6 +3,7 @@
 // manager form listing the protocols read.
 
 #include "HangingServerSupport.h"
+#include "SeriesPager.h"
 
 namespace {
 
@@ -56,9 +57,9 @@ TEST_F(HangingFromServer, AStudyIsHungByItsStoredProtocolsAndPagedThroughThem)
     const std::vector<TElTreeItem*> first{series[0], series[1], series[2], nullptr};
     const std::vector<TElTreeItem*> second{series[3], nullptr, series[1], series[0]};
     EXPECT_EQ(screens(), first);
-    form->ShowNextSeriesPage(V(0, 0));
+    form->Paging->ShowNextSeriesPage(V(0, 0));
     EXPECT_EQ(screens(), second);
-    form->ShowPreviousSeriesPage(V(0, 0));
+    form->Paging->ShowPreviousSeriesPage(V(0, 0));
     EXPECT_EQ(screens(), first);
 
     THangings& m = *manager.form;

@@ -4,6 +4,8 @@
 // reset of the form, and a laid-out study that hangs again as it was saved.
 
 #include "HangingServerSupport.h"
+#include "MonitorLayoutEngines.h"
+#include "ViewportServices.h"
 
 #include "TMonitorFormular.h"
 #include "TNEWTOPFORM_R.h"
@@ -89,7 +91,7 @@ protected:
         makeMonitors(1);
         TElTreeItem* thin = addHangingSeries(study, "Thorax 5mm", "3");
         TElTreeItem* lung = addHangingSeries(study, "Lunge", "4");
-        form->SetMonitorLayout(0, 1);
+        form->Layouts->SetMonitorLayout(0, 1);
         show(thin, 0, 0);
         show(lung, 0, 1);
         V(0, 0)->LayoutTiles(1);
@@ -165,9 +167,9 @@ TEST_F(HangingSaveForm, FourMonitorsAreStoredHighestFirstWithNumbersAndTheScout)
     TElTreeItem* numbered = addHangingSeries(study, "Thorax 5mm", "7");
     TElTreeItem* last = addHangingSeries(study, "Lunge", "9");
     TElTreeItem* hidden = addHangingSeries(study, "Weichteil", "12");
-    form->SetMonitorLayout(0, 8);
+    form->Layouts->SetMonitorLayout(0, 8);
     for (int32_t m = 1; m < 4; ++m)
-        form->SetMonitorLayout(m, 0);
+        form->Layouts->SetMonitorLayout(m, 0);
     show(scout, 0, 0);
     show(numbered, 0, 4);
     show(last, 3, 0);
@@ -205,7 +207,7 @@ TEST_F(HangingSaveForm, AFifthMonitorLeavesTheFourBlocksOfARecord)
 {
     startServer();
     makeMonitors(5, 600, 400);
-    form->SetMonitorLayout(0, 0);
+    form->Layouts->SetMonitorLayout(0, 0);
     show(addHangingSeries(study, "Lunge", "2"), 0, 0);
     const auto sent = save();
     ASSERT_EQ(sent.size(), 2u);
@@ -218,7 +220,7 @@ TEST_F(HangingSaveForm, TheKeyFollowsTheFormAndTheStudy)
 {
     startServer();
     makeMonitors(1);
-    form->SetMonitorLayout(0, 0);
+    form->Layouts->SetMonitorLayout(0, 0);
     show(addHangingSeries(study, "Lunge", "2"), 0, 0);
     seed({insertOf(-1, "CT", "Schädel", "Alle Geräte", 3)});
     struct Case
@@ -320,7 +322,7 @@ TEST_F(HangingSaveForm, StatementsNotSentInTimeAreWarnedAboutAndTheProtocolsRead
 {
     startServer();
     makeMonitors(1);
-    form->SetMonitorLayout(0, 0);
+    form->Layouts->SetMonitorLayout(0, 0);
     show(addHangingSeries(study, "Lunge", "2"), 0, 0);
     auto stalled = std::make_shared<StalledStatements>(pair->control);
     SetIODServerConnections(record, stalled, pair->data);
@@ -340,7 +342,7 @@ TEST_F(HangingSaveForm, StatementsNotSentInTimeAreWarnedAboutAndTheProtocolsRead
 TEST_F(HangingSaveForm, ImageStatesGiveTheirOptions)
 {
     makeMonitors(1);
-    form->SetMonitorLayout(0, 0);
+    form->Layouts->SetMonitorLayout(0, 0);
     show(addHangingSeries(study, "Lunge", "2"), 0, 0);
     TFORM_MAIN* viewer = V(0, 0);
     SerieBilder* series = store.HasSerieBilder(viewer->SeriesSlot);
@@ -381,7 +383,7 @@ TEST_F(HangingSaveForm, WithoutServerOrStudyNothingIsSent)
 {
     startServer();
     makeMonitors(1);
-    form->SetMonitorLayout(0, 0);
+    form->Layouts->SetMonitorLayout(0, 0);
     const size_t before = statements().size();
     // No viewport with a series: the form closes.
     saveForm->Show();
@@ -432,7 +434,7 @@ TEST_F(HangingSaveForm, WithoutServerOrStudyNothingIsSent)
 TEST_F(HangingSaveForm, EachShowResetsTheDeleteBoxTheSuffixAndTheName)
 {
     makeMonitors(1);
-    form->SetMonitorLayout(0, 0);
+    form->Layouts->SetMonitorLayout(0, 0);
     // Nothing shown: no name.
     saveForm->Show();
     EXPECT_EQ(saveForm->Label2->text().toStdString(), "");
@@ -474,7 +476,7 @@ TEST_F(HangingSaveForm, TheShowButtonRunsTheManagersTool)
 TEST_F(HangingSaveForm, EveryStateOfTheBandsButtonsHangsAgainFromItsOptions)
 {
     makeMonitors(1);
-    form->SetMonitorLayout(0, 1);
+    form->Layouts->SetMonitorLayout(0, 1);
     TNEWTOPFORM_R band(nullptr);
     using Button = void (TNEWTOPFORM_R::*)(QObject*);
     const Button horizontal = &TNEWTOPFORM_R::SpeedButton15Click;
@@ -535,8 +537,8 @@ TEST_F(HangingSaveForm, ALaidOutStudyHangsAgainAsItWasSaved)
     std::vector<TElTreeItem*> series;
     for (const char* description : {"Gedreht", "Invertiert", "Synchron", "Einfach"})
         series.push_back(addHangingSeries(study, description, "1", 3));
-    form->SetMonitorLayout(0, 1);
-    form->SetMonitorLayout(1, 2);
+    form->Layouts->SetMonitorLayout(0, 1);
+    form->Layouts->SetMonitorLayout(1, 2);
     const std::pair<int32_t, int32_t> places[] = {{0, 0}, {0, 1}, {1, 0}, {1, 1}};
     for (size_t k = 0; k < 4; ++k)
         show(series[k], places[k].first, places[k].second);
@@ -588,7 +590,7 @@ TEST_F(HangingSaveForm, ALaidOutStudyHangsAgainAsItWasSaved)
     ASSERT_EQ(save().size(), 2u);
 
     // The study closed and opened again.
-    form->ClearAllViewports();
+    form->Viewports->ClearAllViewports();
     for (const auto& [monitor, j] : places)
         V(monitor, j)->SeriesSlot = NO_SERIES_SLOT;
     for (int32_t slot = 0; slot < NO_SERIES_SLOT; ++slot)

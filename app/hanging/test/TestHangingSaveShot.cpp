@@ -2,6 +2,7 @@
 // kept as screenshots/hanging-save.png in the build folder for review.
 
 #include "../../skin/test/ProgramSkinSupport.h"
+#include "MonitorLayoutEngines.h"
 #include "../../viewer/test/ViewerTestSupport.h"
 #include "HangingServerSupport.h"
 
@@ -37,7 +38,7 @@ TEST_F(HangingSaveShotChild, DISABLED_TheSkinnedFormOverALaidOutStudy)
     FreeMonitors();
     makeMonitors(1, 1280, 800);
     TElTreeItem* study = addHangingStudy(addPatient(), "Thorax");
-    form->SetMonitorLayout(0, 1);
+    form->Layouts->SetMonitorLayout(0, 1);
     show(addHangingSeries(study, "Thorax 5mm", "3"), 0, 0);
     show(addHangingSeries(study, "Lunge", "4"), 0, 1);
     form->ApplyViewportOptions(V(0, 1), 32);

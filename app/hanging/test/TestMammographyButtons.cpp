@@ -5,6 +5,7 @@
 // protocol forms centred on the monitor under the mouse cursor.
 
 #include "../../shell/test/loading/MammographyTestSupport.h"
+#include "ViewportServices.h"
 #include "../../viewer/test/ViewerTestSupport.h"
 #include "HangingTestSupport.h"
 
@@ -407,7 +408,7 @@ TEST_F(MammographyButtons, AHiddenActiveViewportGivesWayToTheFirstShownViewerWit
     EXPECT_TRUE(asked.empty());
 
     // Without any viewer showing a series nothing happens.
-    form->ClearAllViewports();
+    form->Viewports->ClearAllViewports();
     ASSERT_EQ(form->MammographyStudyItem, nullptr);
     press(1000);
     press(1020);

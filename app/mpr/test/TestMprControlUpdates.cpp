@@ -404,7 +404,7 @@ TEST_F(MprControlUpdates, TheThreeDCursorMovesTheOtherControlAndEveryMoveReturns
     for (int move = 1; move <= 2; ++move) {
         SCOPED_TRACE(move);
         const int32_t before = oblique->SeriesSlot;
-        form->scrollToDot(first, 100, 90 + 10 * move, Source, 1, true);
+        form->ViewerGrid->scrollToDot(first, 100, 90 + 10 * move, Source, 1, true);
         EXPECT_EQ(asks, move * asksPerRebuild);
         EXPECT_NE(oblique->SeriesSlot, before);
         EXPECT_NE(secondControl->GetCenter()->x, 1);

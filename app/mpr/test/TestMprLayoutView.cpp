@@ -4,6 +4,7 @@
 // views that got nothing new show nothing.
 
 #include "MprDriverTestSupport.h"
+#include "ViewportDrops.h"
 
 #include "LogNames.h"
 #include "MonitorLayoutCalls.h"
@@ -401,7 +402,7 @@ TEST_F(MprLayoutView, TheSourceDroppedOnAPrintPageAfterTheLayoutClosedShowsItsIm
     form->PrintPagesCall = std::make_shared<OneTemplatePage>(paper);
     devodirtest::LogCapture log(QV_LOG_WARN);
 
-    form->DropOnPrintPage(at(0, 9));
+    form->Drops->DropOnPrintPage(at(0, 9));
 
     const int32_t copy = paper.SeriesSlot;
     ASSERT_NE(copy, NO_SERIES_SLOT);

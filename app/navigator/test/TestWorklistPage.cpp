@@ -2,6 +2,7 @@
 // window's resize, and dragging items out of the study trees.
 
 #include "NavigationWindowSupport.h"
+#include "ViewportDrops.h"
 
 #include "ControllerGlobals.h"
 #include "NavigationRowPainter.h"
@@ -315,11 +316,11 @@ protected:
             size = drag->size();
             place = drag->pos();
             picture = drag->Image1->Picture();
-            draggedDuringLoop = form->DraggedTreeItem;
+            draggedDuringLoop = form->Drops->DraggedTreeItem;
             ++loops;
         };
     }
-    ~DragOut() override { form->DraggedTreeItem = nullptr; }
+    ~DragOut() override { form->Drops->DraggedTreeItem = nullptr; }
 
     bool leftDown = true;
     int loops = 0;
@@ -348,7 +349,7 @@ TEST_F(DragOut, OnlyWithTheLeftButtonDownAndForPatientsStudiesSeriesAndReports)
         window->ElTree1->SetSelected(item);
         leftDown = c.down;
         loops = 0;
-        form->DraggedTreeItem = nullptr;
+        form->Drops->DraggedTreeItem = nullptr;
         window->ElTree1OleDragStart_(window->ElTree1);
         EXPECT_EQ(loops, c.drags ? 1 : 0) << c.kind << c.down;
         EXPECT_EQ(draggedDuringLoop, c.drags ? item : nullptr) << c.kind;

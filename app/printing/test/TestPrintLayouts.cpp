@@ -2,6 +2,7 @@
 // saved print settings, repeated overlay texts and the logo strip's picture.
 
 #include "PrintWindowTestSupport.h"
+#include "ViewportDrops.h"
 
 #include "ImageStoreRecords.h"
 #include "LayoutPrintCalls.h"
@@ -319,15 +320,15 @@ TEST_F(PrintLayouts, TheDropSearchFindsTheFirstEmptyPrintViewportAndAddsAPageWhe
     printer->addSymPage();
     ASSERT_EQ(printer->PageCount(), 2);
     viewports(0)[0]->SeriesSlot = 4;
-    EXPECT_EQ(form->FindEmptyPrintViewport(), viewports(0)[1]);
+    EXPECT_EQ(form->Drops->FindEmptyPrintViewport(), viewports(0)[1]);
     viewports(0)[1]->SeriesSlot = 6;
     // The first empty one of any page becomes the current page's.
     printer->SetActivePageIndex(0);
-    EXPECT_EQ(form->FindEmptyPrintViewport(), viewports(1)[0]);
+    EXPECT_EQ(form->Drops->FindEmptyPrintViewport(), viewports(1)[0]);
     EXPECT_EQ(printer->ActivePageIndex(), 1);
     for (TFORM_MAIN* vp : viewports(1))
         vp->SeriesSlot = 8;
-    TFORM_MAIN* found = form->FindEmptyPrintViewport();
+    TFORM_MAIN* found = form->Drops->FindEmptyPrintViewport();
     ASSERT_EQ(printer->PageCount(), 3);
     EXPECT_EQ(found, viewports(2)[0]);
     // The walks of the viewer windows see the pages' print viewports.

@@ -151,7 +151,7 @@ public:
     std::vector<TzColorBtn*> CloseButtons;
     std::vector<TzColorBtn*> DefaultButtons;
 
-    // The monitor layout of save step 3; TNEWDATAFORM::SetMonitorLayout
+    // The monitor layout of save step 3; MonitorLayoutEngines::SetMonitorLayout
     // unless a test replaces it.
     std::function<void(int32_t monitor, int32_t layout)> SetMonitorLayoutCall;
 

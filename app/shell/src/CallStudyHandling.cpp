@@ -23,6 +23,7 @@
 #include "TIODStatusForm.h"
 #include "TNavigationForm.h"
 #include "TNEWDATAFORM.h"
+#include "ViewportServices.h"
 #include "TREPORT_FORM.h"
 #include "UserSwitchCalls.h"
 #include "WindowPlacement.h"
@@ -103,7 +104,7 @@ void HandleCall(TNEWDATAFORM& form, const IODServerConnections& pair, const Valu
 {
     TElTree* tree = form.NavigatorTreeCall ? form.NavigatorTreeCall() : nullptr;
     if (!AddToTreeMode) {
-        form.ClearAllViewports();
+        form.Viewports->ClearAllViewports();
         pair.control->cleaerAll();
         pair.data->clearResults();
         form.ViewerGrid->SetTileLayoutOnAllViewports(1);

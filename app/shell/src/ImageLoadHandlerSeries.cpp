@@ -2,6 +2,7 @@
 // viewport.
 
 #include "TNEWDATAFORM.h"
+#include "ViewportServices.h"
 
 #include "GuardedCall.h"
 #include "ImageLoadHandlerSupport.h"
@@ -93,7 +94,7 @@ void TNEWDATAFORM::ImageLoadHandlerSeries(TElTreeItem* item, TFORM_MAIN* viewer,
                 change->ActiveImage = true;
             ViewerGrid->SelectViewport(target, nullptr, true, true);
             target->DrawTileFrames();
-            PrefetchShownSeries();
+            Viewports->PrefetchShownSeries();
         }
     }
 

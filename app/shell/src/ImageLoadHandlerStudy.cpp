@@ -2,6 +2,8 @@
 // over the viewports of one monitor or of all monitors).
 
 #include "TNEWDATAFORM.h"
+#include "MonitorLayoutEngines.h"
+#include "ViewportServices.h"
 
 #include "ControllerGlobals.h"
 #include "ImageLoadHandlerSupport.h"
@@ -133,7 +135,7 @@ void TNEWDATAFORM::ImageLoadHandlerPatient(TElTreeItem* item, TFORM_MAIN*, bool)
     itemopen::ShowLoadOverlay(*this, -1);
     if (AutoExpandOnLoad)
         item->Expand(false);
-    ClearAllViewports();
+    Viewports->ClearAllViewports();
     ViewerGrid->SetTileLayoutOnAllViewports(1);
 
     TElTreeItem* first = item->GetFirstChild();
@@ -217,7 +219,7 @@ void TNEWDATAFORM::ImageLoadHandlerStudy(TElTreeItem* item, TFORM_MAIN* viewer, 
     const TQVString modality = AnsiUpperCase(StudyModality(study));
     const int32_t layout = (modality == "MR" || modality == "CT" || modality == "PT") ? VPCTMR : VPOTH;
     if (targetMonitor == -1) {
-        ClearAllViewports();
+        Viewports->ClearAllViewports();
         SetLayoutOnMonitors(layout, -1);
         ForEachStudyViewer([](TFORM_MAIN* v) {
             if (v->SeriesSlot != NO_SERIES_SLOT) {
@@ -227,7 +229,7 @@ void TNEWDATAFORM::ImageLoadHandlerStudy(TElTreeItem* item, TFORM_MAIN* viewer, 
         });
         ViewerGrid->SetTileLayoutOnAllViewports(1);
     } else {
-        ClearMonitorViewports(targetMonitor);
+        Layouts->ClearMonitorViewports(targetMonitor);
         SetLayoutOnMonitors(layout, targetMonitor);
     }
 
@@ -316,7 +318,7 @@ void TNEWDATAFORM::ImageLoadHandlerStudy(TElTreeItem* item, TFORM_MAIN* viewer, 
 
     itemopen::RepaintActivePage(*this);
     itemopen::ReportShownStudyToServer(*this, item);
-    PrefetchShownSeries();
+    Viewports->PrefetchShownSeries();
     itemopen::HideLoadOverlay(*this);
 
     // A study of reports and documents only shows its first child.

@@ -35,6 +35,10 @@
 #include "TMonitorFormular.h"
 #include "TNavigationForm.h"
 #include "TNEWDATAFORM.h"
+#include "SeriesPager.h"
+#include "MonitorLayoutEngines.h"
+#include "ViewportWindowPresets.h"
+#include "ViewportServices.h"
 #include "TNEWTOPFORM_R.h"
 #include "ToolFormWindow.h"
 #include "TOpticalDriveData.h"
@@ -116,7 +120,7 @@ void SetServerHooks()
     calls.EventPending = [] { return PendingEvent != nullptr; };
     calls.ClearAllViewports = [] {
         if (NEWDATAFORM != nullptr)
-            NEWDATAFORM->ClearAllViewports();
+            NEWDATAFORM->Viewports->ClearAllViewports();
     };
     calls.AddFavouriteToolRow = [](IQVDataset* row) { AddFavouriteToolRow(row); };
     calls.AddCWPresetRow = [](IQVDataset* row) { AddCWPresetRow(row); };
@@ -303,11 +307,11 @@ void SetSettingsHooks()
     };
     calls.ApplyManualWindow = [](int32_t width, int32_t centre) {
         if (NEWDATAFORM != nullptr)
-            NEWDATAFORM->ApplyManualWindow(width, centre);
+            NEWDATAFORM->Presets->ApplyManualWindow(width, centre);
     };
     calls.ApplyImageWindowPreset = [](int32_t index) {
         if (NEWDATAFORM != nullptr)
-            NEWDATAFORM->ApplyImageWindowPreset(index);
+            NEWDATAFORM->Presets->ApplyImageWindowPreset(index);
     };
     calls.MonitorLayoutCode = [](int32_t monitor) -> int32_t {
         if (monitor < 0 || static_cast<size_t>(monitor) >= MonitorSlots ||
@@ -317,7 +321,7 @@ void SetSettingsHooks()
     };
     calls.SetMonitorLayout = [](int32_t monitor, int32_t code) {
         if (NEWDATAFORM != nullptr)
-            NEWDATAFORM->SetMonitorLayout(monitor, code);
+            NEWDATAFORM->Layouts->SetMonitorLayout(monitor, code);
     };
     calls.SetActiveViewportTileLayout = [](int32_t code) {
         if (NEWDATAFORM != nullptr)
@@ -329,17 +333,23 @@ void SetSettingsHooks()
                 (NEWDATAFORM->*operation)();
         };
     };
-    calls.DeleteActiveImage = controller(&TNEWDATAFORM::DeleteActiveImage);
-    calls.UnLoadSeries = controller(&TNEWDATAFORM::UnLoadSeries);
-    calls.ClearAllViewports = controller(&TNEWDATAFORM::ClearAllViewports);
+    const auto viewports = [](void (ViewportServices::*operation)()) {
+        return [operation] {
+            if (NEWDATAFORM != nullptr)
+                (NEWDATAFORM->Viewports.get()->*operation)();
+        };
+    };
+    calls.DeleteActiveImage = viewports(&ViewportServices::DeleteActiveImage);
+    calls.UnLoadSeries = viewports(&ViewportServices::UnLoadSeries);
+    calls.ClearAllViewports = viewports(&ViewportServices::ClearAllViewports);
     calls.MarkStudyReported = controller(&TNEWDATAFORM::MarkStudyReported);
     calls.ShowNextSeriesPage = [] {
         if (NEWDATAFORM != nullptr)
-            NEWDATAFORM->ShowNextSeriesPage(NEWDATAFORM->ViewerGrid->GetActiveViewport());
+            NEWDATAFORM->Paging->ShowNextSeriesPage(NEWDATAFORM->ViewerGrid->GetActiveViewport());
     };
     calls.ShowPreviousSeriesPage = [] {
         if (NEWDATAFORM != nullptr)
-            NEWDATAFORM->ShowPreviousSeriesPage(NEWDATAFORM->ViewerGrid->GetActiveViewport());
+            NEWDATAFORM->Paging->ShowPreviousSeriesPage(NEWDATAFORM->ViewerGrid->GetActiveViewport());
     };
 }
 

@@ -3,10 +3,12 @@
 // by a mode; and the left-Alt toggle of a study's prior mark.
 
 #include "TNEWDATAFORM.h"
+#include "ViewportServices.h"
 
 #include "ControllerGlobals.h"
 #include "ImageLoadHandlerSupport.h"
 #include "ImageStoreRecords.h"
+#include "MammographyFinders.h"
 #include "MammographyMode.h"
 #include "MonitorLayoutCalls.h"
 #include "QVLog.h"
@@ -194,7 +196,7 @@ void TNEWDATAFORM::ImageLoadHandlerMammo(TElTreeItem* item, TFORM_MAIN*, bool, i
     itemopen::ShowLoadOverlay(*this, -1);
     itemopen::SetBusyCursor(*this, true);
     Loader->CheckIfWeCanCache(item);
-    ClearAllViewports();
+    Viewports->ClearAllViewports();
     Loader->ReadMammoViews(item);
     MammographyMode = mode;
     MammographyStudyItem = item;
@@ -210,10 +212,10 @@ void TNEWDATAFORM::ImageLoadHandlerMammo(TElTreeItem* item, TFORM_MAIN*, bool, i
     ViewerGrid->SetTileLayoutOnAllViewports(1);
 
     MammoViews views{};
-    views[RCC] = FindRightCC(item);
-    views[LCC] = FindLeftCC(item);
-    views[RMLO] = FindRightMLO(item);
-    views[LMLO] = FindLeftMLO(item);
+    views[RCC] = mammography::FindRightCC(item);
+    views[LCC] = mammography::FindLeftCC(item);
+    views[RMLO] = mammography::FindRightMLO(item);
+    views[LMLO] = mammography::FindLeftMLO(item);
 
     if (TElTreeItem* prior = itemload::FindMammoPrior(*this, item)) {
         Loader->ReadMammoViews(prior);
@@ -222,10 +224,10 @@ void TNEWDATAFORM::ImageLoadHandlerMammo(TElTreeItem* item, TFORM_MAIN*, bool, i
         } else {
             if (AutoExpandOnLoad)
                 prior->Expand(true);
-            views[PRCC] = FindRightCC(prior);
-            views[PLCC] = FindLeftCC(prior);
-            views[PRMLO] = FindRightMLO(prior);
-            views[PLMLO] = FindLeftMLO(prior);
+            views[PRCC] = mammography::FindRightCC(prior);
+            views[PLCC] = mammography::FindLeftCC(prior);
+            views[PRMLO] = mammography::FindRightMLO(prior);
+            views[PLMLO] = mammography::FindLeftMLO(prior);
         }
     }
 

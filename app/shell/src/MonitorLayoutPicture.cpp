@@ -1,10 +1,12 @@
 // The picture of the monitor arrangement that a navigator row shows, with the
 // viewer windows marked that show the row's series; the resume step after a
-// server reconnected; and the distances the 3D-cursor navigation uses.
+// server reconnected.
 
 #include "TNEWDATAFORM.h"
+#include "ViewportServices.h"
 
 #include "ControllerGlobals.h"
+#include "ScreenDistances.h"
 #include "SettingsGlobals.h"
 #include "TDataMan.h"
 #include "TElTree.h"
@@ -18,7 +20,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 namespace {
 
@@ -140,38 +141,6 @@ void TNEWDATAFORM::ResetRequestedFlags()
         }
         ItemOpening = true;
     } else {
-        PrefetchShownSeries();
+        Viewports->PrefetchShownSeries();
     }
-}
-
-double TNEWDATAFORM::PointLineDistance(int32_t x1, int32_t y1, int32_t py, int32_t px, int32_t y2, int32_t x2)
-{
-    // 32-bit arithmetic wraps as the original's did; computed unsigned so the
-    // wrap is defined.
-    const auto u = [](int32_t v) { return static_cast<uint32_t>(v); };
-    const int32_t numerator = static_cast<int32_t>((u(y1) - u(y2)) * u(px) + (u(x2) - u(x1)) * u(py) + (u(x1) * u(y2) - u(x2) * u(y1)));
-    const float n = static_cast<float>(numerator);
-    const float dx = static_cast<float>(x2) - static_cast<float>(x1);
-    const float dy = static_cast<float>(y2) - static_cast<float>(y1);
-    const float d = std::sqrt(dx * dx + dy * dy);
-    if (d == 0.0f)
-        return PointDistance(x1, y1, py, px);
-    return std::fabs(n / d);
-}
-
-double TNEWDATAFORM::PointDistance(int32_t x1, int32_t y1, int32_t py, int32_t px)
-{
-    const float dx = static_cast<float>(x1) - static_cast<float>(px);
-    const float dy = static_cast<float>(y1) - static_cast<float>(py);
-    const float distance = std::sqrt(dx * dx + dy * dy);
-    if (!std::isfinite(distance))
-        return 16777215.0;
-    return distance;
-}
-
-int32_t TNEWDATAFORM::AbsDifference(int32_t a, int32_t b)
-{
-    const int64_t difference = int64_t{a} - int64_t{b};
-    const int64_t magnitude = difference < 0 ? -difference : difference;
-    return static_cast<int32_t>(std::min<int64_t>(magnitude, std::numeric_limits<int32_t>::max()));
 }

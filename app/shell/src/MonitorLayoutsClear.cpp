@@ -1,5 +1,7 @@
 // Emptying every viewer of one monitor.
 
+#include "MonitorLayoutEngines.h"
+
 #include "MonitorLayouts.h"
 
 #include "ControllerGlobals.h"
@@ -29,7 +31,7 @@ void ReleaseIgnoringFailure(TNEWDATAFORM& form, int32_t slot)
 
 } // namespace
 
-void TNEWDATAFORM::ClearMonitorViewports(int32_t monitor)
+void MonitorLayoutEngines::ClearMonitorViewports(int32_t monitor)
 {
     if (monitor < 0 || monitor >= MonitorCount || static_cast<size_t>(monitor) >= ViewportGrid.size())
         return;
@@ -37,8 +39,8 @@ void TNEWDATAFORM::ClearMonitorViewports(int32_t monitor)
         if (viewer == nullptr || viewer->SeriesSlot == NO_SERIES_SLOT)
             continue;
         const int32_t slot = viewer->SeriesSlot;
-        ReleaseIgnoringFailure(*this, slot);
-        ReleaseIgnoringFailure(*this, slot + COMPANION_SLOT_OFFSET);
+        ReleaseIgnoringFailure(m_form, slot);
+        ReleaseIgnoringFailure(m_form, slot + COMPANION_SLOT_OFFSET);
         viewer->SeriesSlot = NO_SERIES_SLOT;
         viewer->FreePaintDC();
         viewer->UpdateScrollRange();

@@ -1,6 +1,8 @@
 // The designed layouts (the reconstruction views) of the viewers 9 to 12,
 // the exchange of two viewers and the marks of the layout buttons.
 
+#include "MonitorLayoutEngines.h"
+
 #include "MonitorLayouts.h"
 
 #include "ControllerGlobals.h"
@@ -124,7 +126,7 @@ bool IsDesignedSetViewer(int32_t monitor, const TFORM_MAIN* viewer, int32_t firs
 
 } // namespace
 
-void TNEWDATAFORM::SetMonitorViewPortsDesign(int32_t monitor, int32_t code)
+void MonitorLayoutEngines::SetMonitorViewPortsDesign(int32_t monitor, int32_t code)
 {
     QV_LOG(QV_LOG_TRACE, "SetMonitorViewPortsDesign (monitor:" << monitor << ", layout: " << code << ")");
     TMonitorFormular* frame = MonitorFrameOf(monitor);
@@ -142,7 +144,7 @@ void TNEWDATAFORM::SetMonitorViewPortsDesign(int32_t monitor, int32_t code)
 
     // The viewer that carries the selection into the layout.
     TFORM_MAIN* carrier =
-        DesignedLayoutSelection != nullptr ? DesignedLayoutSelection : ViewerGrid->GetActiveViewport();
+        DesignedLayoutSelection != nullptr ? DesignedLayoutSelection : m_form.ViewerGrid->GetActiveViewport();
     if (carrier == nullptr || carrier->MonitorIndex != monitor)
         carrier = ViewerAt(monitor, 0);
     if (IsDesignedSetViewer(monitor, carrier, FirstDesignedViewer, 15))
@@ -185,7 +187,7 @@ void TNEWDATAFORM::SetMonitorViewPortsDesign(int32_t monitor, int32_t code)
                     // It was laid out with its old slot: show the series it took over.
                     viewer->RepaintTiles(0, true);
                 }
-                ViewerGrid->SelectViewport(viewer, nullptr, true, true);
+                m_form.ViewerGrid->SelectViewport(viewer, nullptr, true, true);
             }
         }
     } else {
@@ -197,7 +199,7 @@ void TNEWDATAFORM::SetMonitorViewPortsDesign(int32_t monitor, int32_t code)
         ShowWarningPanel(frame, g);
 }
 
-void TNEWDATAFORM::SwapViewports(TFORM_MAIN* a, TFORM_MAIN* b)
+void MonitorLayoutEngines::SwapViewports(TFORM_MAIN* a, TFORM_MAIN* b)
 {
     if (a == nullptr || b == nullptr || a == b)
         return;
@@ -221,7 +223,7 @@ void TNEWDATAFORM::SwapViewports(TFORM_MAIN* a, TFORM_MAIN* b)
     b->ScoutRedrawFlag = true;
 }
 
-void TNEWDATAFORM::ShowMonitorLayoutButtons(int32_t monitor, int32_t code)
+void MonitorLayoutEngines::ShowMonitorLayoutButtons(int32_t monitor, int32_t code)
 {
     MarkMonitorLayoutButtons(monitor, code);
 }

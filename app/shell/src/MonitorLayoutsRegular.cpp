@@ -1,6 +1,8 @@
 // The entry that changes a monitor's arrangement, the regular grid engine
 // and the single-view toggle.
 
+#include "MonitorLayoutEngines.h"
+
 #include "MonitorLayouts.h"
 
 #include "ControllerGlobals.h"
@@ -93,16 +95,18 @@ void ShowWarningStrip(TMonitorFormular* frame, const MonitorLayoutGeometry& g)
 
 } // namespace
 
+MonitorLayoutEngines::MonitorLayoutEngines(TNEWDATAFORM& form) : m_form(form) {}
+
 // ---- the entry ---------------------------------------------------------------
 
-void TNEWDATAFORM::SetMonitorLayout(int32_t monitor, int32_t code)
+void MonitorLayoutEngines::SetMonitorLayout(int32_t monitor, int32_t code)
 {
     if (LayoutRunning)
         return;
     LayoutRunning = true;
     try {
         if (monitor < 0) {
-            if (TFORM_MAIN* active = ViewerGrid->GetActiveViewport())
+            if (TFORM_MAIN* active = m_form.ViewerGrid->GetActiveViewport())
                 monitor = active->MonitorIndex;
         }
         if (monitor >= 0) {
@@ -126,7 +130,7 @@ void TNEWDATAFORM::SetMonitorLayout(int32_t monitor, int32_t code)
 
 // ---- decorations -----------------------------------------------------------
 
-void TNEWDATAFORM::RemoveLayoutDecorations(int32_t monitor)
+void MonitorLayoutEngines::RemoveLayoutDecorations(int32_t monitor)
 {
     TMonitorFormular* frame = MonitorFrameOf(monitor);
     if (frame == nullptr)
@@ -144,7 +148,7 @@ void TNEWDATAFORM::RemoveLayoutDecorations(int32_t monitor)
 
 // ---- the regular engine ----------------------------------------------------
 
-void TNEWDATAFORM::SetMonitorViewPortsSym(int32_t monitor, int32_t code)
+void MonitorLayoutEngines::SetMonitorViewPortsSym(int32_t monitor, int32_t code)
 {
     QV_LOG(QV_LOG_TRACE, "SetMonitorViewPortsSym (monitor:" << monitor << ", layout: " << code << ")");
     TMonitorFormular* frame = MonitorFrameOf(monitor);
@@ -172,7 +176,7 @@ void TNEWDATAFORM::SetMonitorViewPortsSym(int32_t monitor, int32_t code)
         frame->SwapFirst = nullptr;
         frame->SwapSecond = nullptr;
     } else if (frame->Tag != 0 && code == 0) {
-        TFORM_MAIN* selected = ViewerGrid->GetActiveViewport();
+        TFORM_MAIN* selected = m_form.ViewerGrid->GetActiveViewport();
         if (selected != nullptr && first != nullptr && selected != first && selected->MonitorIndex == monitor) {
             frame->SwapFirst = first;
             frame->SwapSecond = selected;
@@ -217,12 +221,12 @@ void TNEWDATAFORM::SetMonitorViewPortsSym(int32_t monitor, int32_t code)
     if (g.B > 0)
         ShowWarningStrip(frame, g);
 
-    ViewerGrid->SelectViewport(first, nullptr, true, false);
+    m_form.ViewerGrid->SelectViewport(first, nullptr, true, false);
 }
 
 // ---- the single-view toggle ------------------------------------------------
 
-void TNEWDATAFORM::ToggleMonitorLayout(TFORM_MAIN* viewer)
+void MonitorLayoutEngines::ToggleMonitorLayout(TFORM_MAIN* viewer)
 {
     if (viewer == nullptr)
         return;

@@ -46,9 +46,9 @@ struct MonitorWindowCalls
 {
     MonitorWindowCalls();
 
-    // TNEWDATAFORM::SetMonitorLayout (monitor, layout code).
+    // MonitorLayoutEngines::SetMonitorLayout (monitor, layout code).
     std::function<void(int32_t monitor, int32_t layout)> SetMonitorLayout;
-    // The mouse on a left edge bar (TNEWDATAFORM::ShowSidePanelAtEdge) and
+    // The mouse on a left edge bar (MonitorBands::ShowSidePanelAtEdge) and
     // on a top edge bar (TopBottomMove).
     std::function<void(QWidget* edgeBar)> ShowSidePanelAtEdge;
     std::function<void(QWidget* edgeBar)> TopBottomMove;

@@ -51,7 +51,7 @@ TFORM_MAIN* MprControllerOfForm::FindFreeViewport(int32_t monitor)
 
 void MprControllerOfForm::ScrollToDot(QObject* viewer, int32_t x, int32_t y, int32_t series, int32_t image, bool mark)
 {
-    m_form.scrollToDot(viewer, x, y, series, image, mark);
+    m_form.ViewerGrid->scrollToDot(viewer, x, y, series, image, mark);
 }
 
 const std::function<void(TFORM_MAIN* viewer, int32_t series, int32_t image)>&

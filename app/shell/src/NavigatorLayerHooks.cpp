@@ -9,6 +9,8 @@
 #include "TElTree.h"
 #include "TFORM_MAIN.h"
 #include "TNEWDATAFORM.h"
+#include "ViewportDrops.h"
+#include "ViewportServices.h"
 #include "TNEWTOPFORM_R.h"
 #include "TNewSeriesMove.h"
 #include "TfrmScan.h"
@@ -51,11 +53,11 @@ void SetNavigatorHooks()
     };
     calls.SetDraggedTreeItem = [](TElTreeItem* item) {
         if (NEWDATAFORM != nullptr)
-            NEWDATAFORM->DraggedTreeItem = item;
+            NEWDATAFORM->Drops->DraggedTreeItem = item;
     };
     calls.RunEncryptTest = [] {
         if (NEWDATAFORM != nullptr)
-            NEWDATAFORM->RunEncryptTest();
+            NEWDATAFORM->Viewports->RunEncryptTest();
     };
     calls.OpenFirstTreeItem = [] {
         if (NEWDATAFORM != nullptr)
@@ -64,7 +66,7 @@ void SetNavigatorHooks()
     calls.EmptyEveryViewport = [] {
         if (NEWDATAFORM == nullptr)
             return;
-        NEWDATAFORM->ClearAllViewports();
+        NEWDATAFORM->Viewports->ClearAllViewports();
         NEWDATAFORM->ViewerGrid->SetTileLayoutOnAllViewports(1);
     };
     calls.DownloadFolderList = []() -> std::vector<TQVString>* {

@@ -4,7 +4,6 @@
 #include "TNEWDATAFORM.h"
 
 #include "ImageCentre.h"
-#include "PatSliceOrient.h"
 #include "StoredTransforms.h"
 #include "TDataMan.h"
 
@@ -16,10 +15,4 @@ void TNEWDATAFORM::GetImageCentre(int32_t series, int32_t image, float& x, float
 void TNEWDATAFORM::ApplyStoredTransforms(int32_t series, int32_t image, bool keepSize)
 {
     ::ApplyStoredTransforms(DataMan, series, image, keepSize);
-}
-
-int32_t TNEWDATAFORM::GetPatSliceOrient(float rx, float ry, float rz, float cx, float cy, float cz)
-{
-    const float cosines[6] = {rx, ry, rz, cx, cy, cz};
-    return ::GetPatSliceOrient(cosines);
 }

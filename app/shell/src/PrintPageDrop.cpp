@@ -3,6 +3,8 @@
 // template page or into empty print viewports of grid pages, and the first
 // empty print viewport is found (a grid page is added when none is left).
 
+#include "ViewportDrops.h"
+
 #include "TNEWDATAFORM.h"
 
 #include "ImageStoreRecords.h"
@@ -74,9 +76,9 @@ IPrintPages& PrintPagesOf(TNEWDATAFORM& form)
     return printForm;
 }
 
-void TNEWDATAFORM::HighlightPrintViewports(int32_t x, int32_t y, bool& found, int32_t height, int32_t width)
+void ViewportDrops::HighlightPrintViewports(int32_t x, int32_t y, bool& found, int32_t height, int32_t width)
 {
-    IPrintPages& pages = PrintPagesOf(*this);
+    IPrintPages& pages = PrintPagesOf(m_form);
     if (!pages.Visible())
         return;
     const int32_t active = pages.ActivePage();
@@ -92,7 +94,7 @@ void TNEWDATAFORM::HighlightPrintViewports(int32_t x, int32_t y, bool& found, in
             if (viewport == nullptr)
                 continue;
             if (page == active && !found &&
-                ViewerGrid->IsPointOverViewer(viewport, x + width / 2, y + height / 2)) {
+                m_form.ViewerGrid->IsPointOverViewer(viewport, x + width / 2, y + height / 2)) {
                 setPrintDropMark(viewport, true);
                 found = true;
             } else {
@@ -102,9 +104,9 @@ void TNEWDATAFORM::HighlightPrintViewports(int32_t x, int32_t y, bool& found, in
     }
 }
 
-TFORM_MAIN* TNEWDATAFORM::FindEmptyPrintViewport()
+TFORM_MAIN* ViewportDrops::FindEmptyPrintViewport()
 {
-    IPrintPages& pages = PrintPagesOf(*this);
+    IPrintPages& pages = PrintPagesOf(m_form);
     if (!pages.Visible() || pages.ActivePage() < 0)
         return nullptr;
     // One repeat after a new page: a page that brings no empty print viewport
@@ -156,9 +158,9 @@ void copyScoutWithSeries(TNEWDATAFORM& form, int32_t source, int32_t destination
 
 } // namespace
 
-void TNEWDATAFORM::DropOnPrintPage(TFORM_MAIN* source)
+void ViewportDrops::DropOnPrintPage(TFORM_MAIN* source)
 {
-    IPrintPages& pages = PrintPagesOf(*this);
+    IPrintPages& pages = PrintPagesOf(m_form);
     if (source == nullptr || !pages.Visible())
         return;
     const int32_t active = pages.ActivePage();
@@ -191,35 +193,35 @@ void TNEWDATAFORM::DropOnPrintPage(TFORM_MAIN* source)
                 source->ScoutRedrawFlag = true;
                 viewport->ScoutRedrawFlag = true;
                 source->RepaintTiles(0, true);
-                ViewerGrid->DeselectAllViewports(true);
+                m_form.ViewerGrid->DeselectAllViewports(true);
                 mark = DragWindowInUse != nullptr && printImageInSeries(viewport->SeriesSlot, tag) ? tag : 1;
             } else {
                 DragSourceViewer = nullptr;
                 if (viewport == source) {
                     setPrintDropMark(source, false);
-                    ViewerGrid->DeselectAllViewports(true);
+                    m_form.ViewerGrid->DeselectAllViewports(true);
                     markPrintImageActive(source->SeriesSlot, 1);
-                    ViewerGrid->SelectViewport(source, nullptr, true, true);
+                    m_form.ViewerGrid->SelectViewport(source, nullptr, true, true);
                     source->DrawTileFrames();
                     return;
                 }
                 const int32_t destination =
-                    viewport->SeriesSlot == NO_SERIES_SLOT ? GetFreeSeriesSlot() : viewport->SeriesSlot;
+                    viewport->SeriesSlot == NO_SERIES_SLOT ? m_form.GetFreeSeriesSlot() : viewport->SeriesSlot;
                 if (destination == NO_SERIES_SLOT) {
                     QV_LOG(QV_LOG_ERROR, "DropOnPrintPage: no free series slot");
                     return;
                 }
                 viewport->SeriesSlot = destination;
                 viewport->FreePaintDC();
-                CopySeriesImages(source->SeriesSlot, start, destination, 1,
-                                 viewport->TileRows() * viewport->TileCols(), false, viewport, false);
-                copyScoutWithSeries(*this, source->SeriesSlot, destination, viewport);
+                m_form.CopySeriesImages(source->SeriesSlot, start, destination, 1,
+                                        viewport->TileRows() * viewport->TileCols(), false, viewport, false);
+                copyScoutWithSeries(m_form, source->SeriesSlot, destination, viewport);
                 viewport->DropTargetMark = false;
-                ViewerGrid->DeselectAllViewports(true);
+                m_form.ViewerGrid->DeselectAllViewports(true);
                 viewport->UpdateScrollRange();
             }
             markPrintImageActive(viewport->SeriesSlot, mark);
-            ViewerGrid->SelectViewport(viewport, nullptr, true, true);
+            m_form.ViewerGrid->SelectViewport(viewport, nullptr, true, true);
             viewport->RepaintTiles(0, true);
         }
         return;
@@ -251,23 +253,23 @@ void TNEWDATAFORM::DropOnPrintPage(TFORM_MAIN* source)
                 Application->MessageBox("VP Fehler!", "Kein freien VP gefunden!", MB_OK);
             return;
         }
-        const int32_t destination = GetFreeSeriesSlot();
+        const int32_t destination = m_form.GetFreeSeriesSlot();
         if (destination == NO_SERIES_SLOT) {
             QV_LOG(QV_LOG_ERROR, "DropOnPrintPage: no free series slot");
             return;
         }
         viewport->SeriesSlot = destination;
         viewport->FreePaintDC();
-        CopySeriesImages(source->SeriesSlot, image, destination, 1, viewport->TileRows() * viewport->TileCols(), false,
-                         viewport, false);
+        m_form.CopySeriesImages(source->SeriesSlot, image, destination, 1,
+                                viewport->TileRows() * viewport->TileCols(), false, viewport, false);
         if (sourceHasScout)
-            copyScoutWithSeries(*this, source->SeriesSlot, destination, viewport);
+            copyScoutWithSeries(m_form, source->SeriesSlot, destination, viewport);
         viewport->DropTargetMark = false;
-        ViewerGrid->DeselectAllViewports(true);
+        m_form.ViewerGrid->DeselectAllViewports(true);
         markPrintImageActive(destination, 1);
         viewport->ScoutInsetShown = PrintScoutOnSeries;
         viewport->UpdateScrollRange();
-        ViewerGrid->SelectViewport(viewport, nullptr, true, true);
+        m_form.ViewerGrid->SelectViewport(viewport, nullptr, true, true);
         viewport->RepaintTiles(0, true);
     }
 }

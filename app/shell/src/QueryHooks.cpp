@@ -10,6 +10,7 @@
 #include "PendingSeriesQueries.h"
 #include "StudyQueryCalls.h"
 #include "TNEWDATAFORM.h"
+#include "ViewportServices.h"
 #include "TNEWPANELFORM.h"
 #include "TNEWTOPFORM_R.h"
 
@@ -49,7 +50,7 @@ void SetQueryHooks()
             NEWDATAFORM->ResetRowElement10C0(row);
     };
     calls.ClearForPatientTree = [](TNEWDATAFORM& form) {
-        form.ClearAllViewports();
+        form.Viewports->ClearAllViewports();
         form.ClearServerQueues();
         form.ViewerGrid->SetTileLayoutOnAllViewports(1);
     };

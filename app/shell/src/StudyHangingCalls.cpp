@@ -24,6 +24,8 @@
 #include "THangings.h"
 #include "TItemData.h"
 #include "TNEWDATAFORM.h"
+#include "MonitorLayoutEngines.h"
+#include "ViewportServices.h"
 #include "TzComboBox.h"
 
 #include <iterator>
@@ -142,7 +144,7 @@ void TNEWDATAFORM::ImageLoadHandlerHanging(TElTreeItem* item, TFORM_MAIN* viewer
         return *it;
     };
     if (viewer == nullptr) {
-        ClearAllViewports();
+        Viewports->ClearAllViewports();
         // Print pages keep their viewers, as the clearing keeps them.
         for (int32_t m = 0; m < MonitorCount && static_cast<size_t>(m) < ViewportGrid.size(); ++m)
             for (TFORM_MAIN* window : ViewportGrid[static_cast<size_t>(m)])
@@ -155,7 +157,7 @@ void TNEWDATAFORM::ImageLoadHandlerHanging(TElTreeItem* item, TFORM_MAIN* viewer
                 ApplyHangingSetToMonitor(item, m, set);
     } else {
         const int32_t monitor = viewer->MonitorIndex;
-        ClearMonitorViewports(monitor);
+        Layouts->ClearMonitorViewports(monitor);
         if (IQVDataset* set = nextSet())
             ApplyHangingSetToMonitor(item, monitor, set);
     }
@@ -177,7 +179,7 @@ void TNEWDATAFORM::ImageLoadHandlerHanging(TElTreeItem* item, TFORM_MAIN* viewer
     }
     itemopen::RepaintActivePage(*this);
     itemopen::ReportShownStudyToServer(*this, item);
-    PrefetchShownSeries();
+    Viewports->PrefetchShownSeries();
 }
 
 bool TNEWDATAFORM::HasOptionBits(int32_t bits, int32_t options)
@@ -190,7 +192,7 @@ void TNEWDATAFORM::ApplyHangingSetToMonitor(TElTreeItem* studyItem, int32_t moni
     QV_LOG(QV_LOG_INFO, "ImageLoadHandler hanging monitor called");
     if (studyItem == nullptr || hangingSet == nullptr)
         return;
-    SetMonitorLayout(monitor, ReadMonitorLayout(*hangingSet, 1));
+    Layouts->SetMonitorLayout(monitor, ReadMonitorLayout(*hangingSet, 1));
     // Every viewport of the set, those the layout hides too.
     for (int32_t m = 1; m <= HangingViewportCount; ++m)
         if (TFORM_MAIN* viewer = HangingViewer(monitor, m))

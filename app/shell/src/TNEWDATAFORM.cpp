@@ -35,7 +35,13 @@
 #include "TDevodirHint.h"
 #include "TFORM_MAIN.h"
 #include "ViewerCalls.h"
+#include "MonitorBands.h"
+#include "MonitorLayoutEngines.h"
+#include "SeriesPager.h"
 #include "ViewerSeriesSlots.h"
+#include "ViewportDrops.h"
+#include "ViewportServices.h"
+#include "ViewportWindowPresets.h"
 #include "WinWidgetWindow.h"
 #include "WinWindows.h"
 
@@ -60,6 +66,12 @@ TNEWDATAFORM::TNEWDATAFORM() : TForm(nullptr)
     EndProcess = [](int exitCode) { ::_exit(exitCode); };
     fillCalls();
     ViewerGrid = MakeViewerWindowGrid(*this);
+    Drops = std::make_unique<ViewportDrops>(*this);
+    Bands = std::make_unique<MonitorBands>();
+    Layouts = std::make_unique<MonitorLayoutEngines>(*this);
+    Paging = std::make_unique<SeriesPager>(*this);
+    Viewports = std::make_unique<ViewportServices>(*this);
+    Presets = std::make_unique<ViewportWindowPresets>(*this);
     Loader = std::make_shared<SeriesLoader>(
         DataMan, ImagingEntries,
         SeriesLoadingSettings{.AllowCloneHDO = AllowCloneHDO,
@@ -238,7 +250,7 @@ void TNEWDATAFORM::fillCalls()
     c.NotifyOtherInstances = [this] { NotifyOtherInstances(); };
     c.CheckLinkOwnership = [this] { CheckLinkOwnership(); };
 
-    c.DragOverViewports = [this](int32_t x, int32_t y, int32_t code) { DragOverViewports(x, y, code); };
+    c.DragOverViewports = [this](int32_t x, int32_t y, int32_t code) { Drops->DragOverViewports(x, y, code); };
     c.GetActiveViewport = [this] { return ViewerGrid->GetActiveViewport(); };
     c.ViewerWindowShown = ViewerWindowShown;
     c.DrawLoadingPie = DrawLoadingPie;

@@ -453,52 +453,19 @@ public:
     // (ScanlineReset.cpp; filled by TFORM_MAIN::FillScanlineParams).
     ViewerPaintScratch PaintScratch;
     // The viewer windows together (the selection, the hover, the scout-line
-    // refresh, a tool or a tile layout on every viewport), handed to every
-    // viewer window in its context; made by the constructor over the store,
-    // its calls upward set by it (ViewerGridHooks.cpp).
+    // refresh, a tool or a tile layout on every viewport, the synchronised
+    // scrolling, the 3D cursor), handed to every viewer window in its
+    // context; made by the constructor over the store, its calls upward set
+    // by it (ViewerGridHooks.cpp).
     std::shared_ptr<ViewerWindowGrid> ViewerGrid;
 
-    // (x, y, code) with code 3344, 3346, 3355, 3356 or 3392.
-    void DragOverViewports(int32_t x, int32_t y, int32_t code);
-    // Page Down / Page Up over the series of the study the viewer shows.
-    // The viewer window fills its monitor alone, or the monitor's layout
-    // comes back.
-    void ToggleMonitorLayout(TFORM_MAIN* viewer);
-    void ShowNextSeriesPage(TFORM_MAIN* viewer);
-    void ShowPreviousSeriesPage(TFORM_MAIN* viewer);
-    // Whether every visible viewer of the monitor shows nothing, a series
-    // without a study item above it, or a series of that study item.
-    bool MonitorShowsOnlyStudy(int32_t monitor, class TElTreeItem* studyItem);
-    // Calls of the paging into other subsystems (empty: the real one): the
-    // series item of a slot, opening an item into a viewer, loading its
-    // first images, the navigation window shown, the prefetch of the shown
-    // series.
-    std::function<class TElTreeItem*(int32_t series)> FindSeriesItemCall;
-    std::function<void(class TElTreeItem* item, TFORM_MAIN* viewer, bool flag)> PagingLoadCall;
-    std::function<void(TFORM_MAIN* viewer)> PagingLoadViewportCall;
-    std::function<void()> ShowNavigationWindowCall;
-    std::function<void()> PagingPrefetchCall;
+    // Page Down / Page Up over the series of the study the viewer shows
+    // (SeriesPager.h), made by the constructor.
+    std::unique_ptr<class SeriesPager> Paging;
 
-    // -- monitor layouts (MonitorLayouts*.cpp). A monitor's layout code is
-    //    its frame's Tag.
-    // The one entry that changes a monitor's arrangement (monitor -1: the
-    // monitor of the selected viewport): codes 0 to 10 go to the regular
-    // engine, every other code to the designed one. Not re-entered; never
-    // throws.
-    void SetMonitorLayout(int32_t monitor, int32_t code);
-    // Regular grids, codes 0 to 3 and 6 to 10. Codes without an arrangement
-    // keep the current layout (WARN).
-    void SetMonitorViewPortsSym(int32_t monitor, int32_t code);
-    // Designed layouts 12 to 15 of the monitor's viewers 9 to 12.
-    void SetMonitorViewPortsDesign(int32_t monitor, int32_t code);
-    // Exchanges what two viewers show (series, tile layout, scroll position).
-    void SwapViewports(TFORM_MAIN* a, TFORM_MAIN* b);
-    // Frees the splitters and the "BefundWarning" panel of a monitor frame.
-    void RemoveLayoutDecorations(int32_t monitor);
-    // Mark the pressed layout button on the layout forms.
-    void ShowMonitorLayoutButtons(int32_t monitor, int32_t code);
-    // Releases the series of every viewer of a monitor and empties them.
-    void ClearMonitorViewports(int32_t monitor);
+    // The monitor layout engines (MonitorLayoutEngines.h), made by the
+    // constructor.
+    std::unique_ptr<class MonitorLayoutEngines> Layouts;
     // The viewer windows of the print form's pages, or of its active page
     // only; empty while the print form is not shown. Empty member: the print
     // form's own walk.
@@ -507,94 +474,12 @@ public:
     // the print form (PrintPageAccess.h).
     std::shared_ptr<class IPrintPages> PrintPagesCall;
 
-    // -- drag and drop of series and viewports (ViewportDragDrop.cpp,
-    //    PrintPageDrop.cpp, MammographyFinders.cpp). GUI thread only.
-    // The navigator row of a series drag; cleared by its drop.
-    class TElTreeItem* DraggedTreeItem = nullptr;
-    // The viewer a viewport drag started in; cleared by the drop.
-    TFORM_MAIN* DragSourceViewer = nullptr;
-    // The viewport drag picture of the drag that runs, or null.
-    class TDragDropViewport* DragWindowInUse = nullptr;
-    // Set while a drop is carried out; a drop arriving meanwhile is ignored.
-    static bool DropBusy;
-    // Opens a dropped series row into a viewer; empty member: ImageLoadHandler.
-    std::function<void(class TElTreeItem* item, TFORM_MAIN* viewer, bool flag)> DropLoadCall;
-    // Message boxes of the drops; empty member: the application's.
-    std::function<int(const TQVString& text, const TQVString& caption)> DropMessageBoxCall;
-    // Marks the print viewport of the active page under (x + width / 2,
-    // y + height / 2) as drop target (found set) and clears the others.
-    void HighlightPrintViewports(int32_t x, int32_t y, bool& found, int32_t height, int32_t width);
-    // Puts the dragged viewport's images onto the print page.
-    void DropOnPrintPage(TFORM_MAIN* source);
-    // The first print viewport without a series (a page is added when every
-    // one is taken), or null.
-    TFORM_MAIN* FindEmptyPrintViewport();
-    // Whether the row's item data lists at least one child dataset.
-    bool HasChildDatasets(class TItemData* itemData);
-    // Mammography series finders over the row datasets of navigator rows.
-    bool IsRightBreast(class TItemData* itemData);
-    bool IsLeftBreast(class TItemData* itemData);
-    bool IsCCView(class TItemData* itemData);
-    bool IsMLOView(class TItemData* itemData);
-    class TElTreeItem* FindRightCC(class TElTreeItem* studyRow);
-    class TElTreeItem* FindLeftCC(class TElTreeItem* studyRow);
-    class TElTreeItem* FindRightMLO(class TElTreeItem* studyRow);
-    class TElTreeItem* FindLeftMLO(class TElTreeItem* studyRow);
-    // The viewport drop on a viewer: the two exchange series and scroll
-    // positions; the target is selected with the dragged image marked.
-    void DropViewportOnViewer(TFORM_MAIN* target);
-    // The magnifier's content from the first tile of the viewer under it.
-    void RepaintMagnifierFrom(TFORM_MAIN* viewer, int32_t x, int32_t y);
-    // Tools and presets across viewports (ToolsAcrossViewports.cpp).
-    // Entry n (from 0) of each image's window list, or a typed window, on
-    // the selected viewport or, with SyncCW, on every synchronised one.
-    void ApplyImageWindowPreset(int32_t n);
-    void ApplyManualWindow(int32_t width, int32_t centre);
-    // Refills the window lists of the window presets forms.
-    void UpdateWindowPresetForms();
-    void FillImageWindowList(QObject* form);
-    // Buttons of the menu band without behaviour.
-    void ShowHelpTopic(int32_t topic);
-    void OnLutButton();
-    // The localiser partner follows the viewport (synchronised scrolling);
-    // an empty member calls SyncPartnerViewport.
-    void SyncPartnerViewport(TFORM_MAIN* viewer);
-    std::function<void(TFORM_MAIN* viewer)> SyncPartnerViewportCall;
-    // Toggles the synchronisation of the selected viewport's series; switching
-    // on stores the centre of its active image as the reference point,
-    // switching off clears the point and its flag.
-    void SyncStart();
-
-    // -- synchronised scrolling and the 3D cursor (SyncScrolling.cpp,
-    //    Cursor3D.cpp; PatSliceOrient.cpp in the viewer)
-    // Scrolls the viewer to its image whose centre lies nearest the
-    // reference image's (shifted by the difference of the two series'
-    // reference points when both have one), in the selected viewport's
-    // plane and nearer than Min3DCursorDistance; else nothing.
-    void AlignViewportBySlicePosition(int32_t referenceSeries, int32_t referenceImage, TFORM_MAIN* viewer);
-    // The other visible windows (with onlySync: of synchronised series)
-    // follow the image: by slice position (SyncType 1), else one step in
-    // the last scroll direction, and only for the scroll bar's call
-    // (sliceValue -1.0). Each moved window repaints.
-    void SyncScrollOtherViewports(int32_t series, int32_t image, bool onlySync, double sliceValue);
-    // The scroll position that shows the image (the row before its own
-    // where that keeps it on screen), within the bar's range.
-    void ScrollViewportToImage(TFORM_MAIN* viewer, int32_t image);
-    // The orientation class of an image plane (0: none).
-    static int32_t GetPatSliceOrient(float rx, float ry, float rz, float cx, float cy, float cz);
-    // The image pixel (column and row from 1) under a tile point; -1 for a
-    // coordinate outside the image. False (both -1) when there is no
-    // position at all.
-    bool calcBitmapPosFromScreenPos(QObject* viewer, int32_t series, int32_t image, int32_t x, int32_t y,
-                                    int32_t& column, int32_t& row);
-    // The 3D cursor: every other visible window moves to its image through
-    // the tile point of the image and, with mark, marks the point there.
-    void scrollToDot(QObject* viewer, int32_t x, int32_t y, int32_t series, int32_t image, bool mark);
-    // The MPR control of a series follows the 3D cursor: its centre to the
-    // tile point of the viewer, then its views update; empty member:
-    // MoveMprControlCentre.
-    std::function<void(class QVMPRAnno* control, int32_t x, int32_t y, TFORM_MAIN* viewer, int32_t series)>
-        MprControlCentreCall;
+    // The drags and drops onto the viewer windows and the print pages
+    // (ViewportDrops.h); made by the constructor over this form.
+    std::unique_ptr<class ViewportDrops> Drops;
+    // The window presets across viewports (ViewportWindowPresets.h), made
+    // by the constructor.
+    std::unique_ptr<class ViewportWindowPresets> Presets;
 
     // Slab pictures (SlabProjection.cpp): the 8-bit display bitmaps of the
     // images lo..hi around the current image (w / 2 on each side, within the
@@ -621,35 +506,13 @@ public:
     // empty member: the viewer's LoadImageFinal.
     std::function<void(TFORM_MAIN* viewer, int32_t series, int32_t image)> SlabBuildBitmapCall;
 
-    // Viewport services (ViewportServices*.cpp).
-    // Mouse on a monitor's top edge bar (its Tag is the monitor) or on the
-    // menu band itself: the band slides in at the top of the frame.
-    void TopBottomMove(QObject* sender);
-    // The side edge bars: no effect.
-    void SideEdgeMouseMove(QObject* sender);
-    // Mouse on a monitor's left edge bar: with auto-hiding side panels that
-    // monitor's side panel comes to the front and its menu band narrows to
-    // the room beside it.
-    void ShowSidePanelAtEdge(QObject* sender);
-    // With auto-hiding side panels: every menu band across the whole frame,
-    // the side panels hidden. With HideTopMenu: every menu band hidden.
-    void HideSidePanels();
-    void HideTopForms();
-    // The Loader's prefetch around image 1 of every shown series, the
-    // loading-busy flag lifted for these calls only.
-    void PrefetchShownSeries();
-    // Releases every series no visible print page shows and empties every
-    // viewer window.
-    void ClearAllViewports();
-    // Removes the active image from the selected viewport's series; the last
-    // one leaves the viewport empty.
-    void DeleteActiveImage();
-    // Releases the selected viewport's series and empties the viewport.
-    void UnLoadSeries();
-    // Does nothing.
-    void RunEncryptTest();
+    // The menu band and side panel of each monitor (MonitorBands.h) and
+    // the services of the viewer windows' series (ViewportServices.h), made
+    // by the constructor.
+    std::unique_ptr<class MonitorBands> Bands;
+    std::unique_ptr<class ViewportServices> Viewports;
 
-    // Monitor-layout picture, reconnect resume and distances
+    // Monitor-layout picture and reconnect resume
     // (MonitorLayoutPicture.cpp). The picture of the monitor arrangement
     // with the viewers that show the item's series marked; null when none
     // does. The caller owns it.
@@ -658,11 +521,6 @@ public:
     int32_t RowPictureSize = 68;
     // After a reconnect: images never received are requested again.
     void ResetRequestedFlags();
-    // Distance of (px, py) from the line through (x1, y1) and (x2, y2); note
-    // the argument order.
-    double PointLineDistance(int32_t x1, int32_t y1, int32_t py, int32_t px, int32_t y2, int32_t x2);
-    double PointDistance(int32_t x1, int32_t y1, int32_t py, int32_t px);
-    int32_t AbsDifference(int32_t a, int32_t b);
 
     // ---- study import (app/import) ------------------------------------------
 

@@ -7,6 +7,10 @@
 #include "StartScreen.h"
 #include "TFORM_MAIN.h"
 #include "TNEWDATAFORM.h"
+#include "SeriesPager.h"
+#include "MonitorLayoutEngines.h"
+#include "ViewportWindowPresets.h"
+#include "MonitorBands.h"
 #include "TVersions.h"
 #include "UiControllerCalls.h"
 #include "WindowPlacement.h"
@@ -19,23 +23,23 @@ void SetUiHooks()
     UiControllerCalls& c = UiController;
     c.UpdateWindowPresetForms = [] {
         if (NEWDATAFORM != nullptr)
-            NEWDATAFORM->UpdateWindowPresetForms();
+            NEWDATAFORM->Presets->UpdateWindowPresetForms();
     };
     c.SyncStart = [] {
         if (NEWDATAFORM != nullptr)
-            NEWDATAFORM->SyncStart();
+            NEWDATAFORM->ViewerGrid->SyncStart();
     };
     c.OnLutButton = [] {
         if (NEWDATAFORM != nullptr)
-            NEWDATAFORM->OnLutButton();
+            NEWDATAFORM->Presets->OnLutButton();
     };
     c.ShowNextSeriesPage = [](TFORM_MAIN* viewer) {
         if (NEWDATAFORM != nullptr)
-            NEWDATAFORM->ShowNextSeriesPage(viewer);
+            NEWDATAFORM->Paging->ShowNextSeriesPage(viewer);
     };
     c.ShowPreviousSeriesPage = [](TFORM_MAIN* viewer) {
         if (NEWDATAFORM != nullptr)
-            NEWDATAFORM->ShowPreviousSeriesPage(viewer);
+            NEWDATAFORM->Paging->ShowPreviousSeriesPage(viewer);
     };
     c.LoadTestImages = [] {
         if (NEWDATAFORM != nullptr)
@@ -54,7 +58,7 @@ void SetUiHooks()
     };
     c.SetMonitorLayout = [](int32_t monitor, int32_t code) {
         if (NEWDATAFORM != nullptr)
-            NEWDATAFORM->SetMonitorLayout(monitor, code);
+            NEWDATAFORM->Layouts->SetMonitorLayout(monitor, code);
     };
     c.SetActiveViewportTileLayout = [](int32_t code) {
         if (NEWDATAFORM != nullptr)
@@ -62,7 +66,7 @@ void SetUiHooks()
     };
     c.ShowMonitorLayoutButtons = [](int32_t monitor, int32_t code) {
         if (NEWDATAFORM != nullptr)
-            NEWDATAFORM->ShowMonitorLayoutButtons(monitor, code);
+            NEWDATAFORM->Layouts->ShowMonitorLayoutButtons(monitor, code);
     };
     c.LayOutMammography = LayOutMammography;
     c.StepMammography = StepMammography;
@@ -81,7 +85,7 @@ void SetUiHooks()
     c.VersionsWindow = []() -> QWidget* { return Versions; };
     c.HideSidePanels = [] {
         if (NEWDATAFORM != nullptr)
-            NEWDATAFORM->HideSidePanels();
+            NEWDATAFORM->Bands->HideSidePanels();
     };
 }
 

@@ -1,15 +1,18 @@
 // The controller form's viewer windows together: made over the store, with
 // what they ask of the windows above the viewer (the print pages, the layout
 // buttons, the window presets forms, the keyword form, the side panels'
-// series trees, the localiser partner).
+// series trees, the localisers, the planes of images, the MPR control that
+// follows the 3D cursor).
 
 #include "ViewerHooks.h"
 
 #include "LayoutPrintCalls.h"
 #include "LayoutShellCalls.h"
+#include "MprControlCentre.h"
 #include "TDataMan.h"
 #include "TImagePrinter.h"
 #include "TNEWDATAFORM.h"
+#include "ViewportWindowPresets.h"
 #include "ViewerWindowGrid.h"
 
 std::shared_ptr<ViewerWindowGrid> MakeViewerWindowGrid(TNEWDATAFORM& form)
@@ -24,14 +27,18 @@ std::shared_ptr<ViewerWindowGrid> MakeViewerWindowGrid(TNEWDATAFORM& form)
         return PrintFormPageViewers(activePageOnly);
     };
     calls.MarkTileLayoutButtons = [](int32_t tileCode) { MarkTileLayoutButtons(tileCode); };
-    calls.UpdateWindowPresetForms = [&form] { form.UpdateWindowPresetForms(); };
+    calls.UpdateWindowPresetForms = [&form] {
+        if (form.Presets != nullptr)
+            form.Presets->UpdateWindowPresetForms();
+    };
     calls.RefreshKeywordForm = [&form] { form.RefreshKeywordForm(); };
     calls.SelectSeriesTreeItem = [&form](TItemData* itemData) { form.SelectSeriesTreeItem(itemData); };
-    calls.SyncPartnerViewport = [&form](TFORM_MAIN* viewer) {
-        if (form.SyncPartnerViewportCall)
-            form.SyncPartnerViewportCall(viewer);
-        else
-            form.SyncPartnerViewport(viewer);
+    calls.IsScoutItem = [&form](TItemData* itemData) { return form.IsScoutItem(itemData); };
+    calls.IsDifferentSlicePlane = [&form](int32_t series1, int32_t image1, int32_t series2, int32_t image2) {
+        return form.IsDifferentSlicePlane(series1, image1, series2, image2);
+    };
+    calls.MoveMprControlCentre = [](QVMPRAnno* control, int32_t x, int32_t y, TFORM_MAIN* viewer, int32_t series) {
+        MoveMprControlCentre(control, x, y, viewer, series);
     };
     return grid;
 }
@@ -42,7 +49,8 @@ void AddViewerGridHookStates(const ViewerWindowGrid& grid, std::vector<LayerHook
     const std::pair<const char*, bool> gridCalls[] = {
         DEVODIR_HOOK_STATE(calls, PrintPageViewers),        DEVODIR_HOOK_STATE(calls, MarkTileLayoutButtons),
         DEVODIR_HOOK_STATE(calls, UpdateWindowPresetForms), DEVODIR_HOOK_STATE(calls, RefreshKeywordForm),
-        DEVODIR_HOOK_STATE(calls, SelectSeriesTreeItem),    DEVODIR_HOOK_STATE(calls, SyncPartnerViewport),
+        DEVODIR_HOOK_STATE(calls, SelectSeriesTreeItem),    DEVODIR_HOOK_STATE(calls, IsScoutItem),
+        DEVODIR_HOOK_STATE(calls, IsDifferentSlicePlane),   DEVODIR_HOOK_STATE(calls, MoveMprControlCentre),
     };
     AddHookStates<ViewerGridCalls>(states, "ViewerGrid.Calls", gridCalls);
 }

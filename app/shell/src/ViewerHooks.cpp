@@ -9,6 +9,10 @@
 #include "TNEWTOPFORM_R.h"
 #include "TImagePrinter.h"
 #include "TNEWDATAFORM.h"
+#include "SeriesPager.h"
+#include "MonitorLayoutEngines.h"
+#include "ViewportDrops.h"
+#include "MonitorBands.h"
 #include "TNavigationForm.h"
 #include "ViewerControllerCalls.h"
 
@@ -33,8 +37,8 @@ public:
     }
     void SetViewportDrag(TFORM_MAIN* source, TDragDropViewport* window) override
     {
-        form().DragSourceViewer = source;
-        form().DragWindowInUse = window;
+        form().Drops->DragSourceViewer = source;
+        form().Drops->DragWindowInUse = window;
     }
     bool PrintPageViewers(bool activePageOnly, std::vector<TFORM_MAIN*>& viewers) override
     {
@@ -46,12 +50,8 @@ public:
 
     TQVString RemoveDoubleBlanks(const TQVString& text) override { return form().RemoveDoubleBlanks(text); }
 
-    void scrollToDot(QObject* viewer, int32_t x, int32_t y, int32_t series, int32_t image, bool mark) override
-    {
-        form().scrollToDot(viewer, x, y, series, image, mark);
-    }
-    void HideSidePanels() override { form().HideSidePanels(); }
-    void HideTopForms() override { form().HideTopForms(); }
+    void HideSidePanels() override { form().Bands->HideSidePanels(); }
+    void HideTopForms() override { form().Bands->HideTopForms(); }
 
   private:
     static TNEWDATAFORM& form() { return *NEWDATAFORM; }
@@ -116,32 +116,32 @@ void SetViewerHooks()
     calls.SetMonitorLayout = [](int32_t monitor, int32_t layout) {
         if (NEWDATAFORM == nullptr)
             return false;
-        NEWDATAFORM->SetMonitorLayout(monitor, layout);
+        NEWDATAFORM->Layouts->SetMonitorLayout(monitor, layout);
         return true;
     };
     calls.ShowSidePanelAtEdge = [](QWidget* edgeBar) {
         if (NEWDATAFORM != nullptr)
-            NEWDATAFORM->ShowSidePanelAtEdge(edgeBar);
+            NEWDATAFORM->Bands->ShowSidePanelAtEdge(edgeBar);
     };
     calls.TopBottomMove = [](QWidget* edgeBar) {
         if (NEWDATAFORM != nullptr)
-            NEWDATAFORM->TopBottomMove(edgeBar);
+            NEWDATAFORM->Bands->TopBottomMove(edgeBar);
     };
     calls.ShowNextSeriesPage = [](TFORM_MAIN* viewer) {
         if (NEWDATAFORM != nullptr)
-            NEWDATAFORM->ShowNextSeriesPage(viewer);
+            NEWDATAFORM->Paging->ShowNextSeriesPage(viewer);
     };
     calls.ShowPreviousSeriesPage = [](TFORM_MAIN* viewer) {
         if (NEWDATAFORM != nullptr)
-            NEWDATAFORM->ShowPreviousSeriesPage(viewer);
+            NEWDATAFORM->Paging->ShowPreviousSeriesPage(viewer);
     };
     calls.ToggleMonitorLayout = [](TFORM_MAIN* viewer) {
         if (NEWDATAFORM != nullptr)
-            NEWDATAFORM->ToggleMonitorLayout(viewer);
+            NEWDATAFORM->Layouts->ToggleMonitorLayout(viewer);
     };
     calls.SyncScrollOtherViewports = [](int32_t series, int32_t image, bool onlySync, double sliceValue) {
         if (NEWDATAFORM != nullptr)
-            NEWDATAFORM->SyncScrollOtherViewports(series, image, onlySync, sliceValue);
+            NEWDATAFORM->ViewerGrid->SyncScrollOtherViewports(series, image, onlySync, sliceValue);
     };
     using Slab = void (TNEWDATAFORM::*)(TFORM_MAIN*, BITMAPHANDLE&, int32_t, int32_t, int32_t, int32_t, int32_t,
                                         int32_t, int32_t, int32_t);

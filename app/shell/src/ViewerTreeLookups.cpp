@@ -2,6 +2,7 @@
 // layout the study loaders apply next to them.
 
 #include "TNEWDATAFORM.h"
+#include "MonitorLayoutEngines.h"
 
 #include "IQVDataset.h"
 #include "ImageStoreRecords.h"
@@ -106,11 +107,11 @@ void TNEWDATAFORM::SetLayoutOnMonitors(int32_t layout, int32_t monitor)
         const bool force = ForceLayout;
         for (int32_t m = 0; m < MonitorCount; ++m) {
             ForceLayout = force;
-            SetMonitorLayout(m, layout);
+            Layouts->SetMonitorLayout(m, layout);
         }
     } else if (monitor < MonitorCount) {
         // Another negative number is the monitor of the selected viewport.
-        SetMonitorLayout(monitor, layout);
+        Layouts->SetMonitorLayout(monitor, layout);
     } else {
         ForceLayout = false;
         return;

@@ -3,6 +3,8 @@
 // drag messages (highlight while moving, load a dropped series row, exchange
 // two viewports, repaint the magnifier).
 
+#include "ViewportDrops.h"
+
 #include "TNEWDATAFORM.h"
 
 #include "ControllerGlobals.h"
@@ -24,7 +26,9 @@
 
 #include <algorithm>
 
-bool TNEWDATAFORM::DropBusy = false;
+bool ViewportDrops::DropBusy = false;
+
+ViewportDrops::ViewportDrops(TNEWDATAFORM& form) : m_form(form) {}
 
 namespace {
 
@@ -73,7 +77,7 @@ void markImageActive(int32_t series, int32_t image)
 
 } // namespace
 
-void TNEWDATAFORM::DragOverViewports(int32_t x, int32_t y, int32_t code)
+void ViewportDrops::DragOverViewports(int32_t x, int32_t y, int32_t code)
 {
     int32_t width = 0;
     int32_t height = 0;
@@ -105,7 +109,7 @@ void TNEWDATAFORM::DragOverViewports(int32_t x, int32_t y, int32_t code)
     if (code == SeriesDragCode || code == ViewportDragCode || code == MagnifierMoveCode) {
         HighlightPrintViewports(x, y, found, height, width);
         for (TFORM_MAIN* viewer : dragViewers()) {
-            if (found || !ViewerGrid->IsPointOverViewer(viewer, hitX, hitY)) {
+            if (found || !m_form.ViewerGrid->IsPointOverViewer(viewer, hitX, hitY)) {
                 setDropMark(viewer, false);
                 continue;
             }
@@ -119,7 +123,7 @@ void TNEWDATAFORM::DragOverViewports(int32_t x, int32_t y, int32_t code)
 
     if (code == SeriesDropCode) {
         for (TFORM_MAIN* viewer : dragViewers()) {
-            if (found || !ViewerGrid->IsPointOverViewer(viewer, hitX, hitY)) {
+            if (found || !m_form.ViewerGrid->IsPointOverViewer(viewer, hitX, hitY)) {
                 setDropMark(viewer, false);
                 continue;
             }
@@ -131,7 +135,7 @@ void TNEWDATAFORM::DragOverViewports(int32_t x, int32_t y, int32_t code)
                 if (DropLoadCall)
                     DropLoadCall(DraggedTreeItem, viewer, true);
                 else
-                    ImageLoadHandler(DraggedTreeItem, viewer, true);
+                    m_form.ImageLoadHandler(DraggedTreeItem, viewer, true);
             } catch (const std::exception& e) {
                 QV_LOG(QV_LOG_ERROR, "DragOverViewports: the dropped series was not loaded: " << e.what());
             } catch (...) {
@@ -156,7 +160,7 @@ void TNEWDATAFORM::DragOverViewports(int32_t x, int32_t y, int32_t code)
             if (found)
                 DropOnPrintPage(DragSourceViewer);
             for (TFORM_MAIN* viewer : dragViewers()) {
-                if (found || !ViewerGrid->IsPointOverViewer(viewer, hitX, hitY)) {
+                if (found || !m_form.ViewerGrid->IsPointOverViewer(viewer, hitX, hitY)) {
                     setDropMark(viewer, false);
                     continue;
                 }
@@ -174,7 +178,7 @@ void TNEWDATAFORM::DragOverViewports(int32_t x, int32_t y, int32_t code)
     DropBusy = false;
 }
 
-void TNEWDATAFORM::DropViewportOnViewer(TFORM_MAIN* target)
+void ViewportDrops::DropViewportOnViewer(TFORM_MAIN* target)
 {
     TFORM_MAIN* source = DragSourceViewer;
     DragSourceViewer = nullptr;
@@ -184,7 +188,7 @@ void TNEWDATAFORM::DropViewportOnViewer(TFORM_MAIN* target)
     if (source == target) {
         // Its series and scroll position stay; it is selected.
         target->DropTargetMark = false;
-        ViewerGrid->SelectViewport(target, nullptr, true, true);
+        m_form.ViewerGrid->SelectViewport(target, nullptr, true, true);
         return;
     }
     const int32_t sourcePosition = source->ScrollBar1->Position();
@@ -203,20 +207,20 @@ void TNEWDATAFORM::DropViewportOnViewer(TFORM_MAIN* target)
     target->UpdateScrollRange();
     target->ScrollBar1->SetPosition(sourcePosition);
     target->ScoutRedrawFlag = true;
-    ViewerGrid->SelectViewport(target, nullptr, true, true);
+    m_form.ViewerGrid->SelectViewport(target, nullptr, true, true);
     markImageActive(target->SeriesSlot, mark);
     target->RepaintTiles(0, true);
 }
 
-void TNEWDATAFORM::RepaintMagnifierFrom(TFORM_MAIN* viewer, int32_t x, int32_t y)
+void ViewportDrops::RepaintMagnifierFrom(TFORM_MAIN* viewer, int32_t x, int32_t y)
 {
     TChangeMagGlasForm* magnifier = ChangeMagGlasForm;
     if (magnifier == nullptr || viewer->PAN_TEMP_1 == nullptr)
         return;
     TImage* first = viewer->PAN_TEMP_1;
     if (x != 0 || y != 0) {
-        Magnifier.CentreX = x - ViewerGrid->AbsoluteLeft(first) + MagGlasWidth / 2;
-        Magnifier.CentreY = y - ViewerGrid->AbsoluteTop(first) + MagGlasHeight / 2;
+        Magnifier.CentreX = x - m_form.ViewerGrid->AbsoluteLeft(first) + MagGlasWidth / 2;
+        Magnifier.CentreY = y - m_form.ViewerGrid->AbsoluteTop(first) + MagGlasHeight / 2;
     }
     Magnifier.Series = viewer->SeriesSlot;
     Magnifier.Image = viewer->TileImageIndex(first);

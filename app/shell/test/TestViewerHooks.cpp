@@ -3,6 +3,7 @@
 // and the print window.
 
 #include "TestShellSupport.h"
+#include "ViewportDrops.h"
 
 #include "LayerHooks.h"
 #include "TDensityForm.h"
@@ -77,9 +78,9 @@ TEST_F(ViewerHooksTest, AViewerReachesTheControllerFormOnlyWhileItExists)
 
         TFORM_MAIN source(nullptr, NewViewerContext(), 0, 0, 100, 100, 1, 1);
         reached->SetViewportDrag(&source, nullptr);
-        EXPECT_EQ(form.DragSourceViewer, &source);
-        EXPECT_EQ(form.DragWindowInUse, nullptr);
-        form.DragSourceViewer = nullptr;
+        EXPECT_EQ(form.Drops->DragSourceViewer, &source);
+        EXPECT_EQ(form.Drops->DragWindowInUse, nullptr);
+        form.Drops->DragSourceViewer = nullptr;
     }
     EXPECT_EQ(NEWDATAFORM, nullptr);
     EXPECT_EQ(ViewerController(), nullptr);

@@ -5,6 +5,8 @@
 // slots the viewer windows show.
 
 #include "DevodirTestSupport.h"
+#include "MonitorBands.h"
+#include "ViewportServices.h"
 #include "../../viewer/test/DriverTestSupport.h"
 
 #include "MonitorWindowsEdgeBar.h"
@@ -301,7 +303,7 @@ TEST_F(Prefetch, ShownSeriesArePrefetchedWhileTheBusyFlagIsLiftedForThem)
     TFORM_MAIN* hidden = makeViewer(1, Slot);
     hidden->Hide();
     ItemOpening = true;
-    form->PrefetchShownSeries();
+    form->Viewports->PrefetchShownSeries();
     EXPECT_EQ(server.control.requested, names(range(1, 15)));
     EXPECT_TRUE(ItemOpening);
     server.control.requested.clear();
@@ -396,7 +398,7 @@ TEST_F(Viewports, ClearAllViewportsKeepsASeriesAPrintPageShows)
     }
     form->PrintPagesKeepSeriesCall = [](int32_t slot) { return slot == 2; };
 
-    form->ClearAllViewports();
+    form->Viewports->ClearAllViewports();
     EXPECT_TRUE(form->IsSeriesLoaded(2));
     EXPECT_FALSE(form->IsSeriesLoaded(4));
     for (TFORM_MAIN* v : {a, b}) {
@@ -416,7 +418,7 @@ TEST_F(Viewports, DeleteActiveImageOnTheLastImageEmptiesTheViewport)
     viewer->RepaintTiles(0, true);
     ASSERT_NE(centre(viewer->FindTile(1)), QColor(10, 120, 200));
 
-    form->DeleteActiveImage();
+    form->Viewports->DeleteActiveImage();
     EXPECT_EQ(viewer->SeriesSlot, NO_SERIES_SLOT);
     EXPECT_EQ(centre(viewer->FindTile(1)), QColor(10, 120, 200));
     EXPECT_TRUE(viewer->ScoutRedrawFlag);
@@ -430,7 +432,7 @@ TEST_F(Viewports, DeleteActiveImageMakesTheNextOneActive)
     viewer->Selected = true;
     viewer->UpdateScrollRange();
     change(2, 3).ActiveImage = true;
-    form->DeleteActiveImage();
+    form->Viewports->DeleteActiveImage();
     EXPECT_EQ(viewer->SeriesSlot, 2);
     EXPECT_EQ(store.HasSerieBilder(2)->ImageCount, 2);
     EXPECT_TRUE(change(2, 2).ActiveImage);
@@ -438,11 +440,11 @@ TEST_F(Viewports, DeleteActiveImageMakesTheNextOneActive)
 
     // While the viewport loads, and without an active image, nothing happens.
     viewer->Loading = true;
-    form->DeleteActiveImage();
+    form->Viewports->DeleteActiveImage();
     EXPECT_EQ(store.HasSerieBilder(2)->ImageCount, 2);
     viewer->Loading = false;
     change(2, 2).ActiveImage = false;
-    form->DeleteActiveImage();
+    form->Viewports->DeleteActiveImage();
     EXPECT_EQ(store.HasSerieBilder(2)->ImageCount, 2);
 }
 
@@ -454,14 +456,14 @@ TEST_F(Viewports, UnLoadSeriesReleasesTheSeriesAndItsCompanion)
     TFORM_MAIN* viewer = makeViewer(5, 2);
     viewer->Selected = true;
     viewer->UpdateScrollRange();
-    form->UnLoadSeries();
+    form->Viewports->UnLoadSeries();
     EXPECT_FALSE(form->IsSeriesLoaded(2));
     EXPECT_FALSE(form->IsSeriesLoaded(3));
     EXPECT_EQ(viewer->SeriesSlot, NO_SERIES_SLOT);
     EXPECT_EQ(viewer->ScrollBar1->Max(), 0);
     EXPECT_EQ(log.count("ExecDeleteSeries"), 1u);
     // An empty selected viewport stays empty.
-    form->UnLoadSeries();
+    form->Viewports->UnLoadSeries();
     EXPECT_EQ(viewer->SeriesSlot, NO_SERIES_SLOT);
 }
 
@@ -499,10 +501,11 @@ TEST_P(ViewportLog, OneInfoLineNamesWhatWasDone)
 INSTANTIATE_TEST_SUITE_P(
     Actions, ViewportLog,
     ::testing::Values(
-        ViewportLogCase{"DeletedImage", [](TNEWDATAFORM& f) { f.DeleteActiveImage(); },
+        ViewportLogCase{"DeletedImage", [](TNEWDATAFORM& f) { f.Viewports->DeleteActiveImage(); },
                         "Image 2 of series 4 \"Lunge\" deleted from the viewer"},
-        ViewportLogCase{"EmptiedViewports", [](TNEWDATAFORM& f) { f.ClearAllViewports(); }, "Viewports emptied"},
-        ViewportLogCase{"RemovedSeries", [](TNEWDATAFORM& f) { f.UnLoadSeries(); },
+        ViewportLogCase{"EmptiedViewports", [](TNEWDATAFORM& f) { f.Viewports->ClearAllViewports(); },
+                        "Viewports emptied"},
+        ViewportLogCase{"RemovedSeries", [](TNEWDATAFORM& f) { f.Viewports->UnLoadSeries(); },
                         "The series 4 \"Lunge\" removed from its viewport"},
         // The layout itself is the monitor windows' tests' business: here no
         // monitor takes it.
@@ -531,18 +534,18 @@ TEST_F(DriverWithForm, TopEdgeSlidesTheMenuBandInAndHideTopFormsHidesIt)
     EdgeBar bar(monitorFrame.get(), QColor(Qt::gray));
     bar.Tag = 1;
 
-    form->TopBottomMove(&bar);
+    form->Bands->TopBottomMove(&bar);
     EXPECT_FALSE(band->isHidden());
     EXPECT_EQ(band->y(), 0);
-    form->HideTopForms();
+    form->Bands->HideTopForms();
     EXPECT_TRUE(band->isHidden());
 
     // The band itself as the sender; and nothing while sliding is off.
-    form->TopBottomMove(band);
+    form->Bands->TopBottomMove(band);
     EXPECT_FALSE(band->isHidden());
     band->hide();
     TopMenuSlideIn = false;
-    form->TopBottomMove(&bar);
+    form->Bands->TopBottomMove(&bar);
     EXPECT_TRUE(band->isHidden());
 }
 
@@ -566,20 +569,20 @@ TEST_F(DriverWithForm, TheLeftEdgeBringsTheAutoHiddenSidePanelBesideANarrowedBan
     EdgeBar bar(monitorFrame.get(), QColor(Qt::black));
     bar.Tag = 1;
 
-    form->ShowSidePanelAtEdge(&bar);
+    form->Bands->ShowSidePanelAtEdge(&bar);
     EXPECT_FALSE(panel->isHidden());
     // In front of the viewers that share its frame.
     const QObjectList& stacking = monitorFrame->children();
     EXPECT_GT(stacking.indexOf(panel), stacking.indexOf(viewerOnTop));
     EXPECT_EQ(band->geometry(), QRect(250, 0, 750, 40));
 
-    form->HideSidePanels();
+    form->Bands->HideSidePanels();
     EXPECT_TRUE(panel->isHidden());
     EXPECT_EQ(band->geometry(), QRect(0, 0, 1000, 40));
 
     // A panel that stays (disc mode) is not the edge's business.
     SidePanelAutoHide = false;
-    form->ShowSidePanelAtEdge(&bar);
+    form->Bands->ShowSidePanelAtEdge(&bar);
     EXPECT_TRUE(panel->isHidden());
     EXPECT_EQ(band->geometry(), QRect(0, 0, 1000, 40));
 }

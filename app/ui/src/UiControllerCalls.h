@@ -42,7 +42,7 @@ struct UiControllerCalls
     std::function<void(int32_t monitor)> ShowStartScreenWithButtons;
     // The versions window of the image server's releases; null for none.
     std::function<QWidget*()> VersionsWindow;
-    // TNEWDATAFORM::HideSidePanels: every monitor's auto-hiding side panel
+    // MonitorBands::HideSidePanels: every monitor's auto-hiding side panel
     // goes back in and its menu band takes the frame's width again.
     std::function<void()> HideSidePanels;
 };

@@ -2,6 +2,7 @@
 // each code marks, which monitor a button acts on, and the popup's pages.
 
 #include "../../viewer/test/LayoutTestSupport.h"
+#include "MonitorLayoutEngines.h"
 
 #include "QVLanguage.h"
 #include "TElPageControl.h"
@@ -166,8 +167,8 @@ protected:
     {
         SetMonitors({Record(0, 0, 0, 1920, 1080), Record(1, 1920, 0, 1920, 1080)});
         MakeMonitors();
-        form->SetMonitorLayout(0, 3);
-        form->SetMonitorLayout(1, 3);
+        form->Layouts->SetMonitorLayout(0, 3);
+        form->Layouts->SetMonitorLayout(1, 3);
     }
     void TearDown() override { SidePanels.fill(nullptr); }
 
@@ -313,7 +314,7 @@ TEST_F(LayoutPopup, ShowsOnePagePerMonitorAndSelectsThePageOfItsTag)
 
     // Hidden, it is left alone.
     popup->Hide();
-    form->SetMonitorLayout(0, 8);
+    form->Layouts->SetMonitorLayout(0, 8);
     EXPECT_EQ(visibleTwins(*page(0), true), std::vector<std::string>{"BUTTON_2X2_sel"});
 }
 
@@ -329,7 +330,7 @@ TEST_F(LayoutPopup, ATagOutOfRangeSelectsNoPageAndAThirdMonitorAddsAPage)
     FreeMonitors();
     SetMonitors({Record(0, 0, 0, 1920, 1080), Record(1, 1920, 0, 1920, 1080), Record(2, 3840, 0, 1920, 1080)});
     MakeMonitors();
-    form->SetMonitorLayout(2, 7);
+    form->Layouts->SetMonitorLayout(2, 7);
     popup->Tag = 2;
     popup->Show();
     ASSERT_EQ(popup->VPPage->PageCount(), 3);

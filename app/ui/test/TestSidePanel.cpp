@@ -3,6 +3,7 @@
 // its study tree.
 
 #include "../../viewer/test/LayoutTestSupport.h"
+#include "MonitorLayoutEngines.h"
 #include "FormLayoutCheck.h"
 
 #include "CloudCalls.h"
@@ -452,7 +453,7 @@ TEST_F(SidePanel, APanelPlacedInTheFrameStaysOverTheLayoutsSkinStrip)
     panel->Show();
     // Disc mode's extra strip above the viewers brings the skin strip.
     ViewportExtraStripHeight = 18;
-    form->SetMonitorLayout(0, 3);
+    form->Layouts->SetMonitorLayout(0, 3);
     const QObjectList& order = Frame(0)->children();
     TImage* strip = nullptr;
     for (QObject* child : order)

@@ -10,13 +10,13 @@ class QWidget;
 // the layout code did not change; SetMonitorLayout clears it after use.
 extern bool ForceLayout;
 
-// TNEWDATAFORM::SetMonitorLayout of the controller form (nothing, with a
-// WARN line, while there is none): lays out the viewer windows of a monitor
-// (0-based) with a monitor layout code.
+// MonitorLayoutEngines::SetMonitorLayout of the controller form (nothing,
+// with a WARN line, while there is none): lays out the viewer windows of a
+// monitor (0-based) with a monitor layout code.
 void SetMonitorLayout(int32_t monitor, int32_t layout);
-// TNEWDATAFORM::ShowSidePanelAtEdge: the mouse moved onto a monitor's left
+// MonitorBands::ShowSidePanelAtEdge: the mouse moved onto a monitor's left
 // edge bar (its Tag is the monitor): shows an auto-hidden side panel.
 void ShowSidePanelAtEdge(QWidget* edgeBar);
-// TNEWDATAFORM::TopBottomMove: the mouse moved onto a monitor's top edge bar
+// MonitorBands::TopBottomMove: the mouse moved onto a monitor's top edge bar
 // (its Tag is the monitor): shows an auto-hidden menu band.
 void TopBottomMove(QWidget* edgeBar);

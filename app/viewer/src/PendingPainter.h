@@ -4,8 +4,9 @@
 
 #include <cstdint>
 
-// TNEWDATAFORM::SyncScrollOtherViewports of the controller form (nothing
-// without one); onlySync not 0: only windows of synchronised series follow.
+// ViewerWindowGrid::SyncScrollOtherViewports of the controller form's viewer
+// windows (nothing without one); onlySync not 0: only windows of
+// synchronised series follow.
 void SyncScrollOtherViewports(int32_t series, int32_t image, int32_t onlySync, double sliceValue);
 
 struct _BITMAPHANDLE;

@@ -179,7 +179,7 @@ void TFORM_MAIN::PAN_TEMP_1_MouseMove(TImage* sender, TShiftState shift, int32_t
 
 void TFORM_MAIN::MoveCursor3D(TImage* tile, int32_t x, int32_t y)
 {
-    IViewerController* controller = ViewerController();
+    const std::shared_ptr<ViewerWindowGrid> grid = Context.Grid.lock();
     if (DragStartX == -1 && DragStartY == -1) {
         DragStartX = x;
         DragStartY = y;
@@ -192,11 +192,11 @@ void TFORM_MAIN::MoveCursor3D(TImage* tile, int32_t x, int32_t y)
     if (!StartDrag(tile, 15, nullptr))
         return;
     captureDragTile(tile);
-    if (controller == nullptr)
+    if (grid == nullptr)
         return;
     // The start point stays: every later move goes to the point again.
     try {
-        controller->scrollToDot(this, x, y, SeriesSlot, TileImageIndex(tile), true);
+        grid->scrollToDot(this, x, y, SeriesSlot, TileImageIndex(tile), true);
         Cursor3DShown = true;
     } catch (...) {
         // The other windows keep what they show.

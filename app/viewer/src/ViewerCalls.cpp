@@ -18,7 +18,7 @@ int32_t ViewerWindowMonitor(TFORM_MAIN* viewer)
     return viewer != nullptr ? viewer->MonitorIndex : 0;
 }
 
-// TNEWDATAFORM::DragOverViewports: app/shell ViewportDragDrop.cpp.
+// ViewportDrops::DragOverViewports: app/shell ViewportDragDrop.cpp.
 
 // GetActiveViewport: ViewerGridSelection.cpp; ToggleMonitorLayout: app/shell
 // MonitorLayoutsRegular.cpp.

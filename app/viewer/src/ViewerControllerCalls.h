@@ -44,9 +44,6 @@ public:
     // shows it.
     virtual TQVString RemoveDoubleBlanks(const TQVString& text) = 0;
 
-    // The 3D cursor: every other visible window moves to its image through
-    // the tile point of the image and, with mark, marks the point there.
-    virtual void scrollToDot(QObject* viewer, int32_t x, int32_t y, int32_t series, int32_t image, bool mark) = 0;
     // With auto-hiding side panels: every menu band across its whole frame,
     // the side panels hidden. With HideTopMenu: every menu band hidden.
     virtual void HideSidePanels() = 0;

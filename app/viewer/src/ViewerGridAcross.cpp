@@ -96,8 +96,10 @@ void ViewerWindowGrid::RefreshScoutLines(int32_t exceptSeries, std::vector<TFORM
         }
     });
     if (TFORM_MAIN* selected = GetActiveViewport(); selected != nullptr && AutoScrollMultiPart) {
-        if (Calls.SyncPartnerViewport)
-            Calls.SyncPartnerViewport(selected);
+        if (SyncPartnerViewportCall)
+            SyncPartnerViewportCall(selected);
+        else
+            SyncPartnerViewport(selected);
     }
     for (TFORM_MAIN* viewer : printPageViewers(false)) {
         if (viewer == nullptr || !qualifies(viewer))

@@ -7,13 +7,15 @@
 // it and hands it to every viewer window in its ViewerContext; GUI thread
 // only. What lies above the viewer (the print pages, the layout buttons, the
 // window presets forms, the keyword form, the side panels' series trees,
-// the localiser partner) it reaches through its Calls, which the maker sets.
+// which series are localisers, the planes of images, the MPR control that
+// follows the 3D cursor) it reaches through its Calls, which the maker sets.
 
 #include <cstdint>
 #include <functional>
 #include <vector>
 
 class QObject;
+class QVMPRAnno;
 class QWidget;
 class TDataMan;
 class TFORM_MAIN;
@@ -35,8 +37,14 @@ struct ViewerGridCalls {
     std::function<void()> RefreshKeywordForm;
     // The side panels' series trees mark the series (by its item data).
     std::function<void(TItemData* itemData)> SelectSeriesTreeItem;
-    // The localiser partner follows the selected viewport.
-    std::function<void(TFORM_MAIN* viewer)> SyncPartnerViewport;
+    // Whether a series item is a localiser (its window follows the selected
+    // one), and whether two loaded images lie in different planes.
+    std::function<bool(TItemData* itemData)> IsScoutItem;
+    std::function<bool(int32_t series1, int32_t image1, int32_t series2, int32_t image2)> IsDifferentSlicePlane;
+    // The MPR control of a series follows the 3D cursor: its centre to the
+    // tile point of the viewer, then its views update.
+    std::function<void(QVMPRAnno* control, int32_t x, int32_t y, TFORM_MAIN* viewer, int32_t series)>
+        MoveMprControlCentre;
 };
 
 class ViewerWindowGrid
@@ -114,10 +122,46 @@ class ViewerWindowGrid
     // Mark the pressed tile layout button on the layout forms.
     void ShowTileLayoutButtons(int32_t tileCode);
 
+    // -- synchronised scrolling (ViewerGridSync.cpp)
+    // Scrolls the viewer to its image whose centre lies nearest the
+    // reference image's (shifted by the difference of the two series'
+    // reference points when both have one), in the selected viewport's
+    // plane and nearer than Min3DCursorDistance; else nothing.
+    void AlignViewportBySlicePosition(int32_t referenceSeries, int32_t referenceImage, TFORM_MAIN* viewer);
+    // The other visible windows (with onlySync: of synchronised series)
+    // follow the image: by slice position (SyncType 1), else one step in
+    // the last scroll direction, and only for the scroll bar's call
+    // (sliceValue -1.0). Each moved window repaints.
+    void SyncScrollOtherViewports(int32_t series, int32_t image, bool onlySync, double sliceValue);
+    // The scroll position that shows the image (the row before its own
+    // where that keeps it on screen), within the bar's range.
+    void ScrollViewportToImage(TFORM_MAIN* viewer, int32_t image);
+    // The localiser partner follows the viewport (synchronised scrolling).
+    void SyncPartnerViewport(TFORM_MAIN* viewer);
+    // Runs instead of SyncPartnerViewport after a scout-line refresh when
+    // set (tests replace it).
+    std::function<void(TFORM_MAIN* viewer)> SyncPartnerViewportCall;
+    // Toggles the synchronisation of the selected viewport's series; switching
+    // on stores the centre of its active image as the reference point,
+    // switching off clears the point and its flag.
+    void SyncStart();
+
+    // -- the 3D cursor (ViewerGridCursor3D.cpp)
+    // The image pixel (column and row from 1) under a tile point; -1 for a
+    // coordinate outside the image. False (both -1) when there is no
+    // position at all.
+    bool calcBitmapPosFromScreenPos(QObject* viewer, int32_t series, int32_t image, int32_t x, int32_t y,
+                                    int32_t& column, int32_t& row);
+    // Every other visible window moves to its image through the tile point
+    // of the image and, with mark, marks the point there.
+    void scrollToDot(QObject* viewer, int32_t x, int32_t y, int32_t series, int32_t image, bool mark);
+
   private:
     // The viewer windows of the print window's pages (of its active page).
     std::vector<TFORM_MAIN*> printPageViewers(bool activePageOnly) const;
     bool seriesLoaded(int32_t series) const;
+    bool isLocaliserSeries(int32_t series) const;
+    bool isDifferentSlicePlane(int32_t series1, int32_t image1, int32_t series2, int32_t image2) const;
 
     TDataMan* const& m_store;
 };

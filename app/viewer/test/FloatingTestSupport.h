@@ -7,6 +7,7 @@
 // print form of fake pages holding real viewer windows.
 
 #include "DevodirTestSupport.h"
+#include "ViewportDrops.h"
 #include "DragTestSupport.h"
 
 #include "ControllerCalls.h"
@@ -105,8 +106,8 @@ protected:
         ChangeMagGlasForm = magnifier.get();
         DragDropViewport = dragPicture.get();
         Magnifier = MagnifierState{};
-        TNEWDATAFORM::DropBusy = false;
-        form->DropLoadCall = [this](TElTreeItem* item, TFORM_MAIN* viewer, bool flag) {
+        ViewportDrops::DropBusy = false;
+        form->Drops->DropLoadCall = [this](TElTreeItem* item, TFORM_MAIN* viewer, bool flag) {
             loads.emplace_back(item, viewer, flag);
         };
         form->PrintPagesCall = pages;
@@ -131,7 +132,7 @@ protected:
         }
         ChangeMagGlasForm = nullptr;
         DragDropViewport = nullptr;
-        TNEWDATAFORM::DropBusy = false;
+        ViewportDrops::DropBusy = false;
         for (auto& monitor : ViewportGrid)
             monitor.fill(nullptr);
     }

@@ -4,6 +4,7 @@
 // the series and by a failing step.
 
 #include "DevodirTestSupport.h"
+#include "MonitorLayoutEngines.h"
 #include "LayoutTestSupport.h"
 #include "../../ui/test/FormLayoutCheck.h"
 
@@ -66,7 +67,7 @@ protected:
     {
         SetMonitors({Record(0, 0, 0, 1920, 1080)});
         MakeMonitors();
-        form->SetMonitorLayout(0, 3);
+        form->Layouts->SetMonitorLayout(0, 3);
         cine = std::make_unique<TCineForm>(nullptr, 0);
         elementTexts().clear();
     }

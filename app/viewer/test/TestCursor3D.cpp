@@ -154,9 +154,8 @@ TEST_F(Cursor3D, AnMprControlOfTheFollowingSeriesIsCentredOnTheMark)
     store.GetSerieBilder(2)->SeriesAnnotations.push_back(std::make_unique<QVMPRAnno>(12, 64, 30));
     auto* control = static_cast<QVMPRAnno*>(store.GetSerieBilder(2)->SeriesAnnotations.front().get());
     std::vector<std::tuple<QVMPRAnno*, int32_t, int32_t, TFORM_MAIN*, int32_t>> calls;
-    form->MprControlCentreCall = [&](QVMPRAnno* c, int32_t x, int32_t y, TFORM_MAIN* viewer, int32_t series) {
-        calls.emplace_back(c, x, y, viewer, series);
-    };
+    form->ViewerGrid->Calls.MoveMprControlCentre = [&](QVMPRAnno* c, int32_t x, int32_t y, TFORM_MAIN* viewer,
+                                                       int32_t series) { calls.emplace_back(c, x, y, viewer, series); };
     hold(a, QPoint(82, 122), {QPoint(82, 122), QPoint(83, 122)});
     ASSERT_EQ(shown(v), 21);
     ASSERT_FALSE(calls.empty());
@@ -247,7 +246,7 @@ protected:
 TEST_F(LocaliserPartner, TheLocaliserScrollsToItsFirstImageOfTheFrameInAnotherPlane)
 {
     ASSERT_EQ(partner->CurrentImage, 1);
-    form->SyncPartnerViewport(selected);
+    form->ViewerGrid->SyncPartnerViewport(selected);
     EXPECT_EQ(shown(partner), 4);
     EXPECT_EQ(partner->CurrentImage, 4);
 }
@@ -256,19 +255,19 @@ TEST_F(LocaliserPartner, NothingMovesWithinOneFrameOrAcrossStudies)
 {
     partner->ScrollBar1->SetPosition(4);   // image 5, already in F1
     partner->RepaintTiles(0, true);
-    form->SyncPartnerViewport(selected);
+    form->ViewerGrid->SyncPartnerViewport(selected);
     EXPECT_EQ(shown(partner), 5);
 
     partner->ScrollBar1->SetPosition(0);
     partner->RepaintTiles(0, true);
     store.GetDataChange(0, 1)->StudyInstanceUID = "1.2.3";
-    form->SyncPartnerViewport(selected);
+    form->ViewerGrid->SyncPartnerViewport(selected);
     EXPECT_EQ(shown(partner), 1);
 
     // A series that is no localiser is never a partner.
     store.GetDataChange(0, 1)->StudyInstanceUID = store.GetDataChange(2, 1)->StudyInstanceUID;
     item.SetHasImageRange(0);
-    form->SyncPartnerViewport(selected);
+    form->ViewerGrid->SyncPartnerViewport(selected);
     EXPECT_EQ(shown(partner), 1);
 }
 

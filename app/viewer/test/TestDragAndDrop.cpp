@@ -4,6 +4,8 @@
 // the mammography finders.
 
 #include "FloatingTestSupport.h"
+#include "ViewportDrops.h"
+#include "MammographyFinders.h"
 
 #include "QVDicomDataset.h"
 #include "RowValues.h"
@@ -66,7 +68,7 @@ TEST_F(ViewportDrag, ADropOnAViewerOfTheOtherMonitorExchangesSeriesAndScrollPosi
     ASSERT_TRUE(dragPicture->isVisible());
     EXPECT_EQ(dragPicture->size(), QSize(216, 216));
     EXPECT_EQ(dragPicture->Tag, 4);
-    EXPECT_EQ(form->DragSourceViewer, a);
+    EXPECT_EQ(form->Drops->DragSourceViewer, a);
     const QPoint end = a->PAN_TEMP_1->mapFromGlobal(global(b, QPoint(200, 200)));
     drag(a, end);
     run();
@@ -88,9 +90,9 @@ TEST_F(ViewportDrag, ADropOnAViewerOfTheOtherMonitorExchangesSeriesAndScrollPosi
     EXPECT_FALSE(a->DropTargetMark);
     EXPECT_FALSE(b->DropTargetMark);
     EXPECT_FALSE(a->ViewportDrag);
-    EXPECT_EQ(form->DragSourceViewer, nullptr);
-    EXPECT_EQ(form->DragWindowInUse, nullptr);
-    EXPECT_FALSE(TNEWDATAFORM::DropBusy);
+    EXPECT_EQ(form->Drops->DragSourceViewer, nullptr);
+    EXPECT_EQ(form->Drops->DragWindowInUse, nullptr);
+    EXPECT_FALSE(ViewportDrops::DropBusy);
     EXPECT_EQ(codes().back(), 3356);
 }
 
@@ -174,23 +176,23 @@ TEST_F(ViewportDrag, ADropBetweenViewersOnlyClearsTheHighlights)
     EXPECT_EQ(b->SeriesSlot, 2);
     EXPECT_FALSE(a->DropTargetMark);
     EXPECT_FALSE(b->DropTargetMark);
-    EXPECT_FALSE(TNEWDATAFORM::DropBusy);
+    EXPECT_FALSE(ViewportDrops::DropBusy);
 }
 
 TEST_F(ViewportDrag, ADropWhileAnotherRunsIsIgnored)
 {
     TFORM_MAIN* a = placeViewer(0, 0, 0, QPoint(100, 100));
     TFORM_MAIN* b = placeViewer(1, 0, 2, QPoint(300, 200));
-    form->DragSourceViewer = a;
-    TNEWDATAFORM::DropBusy = true;
+    form->Drops->DragSourceViewer = a;
+    ViewportDrops::DropBusy = true;
     const QPoint hit = global(b, QPoint(200, 200)) - QPoint(108, 108);
-    form->DragOverViewports(hit.x(), hit.y(), 3356);
+    form->Drops->DragOverViewports(hit.x(), hit.y(), 3356);
     EXPECT_EQ(a->SeriesSlot, 0);
     EXPECT_EQ(b->SeriesSlot, 2);
-    EXPECT_EQ(form->DragSourceViewer, a);
-    EXPECT_TRUE(TNEWDATAFORM::DropBusy);
-    TNEWDATAFORM::DropBusy = false;
-    form->DragOverViewports(hit.x(), hit.y(), 3356);
+    EXPECT_EQ(form->Drops->DragSourceViewer, a);
+    EXPECT_TRUE(ViewportDrops::DropBusy);
+    ViewportDrops::DropBusy = false;
+    form->Drops->DragOverViewports(hit.x(), hit.y(), 3356);
     EXPECT_EQ(a->SeriesSlot, 2);
     EXPECT_EQ(b->SeriesSlot, 0);
 }
@@ -204,35 +206,35 @@ TEST_F(ViewportDrag, ASeriesRowLandsOnTheViewerRightOfAndBelowThePointer)
     TElTree tree;
     TElTreeItem* row = tree.Items().AddItem(nullptr);
     row->SetHeight(40);
-    form->DraggedTreeItem = row;
+    form->Drops->DraggedTreeItem = row;
     // The pointer over a, 30 pixels left of b; the hit point 125 right of it.
     const QPoint pointer = global(b, QPoint(0, 100)) - QPoint(30, 0);
     ASSERT_EQ(form->ViewerGrid->FindViewerAt(pointer.x(), pointer.y()), a);
-    form->DragOverViewports(pointer.x(), pointer.y(), 3344);
+    form->Drops->DragOverViewports(pointer.x(), pointer.y(), 3344);
     EXPECT_TRUE(b->DropTargetMark);
     EXPECT_FALSE(a->DropTargetMark);
-    form->DragOverViewports(pointer.x(), pointer.y(), 3346);
+    form->Drops->DragOverViewports(pointer.x(), pointer.y(), 3346);
     ASSERT_EQ(loads.size(), 1u);
     EXPECT_EQ(loads[0], std::make_tuple(row, b, true));
     EXPECT_FALSE(b->DropTargetMark);
-    EXPECT_EQ(form->DraggedTreeItem, nullptr);
+    EXPECT_EQ(form->Drops->DraggedTreeItem, nullptr);
 
     // Half a row: 19 pixels above b's top edge misses it, 21 hit it.
     const QPoint top = global(b, QPoint(0, 0)) - QPoint(30, 0);
-    form->DraggedTreeItem = row;
-    form->DragOverViewports(top.x(), top.y() - 21, 3346);
+    form->Drops->DraggedTreeItem = row;
+    form->Drops->DragOverViewports(top.x(), top.y() - 21, 3346);
     EXPECT_EQ(loads.size(), 1u);
-    form->DragOverViewports(top.x(), top.y() - 19, 3346);
+    form->Drops->DragOverViewports(top.x(), top.y() - 19, 3346);
     EXPECT_EQ(loads.size(), 2u);
 }
 
 TEST_F(ViewportDrag, AThrowingLoaderLeavesTheBusyFlagClear)
 {
     TFORM_MAIN* a = placeViewer(0, 0, 0, QPoint(100, 100));
-    form->DropLoadCall = [](TElTreeItem*, TFORM_MAIN*, bool) { throw std::runtime_error("archive gone"); };
+    form->Drops->DropLoadCall = [](TElTreeItem*, TFORM_MAIN*, bool) { throw std::runtime_error("archive gone"); };
     const QPoint pointer = global(a, QPoint(10, 10));
-    form->DragOverViewports(pointer.x(), pointer.y(), 3346);
-    EXPECT_FALSE(TNEWDATAFORM::DropBusy);
+    form->Drops->DragOverViewports(pointer.x(), pointer.y(), 3346);
+    EXPECT_FALSE(ViewportDrops::DropBusy);
     EXPECT_FALSE(a->DropTargetMark);
 }
 
@@ -293,7 +295,7 @@ protected:
     std::vector<std::pair<TQVString, TQVString>> boxes;
     PrintPageDrop()
     {
-        form->DropMessageBoxCall = [this](const TQVString& text, const TQVString& caption) {
+        form->Drops->DropMessageBoxCall = [this](const TQVString& text, const TQVString& caption) {
             boxes.emplace_back(text, caption);
             return 1;
         };
@@ -357,7 +359,7 @@ TEST_F(PrintPageDrop, NoEmptyViewportAfterANewPageGivesTheBox)
     EXPECT_EQ(boxes[0].first, "VP Fehler!");
     EXPECT_EQ(boxes[0].second, "Kein freien VP gefunden!");
     EXPECT_EQ(full->SeriesSlot, 2);
-    EXPECT_FALSE(TNEWDATAFORM::DropBusy);
+    EXPECT_FALSE(ViewportDrops::DropBusy);
 }
 
 // ---- mammography finders ---------------------------------------------------
@@ -411,27 +413,27 @@ TEST_F(MammographyFinders, SideAndViewDecideWhichRowIsFound)
     TElTreeItem* leftByDescription = series({{0x1075, "l"}, {0x103E, "Mammo LCC"}});
     TElTreeItem* rightMloByDescription = series({{0x1075, "R"}, {0x103E, "rmlo"}});
     (void)notSeries;
-    EXPECT_EQ(form->FindRightCC(study), rightCc);
-    EXPECT_EQ(form->FindLeftCC(study), leftByDescription);
-    EXPECT_EQ(form->FindLeftMLO(study), leftMlo);
-    EXPECT_EQ(form->FindRightMLO(study), rightMloByDescription);
-    EXPECT_EQ(form->FindRightCC(nullptr), nullptr);
+    EXPECT_EQ(mammography::FindRightCC(study), rightCc);
+    EXPECT_EQ(mammography::FindLeftCC(study), leftByDescription);
+    EXPECT_EQ(mammography::FindLeftMLO(study), leftMlo);
+    EXPECT_EQ(mammography::FindRightMLO(study), rightMloByDescription);
+    EXPECT_EQ(mammography::FindRightCC(nullptr), nullptr);
 }
 
 TEST_F(MammographyFinders, AMissingElementMatchesNothing)
 {
     TElTreeItem* bare = series({});
     TElTreeItem* viewOnly = series({{0x1074, "CC"}});
-    EXPECT_FALSE(form->IsRightBreast(dataOf(bare)));
-    EXPECT_FALSE(form->IsLeftBreast(dataOf(bare)));
-    EXPECT_FALSE(form->IsCCView(dataOf(bare)));
-    EXPECT_FALSE(form->IsMLOView(dataOf(bare)));
-    EXPECT_TRUE(form->IsCCView(dataOf(viewOnly)));
-    EXPECT_FALSE(form->IsRightBreast(dataOf(viewOnly)));
-    EXPECT_FALSE(form->IsCCView(nullptr));
-    EXPECT_EQ(form->FindLeftCC(study), nullptr);
-    EXPECT_FALSE(form->HasChildDatasets(nullptr));
-    EXPECT_FALSE(form->HasChildDatasets(dataOf(bare)));
+    EXPECT_FALSE(mammography::IsRightBreast(dataOf(bare)));
+    EXPECT_FALSE(mammography::IsLeftBreast(dataOf(bare)));
+    EXPECT_FALSE(mammography::IsCCView(dataOf(bare)));
+    EXPECT_FALSE(mammography::IsMLOView(dataOf(bare)));
+    EXPECT_TRUE(mammography::IsCCView(dataOf(viewOnly)));
+    EXPECT_FALSE(mammography::IsRightBreast(dataOf(viewOnly)));
+    EXPECT_FALSE(mammography::IsCCView(nullptr));
+    EXPECT_EQ(mammography::FindLeftCC(study), nullptr);
+    EXPECT_FALSE(mammography::HasChildDatasets(nullptr));
+    EXPECT_FALSE(mammography::HasChildDatasets(dataOf(bare)));
 }
 
 } // namespace

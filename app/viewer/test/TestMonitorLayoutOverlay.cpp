@@ -1,6 +1,7 @@
 // The loading overlay follows every monitor layout the regular engine applies.
 
 #include "LayoutTestSupport.h"
+#include "MonitorLayoutEngines.h"
 
 #include "TPanel.h"
 #include "TTopLoad.h"
@@ -25,8 +26,8 @@ TEST_F(MonitorLayoutOverlay, TheOverlaysGridTakesTheLayoutOfItsMonitor)
     TTopLoad overlay;
     TTopLoad* saved = TopLoad;
     TopLoad = &overlay;
-    form->SetMonitorLayout(0, 8);
-    form->SetMonitorLayout(1, 2);
+    form->Layouts->SetMonitorLayout(0, 8);
+    form->Layouts->SetMonitorLayout(1, 2);
     TopLoad = saved;
     EXPECT_EQ(8, overlay.LayoutCode0);
     EXPECT_EQ(9, overlay.Mon1->findChildren<TPanel*>(Qt::FindDirectChildrenOnly).size());

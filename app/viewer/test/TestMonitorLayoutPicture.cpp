@@ -2,6 +2,7 @@
 // the 3D-cursor navigation.
 
 #include "DriverTestSupport.h"
+#include "ScreenDistances.h"
 
 #include "SettingsMonitorRecord.h"
 #include "TElTree.h"
@@ -146,7 +147,7 @@ TEST_P(PointLine, Distance)
     const LineCase& c = GetParam();
     // Argument order: line point 1 as x, y; the point as y, x; line point 2
     // as y, x.
-    EXPECT_NEAR(form->PointLineDistance(c.x1, c.y1, c.py, c.px, c.y2, c.x2), c.distance, 1e-4);
+    EXPECT_NEAR(PointLineDistance(c.x1, c.y1, c.py, c.px, c.y2, c.x2), c.distance, 1e-4);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -160,14 +161,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(DriverWithForm, PointDistanceAndAbsDifference)
 {
-    EXPECT_DOUBLE_EQ(form->PointDistance(0, 0, 4, 3), 5.0);
-    EXPECT_DOUBLE_EQ(form->PointDistance(-3, 1, 1, 1), 4.0);
-    EXPECT_EQ(form->AbsDifference(7, 3), 4);
-    EXPECT_EQ(form->AbsDifference(3, 7), 4);
-    EXPECT_EQ(form->AbsDifference(-7, -3), 4);
-    EXPECT_EQ(form->AbsDifference(-7, 3), 10);
-    EXPECT_EQ(form->AbsDifference(5, -5), 10);
-    EXPECT_EQ(form->AbsDifference(-2147483647 - 1, 2147483647), 2147483647);
+    EXPECT_DOUBLE_EQ(PointDistance(0, 0, 4, 3), 5.0);
+    EXPECT_DOUBLE_EQ(PointDistance(-3, 1, 1, 1), 4.0);
+    EXPECT_EQ(AbsDifference(7, 3), 4);
+    EXPECT_EQ(AbsDifference(3, 7), 4);
+    EXPECT_EQ(AbsDifference(-7, -3), 4);
+    EXPECT_EQ(AbsDifference(-7, 3), 10);
+    EXPECT_EQ(AbsDifference(5, -5), 10);
+    EXPECT_EQ(AbsDifference(-2147483647 - 1, 2147483647), 2147483647);
 }
 
 } // namespace

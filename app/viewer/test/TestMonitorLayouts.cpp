@@ -2,6 +2,7 @@
 // force flag, the single-view swap and codes without an arrangement.
 
 #include "LayoutTestSupport.h"
+#include "MonitorLayoutEngines.h"
 
 #include "GlobalMemory.h"
 #include "LeadBitmap.h"
@@ -32,7 +33,7 @@ protected:
 
 TEST_F(MonitorLayouts, Grid3x3On1920x1080GivesExactBoundsAndSplitters)
 {
-    form->SetMonitorLayout(0, 8);
+    form->Layouts->SetMonitorLayout(0, 8);
 
     EXPECT_EQ(Frame(0)->Tag, 8);
     EXPECT_EQ(ShownViewers(0), (std::vector<int32_t>{0, 1, 2, 3, 4, 5, 6, 7, 8}));
@@ -67,7 +68,7 @@ class RegularGrids : public MonitorLayouts, public ::testing::WithParamInterface
 TEST_P(RegularGrids, ShowTheFirstRowsTimesColumnsViewersWithTheirSplitters)
 {
     const GridCase c = GetParam();
-    form->SetMonitorLayout(0, c.Code);
+    form->Layouts->SetMonitorLayout(0, c.Code);
     const std::vector<int32_t> shown = ShownViewers(0);
     ASSERT_EQ(static_cast<int32_t>(shown.size()), c.Shown);
     for (int32_t j = 0; j < c.Shown; ++j)
@@ -87,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(Codes, RegularGrids,
 
 TEST_F(MonitorLayouts, SingleViewFillsTheViewportArea)
 {
-    form->SetMonitorLayout(0, 0);
+    form->Layouts->SetMonitorLayout(0, 0);
     EXPECT_EQ(ShownViewers(0), std::vector<int32_t>{0});
     EXPECT_EQ(Bounds(V(0, 0)), QRect(0, 1, 1919, 1079));
     EXPECT_EQ(SplitterCount(0), 0);
@@ -99,7 +100,7 @@ TEST_F(MonitorLayouts, SidePanelAtTheLeftAndWarningBandMoveTheGrid)
     SidePanelWidth = 300;
     ViewportExtraStripHeight = 18;
     MonitorTable[0]->Menu = 1;
-    form->SetMonitorLayout(0, 3);
+    form->Layouts->SetMonitorLayout(0, 3);
     // T = 1, L = 299, B = 18, X = 299: cw = 1621 div 2 = 810, ch = 1061 div 2 = 530.
     EXPECT_EQ(Bounds(V(0, 0)), QRect(299, 19, 809, 529));
     EXPECT_EQ(Bounds(V(0, 3)), QRect(299 + 810, 18 + 530 + 1, 809, 529));
@@ -109,17 +110,17 @@ TEST_F(MonitorLayouts, SidePanelAtTheLeftAndWarningBandMoveTheGrid)
 
 TEST_F(MonitorLayouts, RepeatingACodeDoesNothingUnlessForced)
 {
-    form->SetMonitorLayout(0, 3);
+    form->Layouts->SetMonitorLayout(0, 3);
     QWidget* splitter = Splitter(0, 1);
     splitter->setObjectName("kept");   // a marker: a rebuild makes a new Splitter_1
     V(0, 1)->BoundsLeft = 5;
 
-    form->SetMonitorLayout(0, 3);
+    form->Layouts->SetMonitorLayout(0, 3);
     EXPECT_EQ(V(0, 1)->BoundsLeft, 5);
     EXPECT_EQ(Splitter(0, 1), nullptr);
 
     ForceLayout = true;
-    form->SetMonitorLayout(0, 3);
+    form->Layouts->SetMonitorLayout(0, 3);
     EXPECT_EQ(V(0, 1)->BoundsLeft, 959);
     EXPECT_NE(Splitter(0, 1), nullptr);
     EXPECT_FALSE(ForceLayout);   // used up by the call
@@ -127,16 +128,16 @@ TEST_F(MonitorLayouts, RepeatingACodeDoesNothingUnlessForced)
 
 TEST_F(MonitorLayouts, MonitorMinusOneMeansTheSelectedViewportsMonitor)
 {
-    form->SetMonitorLayout(-1, 3);   // nothing selected: nothing happens
+    form->Layouts->SetMonitorLayout(-1, 3);   // nothing selected: nothing happens
     EXPECT_EQ(Frame(0)->Tag, -1);
-    form->SetMonitorLayout(0, 1);
-    form->SetMonitorLayout(-1, 3);
+    form->Layouts->SetMonitorLayout(0, 1);
+    form->Layouts->SetMonitorLayout(-1, 3);
     EXPECT_EQ(Frame(0)->Tag, 3);
 }
 
 TEST_F(MonitorLayouts, Code14OnALandscapeMonitorIsDrawnAs15)
 {
-    form->SetMonitorLayout(0, 14);
+    form->Layouts->SetMonitorLayout(0, 14);
     EXPECT_EQ(Frame(0)->Tag, 14);
     EXPECT_EQ(ShownViewers(0), (std::vector<int32_t>{9, 10, 11, 12}));
     // th = 1079 / 3 = 359: three squares stacked at the right, the tall one left.
@@ -156,7 +157,7 @@ TEST_F(MonitorLayouts, Code15OnAPortraitMonitorIsDrawnAs14)
     FreeMonitors();
     SetMonitors({Record(0, 0, 0, 1080, 1920)});
     MakeMonitors();
-    form->SetMonitorLayout(0, 15);
+    form->Layouts->SetMonitorLayout(0, 15);
     EXPECT_EQ(Frame(0)->Tag, 15);
     // tw = 1079 / 3 = 359, bh = 1919 - 359 = 1560: the wide one on top.
     EXPECT_EQ(Bounds(V(0, 12)), QRect(0, 1, 1079, 1560));
@@ -168,7 +169,7 @@ TEST_F(MonitorLayouts, Code15OnAPortraitMonitorIsDrawnAs14)
 
 TEST_F(MonitorLayouts, Code13ShowsTheFourViewersAsAGridOnEitherOrientation)
 {
-    form->SetMonitorLayout(0, 13);
+    form->Layouts->SetMonitorLayout(0, 13);
     // hw = 959, qh = 1079 / 2 - 0 = 539.
     EXPECT_EQ(Bounds(V(0, 9)), QRect(0, 1, 959, 539));
     EXPECT_EQ(Bounds(V(0, 12)), QRect(959, 540, 959, 539));
@@ -191,12 +192,12 @@ TEST_F(MonitorLayouts, DesignedLayoutCarriesTheSelectedSeriesIntoViewer9)
         ASSERT_EQ(L_AllocateBitmap(&bitmap, 1), LEAD_SUCCESS);
         std::fill(bitmap.Data.begin(), bitmap.Data.end(), uint8_t(200));
     }
-    form->SetMonitorLayout(0, 3);
+    form->Layouts->SetMonitorLayout(0, 3);
     V(0, 2)->SeriesSlot = 4;
     form->ViewerGrid->SelectViewport(V(0, 2), nullptr, false, false);
     ASSERT_EQ(form->ViewerGrid->GetActiveViewport(), V(0, 2));
 
-    form->SetMonitorLayout(0, 13);
+    form->Layouts->SetMonitorLayout(0, 13);
     EXPECT_EQ(V(0, 9)->SeriesSlot, 4);
     EXPECT_EQ(form->ViewerGrid->GetActiveViewport(), V(0, 9));
     EXPECT_TRUE(V(0, 2)->isHidden());
@@ -213,12 +214,12 @@ TEST_F(MonitorLayouts, DesignedLayoutKeepsASelectionAmongTheDesignedViewers)
 {
     LoadSeries(4, 6);
     LoadSeries(6, 6);
-    form->SetMonitorLayout(0, 13);
+    form->Layouts->SetMonitorLayout(0, 13);
     V(0, 9)->SeriesSlot = 4;
     V(0, 11)->SeriesSlot = 6;
     form->ViewerGrid->SelectViewport(V(0, 11), nullptr, false, false);
     ForceLayout = true;
-    form->SetMonitorLayout(0, 13);
+    form->Layouts->SetMonitorLayout(0, 13);
     EXPECT_EQ(V(0, 9)->SeriesSlot, 4);
     EXPECT_EQ(V(0, 11)->SeriesSlot, 6);
     EXPECT_EQ(form->ViewerGrid->GetActiveViewport(), V(0, 9));
@@ -232,7 +233,7 @@ protected:
         MonitorLayouts::SetUp();
         LoadSeries(2, 3);
         LoadSeries(4, 20);
-        form->SetMonitorLayout(0, 3);
+        form->Layouts->SetMonitorLayout(0, 3);
         V(0, 0)->SeriesSlot = 2;
         V(0, 2)->SeriesSlot = 4;
         V(0, 2)->TileLayoutCode = 5;
@@ -256,7 +257,7 @@ protected:
 
 TEST_F(SingleView, ShowsTheSelectedViewersContentInTheFirstAndGivesItBack)
 {
-    form->SetMonitorLayout(0, 0);
+    form->Layouts->SetMonitorLayout(0, 0);
     EXPECT_EQ(ShownViewers(0), std::vector<int32_t>{0});
     EXPECT_EQ(V(0, 0)->SeriesSlot, 4);
     EXPECT_EQ(V(0, 0)->TileLayoutCode, 5);
@@ -264,16 +265,16 @@ TEST_F(SingleView, ShowsTheSelectedViewersContentInTheFirstAndGivesItBack)
     EXPECT_EQ(V(0, 2)->SeriesSlot, 2);
     EXPECT_EQ(V(0, 2)->TileLayoutCode, 1);
 
-    form->SetMonitorLayout(0, 3);
+    form->Layouts->SetMonitorLayout(0, 3);
     ExpectGridRestored();
 }
 
 TEST_F(SingleView, TheDoubleClickToggleGoesAndComesBack)
 {
-    form->ToggleMonitorLayout(V(0, 2));
+    form->Layouts->ToggleMonitorLayout(V(0, 2));
     EXPECT_EQ(Frame(0)->Tag, 0);
     EXPECT_EQ(V(0, 0)->SeriesSlot, 4);
-    form->ToggleMonitorLayout(V(0, 0));
+    form->Layouts->ToggleMonitorLayout(V(0, 0));
     EXPECT_EQ(Frame(0)->Tag, 3);
     ExpectGridRestored();
 }
@@ -282,16 +283,16 @@ TEST_F(MonitorLayouts, ToggleReturnsToADesignedLayoutThroughTheDesignedEngine)
 {
     LoadSeries(4, 6);
     LoadSeries(6, 6);
-    form->SetMonitorLayout(0, 15);
+    form->Layouts->SetMonitorLayout(0, 15);
     V(0, 0)->SeriesSlot = 6;
     V(0, 9)->SeriesSlot = 4;
     form->ViewerGrid->SelectViewport(V(0, 9), nullptr, false, false);
 
     devodirtest::LogCapture log(QV_LOG_WARN);
-    form->ToggleMonitorLayout(V(0, 9));
+    form->Layouts->ToggleMonitorLayout(V(0, 9));
     EXPECT_EQ(Frame(0)->Tag, 0);
     EXPECT_EQ(V(0, 0)->SeriesSlot, 4);
-    form->ToggleMonitorLayout(V(0, 0));
+    form->Layouts->ToggleMonitorLayout(V(0, 0));
     EXPECT_EQ(Frame(0)->Tag, 15);
     EXPECT_EQ(ShownViewers(0), (std::vector<int32_t>{9, 10, 11, 12}));
     EXPECT_EQ(V(0, 9)->SeriesSlot, 4);
@@ -305,11 +306,11 @@ class CodesWithoutArrangement : public MonitorLayouts, public ::testing::WithPar
 
 TEST_P(CodesWithoutArrangement, KeepTheLayoutInTheRegularEngineAndWarn)
 {
-    form->SetMonitorLayout(0, 3);
+    form->Layouts->SetMonitorLayout(0, 3);
     const QRect before = Bounds(V(0, 1));
     devodirtest::LogCapture log(QV_LOG_WARN);
 
-    form->SetMonitorViewPortsSym(0, GetParam());
+    form->Layouts->SetMonitorViewPortsSym(0, GetParam());
     EXPECT_EQ(Frame(0)->Tag, 3);
     EXPECT_EQ(ShownViewers(0), (std::vector<int32_t>{0, 1, 2, 3}));
     EXPECT_EQ(Bounds(V(0, 1)), before);
@@ -318,9 +319,9 @@ TEST_P(CodesWithoutArrangement, KeepTheLayoutInTheRegularEngineAndWarn)
     EXPECT_EQ(log.count("layout " + std::to_string(GetParam()) + " has no arrangement"), 1u);
 
     // Reached through the toggle from single view.
-    form->SetMonitorLayout(0, 0);
+    form->Layouts->SetMonitorLayout(0, 0);
     Frame(0)->LastLayoutCode = GetParam();
-    form->ToggleMonitorLayout(V(0, 0));
+    form->Layouts->ToggleMonitorLayout(V(0, 0));
     EXPECT_EQ(Frame(0)->Tag, 0);
     EXPECT_EQ(ShownViewers(0), std::vector<int32_t>{0});
 }
@@ -329,9 +330,9 @@ INSTANTIATE_TEST_SUITE_P(Codes, CodesWithoutArrangement, ::testing::Values(4, 5,
 
 TEST_F(MonitorLayouts, Code11GoesToTheDesignedEngineWhichMovesNoViewer)
 {
-    form->SetMonitorLayout(0, 3);
+    form->Layouts->SetMonitorLayout(0, 3);
     const QRect before = Bounds(V(0, 1));
-    form->SetMonitorLayout(0, 11);
+    form->Layouts->SetMonitorLayout(0, 11);
     EXPECT_EQ(Frame(0)->Tag, 11);
     EXPECT_EQ(ShownViewers(0), (std::vector<int32_t>{0, 1, 2, 3}));
     EXPECT_EQ(Bounds(V(0, 1)), before);
@@ -342,12 +343,12 @@ TEST_F(MonitorLayouts, DesignedWarningPanelSitsAtTheBottom)
 {
     ViewportExtraStripHeight = 18;
     ViewportWarningText = "Kein Befund";
-    form->SetMonitorLayout(0, 13);
+    form->Layouts->SetMonitorLayout(0, 13);
     auto* panel = Frame(0)->findChild<QWidget*>("BefundWarning", Qt::FindDirectChildrenOnly);
     ASSERT_NE(panel, nullptr);
     EXPECT_EQ(panel->geometry(), QRect(1, 1080 - 18, 1919, 18));
     ForceLayout = true;
-    form->SetMonitorLayout(0, 3);
+    form->Layouts->SetMonitorLayout(0, 3);
     EXPECT_EQ(Frame(0)->findChild<QWidget*>("BefundWarning", Qt::FindDirectChildrenOnly), nullptr);
     ViewportWarningText.clear();
 }
@@ -360,7 +361,7 @@ TEST_F(MonitorLayouts, RegularWarningStripAndLabelFollowTheMonitorLaidOutLast)
     ViewportExtraStripHeight = 18;
     ViewportWarningText = "Kein Befund";
 
-    form->SetMonitorLayout(0, 3);
+    form->Layouts->SetMonitorLayout(0, 3);
     auto* label = Frame(0)->findChild<QLabel*>(QString(), Qt::FindDirectChildrenOnly);
     ASSERT_NE(label, nullptr);
     EXPECT_EQ(label->geometry(), QRect(201, 0, 1920 - 1 - 400, 18));
@@ -376,7 +377,7 @@ TEST_F(MonitorLayouts, RegularWarningStripAndLabelFollowTheMonitorLaidOutLast)
     // the label starts 200 px after it.
     SidePanelAutoHide = false;
     SidePanelWidth = 300;
-    form->SetMonitorLayout(1, 3);
+    form->Layouts->SetMonitorLayout(1, 3);
     EXPECT_EQ(label->parentWidget(), Frame(1));
     EXPECT_EQ(strip->parentWidget(), Frame(1));
     EXPECT_EQ(label->geometry(), QRect(299 + 200, 0, 1600 - 299 - 400, 18));

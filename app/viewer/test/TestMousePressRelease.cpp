@@ -4,6 +4,7 @@
 // window presets across viewports.
 
 #include "MouseTestSupport.h"
+#include "ViewportWindowPresets.h"
 
 #include "ImageStoreState.h"
 #include "LayoutMetrics.h"
@@ -544,7 +545,7 @@ TEST_F(MouseFixture, RefreshScoutLinesRepaintsTheOtherScoutViewports)
     for (TFORM_MAIN* v : viewers)
         v->RefreshScoutLinesCall = [](int32_t, std::vector<TFORM_MAIN*>*) {};
     int32_t partnerCalls = 0;
-    form->SyncPartnerViewportCall = [&](TFORM_MAIN*) { ++partnerCalls; };
+    form->ViewerGrid->SyncPartnerViewportCall = [&](TFORM_MAIN*) { ++partnerCalls; };
 
     std::vector<TFORM_MAIN*> repainted;
     form->ViewerGrid->RefreshScoutLines(2, &repainted);
@@ -642,7 +643,7 @@ TEST_F(MouseFixture, TheWindowListRowsOfTheSelectedImage)
     TChangeCWForm presets(nullptr, 1);
     ASSERT_NE(presets.ElTree2, nullptr);
     EXPECT_EQ(presets.ElTree2->headerItem()->text(1), "WW");
-    form->FillImageWindowList(&presets);
+    form->Presets->FillImageWindowList(&presets);
     TElTreeItems& items = presets.ElTree2->Items();
     ASSERT_EQ(items.Count(), 7);
     const std::vector<std::vector<std::string>> rows{
@@ -674,8 +675,8 @@ TEST_F(MouseFixture, TypedWindowsMakeTheManualEntryOnceAndReuseIt)
 {
     TFORM_MAIN* viewer = selectedViewer(2);
     form->ImagingEntries.P_CreateVoiLutParam = &makeEntry;
-    form->ApplyManualWindow(400, 40);
-    form->ApplyManualWindow(800, 60);
+    form->Presets->ApplyManualWindow(400, 40);
+    form->Presets->ApplyManualWindow(800, 60);
     for (int32_t i = 1; i <= 2; ++i) {
         DataChange& c = change(0, i);
         ASSERT_EQ(c.VoiLutParmList.size(), 1u) << i;

@@ -2,6 +2,7 @@
 // tile, the walk of GetActiveViewport and the tile layout operations.
 
 #include "LayoutTestSupport.h"
+#include "MonitorLayoutEngines.h"
 
 #include "QVLog.h"
 #include "TElTree.h"
@@ -24,8 +25,8 @@ protected:
     {
         SetMonitors({Record(0, 0, 0, 1920, 1080), Record(1, 1920, 0, 1920, 1080)});
         MakeMonitors();
-        form->SetMonitorLayout(0, 3);
-        form->SetMonitorLayout(1, 3);
+        form->Layouts->SetMonitorLayout(0, 3);
+        form->Layouts->SetMonitorLayout(1, 3);
     }
 
     // Viewer 1 of monitor 0 shows the series in a 2 x 2 tile grid, scrolled
@@ -120,7 +121,7 @@ TEST_F(SelectedViewport, ALayoutThatHidesTheSelectedViewerLeavesItUnselected)
     form->ViewerGrid->SelectViewport(V(1, 3), nullptr, false, false);
     V(0, 0)->Selected = false;
     // Monitor 1 goes to 1 x 2: viewer 3 is hidden, the first viewer selected.
-    form->SetMonitorLayout(1, 1);
+    form->Layouts->SetMonitorLayout(1, 1);
     EXPECT_FALSE(V(1, 3)->Selected);
     EXPECT_EQ(form->ViewerGrid->GetActiveViewport(), V(1, 0));
 }
@@ -172,7 +173,7 @@ TEST_F(SelectedViewport, TileLayoutOfTheSelectedViewport)
 
 TEST_F(SelectedViewport, TileLayoutOnAllViewportsStopsAtTheFirstHiddenViewer)
 {
-    form->SetMonitorLayout(1, 1);
+    form->Layouts->SetMonitorLayout(1, 1);
     form->ViewerGrid->SetTileLayoutOnAllViewports(5);
     for (int32_t j = 0; j < 4; ++j)
         EXPECT_EQ(V(0, j)->TileLayoutCode, 5) << j;
@@ -190,17 +191,17 @@ TEST_F(SelectedViewport, ALayoutStartedInsideALayoutReturnsAtOnce)
     form->PrintPageViewersCall = [&](bool) {
         if (!nested) {
             nested = true;
-            form->SetMonitorLayout(1, 8);
+            form->Layouts->SetMonitorLayout(1, 8);
         }
         return std::vector<TFORM_MAIN*>{};
     };
     ForceLayout = true;
-    form->SetMonitorLayout(0, 1);
+    form->Layouts->SetMonitorLayout(0, 1);
     EXPECT_TRUE(nested);
     EXPECT_EQ(Frame(0)->Tag, 1);
     EXPECT_EQ(Frame(1)->Tag, 3);
     // The flag is cleared again: the next layout runs.
-    form->SetMonitorLayout(1, 8);
+    form->Layouts->SetMonitorLayout(1, 8);
     EXPECT_EQ(Frame(1)->Tag, 8);
 }
 
@@ -208,10 +209,10 @@ TEST_F(SelectedViewport, AnExceptionInsideALayoutIsSwallowedAndLogged)
 {
     form->PrintPageViewersCall = [](bool) -> std::vector<TFORM_MAIN*> { throw std::runtime_error("page gone"); };
     devodirtest::LogCapture log(QV_LOG_ERROR);
-    EXPECT_NO_THROW(form->SetMonitorLayout(0, 1));
+    EXPECT_NO_THROW(form->Layouts->SetMonitorLayout(0, 1));
     EXPECT_EQ(log.count("SetMonitorLayout bo exception: page gone"), 1u);
     form->PrintPageViewersCall = [](bool) { return std::vector<TFORM_MAIN*>{}; };
-    form->SetMonitorLayout(0, 8);
+    form->Layouts->SetMonitorLayout(0, 8);
     EXPECT_EQ(Frame(0)->Tag, 8);
 }
 
@@ -225,11 +226,11 @@ TEST_F(SelectedViewport, ClearMonitorViewportsReleasesTheSeriesAndEmptiesTheView
     V(0, 1)->LayoutTiles(5);
     V(1, 0)->SeriesSlot = 8;
 
-    form->ClearMonitorViewports(7);    // no such monitor: nothing
-    form->ClearMonitorViewports(-1);
+    form->Layouts->ClearMonitorViewports(7);    // no such monitor: nothing
+    form->Layouts->ClearMonitorViewports(-1);
     EXPECT_TRUE(form->IsSeriesLoaded(4));
 
-    form->ClearMonitorViewports(0);
+    form->Layouts->ClearMonitorViewports(0);
     EXPECT_FALSE(form->IsSeriesLoaded(4));
     EXPECT_FALSE(form->IsSeriesLoaded(5));
     EXPECT_EQ(V(0, 1)->SeriesSlot, 999);

@@ -2,6 +2,8 @@
 // screens of a study laid out by a hanging protocol.
 
 #include "LayoutTestSupport.h"
+#include "SeriesPager.h"
+#include "MonitorLayoutEngines.h"
 
 #include "IQVDataset.h"
 #include "QVException.h"
@@ -33,20 +35,20 @@ protected:
                         slots.push_back(viewer->SeriesSlot);
             return slots;
         };
-        form->FindSeriesItemCall = [this](int32_t slot) -> TElTreeItem* {
+        form->Paging->FindSeriesItemCall = [this](int32_t slot) -> TElTreeItem* {
             const SerieBilder* record = store.HasSerieBilder(slot);
             return record != nullptr ? record->TreeItem : nullptr;
         };
         // Opening a series item gives it a fresh slot of the store.
-        form->PagingLoadCall = [this](TElTreeItem* item, TFORM_MAIN* viewer, bool) {
+        form->Paging->PagingLoadCall = [this](TElTreeItem* item, TFORM_MAIN* viewer, bool) {
             opened.push_back(item);
             if (throwOn == item)
                 throw QVException("no images");
             showItem(item, viewer);
         };
-        form->PagingLoadViewportCall = [this](TFORM_MAIN* viewer) { prepared.push_back(viewer); };
-        form->ShowNavigationWindowCall = [this] { ++navigationShown; };
-        form->PagingPrefetchCall = [this] { ++prefetches; };
+        form->Paging->PagingLoadViewportCall = [this](TFORM_MAIN* viewer) { prepared.push_back(viewer); };
+        form->Paging->ShowNavigationWindowCall = [this] { ++navigationShown; };
+        form->Paging->PagingPrefetchCall = [this] { ++prefetches; };
         form->OpenCalls.ShowLoadOverlay = [this](int32_t monitor) { overlay.push_back(monitor); };
         form->OpenCalls.HideLoadOverlay = [this] { overlay.push_back(100); };
         form->OpenCalls.ImageLoadHandlerHanging = [this](TElTreeItem* item, TFORM_MAIN* viewer, bool) {
@@ -127,7 +129,7 @@ protected:
         SeriesPaging::SetUp();
         SetMonitors({Record(0, 0, 0, 1920, 1080)});
         MakeMonitors();
-        form->SetMonitorLayout(0, 3);
+        form->Layouts->SetMonitorLayout(0, 3);
         study = MakeStudy(10);
     }
     TElTreeItem* study = nullptr;
@@ -141,7 +143,7 @@ TEST_F(OneMonitorPaging, ForwardPagesFourAtATimeThenShowsTheNavigationWindow)
         Show(study, k, 0, k - 1);
     ASSERT_EQ(Shown(0), "1 2 3 4");
 
-    form->ShowNextSeriesPage(V(0, 0));
+    form->Paging->ShowNextSeriesPage(V(0, 0));
     EXPECT_EQ(Shown(0), "5 6 7 8");
     EXPECT_EQ(overlay, (std::vector<int32_t>{-1, 100}));
     EXPECT_EQ(prepared.size(), 4u);
@@ -152,11 +154,11 @@ TEST_F(OneMonitorPaging, ForwardPagesFourAtATimeThenShowsTheNavigationWindow)
     EXPECT_TRUE(store.GetDataChange(V(0, 3)->SeriesSlot, 1)->ActiveImage);
     EXPECT_FALSE(ItemOpening);
 
-    form->ShowNextSeriesPage(V(0, 2));
+    form->Paging->ShowNextSeriesPage(V(0, 2));
     EXPECT_EQ(Shown(0), "9 10 - -");
     EXPECT_EQ(navigationShown, 0);
 
-    form->ShowNextSeriesPage(V(0, 0));
+    form->Paging->ShowNextSeriesPage(V(0, 0));
     EXPECT_EQ(Shown(0), "9 10 - -");
     EXPECT_EQ(navigationShown, 1);
     EXPECT_EQ(prefetches, 3);
@@ -174,11 +176,11 @@ TEST_F(OneMonitorPaging, BackwardStepsBackOnePageAndStopsAtTheFirst)
         {1, "1 2 3 4"},   // no page before the first: nothing is loaded
     };
     for (const Case& c : cases) {
-        form->ClearMonitorViewports(0);
+        form->Layouts->ClearMonitorViewports(0);
         for (int32_t k = 0; k < 4; ++k)
             Show(study, c.firstShown + k, 0, k);
         opened.clear();
-        form->ShowPreviousSeriesPage(V(0, 1));
+        form->Paging->ShowPreviousSeriesPage(V(0, 1));
         EXPECT_EQ(Shown(0), c.after) << c.firstShown;
         EXPECT_EQ(opened.size(), c.firstShown == 1 ? 0u : 4u) << c.firstShown;
         EXPECT_FALSE(ItemOpening);
@@ -191,8 +193,8 @@ TEST_F(OneMonitorPaging, NothingHappensWhileAnOpeningRuns)
     for (int32_t k = 1; k <= 4; ++k)
         Show(study, k, 0, k - 1);
     ItemOpening = true;
-    form->ShowNextSeriesPage(V(0, 0));
-    form->ShowPreviousSeriesPage(V(0, 0));
+    form->Paging->ShowNextSeriesPage(V(0, 0));
+    form->Paging->ShowPreviousSeriesPage(V(0, 0));
     EXPECT_EQ(Shown(0), "1 2 3 4");
     EXPECT_TRUE(opened.empty());
     EXPECT_EQ(prefetches, 0);
@@ -207,7 +209,7 @@ TEST_F(OneMonitorPaging, TheReconnectStepKeepsARunningOpeningGuarded)
     ItemOpening = true;
     form->Calls.DispatchServerEvent = [] {};
     form->ResetRequestedFlags();
-    form->ShowNextSeriesPage(V(0, 0));
+    form->Paging->ShowNextSeriesPage(V(0, 0));
     EXPECT_TRUE(opened.empty());
     EXPECT_EQ(Shown(0), "1 2 3 4");
 }
@@ -218,7 +220,7 @@ TEST_F(OneMonitorPaging, ALoaderThatThrowsIsLoggedAndPagingGoesOn)
         Show(study, k, 0, k - 1);
     throwOn = study->Child(5);   // series 6
     devodirtest::LogCapture log;
-    form->ShowNextSeriesPage(V(0, 0));
+    form->Paging->ShowNextSeriesPage(V(0, 0));
     EXPECT_EQ(Shown(0), "5 - 7 8");
     EXPECT_EQ(log.count("ImageLoadHandler qv exception: no images"), 1u) << log.text();
     EXPECT_FALSE(ItemOpening);
@@ -226,15 +228,15 @@ TEST_F(OneMonitorPaging, ALoaderThatThrowsIsLoggedAndPagingGoesOn)
 
 TEST_F(OneMonitorPaging, AWindowWithoutSeriesOrStudyPagesNothing)
 {
-    form->ShowNextSeriesPage(V(0, 0));
-    form->ShowNextSeriesPage(nullptr);
+    form->Paging->ShowNextSeriesPage(V(0, 0));
+    form->Paging->ShowNextSeriesPage(nullptr);
     TElTreeItem* loose = tree.Items().AddChild(nullptr, "loose");
     auto* data = new TItemData(nullptr);
     data->SetSeries(1);
     loose->Data = data;
     datas.emplace_back(data);
     showItem(loose, V(0, 0));
-    form->ShowNextSeriesPage(V(0, 0));
+    form->Paging->ShowNextSeriesPage(V(0, 0));
     EXPECT_TRUE(opened.empty());
     EXPECT_EQ(navigationShown, 0);
 }
@@ -244,22 +246,22 @@ TEST_F(SeriesPaging, TwoMonitorsOfTheStudyPageTogetherAndAnotherStudyIsLeftAlone
     SetMonitors({Record(0, 0, 0, 1920, 1080), Record(1, 1920, 0, 1920, 1080), Record(2, 3840, 0, 1920, 1080)});
     MakeMonitors();
     for (int32_t m = 0; m < 3; ++m)
-        form->SetMonitorLayout(m, 3);
+        form->Layouts->SetMonitorLayout(m, 3);
     TElTreeItem* study = MakeStudy(12);
     TElTreeItem* other = MakeStudy(2, "other");
     for (int32_t k = 1; k <= 8; ++k)
         Show(study, k, (k - 1) / 4, (k - 1) % 4);
     Show(other, 1, 2, 0);
-    EXPECT_TRUE(form->MonitorShowsOnlyStudy(0, study));
-    EXPECT_TRUE(form->MonitorShowsOnlyStudy(1, study));
-    EXPECT_FALSE(form->MonitorShowsOnlyStudy(2, study));
+    EXPECT_TRUE(form->Paging->MonitorShowsOnlyStudy(0, study));
+    EXPECT_TRUE(form->Paging->MonitorShowsOnlyStudy(1, study));
+    EXPECT_FALSE(form->Paging->MonitorShowsOnlyStudy(2, study));
 
-    form->ShowNextSeriesPage(V(1, 0));
+    form->Paging->ShowNextSeriesPage(V(1, 0));
     EXPECT_EQ(Shown(0), "9 10 11 12");
     EXPECT_EQ(Shown(1), "- - - -");
     EXPECT_EQ(Shown(2), "1 - - -");
 
-    form->ShowPreviousSeriesPage(V(0, 0));
+    form->Paging->ShowPreviousSeriesPage(V(0, 0));
     EXPECT_EQ(Shown(0), "1 2 3 4");
     EXPECT_EQ(Shown(1), "5 6 7 8");
     EXPECT_EQ(Shown(2), "1 - - -");
@@ -267,7 +269,7 @@ TEST_F(SeriesPaging, TwoMonitorsOfTheStudyPageTogetherAndAnotherStudyIsLeftAlone
     // A monitor that also shows another study pages nothing forward.
     Show(study, 1, 2, 1);
     opened.clear();
-    form->ShowNextSeriesPage(V(2, 0));
+    form->Paging->ShowNextSeriesPage(V(2, 0));
     EXPECT_TRUE(opened.empty());
     EXPECT_EQ(navigationShown, 0);
 }
@@ -276,8 +278,8 @@ TEST_F(SeriesPaging, HangingScreensGoBackOneScreenPerMonitor)
 {
     SetMonitors({Record(0, 0, 0, 1920, 1080), Record(1, 1920, 0, 1920, 1080)});
     MakeMonitors();
-    form->SetMonitorLayout(0, 3);
-    form->SetMonitorLayout(1, 3);
+    form->Layouts->SetMonitorLayout(0, 3);
+    form->Layouts->SetMonitorLayout(1, 3);
     TElTreeItem* study = MakeStudy(4);
     auto* data = static_cast<TItemData*>(study->Data);
     for (int i = 0; i < 6; ++i)
@@ -304,9 +306,9 @@ TEST_F(SeriesPaging, HangingScreensGoBackOneScreenPerMonitor)
         hangings.clear();
         navigationShown = 0;
         if (c.forward)
-            form->ShowNextSeriesPage(V(0, 0));
+            form->Paging->ShowNextSeriesPage(V(0, 0));
         else
-            form->ShowPreviousSeriesPage(V(0, 0));
+            form->Paging->ShowPreviousSeriesPage(V(0, 0));
         EXPECT_EQ(data->NextHanging, c.counterAfter) << c.counter;
         ASSERT_EQ(hangings.size(), c.hangingsApplied) << c.counter;
         EXPECT_EQ(navigationShown, c.navigation) << c.counter;
@@ -322,8 +324,8 @@ TEST_F(SeriesPaging, AHangingOnOneMonitorIsAppliedToThatMonitorOnly)
 {
     SetMonitors({Record(0, 0, 0, 1920, 1080), Record(1, 1920, 0, 1920, 1080)});
     MakeMonitors();
-    form->SetMonitorLayout(0, 3);
-    form->SetMonitorLayout(1, 3);
+    form->Layouts->SetMonitorLayout(0, 3);
+    form->Layouts->SetMonitorLayout(1, 3);
     TElTreeItem* study = MakeStudy(2);
     TElTreeItem* other = MakeStudy(1, "other");
     auto* data = static_cast<TItemData*>(study->Data);
@@ -331,7 +333,7 @@ TEST_F(SeriesPaging, AHangingOnOneMonitorIsAppliedToThatMonitorOnly)
     data->HangingDatasets.push_back(nullptr);
     Show(study, 1, 1, 2);
     Show(other, 1, 0, 0);
-    form->ShowNextSeriesPage(V(1, 2));
+    form->Paging->ShowNextSeriesPage(V(1, 2));
     ASSERT_EQ(hangings.size(), 1u);
     EXPECT_EQ(hangings[0].second, V(1, 0));
 }

@@ -86,7 +86,7 @@ TEST_F(SyncFixture, ScrollViewportToImageKeepsTheImageOnScreen)
         store.GetSerieBilder(0)->ImageCount = c.Count;
         TFORM_MAIN* viewer = placeViewer(0, 0, 0, c.TileCode);
         viewer->ScrollBar1->SetPosition(viewer->ScrollBar1->Max());
-        form->ScrollViewportToImage(viewer, c.Image);
+        form->ViewerGrid->ScrollViewportToImage(viewer, c.Image);
         EXPECT_EQ(viewer->ScrollBar1->Position(), c.Position) << c.TileCode << " " << c.Image;
         const int32_t first = viewer->ScrollBar1->Position() * viewer->TileCols() + 1;
         EXPECT_GE(c.Image, first);
@@ -221,7 +221,7 @@ TEST_F(SlicePosition, SyncStartSetsTheReferencePointAndTheSecondCallClearsEveryt
     for (int32_t k = 1; k <= Count; ++k)
         store.GetDataChange(0, k)->ActiveImage = k == 3;
 
-    form->SyncStart();
+    form->ViewerGrid->SyncStart();
     EXPECT_TRUE(record.SyncScroll);
     EXPECT_TRUE(record.SyncReferenceSet);
     float x = 0, y = 0, z = 0;
@@ -230,7 +230,7 @@ TEST_F(SlicePosition, SyncStartSetsTheReferencePointAndTheSecondCallClearsEveryt
     EXPECT_FLOAT_EQ(record.SyncReference[1], y);
     EXPECT_FLOAT_EQ(record.SyncReference[2], 4.0f);
 
-    form->SyncStart();
+    form->ViewerGrid->SyncStart();
     EXPECT_FALSE(record.SyncScroll);
     EXPECT_FALSE(record.SyncReferenceSet);
     EXPECT_EQ(record.SyncReference[0], 0.0f);
@@ -248,10 +248,10 @@ TEST_F(SlicePosition, SwitchedOnAgainWithoutALoadedActiveImageTheSeriesAlignsWit
     store.GetSerieBilder(2)->SyncReferenceSet = true;
     store.GetSerieBilder(2)->SyncReference[2] = 30.0f;
 
-    form->SyncStart();   // on, with a point
-    form->SyncStart();   // off
+    form->ViewerGrid->SyncStart();   // on, with a point
+    form->ViewerGrid->SyncStart();   // off
     store.GetDataChange(0, 3)->ActiveImage = false;
-    form->SyncStart();   // on, no active image
+    form->ViewerGrid->SyncStart();   // on, no active image
     EXPECT_TRUE(first.SyncScroll);
     EXPECT_FALSE(first.SyncReferenceSet);
 
@@ -265,7 +265,7 @@ TEST_F(SlicePosition, SyncStartWithoutASelectedSeriesDoesNothing)
 {
     form->ViewerGrid->SelectViewport(b, nullptr, false, false);
     b->SeriesSlot = NO_SERIES_SLOT;
-    form->SyncStart();
+    form->ViewerGrid->SyncStart();
     EXPECT_TRUE(store.GetSerieBilder(2)->SyncScroll);
     EXPECT_FALSE(store.GetSerieBilder(2)->SyncReferenceSet);
     b->SeriesSlot = 2;
@@ -294,14 +294,14 @@ TEST_F(SyncFixture, TilePointToPixel)
     for (const Case& c : cases) {
         int32_t column = 7;
         int32_t row = 7;
-        EXPECT_EQ(form->calcBitmapPosFromScreenPos(viewer, 0, 1, c.X, c.Y, column, row), c.Ok) << c.X;
+        EXPECT_EQ(form->ViewerGrid->calcBitmapPosFromScreenPos(viewer, 0, 1, c.X, c.Y, column, row), c.Ok) << c.X;
         EXPECT_EQ(column, c.Column) << c.X << "," << c.Y;
         EXPECT_EQ(row, c.Row) << c.X << "," << c.Y;
     }
     int32_t column = 0;
     int32_t row = 0;
-    EXPECT_FALSE(form->calcBitmapPosFromScreenPos(nullptr, 0, 1, 10, 10, column, row));
-    EXPECT_FALSE(form->calcBitmapPosFromScreenPos(viewer, 0, 2, 10, 10, column, row));
+    EXPECT_FALSE(form->ViewerGrid->calcBitmapPosFromScreenPos(nullptr, 0, 1, 10, 10, column, row));
+    EXPECT_FALSE(form->ViewerGrid->calcBitmapPosFromScreenPos(viewer, 0, 2, 10, 10, column, row));
     EXPECT_EQ(column, -1);
 }
 
@@ -317,15 +317,15 @@ TEST_F(SyncFixture, TilePointToPixelWithUnequalSpacingsBoundsTheRowsByTheRatio)
     int32_t column = 0;
     int32_t row = 0;
     // Row 11 is within both bounds; row 21 only within the displayed one.
-    ASSERT_TRUE(form->calcBitmapPosFromScreenPos(viewer, 0, 1, 164, 84, column, row));
+    ASSERT_TRUE(form->ViewerGrid->calcBitmapPosFromScreenPos(viewer, 0, 1, 164, 84, column, row));
     EXPECT_EQ(column, 21);
     EXPECT_EQ(row, 11);
-    ASSERT_TRUE(form->calcBitmapPosFromScreenPos(viewer, 0, 1, 164, 164, column, row));
+    ASSERT_TRUE(form->ViewerGrid->calcBitmapPosFromScreenPos(viewer, 0, 1, 164, 164, column, row));
     EXPECT_EQ(column, 21);
     EXPECT_EQ(row, -1);
 
     FixAsymPixelSpacing = false;
-    ASSERT_TRUE(form->calcBitmapPosFromScreenPos(viewer, 0, 1, 164, 164, column, row));
+    ASSERT_TRUE(form->ViewerGrid->calcBitmapPosFromScreenPos(viewer, 0, 1, 164, 164, column, row));
     EXPECT_EQ(row, 21);
 }
 

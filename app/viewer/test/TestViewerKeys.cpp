@@ -3,6 +3,7 @@
 // selection, scrolling, acceleration and magnifier zoom.
 
 #include "LayoutTestSupport.h"
+#include "MonitorLayoutEngines.h"
 
 #include "MagnifierState.h"
 #include "MouseToolState.h"
@@ -32,8 +33,8 @@ protected:
     {
         SetMonitors({Record(0, 0, 0, 1920, 1080), Record(1, 1920, 0, 1920, 1080)});
         MakeMonitors();
-        form->SetMonitorLayout(0, 3);
-        form->SetMonitorLayout(1, 3);
+        form->Layouts->SetMonitorLayout(0, 3);
+        form->Layouts->SetMonitorLayout(1, 3);
         for (int32_t m = 0; m < 2; ++m)
             for (int32_t j = 0; j < 16; ++j)
                 V(m, j)->TabPause = [] {};

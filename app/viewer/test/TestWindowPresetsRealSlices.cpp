@@ -14,6 +14,7 @@
 #include "TFORM_MAIN_Repaint.h"
 #include "TImage.h"
 #include "TNEWDATAFORM.h"
+#include "ViewportWindowPresets.h"
 #include "ViewerControllerCalls.h"
 #include "ViewerTestSupport.h"
 
@@ -206,7 +207,7 @@ TEST_F(WindowPresetsOnSlices, AnImageWindowBecomesCurrentOnEveryImageAndRepaints
 
     recordRenders({0}, 3);
     viewer->LastPaintOutcome = TFORM_MAIN::PaintOutcome::Nothing;
-    form->ApplyImageWindowPreset(1);
+    form->Presets->ApplyImageWindowPreset(1);
     // The painter rendered the shown image with the second window, and found
     // the record reset and every flag raised.
     ASSERT_FALSE(renders.empty());
@@ -235,12 +236,12 @@ TEST_F(WindowPresetsOnSlices, AnEntryPastTheListAndAnEmptyTypedWindowChangeNothi
     const QImage before = tile(viewer);
 
     viewer->LastPaintOutcome = TFORM_MAIN::PaintOutcome::Nothing;
-    form->ApplyImageWindowPreset(5);   // two windows and three levels: entries 0 to 4
+    form->Presets->ApplyImageWindowPreset(5);   // two windows and three levels: entries 0 to 4
     EXPECT_EQ(states(0, 3), unchanged);
     EXPECT_NE(viewer->LastPaintOutcome, TFORM_MAIN::PaintOutcome::Nothing);   // repainted all the same
     EXPECT_EQ(tile(viewer), before);
 
-    form->ApplyManualWindow(0, 0);
+    form->Presets->ApplyManualWindow(0, 0);
     EXPECT_EQ(states(0, 3), unchanged);
     EXPECT_EQ(viewer->GetManualWindowEntry(0, 1, false), nullptr);
     EXPECT_EQ(tile(viewer), before);
@@ -255,7 +256,7 @@ TEST_F(WindowPresetsOnSlices, TypedWindowsMakeTheManualEntryOnceAndReuseIt)
     const QImage original = tile(viewer);
     recordRenders({0}, 2);
 
-    form->ApplyManualWindow(100, 13);   // centred on the marker block
+    form->Presets->ApplyManualWindow(100, 13);   // centred on the marker block
     VoiLutParam* manual = change(0, 1).VoiLutParmList.back();
     ASSERT_FALSE(renders.empty());
     EXPECT_EQ(renders[0].window, manual);
@@ -264,7 +265,7 @@ TEST_F(WindowPresetsOnSlices, TypedWindowsMakeTheManualEntryOnceAndReuseIt)
     const QImage first = tile(viewer);
     EXPECT_NE(first, original);
 
-    form->ApplyManualWindow(1000, 13);
+    form->Presets->ApplyManualWindow(1000, 13);
     const QImage second = tile(viewer);
     EXPECT_NE(second, first);
     for (int32_t i = 1; i <= 2; ++i) {
@@ -302,7 +303,7 @@ TEST_F(WindowPresetsOnSlices, WithSyncCwEveryVisibleSynchronisedViewerChanges)
 
     {
         ScopedGlobal<bool> sync(SyncCW, true);
-        form->ApplyImageWindowPreset(1);
+        form->Presets->ApplyImageWindowPreset(1);
     }
     for (int32_t slot : {0, 2})
         for (int32_t i = 1; i <= 2; ++i)
@@ -315,7 +316,7 @@ TEST_F(WindowPresetsOnSlices, WithSyncCwEveryVisibleSynchronisedViewerChanges)
     EXPECT_EQ(tile(viewers[2]), before[2]);
 
     // Without SyncCW the selected viewport alone takes a typed window.
-    form->ApplyManualWindow(100, 13);
+    form->Presets->ApplyManualWindow(100, 13);
     EXPECT_NE(viewers[0]->GetManualWindowEntry(0, 2, false), nullptr);
     for (int32_t slot : {2, 4, 6})
         EXPECT_EQ(viewers[0]->GetManualWindowEntry(slot, 1, false), nullptr) << slot;
@@ -323,7 +324,7 @@ TEST_F(WindowPresetsOnSlices, WithSyncCwEveryVisibleSynchronisedViewerChanges)
     {
         ScopedGlobal<bool> sync(SyncCW, true);
         const QImage synced = tile(viewers[1]);
-        form->ApplyManualWindow(100, 13);
+        form->Presets->ApplyManualWindow(100, 13);
         EXPECT_NE(viewers[0]->GetManualWindowEntry(2, 1, false), nullptr);
         EXPECT_EQ(change(2, 1).CurrentVoiLut, viewers[0]->GetManualWindowEntry(2, 1, false));
         EXPECT_NE(tile(viewers[1]), synced);
@@ -339,7 +340,7 @@ TEST_F(WindowPresetsOnSlices, TheRowsOfTheSlicesWindowList)
     TFORM_MAIN* viewer = makeViewer(0, 0);
     form->ViewerGrid->SelectViewport(viewer, nullptr, false, false);
     TChangeCWForm presets(nullptr, 1);
-    form->FillImageWindowList(&presets);
+    form->Presets->FillImageWindowList(&presets);
     TElTreeItems& items = presets.ElTree2->Items();
     const std::vector<std::vector<std::string>> rows{{"CW:   #1", "400", "40"},
                                                      {"CW:   #2", "1500", "300"},

@@ -2,6 +2,7 @@
 // a study; the names of the report copies; the dispatch's log lines.
 
 #include "ItemOpenTestSupport.h"
+#include "MonitorLayoutEngines.h"
 
 #include "QVLog.h"
 #include "ReportTempFile.h"
@@ -71,7 +72,7 @@ TEST_F(OpenItems, DispatchLogsAndIgnoresItemsWithoutRecord)
 TEST_F(OpenItems, SeriesGoesIntoTheTargetAndShowsItsFirstImage)
 {
     makeMonitors(1);
-    form->SetMonitorLayout(0, 3);
+    form->Layouts->SetMonitorLayout(0, 3);
     TElTreeItem* study = addLocalStudy(addPatient(), "CT");
     TElTreeItem* first = addCtSeries(study, 3);
     TElTreeItem* second = addCtSeries(study, 2);
@@ -99,7 +100,7 @@ TEST_F(OpenItems, SeriesGoesIntoTheTargetAndShowsItsFirstImage)
 TEST_F(OpenItems, WithoutTargetTheSelectedViewportTakesTheSeries)
 {
     makeMonitors(1);
-    form->SetMonitorLayout(0, 3);
+    form->Layouts->SetMonitorLayout(0, 3);
     form->ViewerGrid->SelectViewport(V(0, 1), nullptr, false, false);
     TElTreeItem* series = addCtSeries(addLocalStudy(addPatient(), "CT"), 1);
     form->ImageLoadHandler(series, nullptr, true);
@@ -110,7 +111,7 @@ TEST_F(OpenItems, WithoutTargetTheSelectedViewportTakesTheSeries)
 TEST_F(OpenItems, ServerSeriesWithTheFlagClearIsOnlyRequested)
 {
     makeMonitors(1);
-    form->SetMonitorLayout(0, 3);
+    form->Layouts->SetMonitorLayout(0, 3);
     TElTreeItem* study = addStudy(addPatient(), "2.25.4242", true);
     TElTreeItem* series = addSeries(study, {"srv/IMG1", "srv/IMG2"}, "CT");
     form->ImageLoadHandler(series, V(0, 0), false);
@@ -127,7 +128,7 @@ TEST_F(OpenItems, ServerSeriesWithTheFlagClearIsOnlyRequested)
 TEST_F(OpenItems, EmptySeriesIsMarkedAndGetsNoViewport)
 {
     makeMonitors(1);
-    form->SetMonitorLayout(0, 3);
+    form->Layouts->SetMonitorLayout(0, 3);
     TElTreeItem* series = addEmptySeries(addLocalStudy(addPatient(), "CT"), "CT");
     series->SetChecked(true);
     form->ImageLoadHandler(series, V(0, 0), true);

@@ -3,6 +3,7 @@
 // out, and what the tiles show.
 
 #include "ItemOpenTestSupport.h"
+#include "ViewportServices.h"
 
 #include "QVLog.h"
 
@@ -104,7 +105,7 @@ TEST_F(OpenStudy, ScoutHiddenDecidesWhetherTheScoutGetsAViewport)
         addCtSeries(study, 2, "Axial");
         form->ImageLoadHandler(study, nullptr, true);
         EXPECT_EQ(Showing(0).size(), hidden ? 1u : 2u);
-        form->ClearAllViewports();
+        form->Viewports->ClearAllViewports();
     }
 }
 

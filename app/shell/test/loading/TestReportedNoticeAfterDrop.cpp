@@ -4,6 +4,8 @@
 // patient and study, which it does not while the study is loaded nowhere.
 
 #include "ItemOpenTestSupport.h"
+#include "MonitorLayoutEngines.h"
+#include "ViewportDrops.h"
 
 #include "PopupControls.h"
 #include "QVStudyStatusInfo.h"
@@ -40,7 +42,7 @@ protected:
 TEST_F(ReportedNoticeAfterDrop, TheDroppedSeriesStudyGetsTheNoticeWhenReported)
 {
     makeMonitors(1);
-    form->SetMonitorLayout(0, 3);
+    form->Layouts->SetMonitorLayout(0, 3);
     form->NavigatorTreeCall = [this] { return &tree; };
     TElTreeItem* study = addLocalStudy(addPatient(), "CT");
     IQVDataset* row = dataOf(study)->GetDataset();
@@ -57,11 +59,11 @@ TEST_F(ReportedNoticeAfterDrop, TheDroppedSeriesStudyGetsTheNoticeWhenReported)
     TFORM_MAIN* target = V(0, 1);
     ASSERT_TRUE(target->isVisible());
     series->SetHeight(40);
-    form->DraggedTreeItem = series;
+    form->Drops->DraggedTreeItem = series;
     const QPoint middle = target->PAN_TEMP_1->mapToGlobal(target->PAN_TEMP_1->rect().center());
-    form->DragOverViewports(middle.x() - 125, middle.y() - 20, 3346);
+    form->Drops->DragOverViewports(middle.x() - 125, middle.y() - 20, 3346);
     ASSERT_EQ(shownItem(0, 1), series);
-    EXPECT_EQ(form->DraggedTreeItem, nullptr);
+    EXPECT_EQ(form->Drops->DraggedTreeItem, nullptr);
 
     // Another study's record raises nothing; this study's raises one notice.
     form->HandleStudyStatus(reportedBy("2.25.404", "befunder1"));

@@ -3,8 +3,9 @@
 // a series' synchronisation with its reference point and the localiser
 // window that follows the selected one.
 
-#include "TNEWDATAFORM.h"
+#include "ViewerWindowGrid.h"
 
+#include "ImageCentre.h"
 #include "ImageStoreRecords.h"
 #include "MonitorLayouts.h"
 #include "QVLog.h"
@@ -29,15 +30,20 @@ void repaintFollower(TFORM_MAIN* viewer)
     viewer->RepaintTiles(0, true);
 }
 
-bool isLocaliserSeries(TNEWDATAFORM& form, int32_t series)
-{
-    const SerieBilder* record = DataMan != nullptr ? DataMan->HasSerieBilder(series) : nullptr;
-    return record != nullptr && record->ItemData != nullptr && form.IsScoutItem(record->ItemData);
-}
-
 } // namespace
 
-void TNEWDATAFORM::ScrollViewportToImage(TFORM_MAIN* viewer, int32_t image)
+bool ViewerWindowGrid::isLocaliserSeries(int32_t series) const
+{
+    const SerieBilder* record = m_store != nullptr ? m_store->HasSerieBilder(series) : nullptr;
+    return record != nullptr && record->ItemData != nullptr && Calls.IsScoutItem && Calls.IsScoutItem(record->ItemData);
+}
+
+bool ViewerWindowGrid::isDifferentSlicePlane(int32_t series1, int32_t image1, int32_t series2, int32_t image2) const
+{
+    return Calls.IsDifferentSlicePlane && Calls.IsDifferentSlicePlane(series1, image1, series2, image2);
+}
+
+void ViewerWindowGrid::ScrollViewportToImage(TFORM_MAIN* viewer, int32_t image)
 {
     if (viewer == nullptr || viewer->ScrollBar1 == nullptr)
         return;
@@ -56,18 +62,18 @@ void TNEWDATAFORM::ScrollViewportToImage(TFORM_MAIN* viewer, int32_t image)
     viewer->UpdateScrollRange();
 }
 
-void TNEWDATAFORM::AlignViewportBySlicePosition(int32_t referenceSeries, int32_t referenceImage, TFORM_MAIN* viewer)
+void ViewerWindowGrid::AlignViewportBySlicePosition(int32_t referenceSeries, int32_t referenceImage, TFORM_MAIN* viewer)
 {
-    TFORM_MAIN* selected = ViewerGrid->GetActiveViewport();
-    if (viewer == nullptr || DataMan == nullptr)
+    TFORM_MAIN* selected = GetActiveViewport();
+    if (viewer == nullptr || m_store == nullptr)
         return;
     const int32_t series = viewer->SeriesSlot;
-    const SerieBilder* record = DataMan->HasSerieBilder(series);
+    const SerieBilder* record = m_store->HasSerieBilder(series);
     if (record == nullptr)
         return;
     float c0[3];
-    GetImageCentre(referenceSeries, referenceImage, c0[0], c0[1], c0[2]);
-    const std::array<float, 3> offset = SyncReferenceOffset(DataMan, referenceSeries, series);
+    ::GetImageCentre(m_store, referenceSeries, referenceImage, c0[0], c0[1], c0[2]);
+    const std::array<float, 3> offset = SyncReferenceOffset(m_store, referenceSeries, series);
     const bool shifted = offset != std::array<float, 3>{};
 
     double best = SyncNoCandidate;
@@ -75,7 +81,7 @@ void TNEWDATAFORM::AlignViewportBySlicePosition(int32_t referenceSeries, int32_t
     bool found = false;
     for (int32_t i = 1; i <= record->ImageCount; ++i) {
         float c[3];
-        GetImageCentre(series, i, c[0], c[1], c[2]);
+        ::GetImageCentre(m_store, series, i, c[0], c[1], c[2]);
         if (shifted) {
             for (size_t a = 0; a < 3; ++a)
                 c[a] += offset[a];
@@ -85,7 +91,7 @@ void TNEWDATAFORM::AlignViewportBySlicePosition(int32_t referenceSeries, int32_t
         const double dz = double(c[2]) - c0[2];
         const double d = std::sqrt(dx * dx + dy * dy + dz * dz);
         const bool samePlane = selected == nullptr ||
-                               !IsDifferentSlicePlane(selected->SeriesSlot, selected->CurrentImage, series, i);
+                               !isDifferentSlicePlane(selected->SeriesSlot, selected->CurrentImage, series, i);
         if (samePlane && !(c[0] == 0.0f && c[1] == 0.0f && c[2] == 0.0f))
             found = true;
         if (d < best && samePlane && Min3DCursorDistance > d) {
@@ -97,15 +103,15 @@ void TNEWDATAFORM::AlignViewportBySlicePosition(int32_t referenceSeries, int32_t
         ScrollViewportToImage(viewer, bestImage);
 }
 
-void TNEWDATAFORM::SyncScrollOtherViewports(int32_t series, int32_t image, bool onlySync, double sliceValue)
+void ViewerWindowGrid::SyncScrollOtherViewports(int32_t series, int32_t image, bool onlySync, double sliceValue)
 {
-    if (DataMan == nullptr)
+    if (m_store == nullptr)
         return;
     const int32_t type = SyncType == -1 ? 1 : SyncType;
     for (TFORM_MAIN* viewer : SyncWalkViewers()) {
-        if (!ViewerVisible(viewer) || viewer->SeriesSlot == series || !IsSeriesLoaded(viewer->SeriesSlot))
+        if (!ViewerVisible(viewer) || viewer->SeriesSlot == series || !seriesLoaded(viewer->SeriesSlot))
             continue;
-        const SerieBilder* record = DataMan->HasSerieBilder(viewer->SeriesSlot);
+        const SerieBilder* record = m_store->HasSerieBilder(viewer->SeriesSlot);
         if (record == nullptr || (onlySync && !record->SyncScroll))
             continue;
         TElScrollBar* bar = viewer->ScrollBar1;
@@ -128,14 +134,14 @@ void TNEWDATAFORM::SyncScrollOtherViewports(int32_t series, int32_t image, bool 
     }
 }
 
-void TNEWDATAFORM::SyncStart()
+void ViewerWindowGrid::SyncStart()
 {
     QV_LOG(QV_LOG_TRACE, "SyncStart");
-    TFORM_MAIN* selected = ViewerGrid->GetActiveViewport();
-    if (selected == nullptr || DataMan == nullptr || !ViewerVisible(selected) || !IsSeriesLoaded(selected->SeriesSlot))
+    TFORM_MAIN* selected = GetActiveViewport();
+    if (selected == nullptr || m_store == nullptr || !ViewerVisible(selected) || !seriesLoaded(selected->SeriesSlot))
         return;
     const int32_t series = selected->SeriesSlot;
-    SerieBilder* record = DataMan->HasSerieBilder(series);
+    SerieBilder* record = m_store->HasSerieBilder(series);
     if (record == nullptr)
         return;
     if (record->SyncScroll) {
@@ -147,8 +153,8 @@ void TNEWDATAFORM::SyncStart()
     } else {
         record->SyncScroll = true;
         const int32_t active = selected->GetActiveImageIndex();
-        if (active > 0 && IsImageLoaded(series, active)) {
-            GetImageCentre(series, active, record->SyncReference[0], record->SyncReference[1],
+        if (active > 0 && m_store->IsImageLoaded(series, active)) {
+            ::GetImageCentre(m_store, series, active, record->SyncReference[0], record->SyncReference[1],
                            record->SyncReference[2]);
             record->SyncReferenceSet = true;
         }
@@ -156,21 +162,21 @@ void TNEWDATAFORM::SyncStart()
     selected->RepaintTiles(0, true);
 }
 
-void TNEWDATAFORM::SyncPartnerViewport(TFORM_MAIN* viewer)
+void ViewerWindowGrid::SyncPartnerViewport(TFORM_MAIN* viewer)
 {
-    if (viewer == nullptr || DataMan == nullptr)
+    if (viewer == nullptr || m_store == nullptr)
         return;
     TFORM_MAIN* partner = nullptr;
     for (TFORM_MAIN* candidate : SyncWalkViewers()) {
-        if (candidate != viewer && ViewerVisible(candidate) && isLocaliserSeries(*this, candidate->SeriesSlot)) {
+        if (candidate != viewer && ViewerVisible(candidate) && isLocaliserSeries(candidate->SeriesSlot)) {
             partner = candidate;
             break;
         }
     }
-    if (partner == nullptr || !IsSeriesLoaded(viewer->SeriesSlot) || !IsSeriesLoaded(partner->SeriesSlot))
+    if (partner == nullptr || !seriesLoaded(viewer->SeriesSlot) || !seriesLoaded(partner->SeriesSlot))
         return;
-    const DataChange* own = DataMan->HasDataChange(viewer->SeriesSlot, 1);
-    const DataChange* shown = DataMan->HasDataChange(partner->SeriesSlot, partner->CurrentImage);
+    const DataChange* own = m_store->HasDataChange(viewer->SeriesSlot, 1);
+    const DataChange* shown = m_store->HasDataChange(partner->SeriesSlot, partner->CurrentImage);
     if (own == nullptr || shown == nullptr)
         return;
     const TQVString frame = own->FrameOfReferenceUID;
@@ -178,11 +184,11 @@ void TNEWDATAFORM::SyncPartnerViewport(TFORM_MAIN* viewer)
         return;
     partner->RequestAndLoadAllImages();
     const int32_t series = partner->SeriesSlot;
-    const SerieBilder* record = DataMan->HasSerieBilder(series);
+    const SerieBilder* record = m_store->HasSerieBilder(series);
     for (int32_t j = 1; record != nullptr && j <= record->ImageCount; ++j) {
-        const DataChange* change = DataMan->HasDataChange(series, j);
+        const DataChange* change = m_store->HasDataChange(series, j);
         if (change == nullptr || change->FrameOfReferenceUID != frame ||
-            !IsDifferentSlicePlane(viewer->SeriesSlot, viewer->CurrentImage, series, j))
+            !isDifferentSlicePlane(viewer->SeriesSlot, viewer->CurrentImage, series, j))
             continue;
         const int32_t before = partner->ScrollBar1->Position();
         ScrollViewportToImage(partner, j);

@@ -2,19 +2,22 @@
 // viewer window moves to its image nearest that point and marks the point
 // there. Also the conversion of a tile point into a pixel of the image.
 
-#include "TNEWDATAFORM.h"
+#include "ViewerWindowGrid.h"
 
+#include "ImageCentre.h"
 #include "QVAnnotationPointList.h"
 #include "ImageStoreRecords.h"
 #include "ImagingRecords.h"
 #include "MonitorLayouts.h"
-#include "MprControlCentre.h"
 #include "QVLog.h"
+#include "ScreenDistances.h"
 #include "SettingsGlobals.h"
 #include "SyncScrollingSupport.h"
 #include "TDataMan.h"
 #include "TFORM_MAIN.h"
 #include "TImage.h"
+#include "WindowValues.h"
+#include "ViewerContext.h"
 #include "ViewerTruncation.h"
 
 #include <array>
@@ -31,17 +34,17 @@ struct TilePlacement {
     bool Valid = false;
 };
 
-TilePlacement placeInTile(TFORM_MAIN& viewer, int32_t series, int32_t image)
+TilePlacement placeInTile(TDataMan& store, TFORM_MAIN& viewer, int32_t series, int32_t image)
 {
     TilePlacement placement;
-    DataChange* change = DataMan->HasDataChange(series, image);
-    const tagData* header = DataMan->GetDataStruct(series, image);
+    DataChange* change = store.HasDataChange(series, image);
+    const tagData* header = store.GetDataStruct(series, image);
     TImage* tile = viewer.PAN_TEMP_1;
-    if (change == nullptr || header == nullptr || tile == nullptr || NEWDATAFORM == nullptr)
+    if (change == nullptr || header == nullptr || tile == nullptr || viewer.Context.Scratch == nullptr)
         return placement;
     const int32_t w = tile->width();
     viewer.FitImageToTile(series, image, tile->height(), w);
-    RECT rect = NEWDATAFORM->PaintScratch.PaintRect;
+    RECT rect = viewer.Context.Scratch->PaintRect;
     const int32_t dw = header->DisplayWidth;
     const int32_t dh = header->DisplayHeight;
     TFORM_MAIN::PanAndZoomImageRect(rect, w, change->PanX, change->PanY, change->ZoomOffset, dw, dh);
@@ -63,11 +66,11 @@ void clearCursorMark(DataChange& change)
     change.CursorMarkImage = 0;
 }
 
-void markEveryImage(int32_t series, int32_t sourceSeries, int32_t sourceImage)
+void markEveryImage(TDataMan& store, int32_t series, int32_t sourceSeries, int32_t sourceImage)
 {
-    const SerieBilder* record = DataMan->HasSerieBilder(series);
+    const SerieBilder* record = store.HasSerieBilder(series);
     for (int32_t k = 1; record != nullptr && k <= record->ImageCount; ++k) {
-        if (DataChange* change = DataMan->HasDataChange(series, k)) {
+        if (DataChange* change = store.HasDataChange(series, k)) {
             change->CursorMarkShown = true;
             change->CursorMarkSeries = sourceSeries;
             change->CursorMarkImage = sourceImage;
@@ -77,16 +80,16 @@ void markEveryImage(int32_t series, int32_t sourceSeries, int32_t sourceImage)
 
 } // namespace
 
-bool TNEWDATAFORM::calcBitmapPosFromScreenPos(QObject* viewerObject, int32_t series, int32_t image, int32_t x,
-                                              int32_t y, int32_t& column, int32_t& row)
+bool ViewerWindowGrid::calcBitmapPosFromScreenPos(QObject* viewerObject, int32_t series, int32_t image, int32_t x,
+                                                  int32_t y, int32_t& column, int32_t& row)
 {
     column = -1;
     row = -1;
     auto* viewer = dynamic_cast<TFORM_MAIN*>(viewerObject);
-    if (viewer == nullptr || DataMan == nullptr || !IsImageLoaded(series, image) || x == 0 || y == 0)
+    if (viewer == nullptr || m_store == nullptr || !m_store->IsImageLoaded(series, image) || x == 0 || y == 0)
         return false;
-    const DataChange* change = DataMan->HasDataChange(series, image);
-    const tagData* header = DataMan->GetDataStruct(series, image);
+    const DataChange* change = m_store->HasDataChange(series, image);
+    const tagData* header = m_store->GetDataStruct(series, image);
     TImage* tile = viewer->PAN_TEMP_1;
     if (change == nullptr || header == nullptr || tile == nullptr || header->DisplayWidth == 0 ||
         header->DisplayHeight == 0)
@@ -107,7 +110,7 @@ bool TNEWDATAFORM::calcBitmapPosFromScreenPos(QObject* viewerObject, int32_t ser
 
     const int32_t width = header->DisplayWidth;
     int32_t height = header->DisplayHeight;
-    if (IsAsymPixelSpacing(series, image)) {
+    if (::IsAsymPixelSpacing(series, image)) {
         // Displayed rows stand for |s2| / |s1| stored rows each.
         const double first = std::fabs(double(change->RowSpacing));
         const double second = std::fabs(double(change->ColumnSpacing));
@@ -121,18 +124,21 @@ bool TNEWDATAFORM::calcBitmapPosFromScreenPos(QObject* viewerObject, int32_t ser
     return true;
 }
 
-void TNEWDATAFORM::scrollToDot(QObject* viewerObject, int32_t x, int32_t y, int32_t series, int32_t image, bool mark)
+void ViewerWindowGrid::scrollToDot(QObject* viewerObject, int32_t x, int32_t y, int32_t series, int32_t image,
+                                   bool mark)
 {
     QV_LOG(QV_LOG_TRACE, "scrollToDot (serie:" << series << ", image: " << image << ")");
     auto* viewer = dynamic_cast<TFORM_MAIN*>(viewerObject);
-    if (viewer == nullptr || DataMan == nullptr || !IsSeriesLoaded(viewer->SeriesSlot))
+    if (viewer == nullptr || m_store == nullptr || !seriesLoaded(viewer->SeriesSlot))
         return;
-    const DataChange* source = DataMan->HasDataChange(series, image);
-    if (source == nullptr || !IsImageLoaded(series, image) || source->PixelSpacing == 0.0f)
+    const DataChange* source = m_store->HasDataChange(series, image);
+    if (source == nullptr || !m_store->IsImageLoaded(series, image) || source->PixelSpacing == 0.0f)
         return;
-    const TilePlacement sourcePlace = placeInTile(*viewer, series, image);
+    const TilePlacement sourcePlace = placeInTile(*m_store, *viewer, series, image);
     if (!sourcePlace.Valid)
         return;
+    // Every window shares the one paint scratch.
+    ViewerPaintScratch& scratch = *viewer->Context.Scratch;
     const auto z = static_cast<float>(sourcePlace.Zoom);
     int32_t column = -1;
     int32_t row = -1;
@@ -140,16 +146,16 @@ void TNEWDATAFORM::scrollToDot(QObject* viewerObject, int32_t x, int32_t y, int3
     const bool outside = column < 1 || row < 1;
     ::RotationState sourceRotation;
     viewer->GetRotationState(sourceRotation, series, image);
-    const TImagingEntries* entries = DataMan->ImagingEntries();
+    const TImagingEntries* entries = m_store->ImagingEntries();
 
     for (TFORM_MAIN* other : SyncWalkViewers()) {
         const int32_t s = other->SeriesSlot;
-        if (other == viewer || !ViewerVisible(other) || !IsSeriesLoaded(s))
+        if (other == viewer || !ViewerVisible(other) || !seriesLoaded(s))
             continue;
-        const SerieBilder* record = DataMan->HasSerieBilder(s);
+        const SerieBilder* record = m_store->HasSerieBilder(s);
         if (record == nullptr)
             continue;
-        PaintScratch.PaintRect = sourcePlace.Rect;
+        scratch.PaintRect = sourcePlace.Rect;
         double bestLine = SyncNoCandidate;
         double bestCentre = SyncNoCandidate;
         int32_t lineImage = -1;
@@ -157,12 +163,12 @@ void TNEWDATAFORM::scrollToDot(QObject* viewerObject, int32_t x, int32_t y, int3
         const int32_t first = other->FindFirstCrossingImage(s, series, image);
         const int32_t last = other->FindLastCrossingImage(s, series, image);
         float c0[3];
-        GetImageCentre(series, image, c0[0], c0[1], c0[2]);
-        const std::array<float, 3> offset = SyncReferenceOffset(DataMan, series, s);
+        ::GetImageCentre(m_store, series, image, c0[0], c0[1], c0[2]);
+        const std::array<float, 3> offset = SyncReferenceOffset(m_store, series, s);
 
         for (int32_t k = 1; k <= record->ImageCount; ++k) {
             try {
-                DataChange* change = DataMan->HasDataChange(s, k);
+                DataChange* change = m_store->HasDataChange(s, k);
                 if (change == nullptr)
                     continue;
                 const bool related = FrameOfRefStrict ? other->IsSameFrameOfReference(series, image, k, s)
@@ -171,11 +177,11 @@ void TNEWDATAFORM::scrollToDot(QObject* viewerObject, int32_t x, int32_t y, int3
                     clearCursorMark(*change);
                     continue;
                 }
-                const TilePlacement place = placeInTile(*other, s, k);
+                const TilePlacement place = placeInTile(*m_store, *other, s, k);
                 const bool firstOrLast = k == first || k == last;
                 // Emptied first: an image the fill passes over (not in memory)
                 // must not take the previous image's geometry.
-                ::ScanlineParams& params = PaintScratch.ScanlineParams;
+                ::ScanlineParams& params = scratch.ScanlineParams;
                 params = ::ScanlineParams{};
                 other->FillScanlineParams(params, firstOrLast, "", k, s, image, series);
                 params.Target.PointColumn = column;
@@ -200,7 +206,7 @@ void TNEWDATAFORM::scrollToDot(QObject* viewerObject, int32_t x, int32_t y, int3
 
                 clearCursorMark(*change);
                 bool becameBest = false;
-                if (IsDifferentSlicePlane(series, image, s, k)) {
+                if (isDifferentSlicePlane(series, image, s, k)) {
                     const double d = PointLineDistance(x1, y1, y, x, y2, x2);
                     if (d < bestLine && Min3DCursorDistance > d) {
                         bestLine = d;
@@ -209,7 +215,7 @@ void TNEWDATAFORM::scrollToDot(QObject* viewerObject, int32_t x, int32_t y, int3
                     }
                 } else {
                     float c[3];
-                    GetImageCentre(s, k, c[0], c[1], c[2]);
+                    ::GetImageCentre(m_store, s, k, c[0], c[1], c[2]);
                     double sum = 0.0;
                     for (size_t a = 0; a < 3; ++a) {
                         const double delta = double(c[a]) + offset[a] - c0[a];
@@ -244,26 +250,24 @@ void TNEWDATAFORM::scrollToDot(QObject* viewerObject, int32_t x, int32_t y, int3
             continue;
         if (!record->SeriesAnnotations.empty()) {
             for (int32_t k = 1; k <= record->ImageCount; ++k) {
-                if (DataChange* change = DataMan->HasDataChange(s, k)) {
+                if (DataChange* change = m_store->HasDataChange(s, k)) {
                     change->CursorMarkShown = false;
                     change->CursorMarkSeries = 0;
                     change->CursorMarkImage = 0;
                 }
             }
             auto* control = dynamic_cast<QVMPRAnno*>(record->SeriesAnnotations.front().get());
-            const DataChange* marked = DataMan->HasDataChange(s, chosen);
+            const DataChange* marked = m_store->HasDataChange(s, chosen);
             if (control != nullptr && control->GetCenter() != nullptr && marked != nullptr) {
-                const TilePlacement place = placeInTile(*other, s, chosen);
+                const TilePlacement place = placeInTile(*m_store, *other, s, chosen);
                 const int32_t cx = marked->CursorMarkX + place.Rect.left;
                 const int32_t cy = marked->CursorMarkY + place.Rect.top;
-                if (MprControlCentreCall)
-                    MprControlCentreCall(control, cx, cy, other, s);
-                else
-                    MoveMprControlCentre(control, cx, cy, other, s);
+                if (Calls.MoveMprControlCentre)
+                    Calls.MoveMprControlCentre(control, cx, cy, other, s);
             }
         }
         if (mark)
-            markEveryImage(s, series, image);
+            markEveryImage(*m_store, s, series, image);
         other->ScoutRedrawFlag = true;
         ScrollViewportToImage(other, chosen);
         other->ScoutRedrawFlag = true;

@@ -3,7 +3,7 @@
 // with a given side and view. Texts compare upper-cased; a missing element
 // matches nothing.
 
-#include "TNEWDATAFORM.h"
+#include "MammographyFinders.h"
 
 #include "IQVDataset.h"
 #include "QVTextHelpers.h"
@@ -80,47 +80,51 @@ TElTreeItem* firstSeriesChild(TElTreeItem* studyRow, Test test)
 
 } // namespace
 
-bool TNEWDATAFORM::HasChildDatasets(TItemData* itemData)
+namespace mammography {
+
+bool HasChildDatasets(TItemData* itemData)
 {
     return itemData != nullptr && !itemData->ImageItems.empty();
 }
 
-bool TNEWDATAFORM::IsRightBreast(TItemData* itemData)
+bool IsRightBreast(TItemData* itemData)
 {
     return sideIs(itemData, "R");
 }
 
-bool TNEWDATAFORM::IsLeftBreast(TItemData* itemData)
+bool IsLeftBreast(TItemData* itemData)
 {
     return sideIs(itemData, "L");
 }
 
-bool TNEWDATAFORM::IsCCView(TItemData* itemData)
+bool IsCCView(TItemData* itemData)
 {
     return viewMatches(itemData, {"CC"});
 }
 
-bool TNEWDATAFORM::IsMLOView(TItemData* itemData)
+bool IsMLOView(TItemData* itemData)
 {
     return viewMatches(itemData, {"ML", "MLO", "OBL"});
 }
 
-TElTreeItem* TNEWDATAFORM::FindRightCC(TElTreeItem* studyRow)
+TElTreeItem* FindRightCC(TElTreeItem* studyRow)
 {
-    return firstSeriesChild(studyRow, [this](TItemData* d) { return IsCCView(d) && IsRightBreast(d); });
+    return firstSeriesChild(studyRow, [](TItemData* d) { return IsCCView(d) && IsRightBreast(d); });
 }
 
-TElTreeItem* TNEWDATAFORM::FindLeftCC(TElTreeItem* studyRow)
+TElTreeItem* FindLeftCC(TElTreeItem* studyRow)
 {
-    return firstSeriesChild(studyRow, [this](TItemData* d) { return IsCCView(d) && IsLeftBreast(d); });
+    return firstSeriesChild(studyRow, [](TItemData* d) { return IsCCView(d) && IsLeftBreast(d); });
 }
 
-TElTreeItem* TNEWDATAFORM::FindRightMLO(TElTreeItem* studyRow)
+TElTreeItem* FindRightMLO(TElTreeItem* studyRow)
 {
-    return firstSeriesChild(studyRow, [this](TItemData* d) { return IsMLOView(d) && IsRightBreast(d); });
+    return firstSeriesChild(studyRow, [](TItemData* d) { return IsMLOView(d) && IsRightBreast(d); });
 }
 
-TElTreeItem* TNEWDATAFORM::FindLeftMLO(TElTreeItem* studyRow)
+TElTreeItem* FindLeftMLO(TElTreeItem* studyRow)
 {
-    return firstSeriesChild(studyRow, [this](TItemData* d) { return IsMLOView(d) && IsLeftBreast(d); });
+    return firstSeriesChild(studyRow, [](TItemData* d) { return IsMLOView(d) && IsLeftBreast(d); });
 }
+
+} // namespace mammography

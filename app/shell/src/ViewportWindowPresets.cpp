@@ -1,7 +1,9 @@
-// Operations of the controller form that apply a window preset to many viewer
-// windows, with the window presets forms' lists (the mouse tool, the free
-// viewport and the scout-line refresh are the viewer windows together's,
-// ViewerGridAcross.cpp).
+// The window presets across viewer windows: a preset or a typed window on
+// the selected viewport or every synchronised one, and the window presets
+// forms' lists (the mouse tool, the free viewport and the scout-line refresh
+// are the viewer windows together's, ViewerGridAcross.cpp).
+
+#include "ViewportWindowPresets.h"
 
 #include "MonitorLayouts.h"
 
@@ -97,11 +99,13 @@ std::string windowTypeText(const VoiLutParam& entry)
 
 } // namespace
 
-void TNEWDATAFORM::ApplyImageWindowPreset(int32_t n)
+ViewportWindowPresets::ViewportWindowPresets(TNEWDATAFORM& form) : m_form(form) {}
+
+void ViewportWindowPresets::ApplyImageWindowPreset(int32_t n)
 {
     if (DataMan == nullptr || n < 0)
         return;
-    for (TFORM_MAIN* target : windowTargets(*this)) {
+    for (TFORM_MAIN* target : windowTargets(m_form)) {
         const int32_t series = target->SeriesSlot;
         const SerieBilder* record = DataMan->HasSerieBilder(series);
         for (int32_t image = 1; record != nullptr && image <= record->ImageCount; ++image) {
@@ -114,11 +118,11 @@ void TNEWDATAFORM::ApplyImageWindowPreset(int32_t n)
     }
 }
 
-void TNEWDATAFORM::ApplyManualWindow(int32_t width, int32_t centre)
+void ViewportWindowPresets::ApplyManualWindow(int32_t width, int32_t centre)
 {
     if (DataMan == nullptr)
         return;
-    const std::vector<TFORM_MAIN*> targets = windowTargets(*this);
+    const std::vector<TFORM_MAIN*> targets = windowTargets(m_form);
     if (width == 0 && centre == 0)
         return;
     for (TFORM_MAIN* target : targets) {
@@ -136,7 +140,7 @@ void TNEWDATAFORM::ApplyManualWindow(int32_t width, int32_t centre)
     }
 }
 
-void TNEWDATAFORM::UpdateWindowPresetForms()
+void ViewportWindowPresets::UpdateWindowPresetForms()
 {
     if (ChangeCWForm != nullptr)
         FillImageWindowList(ChangeCWForm);
@@ -151,13 +155,14 @@ void TNEWDATAFORM::UpdateWindowPresetForms()
     }
 }
 
-void TNEWDATAFORM::FillImageWindowList(QObject* formObject)
+void ViewportWindowPresets::FillImageWindowList(QObject* formObject)
 {
     auto* form = dynamic_cast<TChangeCWForm*>(formObject);
     if (form == nullptr || form->ElTree2 == nullptr || DataMan == nullptr)
         return;
-    TFORM_MAIN* selected = ViewerGrid->GetActiveViewport();
-    if (selected == nullptr || !ViewerVisible(selected) || !IsImageLoaded(selected->SeriesSlot, selected->CurrentImage))
+    TFORM_MAIN* selected = m_form.ViewerGrid->GetActiveViewport();
+    if (selected == nullptr || !ViewerVisible(selected) ||
+        !m_form.IsImageLoaded(selected->SeriesSlot, selected->CurrentImage))
         return;
     const DataChange* change = DataMan->HasDataChange(selected->SeriesSlot, selected->CurrentImage);
     if (change == nullptr)
@@ -175,7 +180,5 @@ void TNEWDATAFORM::FillImageWindowList(QObject* formObject)
     }
 }
 
-void TNEWDATAFORM::ShowHelpTopic(int32_t) {}
-
-void TNEWDATAFORM::OnLutButton() {}
+void ViewportWindowPresets::OnLutButton() {}
 

@@ -3,6 +3,8 @@
 // only; the loading steps process messages, and ItemOpening keeps a second
 // paging (and prefetching) from starting meanwhile.
 
+#include "SeriesPager.h"
+
 #include "ControllerGlobals.h"
 #include "ImageLoadHandlerSupport.h"
 #include "ImageStoreRecords.h"
@@ -19,6 +21,8 @@
 #include "TItemData.h"
 #include "TNavigationForm.h"
 #include "TNEWDATAFORM.h"
+#include "MonitorLayoutEngines.h"
+#include "ViewportServices.h"
 #include "WindowPlacement.h"
 
 #include <exception>
@@ -61,19 +65,22 @@ int32_t monitorRowOf(const TFORM_MAIN* viewer)
 // The navigator item of a loaded series.
 TElTreeItem* seriesItemOf(TNEWDATAFORM& form, int32_t series)
 {
-    return form.FindSeriesItemCall ? form.FindSeriesItemCall(series) : form.FindSeriesItemInNavigator(series);
+    const SeriesPager& paging = *form.Paging;
+    return paging.FindSeriesItemCall ? paging.FindSeriesItemCall(series) : form.FindSeriesItemInNavigator(series);
 }
 
 } // namespace
 
-bool TNEWDATAFORM::MonitorShowsOnlyStudy(int32_t monitor, TElTreeItem* studyItem)
+SeriesPager::SeriesPager(TNEWDATAFORM& form) : m_form(form) {}
+
+bool SeriesPager::MonitorShowsOnlyStudy(int32_t monitor, TElTreeItem* studyItem)
 {
     if (monitor < 0 || static_cast<size_t>(monitor) >= ViewportGrid.size())
         return false;
     for (TFORM_MAIN* viewer : ViewportGrid[static_cast<size_t>(monitor)]) {
-        if (viewer == nullptr || !ViewerVisible(viewer) || !IsSeriesLoaded(viewer->SeriesSlot))
+        if (viewer == nullptr || !ViewerVisible(viewer) || !m_form.IsSeriesLoaded(viewer->SeriesSlot))
             continue;
-        TElTreeItem* item = seriesItemOf(*this, viewer->SeriesSlot);
+        TElTreeItem* item = seriesItemOf(m_form, viewer->SeriesSlot);
         if (item != nullptr && item->Parent() != nullptr && item->Parent() != studyItem)
             return false;
     }
@@ -102,8 +109,8 @@ bool pagingStart(TNEWDATAFORM& form, TFORM_MAIN* viewer, PagingStart& start)
 
 void showNavigationWindow(TNEWDATAFORM& form)
 {
-    if (form.ShowNavigationWindowCall) {
-        form.ShowNavigationWindowCall();
+    if (form.Paging->ShowNavigationWindowCall) {
+        form.Paging->ShowNavigationWindowCall();
         return;
     }
     if (NavigationForm == nullptr)
@@ -117,11 +124,11 @@ void showNavigationWindow(TNEWDATAFORM& form)
 // monitor showing the study.
 void pageHanging(TNEWDATAFORM& form, const PagingStart& start, TItemData& study, bool forward)
 {
-    if (!form.MonitorShowsOnlyStudy(start.Monitor, start.Study))
+    if (!form.Paging->MonitorShowsOnlyStudy(start.Monitor, start.Study))
         return;
     std::vector<int32_t> others;
     for (int32_t m = 0; m < monitorsInUse(); ++m) {
-        if (m != start.Monitor && form.MonitorShowsOnlyStudy(m, start.Study))
+        if (m != start.Monitor && form.Paging->MonitorShowsOnlyStudy(m, start.Study))
             others.push_back(m);
     }
     const int32_t showing = 1 + static_cast<int32_t>(others.size());
@@ -145,16 +152,16 @@ void pageHanging(TNEWDATAFORM& form, const PagingStart& start, TItemData& study,
 
 void loadIntoViewer(TNEWDATAFORM& form, TElTreeItem* item, TFORM_MAIN* viewer)
 {
-    if (form.PagingLoadCall)
-        form.PagingLoadCall(item, viewer, false);
+    if (form.Paging->PagingLoadCall)
+        form.Paging->PagingLoadCall(item, viewer, false);
     else
         form.ImageLoadHandler(item, viewer, false);
 }
 
 void loadViewportSeries(TNEWDATAFORM& form, TFORM_MAIN* viewer)
 {
-    if (form.PagingLoadViewportCall)
-        form.PagingLoadViewportCall(viewer);
+    if (form.Paging->PagingLoadViewportCall)
+        form.Paging->PagingLoadViewportCall(viewer);
     else
         form.LoadViewportSeries(viewer);
 }
@@ -165,10 +172,10 @@ void pageSeries(TNEWDATAFORM& form, const PagingStart& start, bool forward)
     TElTreeItem* study = start.Study;
     std::vector<int32_t> monitors;
     for (int32_t m = 0; m < monitorsInUse(); ++m) {
-        if (form.MonitorShowsOnlyStudy(m, study))
+        if (form.Paging->MonitorShowsOnlyStudy(m, study))
             monitors.push_back(m);
     }
-    if (forward && !form.MonitorShowsOnlyStudy(start.Monitor, study))
+    if (forward && !form.Paging->MonitorShowsOnlyStudy(start.Monitor, study))
         return;
 
     auto shown = [&](TElTreeItem* item) { return form.IsItemShown(itemload::DataOf(item)); };
@@ -220,9 +227,9 @@ void pageSeries(TNEWDATAFORM& form, const PagingStart& start, bool forward)
     } else {
         itemopen::ShowLoadOverlay(form, -1);
         for (int32_t m : monitors)
-            form.ClearMonitorViewports(m);
+            form.Layouts->ClearMonitorViewports(m);
         for (int32_t m : monitors) {
-            form.ClearMonitorViewports(m);
+            form.Layouts->ClearMonitorViewports(m);
             ItemOpening = true;
             for (TFORM_MAIN* viewer : ViewportGrid[static_cast<size_t>(m)]) {
                 if (current == nullptr)
@@ -251,10 +258,10 @@ void pageSeries(TNEWDATAFORM& form, const PagingStart& start, bool forward)
         form.ViewerGrid->SelectViewport(last, nullptr, true, true);
         last->DrawTileFrames();
     }
-    if (form.PagingPrefetchCall)
-        form.PagingPrefetchCall();
+    if (form.Paging->PagingPrefetchCall)
+        form.Paging->PagingPrefetchCall();
     else
-        form.PrefetchShownSeries();
+        form.Viewports->PrefetchShownSeries();
     ItemOpening = false;
     itemopen::HideLoadOverlay(form);
 }
@@ -273,12 +280,12 @@ void pageStudy(TNEWDATAFORM& form, TFORM_MAIN* viewer, bool forward)
 
 } // namespace
 
-void TNEWDATAFORM::ShowNextSeriesPage(TFORM_MAIN* viewer)
+void SeriesPager::ShowNextSeriesPage(TFORM_MAIN* viewer)
 {
-    pageStudy(*this, viewer, true);
+    pageStudy(m_form, viewer, true);
 }
 
-void TNEWDATAFORM::ShowPreviousSeriesPage(TFORM_MAIN* viewer)
+void SeriesPager::ShowPreviousSeriesPage(TFORM_MAIN* viewer)
 {
-    pageStudy(*this, viewer, false);
+    pageStudy(m_form, viewer, false);
 }
