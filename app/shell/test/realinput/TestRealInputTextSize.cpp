@@ -551,4 +551,107 @@ TEST(RealInputTextSize, TheSendDialogAtTheLargestTextSizeShowsItsTextsWhole)
                        << marks.right() << ": " << saved;
 }
 
+// The patient row's text in a picture of the send dialog, whose destination
+// list's header begins at `destination`: the band of rows holding text
+// next above the selected study row (the first row in the buttons' colour
+// across most of the source's side), left of the tree's scroll bar; none
+// without a study row or text above it.
+std::optional<QRect> PatientRowTextIn(const QImage& dialog, int destination)
+{
+    const auto textIn = [&dialog](int y, int right) {
+        for (int x = 0; x < right; ++x)
+            if (HeadingText(dialog.pixel(x, y)))
+                return true;
+        return false;
+    };
+    const std::optional<QRect> series = SeriesRowsIn(dialog, destination);
+    if (!series)
+        return std::nullopt;
+    const int right = series->right() + 1;
+    int studyTop = -1;
+    for (int y = 0; y < dialog.height() && studyTop < 0; ++y) {
+        int face = 0;
+        for (int x = 0; x < destination; ++x)
+            face += dialog.pixelColor(x, y) == HotKeyColour ? 1 : 0;
+        studyTop = face > destination / 2 ? y : -1;
+    }
+    int bottom = studyTop - 1;
+    while (bottom >= 0 && !textIn(bottom, right))
+        --bottom;
+    if (studyTop < 0 || bottom < 0)
+        return std::nullopt;
+    int top = bottom;
+    while (top > 0 && textIn(top - 1, right))
+        --top;
+    return QRect(QPoint(0, top), QPoint(right - 1, bottom));
+}
+
+// The rightmost letter of a row's text: the columns holding text next left
+// of the row's right end up to a column without; its text's rows.
+QRect LastLetterIn(const QImage& dialog, const QRect& row)
+{
+    const auto textRows = [&](int x) {
+        int top = -1;
+        int bottom = -1;
+        for (int y = row.top(); y <= row.bottom(); ++y)
+            if (HeadingText(dialog.pixel(x, y))) {
+                top = top < 0 ? y : top;
+                bottom = y;
+            }
+        return std::pair(top, bottom);
+    };
+    int right = row.right();
+    while (right >= row.left() && textRows(right).first < 0)
+        --right;
+    QRect letter;
+    for (int x = right; x >= row.left() && textRows(x).first >= 0; --x) {
+        const auto [top, bottom] = textRows(x);
+        letter |= QRect(QPoint(x, top), QPoint(x, bottom));
+    }
+    return letter;
+}
+
+// A study sent without an accession number and a study time has a study row
+// narrower than its patient's row: the send dialog at the largest text size,
+// which fits its tree to its rows as it opens, shows the patient row whole,
+// ending in its ")" as tall as the row's letters (it ended in the dots of
+// "(DEMO-0…": the row was measured before the tree's scroll bar showed, which
+// then took the row's end).
+TEST(RealInputTextSize, TheSendDialogShowsAPatientRowWiderThanItsStudyRowWhole)
+{
+    ASSERT_TRUE(DesktopToolsInstalled());
+    XDisplay display;
+    ASSERT_TRUE(display.running()) << "Xvfb (or its window manager) did not start";
+    const DemoStudy study([](ctstudy::CtSlice& slice) {
+        slice.AccessionNumber.clear();
+        slice.StudyTime.clear();
+    });
+    ASSERT_TRUE(study.written());
+    Input input(display);
+    ProgramRun run(display, study, SettingsAtTextSize(LargestTextSize));
+    ASSERT_TRUE(run.waitForStudy(120)) << run.terminal();
+
+    std::optional<QRect> shown = OpenedByKeys(input, "ctrl+m", SendTitle);
+    ASSERT_TRUE(shown.has_value()) << "Ctrl+M opened no send dialog" << Stacking(display);
+    QImage window;
+    std::optional<QRect> patient;
+    const bool painted = WaitUntil(
+        [&] {
+            shown = input.windowTitled(SendTitle);
+            window = display.grab(shown.value_or(QRect(0, 0, ScreenWidth, ScreenHeight)));
+            const std::optional<QRect> header = ListHeaderIn(window);
+            patient = header ? PatientRowTextIn(window, header->left()) : std::nullopt;
+            return shown.has_value() && patient.has_value();
+        },
+        WaitSeconds);
+    const std::string manager = WindowManagerOfRun();
+    const std::string saved =
+        SavePicture(window, "send-dialog-patient-row" + (manager.empty() ? std::string() : "-" + manager));
+    ASSERT_TRUE(painted) << "no patient row above the study row: " << saved;
+    const QRect letter = LastLetterIn(window, *patient);
+    EXPECT_GE(letter.height(), patient->height() / 2)
+        << "the patient row ends in a letter " << letter.width() << "x" << letter.height() << " at " << letter.x()
+        << "," << letter.y() << " of a row " << patient->height() << " high: " << saved;
+}
+
 } // namespace textsizeinput
