@@ -222,9 +222,9 @@ int TElTree::rowsViewMargin() const
     // its tree to the rows as it opens) took the view as wide as the tree,
     // and the bar that showed afterwards cut the row's end.
     const QScrollBar* bar = verticalScrollBar();
-    const int reserved = 2 * frameWidth() + (verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOff || bar == nullptr
-                                                 ? 0
-                                                 : std::max(bar->sizeHint().width(), bar->isVisible() ? bar->width() : 0));
+    const bool scrolls = bar != nullptr && verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff;
+    const int reserved =
+        2 * frameWidth() + (scrolls ? std::max(bar->sizeHint().width(), bar->isVisible() ? bar->width() : 0) : 0);
     return isVisible() ? std::max(reserved, width() - viewport()->width()) : reserved;
 }
 
