@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -201,6 +202,21 @@ struct LargestTextStart
     return ::testing::AssertionSuccess();
 }
 
+// The window of that title grabbed from the screen until `painted` finds
+// in its picture what the check reads, or the bound passes: whether it did;
+// the window's place and its last picture go to `shown` and `picture`.
+bool WindowPainted(const XDisplay& display, Input& input, const std::string& title,
+                   const std::function<bool(const QImage&)>& painted, std::optional<QRect>& shown, QImage& picture)
+{
+    return WaitUntil(
+        [&] {
+            shown = input.windowTitled(title);
+            picture = display.grab(shown.value_or(QRect(0, 0, ScreenWidth, ScreenHeight)));
+            return shown.has_value() && painted(picture);
+        },
+        WaitSeconds);
+}
+
 // The key form: the band's button after "Einstellungen" opens it; the hot
 // keys' themed colour; its height in its design.
 constexpr size_t KeyFormButtonIndex = 5;
@@ -254,13 +270,9 @@ TEST(RealInputTextSize, TheKeyFormAtTheLargestTextSizeIsWholeOnTheScreen)
     // The form painted: its first hot key in the themed colour.
     QImage form;
     std::optional<QRect> key;
-    const bool painted = WaitUntil(
-        [&] {
-            shown = input.windowTitled(KeyFormTitle);
-            form = display.grab(shown.value_or(QRect(0, 0, ScreenWidth, ScreenHeight)));
-            return shown.has_value() && (key = FirstHotKey(form, 100)).has_value();
-        },
-        WaitSeconds);
+    const bool painted = WindowPainted(
+        display, input, KeyFormTitle,
+        [&](const QImage& picture) { return (key = FirstHotKey(picture, 100)).has_value(); }, shown, form);
     const std::string manager = WindowManagerOfRun();
     SavePicture(form, "text-size-key-form" + (manager.empty() ? std::string() : "-" + manager));
     ASSERT_TRUE(painted) << "no hot key shown on the form";
@@ -377,14 +389,13 @@ TEST(RealInputTextSize, ThePrintWindowAtTheLargestTextSizeShowsItsButtonsCaption
     // The window painted: its five buttons framed.
     QImage window;
     std::vector<QRect> buttons;
-    const bool painted = WaitUntil(
-        [&] {
-            shown = input.windowTitled("Drucken");
-            window = display.grab(shown.value_or(QRect(0, 0, ScreenWidth, ScreenHeight)));
-            buttons = FramedButtons(window, 60);
-            return shown.has_value() && buttons.size() >= PrintButtonCaptions.size();
+    const bool painted = WindowPainted(
+        display, input, "Drucken",
+        [&](const QImage& picture) {
+            buttons = FramedButtons(picture, 60);
+            return buttons.size() >= PrintButtonCaptions.size();
         },
-        WaitSeconds);
+        shown, window);
     const std::string manager = WindowManagerOfRun();
     SavePicture(window, "text-size-print-window" + (manager.empty() ? std::string() : "-" + manager));
     ASSERT_TRUE(painted) << buttons.size() << " buttons shown on the print window";
@@ -515,18 +526,16 @@ TEST(RealInputTextSize, TheSendDialogAtTheLargestTextSizeShowsItsTextsWhole)
     std::vector<QRect> buttons;
     std::optional<QRect> header;
     std::optional<QRect> series;
-    const bool painted = WaitUntil(
-        [&] {
-            shown = input.windowTitled(SendTitle);
-            window = display.grab(shown.value_or(QRect(0, 0, ScreenWidth, ScreenHeight)));
-            buttons = FramedButtons(window, 60);
+    const bool painted = WindowPainted(
+        display, input, SendTitle,
+        [&](const QImage& picture) {
+            buttons = FramedButtons(picture, 60);
             std::erase_if(buttons, [](const QRect& button) { return button.height() > 50; });
-            header = ListHeaderIn(window);
-            series = header ? SeriesRowsIn(window, header->left()) : std::nullopt;
-            return shown.has_value() && buttons.size() == SendButtonCaptions.size() && header.has_value() &&
-                   series.has_value();
+            header = ListHeaderIn(picture);
+            series = header ? SeriesRowsIn(picture, header->left()) : std::nullopt;
+            return buttons.size() == SendButtonCaptions.size() && header.has_value() && series.has_value();
         },
-        WaitSeconds);
+        shown, window);
     const std::string manager = WindowManagerOfRun();
     const std::string saved =
         SavePicture(window, "text-size-send-dialog" + (manager.empty() ? std::string() : "-" + manager));
@@ -635,15 +644,14 @@ TEST(RealInputTextSize, TheSendDialogShowsAPatientRowWiderThanItsStudyRowWhole)
     ASSERT_TRUE(shown.has_value()) << "Ctrl+M opened no send dialog" << Stacking(display);
     QImage window;
     std::optional<QRect> patient;
-    const bool painted = WaitUntil(
-        [&] {
-            shown = input.windowTitled(SendTitle);
-            window = display.grab(shown.value_or(QRect(0, 0, ScreenWidth, ScreenHeight)));
-            const std::optional<QRect> header = ListHeaderIn(window);
-            patient = header ? PatientRowTextIn(window, header->left()) : std::nullopt;
-            return shown.has_value() && patient.has_value();
+    const bool painted = WindowPainted(
+        display, input, SendTitle,
+        [&](const QImage& picture) {
+            const std::optional<QRect> header = ListHeaderIn(picture);
+            patient = header ? PatientRowTextIn(picture, header->left()) : std::nullopt;
+            return patient.has_value();
         },
-        WaitSeconds);
+        shown, window);
     const std::string manager = WindowManagerOfRun();
     const std::string saved =
         SavePicture(window, "send-dialog-patient-row" + (manager.empty() ? std::string() : "-" + manager));
