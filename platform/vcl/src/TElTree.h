@@ -516,6 +516,9 @@ private:
     void paintRowInto(TElRowCanvas& canvas, TElTreeItem* item, bool focused);
     // The item's row painted into a picture of its own, as wide as the tree.
     TElRowCanvas paintedRow(TElTreeItem* item, bool focused, bool measuring);
+    // The width of the tree beside its rows' view: its frame and the
+    // vertical scroll bar, counted whether the bar shows yet or not.
+    int rowsViewMargin() const;
     void sortChildren(TElTreeItemList& children, TElTreeItem* parent, bool recursive);
     // Puts the level's items into `order` (a permutation of them).
     void applyOrder(TElTreeItemList& children, TElTreeItem* parent, const std::vector<TElTreeItem*>& order);

@@ -159,7 +159,7 @@ void TElTree::paintRowInto(TElRowCanvas& canvas, TElTreeItem* item, bool focused
                          metrics.elidedText(caption, Qt::ElideRight, captionWidth));
     // The elision measures in fractions of a pixel: one more keeps it whole.
     if (!columns && !caption.isEmpty())
-        canvas.WidthNeeded = captionLeft + metrics.horizontalAdvance(caption) + 1 + (width() - shownRight);
+        canvas.WidthNeeded = captionLeft + metrics.horizontalAdvance(caption) + 1 + rowsViewMargin();
     for (int column = 1; columns && column < columnCount(); ++column) {
         if (header()->isSectionHidden(column))
             continue;
@@ -213,6 +213,19 @@ QRect TElTree::CheckBoxRect(TElTreeItem* item) const
     option.features |= QStyleOptionViewItem::HasCheckIndicator;
     const QRect indicator = style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, this);
     return QRect(indicator.left(), 0, indicator.width(), indicator.height());
+}
+
+int TElTree::rowsViewMargin() const
+{
+    // The scroll bar shows only once the rows are laid out, in the events
+    // after the tree was filled: a row measured at once (a dialog fitting
+    // its tree to the rows as it opens) took the view as wide as the tree,
+    // and the bar that showed afterwards cut the row's end.
+    const QScrollBar* bar = verticalScrollBar();
+    const bool scrolls = bar != nullptr && verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff;
+    const int reserved =
+        2 * frameWidth() + (scrolls ? std::max(bar->sizeHint().width(), bar->isVisible() ? bar->width() : 0) : 0);
+    return isVisible() ? std::max(reserved, width() - viewport()->width()) : reserved;
 }
 
 TElRowCanvas TElTree::paintedRow(TElTreeItem* item, bool focused, bool measuring)

@@ -1,5 +1,6 @@
 #include "RealInputSupport.h"
 
+#include "DemoStudy.h"
 #include "DevodirTestSupport.h"
 #include "StudyMarkerPicture.h"
 
@@ -822,6 +823,20 @@ DemoStudy::DemoStudy() : m_root(makeFolder("devodir-realinput-study")), m_folder
         ::waitpid(writer, &status, 0);
     m_written =
         writer > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0 && fs::exists(m_folder + "/IM0121");
+}
+
+DemoStudy::DemoStudy(const std::function<void(ctstudy::CtSlice&)>& change)
+    : m_root(makeFolder("devodir-realinput-study")), m_folder(m_root + "/study")
+{
+    std::error_code made;
+    fs::create_directories(m_folder, made);
+    std::string error;
+    m_written = !made;
+    for (int32_t n = 1; m_written && n <= ctstudy::DemoFileCount; ++n) {
+        ctstudy::CtSlice slice = ctstudy::DemoSlice(n);
+        change(slice);
+        m_written = ctstudy::WriteCtSliceFile((fs::path(m_folder) / ctstudy::DemoFileName(n)).string(), slice, error);
+    }
 }
 
 DemoStudy::~DemoStudy()

@@ -5,6 +5,7 @@
 // grabs of the screen, and bounded waits on the program's log and on pixels.
 // The mouse checks of later features use the same pieces.
 
+#include "CtSliceWriter.h"
 #include "DevodirTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -196,6 +197,9 @@ class DemoStudy
 {
 public:
     DemoStudy();
+    // The demo study with each file's description changed by `change`
+    // before it is written, as another modality or archive writes it.
+    explicit DemoStudy(const std::function<void(ctstudy::CtSlice&)>& change);
     ~DemoStudy();
     DemoStudy(const DemoStudy&) = delete;
     DemoStudy& operator=(const DemoStudy&) = delete;

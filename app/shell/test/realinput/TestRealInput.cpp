@@ -361,12 +361,21 @@ TEST_F(RealInput, ARightDragSetsTheLungWindowTheWayThePointerGoes)
         [&] { return DifferentPixels(during = grab(), before, LungImageArea) > 5000; }, WaitSeconds);
     SavePicture(during, "right-drag-during");
     input->release(3);
-    const QImage after = stillScreen();
-    SavePicture(after, "right-drag-after");
     EXPECT_TRUE(changed) << "the lung viewport did not change during the drag";
 
+    // A busy program paints the drag's last moves after the release, and
+    // its screen stays still between two paints: the check waits for the
+    // window those moves set, not for a still screen.
     const WindowLook was = LookOf(before, before);
-    const WindowLook is = LookOf(after, before);
+    QImage after;
+    WindowLook is;
+    WaitUntil(
+        [&] {
+            is = LookOf(after = grab(), before);
+            return is.Light < was.Light - 20 && is.Contrast < was.Contrast - 20;
+        },
+        WaitSeconds);
+    SavePicture(after, "right-drag-after");
     EXPECT_LT(is.Light, was.Light - 20) << "a higher centre darkens the tissue";
     EXPECT_LT(is.Contrast, was.Contrast - 20) << "a wider window lowers the contrast";
     // The C/W texts at the viewport's bottom right changed.

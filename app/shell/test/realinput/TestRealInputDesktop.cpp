@@ -134,23 +134,34 @@ TEST_F(RealInputDesktop, EveryRightClickOnAViewerBringsTheOpenNavigationWindowOv
     const QRect bottomRight = ViewportArea(3);
     const QPoint clicked(1850, 1000);
     constexpr int Clicks = 8;
+    const std::string opening = "Navigation window opened";
+    const std::string closing = "Closing \"Downloads\"";
+    const size_t closedBefore = Occurrences(run->log(), closing);
     int open = 0;
     for (int i = 0; i < Clicks; ++i) {
+        // From the second click on, the window stands over the viewport
+        // already: the screen shows this click's work only once the program
+        // has taken the click, which it logs. A busy program took longer
+        // than the screen's stillness, and the check read the state between.
+        const size_t openings = Occurrences(run->log(), opening);
         input->click(clicked, 3);
-        if (!WaitUntil([&] { return navigatorOver(bottomRight); }, WaitSeconds)) {
+        if (!run->waitForLogCount(opening, openings + 1, WaitSeconds) ||
+            !WaitUntil([&] { return navigatorOver(bottomRight); }, WaitSeconds)) {
             SavePicture(display->grab(), "desktop-right-click-missed-" + std::to_string(i));
             continue;
         }
-        // Whatever the click set going has ended once the screen is still.
-        const QImage settled = stillScreen();
-        if (navigatorOver(bottomRight))
-            ++open;
-        else
-            SavePicture(settled, "desktop-right-click-closed-" + std::to_string(i));
+        ++open;
     }
-    SavePicture(display->grab(), "desktop-right-clicks");
-    EXPECT_EQ(open, Clicks) << "the navigation window closed or stayed away after " << Clicks - open << " of "
-                            << Clicks << " right clicks" << Stacking(*display) << NavigationLines(run->log());
+    // A window that closed after a click (it went when its activation
+    // settled) logged its closing, however soon it came back.
+    const QImage settled = stillScreen();
+    SavePicture(settled, "desktop-right-clicks");
+    EXPECT_EQ(open, Clicks) << "the navigation window stayed away after " << Clicks - open << " of " << Clicks
+                            << " right clicks" << Stacking(*display) << NavigationLines(run->log());
+    EXPECT_EQ(Occurrences(run->log(), closing), closedBefore)
+        << "the navigation window closed during the right clicks" << NavigationLines(run->log());
+    EXPECT_TRUE(WaitUntil([&] { return navigatorOver(bottomRight); }, WaitSeconds))
+        << "the navigation window is not over the clicked viewport" << Stacking(*display);
 }
 
 // The navigation window pinned over the top right viewport, then a click on

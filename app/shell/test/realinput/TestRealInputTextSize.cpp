@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -201,6 +202,21 @@ struct LargestTextStart
     return ::testing::AssertionSuccess();
 }
 
+// The window of that title grabbed from the screen until `painted` finds
+// in its picture what the check reads, or the bound passes: whether it did;
+// the window's place and its last picture go to `shown` and `picture`.
+bool WindowPainted(const XDisplay& display, Input& input, const std::string& title,
+                   const std::function<bool(const QImage&)>& painted, std::optional<QRect>& shown, QImage& picture)
+{
+    return WaitUntil(
+        [&] {
+            shown = input.windowTitled(title);
+            picture = display.grab(shown.value_or(QRect(0, 0, ScreenWidth, ScreenHeight)));
+            return shown.has_value() && painted(picture);
+        },
+        WaitSeconds);
+}
+
 // The key form: the band's button after "Einstellungen" opens it; the hot
 // keys' themed colour; its height in its design.
 constexpr size_t KeyFormButtonIndex = 5;
@@ -254,13 +270,9 @@ TEST(RealInputTextSize, TheKeyFormAtTheLargestTextSizeIsWholeOnTheScreen)
     // The form painted: its first hot key in the themed colour.
     QImage form;
     std::optional<QRect> key;
-    const bool painted = WaitUntil(
-        [&] {
-            shown = input.windowTitled(KeyFormTitle);
-            form = display.grab(shown.value_or(QRect(0, 0, ScreenWidth, ScreenHeight)));
-            return shown.has_value() && (key = FirstHotKey(form, 100)).has_value();
-        },
-        WaitSeconds);
+    const bool painted = WindowPainted(
+        display, input, KeyFormTitle,
+        [&](const QImage& picture) { return (key = FirstHotKey(picture, 100)).has_value(); }, shown, form);
     const std::string manager = WindowManagerOfRun();
     SavePicture(form, "text-size-key-form" + (manager.empty() ? std::string() : "-" + manager));
     ASSERT_TRUE(painted) << "no hot key shown on the form";
@@ -377,14 +389,13 @@ TEST(RealInputTextSize, ThePrintWindowAtTheLargestTextSizeShowsItsButtonsCaption
     // The window painted: its five buttons framed.
     QImage window;
     std::vector<QRect> buttons;
-    const bool painted = WaitUntil(
-        [&] {
-            shown = input.windowTitled("Drucken");
-            window = display.grab(shown.value_or(QRect(0, 0, ScreenWidth, ScreenHeight)));
-            buttons = FramedButtons(window, 60);
-            return shown.has_value() && buttons.size() >= PrintButtonCaptions.size();
+    const bool painted = WindowPainted(
+        display, input, "Drucken",
+        [&](const QImage& picture) {
+            buttons = FramedButtons(picture, 60);
+            return buttons.size() >= PrintButtonCaptions.size();
         },
-        WaitSeconds);
+        shown, window);
     const std::string manager = WindowManagerOfRun();
     SavePicture(window, "text-size-print-window" + (manager.empty() ? std::string() : "-" + manager));
     ASSERT_TRUE(painted) << buttons.size() << " buttons shown on the print window";
@@ -515,18 +526,16 @@ TEST(RealInputTextSize, TheSendDialogAtTheLargestTextSizeShowsItsTextsWhole)
     std::vector<QRect> buttons;
     std::optional<QRect> header;
     std::optional<QRect> series;
-    const bool painted = WaitUntil(
-        [&] {
-            shown = input.windowTitled(SendTitle);
-            window = display.grab(shown.value_or(QRect(0, 0, ScreenWidth, ScreenHeight)));
-            buttons = FramedButtons(window, 60);
+    const bool painted = WindowPainted(
+        display, input, SendTitle,
+        [&](const QImage& picture) {
+            buttons = FramedButtons(picture, 60);
             std::erase_if(buttons, [](const QRect& button) { return button.height() > 50; });
-            header = ListHeaderIn(window);
-            series = header ? SeriesRowsIn(window, header->left()) : std::nullopt;
-            return shown.has_value() && buttons.size() == SendButtonCaptions.size() && header.has_value() &&
-                   series.has_value();
+            header = ListHeaderIn(picture);
+            series = header ? SeriesRowsIn(picture, header->left()) : std::nullopt;
+            return buttons.size() == SendButtonCaptions.size() && header.has_value() && series.has_value();
         },
-        WaitSeconds);
+        shown, window);
     const std::string manager = WindowManagerOfRun();
     const std::string saved =
         SavePicture(window, "text-size-send-dialog" + (manager.empty() ? std::string() : "-" + manager));
@@ -549,6 +558,108 @@ TEST(RealInputTextSize, TheSendDialogAtTheLargestTextSizeShowsItsTextsWhole)
             text += HeadingText(window.pixel(x, y)) ? 1 : 0;
     EXPECT_EQ(text, 0) << "the series rows' lines run under the eye and the marks at " << marks.x() << "-"
                        << marks.right() << ": " << saved;
+}
+
+// The patient row's text in a picture of the send dialog, whose destination
+// list's header begins at `destination`: the band of rows holding text
+// next above the selected study row (the first row in the buttons' colour
+// across most of the source's side), left of the tree's scroll bar; none
+// without a study row or text above it.
+std::optional<QRect> PatientRowTextIn(const QImage& dialog, int destination)
+{
+    const auto textIn = [&dialog](int y, int right) {
+        for (int x = 0; x < right; ++x)
+            if (HeadingText(dialog.pixel(x, y)))
+                return true;
+        return false;
+    };
+    const std::optional<QRect> series = SeriesRowsIn(dialog, destination);
+    if (!series)
+        return std::nullopt;
+    const int right = series->right() + 1;
+    int studyTop = -1;
+    for (int y = 0; y < dialog.height() && studyTop < 0; ++y) {
+        int face = 0;
+        for (int x = 0; x < destination; ++x)
+            face += dialog.pixelColor(x, y) == HotKeyColour ? 1 : 0;
+        studyTop = face > destination / 2 ? y : -1;
+    }
+    int bottom = studyTop - 1;
+    while (bottom >= 0 && !textIn(bottom, right))
+        --bottom;
+    if (studyTop < 0 || bottom < 0)
+        return std::nullopt;
+    int top = bottom;
+    while (top > 0 && textIn(top - 1, right))
+        --top;
+    return QRect(QPoint(0, top), QPoint(right - 1, bottom));
+}
+
+// The rightmost letter of a row's text: the columns holding text next left
+// of the row's right end up to a column without; its text's rows.
+QRect LastLetterIn(const QImage& dialog, const QRect& row)
+{
+    const auto textRows = [&](int x) {
+        int top = -1;
+        int bottom = -1;
+        for (int y = row.top(); y <= row.bottom(); ++y)
+            if (HeadingText(dialog.pixel(x, y))) {
+                top = top < 0 ? y : top;
+                bottom = y;
+            }
+        return std::pair(top, bottom);
+    };
+    int right = row.right();
+    while (right >= row.left() && textRows(right).first < 0)
+        --right;
+    QRect letter;
+    for (int x = right; x >= row.left() && textRows(x).first >= 0; --x) {
+        const auto [top, bottom] = textRows(x);
+        letter |= QRect(QPoint(x, top), QPoint(x, bottom));
+    }
+    return letter;
+}
+
+// A study sent without an accession number and a study time has a study row
+// narrower than its patient's row: the send dialog at the largest text size,
+// which fits its tree to its rows as it opens, shows the patient row whole,
+// ending in its ")" as tall as the row's letters (it ended in the dots of
+// "(DEMO-0…": the row was measured before the tree's scroll bar showed, which
+// then took the row's end).
+TEST(RealInputTextSize, TheSendDialogShowsAPatientRowWiderThanItsStudyRowWhole)
+{
+    ASSERT_TRUE(DesktopToolsInstalled());
+    XDisplay display;
+    ASSERT_TRUE(display.running()) << "Xvfb (or its window manager) did not start";
+    const DemoStudy study([](ctstudy::CtSlice& slice) {
+        slice.AccessionNumber.clear();
+        slice.StudyTime.clear();
+    });
+    ASSERT_TRUE(study.written());
+    Input input(display);
+    ProgramRun run(display, study, SettingsAtTextSize(LargestTextSize));
+    ASSERT_TRUE(run.waitForStudy(120)) << run.terminal();
+
+    std::optional<QRect> shown = OpenedByKeys(input, "ctrl+m", SendTitle);
+    ASSERT_TRUE(shown.has_value()) << "Ctrl+M opened no send dialog" << Stacking(display);
+    QImage window;
+    std::optional<QRect> patient;
+    const bool painted = WindowPainted(
+        display, input, SendTitle,
+        [&](const QImage& picture) {
+            const std::optional<QRect> header = ListHeaderIn(picture);
+            patient = header ? PatientRowTextIn(picture, header->left()) : std::nullopt;
+            return patient.has_value();
+        },
+        shown, window);
+    const std::string manager = WindowManagerOfRun();
+    const std::string saved =
+        SavePicture(window, "send-dialog-patient-row" + (manager.empty() ? std::string() : "-" + manager));
+    ASSERT_TRUE(painted) << "no patient row above the study row: " << saved;
+    const QRect letter = LastLetterIn(window, *patient);
+    EXPECT_GE(letter.height(), patient->height() / 2)
+        << "the patient row ends in a letter " << letter.width() << "x" << letter.height() << " at " << letter.x()
+        << "," << letter.y() << " of a row " << patient->height() << " high: " << saved;
 }
 
 } // namespace textsizeinput
