@@ -249,7 +249,16 @@ void SortScanList(TListView& list, const std::function<void()>& meanwhile)
         keys.push_back(SortKeyOf(*list.Items().Item(i), static_cast<size_t>(i)));
         paced.Tick();
     }
-    const auto sort = [&keys] { std::stable_sort(keys.begin(), keys.end(), SortsBefore); };
+    std::vector<size_t> order;
+    const auto sort = [&keys, &order] {
+        std::stable_sort(keys.begin(), keys.end(), SortsBefore);
+        order.reserve(keys.size());
+        for (const ScanSortKey& key : keys)
+            order.push_back(key.row);
+        // A million keys take long to free: they go with the sort, beside
+        // the window's thread when there is a meanwhile.
+        std::vector<ScanSortKey>().swap(keys);
+    };
     if (meanwhile) {
         // A million rows take a second or more: sorted beside the window's
         // thread, which answers meanwhile.
@@ -264,10 +273,6 @@ void SortScanList(TListView& list, const std::function<void()>& meanwhile)
     // as it is rather than being sorted by keys of other rows.
     if (list.Items().Count() != count)
         return;
-    std::vector<size_t> order;
-    order.reserve(keys.size());
-    for (const ScanSortKey& key : keys)
-        order.push_back(key.row);
     list.ApplyOrder(order);
 }
 
