@@ -21,6 +21,12 @@ int main(int argc, char** argv)
     // memory serves the next one already mapped.
     mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
     mallopt(M_TRIM_THRESHOLD, 128 * 1024 * 1024);
+    // A million rows' small pieces freed at once (beside the window, by a
+    // worker) would wait in the heap's fast lists until the next large
+    // request sorts them all in one go, with the heap locked: the window's
+    // thread stood a third of a second for it, or waited on the lock. Freed
+    // small pieces join their neighbours as they are freed instead.
+    mallopt(M_MXFAST, 0);
     // The report window's web engine shares its OpenGL contexts with one the
     // engine's module makes when the first page is shown. Asked for here
     // (Qt::AA_ShareOpenGLContexts before the application object), the

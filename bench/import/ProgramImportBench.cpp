@@ -15,8 +15,8 @@
 //            ping_at_s    when the longest wait ended, in seconds after
 //                         the import began
 //            answers      the pings answered (none: the probe saw nothing)
-//   shapes:  rows    one patient, series of 1,000 files each (50,000 and
-//                    1,000,000 rows)
+//   shapes:  rows    one patient, series of 1,000 files each (50,000,
+//                    200,000 and 1,000,000 rows)
 //            series  one patient, series of one file each (250 and 5,000)
 //            start   one file: the start's own answers, to set beside them
 //
@@ -162,7 +162,7 @@ void BM_ProgramIndexImport(benchmark::State& state, Shape shape)
 BENCHMARK_CAPTURE(BM_ProgramIndexImport, start, Shape::Start)
     ->Arg(1)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ProgramIndexImport, rows, Shape::Rows)
-    ->Arg(50000)->Arg(1000000)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+    ->Arg(50000)->Arg(200000)->Arg(1000000)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ProgramIndexImport, series, Shape::Series)
     ->Arg(250)->Arg(5000)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 

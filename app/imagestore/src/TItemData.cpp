@@ -118,8 +118,26 @@ TItemData::~TItemData()
     }
 }
 
+TListItem* TItemData::TakeImageItem(std::list<TListItem*>::iterator at)
+{
+    TListItem* entry = *at;
+    ImageItems.erase(at);
+    if (m_imageItemTakings)
+        ++*m_imageItemTakings;
+    return entry;
+}
+
+TItemData::ImageItemsWatch TItemData::WatchImageItems()
+{
+    if (!m_imageItemTakings)
+        m_imageItemTakings = std::make_shared<uint32_t>(0);
+    return ImageItemsWatch(m_imageItemTakings);
+}
+
 void TItemData::ClearImageItems()
 {
+    if (m_imageItemTakings)
+        ++*m_imageItemTakings;
     while (!ImageItems.empty()) {
         TListItem* entry = ImageItems.front();
         ImageItems.pop_front();

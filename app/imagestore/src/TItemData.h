@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <list>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -51,6 +52,30 @@ public:
 
     // Deletes every entry of ImageItems together with its Data dataset.
     void ClearImageItems();
+    // Takes the entry at `at` out of ImageItems and hands it to the caller,
+    // who deletes it; the entries' watches see it.
+    TListItem* TakeImageItem(std::list<TListItem*>::iterator at);
+
+    // Tells a loop over ImageItems that lets the windows' messages run
+    // between its turns whether the entries it walks are still there: a
+    // handler that ran meanwhile may have cleared the list, taken an entry
+    // out or deleted the record. Entries added at the end leave it holding.
+    class ImageItemsWatch
+    {
+    public:
+        bool Holds() const
+        {
+            const std::shared_ptr<uint32_t> takings = m_takings.lock();
+            return takings && *takings == m_seen;
+        }
+
+    private:
+        friend class TItemData;
+        ImageItemsWatch(const std::shared_ptr<uint32_t>& takings) : m_takings(takings), m_seen(*takings) {}
+        std::weak_ptr<uint32_t> m_takings;
+        uint32_t m_seen;
+    };
+    ImageItemsWatch WatchImageItems();
 
     // Row dataset (not owned; see the file comment). Setting it forgets the
     // study order values kept from the former row.
@@ -221,5 +246,9 @@ private:
     // short, and an archive-size tree holds tens of thousands of records.
     // Longer ones lie in the tree items' blocks, with the record.
     std::basic_string<char, std::char_traits<char>, TElTreeBlockAllocator<char>> m_texts;
+
+    // Entries taken out of ImageItems and clearings, counted for the
+    // watches; made with the first watch and gone with the record.
+    std::shared_ptr<uint32_t> m_imageItemTakings;
 
 };

@@ -75,6 +75,7 @@ int32_t TfrmScan::ReadContentInv(TOpticalDriveData* drive, const TQVString& fold
                 negative = true;
             wanted = declared > 0 ? static_cast<size_t>(declared) : 0;
             studyLines.emplace(wanted);
+            described->ExpectRows(wanted);
         } else if (taken < wanted) {
             ++taken;
             ContentInvRow row = ParseContentInvLine(line, base, names.get());

@@ -43,6 +43,16 @@ IndexedFolder::IndexedFolder(const TQVString& folder, const TQVString& index)
     m_indexKnown = ::stat(index.c_str(), &m_index) == 0;
 }
 
+void IndexedFolder::ExpectRows(size_t rows)
+{
+    // A row names its file after five separators and ends its line: a
+    // count the index's bytes cannot hold (damage or a hostile index) takes
+    // no more room than the bytes do.
+    constexpr size_t ShortestRow = 16;
+    const size_t held = m_indexKnown && m_index.st_size > 0 ? static_cast<size_t>(m_index.st_size) / ShortestRow : 0;
+    m_named.reserve(std::min(rows, held));
+}
+
 bool IndexedFolder::changedAfterIndex(const struct stat& info) const
 {
     // Without the index's own time nothing it says can be trusted.

@@ -39,6 +39,11 @@ public:
     // index: the index file.
     IndexedFolder(const TQVString& folder, const TQVString& index);
 
+    // Makes room for the names of the rows the index counts at once, as
+    // far as its bytes can hold them: a million names added one by one
+    // grow their table in steps that move every name kept so far while the
+    // window waits.
+    void ExpectRows(size_t rows);
     // Whether the row naming `file` (folder + "/" + its name) may be taken
     // as the index wrote it. The name is remembered as named either way.
     bool Describes(const TQVString& file);

@@ -222,6 +222,8 @@ bool SortsBefore(const ScanSortKey& a, const ScanSortKey& b)
 
 // How often the window is let in while the sort runs on its worker.
 constexpr auto SortWaitStep = std::chrono::milliseconds(10);
+// And while a folder is listed on its worker.
+constexpr auto FolderListingStep = std::chrono::milliseconds(10);
 
 } // namespace
 
@@ -247,7 +249,16 @@ void SortScanList(TListView& list, const std::function<void()>& meanwhile)
         keys.push_back(SortKeyOf(*list.Items().Item(i), static_cast<size_t>(i)));
         paced.Tick();
     }
-    const auto sort = [&keys] { std::stable_sort(keys.begin(), keys.end(), SortsBefore); };
+    std::vector<size_t> order;
+    const auto sort = [&keys, &order] {
+        std::stable_sort(keys.begin(), keys.end(), SortsBefore);
+        order.reserve(keys.size());
+        for (const ScanSortKey& key : keys)
+            order.push_back(key.row);
+        // A million keys take long to free: they go with the sort, beside
+        // the window's thread when there is a meanwhile.
+        std::vector<ScanSortKey>().swap(keys);
+    };
     if (meanwhile) {
         // A million rows take a second or more: sorted beside the window's
         // thread, which answers meanwhile.
@@ -262,10 +273,6 @@ void SortScanList(TListView& list, const std::function<void()>& meanwhile)
     // as it is rather than being sorted by keys of other rows.
     if (list.Items().Count() != count)
         return;
-    std::vector<size_t> order;
-    order.reserve(keys.size());
-    for (const ScanSortKey& key : keys)
-        order.push_back(key.row);
     list.ApplyOrder(order);
 }
 
@@ -289,6 +296,20 @@ std::string AsciiLower(std::string text)
 
 } // namespace
 
+FolderNameCache::Listing FolderNameCache::listFolder(const std::string& folder)
+{
+    namespace fs = std::filesystem;
+    Listing listing;
+    std::error_code ec;
+    fs::directory_iterator it(fs::path(folder), ec);
+    for (const fs::directory_iterator end; !ec && it != end; it.increment(ec)) {
+        const std::string entry = it->path().filename().string();
+        listing.exact.insert(entry);
+        listing.folded.emplace(AsciiLower(entry), entry);
+    }
+    return listing;
+}
+
 TQVString FolderNameCache::Find(const TQVString& folder, const TQVString& name)
 {
     return FindEntry(folder, name).value_or(name);
@@ -296,24 +317,21 @@ TQVString FolderNameCache::Find(const TQVString& folder, const TQVString& name)
 
 std::optional<TQVString> FolderNameCache::FindEntry(const TQVString& folder, const TQVString& name)
 {
-    namespace fs = std::filesystem;
     const std::string key = folder.empty() ? std::string(".") : std::string(folder);
     auto found = m_folders.find(key);
     if (found == m_folders.end()) {
-        Listing listing;
-        PacedCall paced([this] {
-            if (m_meanwhile)
+        if (m_meanwhile) {
+            // A folder of a million files takes seconds to list, and its
+            // tables grow in steps of a third of a second and more each
+            // (every name moved at once): it is listed beside the window's
+            // thread, which answers meanwhile.
+            std::future<Listing> listed = std::async(std::launch::async, [key] { return listFolder(key); });
+            while (listed.wait_for(FolderListingStep) != std::future_status::ready)
                 m_meanwhile();
-        });
-        std::error_code ec;
-        fs::directory_iterator it(fs::path(key), ec);
-        for (const fs::directory_iterator end; !ec && it != end; it.increment(ec)) {
-            paced.Tick();
-            const std::string entry = it->path().filename().string();
-            listing.exact.insert(entry);
-            listing.folded.emplace(AsciiLower(entry), entry);
+            found = m_folders.emplace(key, listed.get()).first;
+        } else {
+            found = m_folders.emplace(key, listFolder(key)).first;
         }
-        found = m_folders.emplace(key, std::move(listing)).first;
     }
     const Listing& listing = found->second;
     if (listing.exact.count(name) != 0)

@@ -171,6 +171,8 @@ private:
         std::unordered_map<std::string, std::string> folded;
     };
     std::unordered_map<std::string, Listing> m_folders;
+    // The names of the folder's entries; reads nothing of the cache.
+    static Listing listFolder(const std::string& folder);
 };
 
 // folder + "/" + a relative path written on Windows ("\" or "/" between

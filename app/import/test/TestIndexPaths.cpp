@@ -45,6 +45,10 @@ TEST_P(IndexPaths, ResolveWithAndWithoutTheCache)
     EXPECT_EQ(ResolveIndexPath(folder.path(), GetParam().relative, &names), expected);
     // Asked again, the cache answers alike.
     EXPECT_EQ(ResolveIndexPath(folder.path(), GetParam().relative, &names), expected);
+    // A cache that lets the windows answer lists its folders on a worker,
+    // and answers alike.
+    FolderNameCache answering([] {});
+    EXPECT_EQ(ResolveIndexPath(folder.path(), GetParam().relative, &answering), expected);
 }
 
 // Below a folder the medium does not hold nothing more is listed: a hostile

@@ -7,6 +7,7 @@
 #include "IQVDataElement.h"
 #include "IQVDataset.h"
 #include "ImageStoreRecords.h"
+#include "PacedCall.h"
 #include "QVLog.h"
 #include "QVTagAddress.h"
 #include "RowDatasetCopy.h"
@@ -31,6 +32,34 @@ void insertTag(IQVDataset& request, uint16_t group, uint16_t element, const TQVS
 
 } // namespace
 
+void SeriesLoader::listCachedImages(TItemData& item)
+{
+    // The rows are made aside and take the list's place at the end: a
+    // handler that runs meanwhile may list another series into it.
+    SeriesImageRows rows;
+    rows.reserve(item.ImageItems.size());
+    // A series of hundreds of thousands of files takes long enough that the
+    // windows answer between its rows; a handler may then delete the series
+    // or take its entries, and the listing ends before it reads them.
+    const TItemData::ImageItemsWatch watch = item.WatchImageItems();
+    PacedCall messages([this] { processMessages(); });
+    for (auto at = item.ImageItems.begin(); at != item.ImageItems.end(); ++at) {
+        if (messages.Tick() && !watch.Holds()) {
+            QV_LOG(QV_LOG_WARN, "GetSeries: the series' images went while they were listed (" << rows.size()
+                                                                                            << " listed)");
+            SelectedList.clear();
+            return;
+        }
+        // Only the rows the store loads take a copy of their dataset: the
+        // others are read for their names and order alone.
+        if (*at != nullptr)
+            rows.push_back(ImageRowOf(**at, rows.size() < static_cast<size_t>(MAX_IMAGE_NUMBER)
+                                                ? EntryDataset::Copied
+                                                : EntryDataset::Left));
+    }
+    SelectedList = std::move(rows);
+}
+
 void SeriesLoader::GetSeries(TItemData* item)
 {
     QV_LOG(QV_LOG_TRACE, "GetSeries called");
@@ -40,15 +69,7 @@ void SeriesLoader::GetSeries(TItemData* item)
 
     if (!item->ImageItems.empty()) {
         QV_LOG(QV_LOG_TRACE, "GetSeries (use prefilled list)");
-        list.clear();
-        list.reserve(item->ImageItems.size());
-        // Only the rows the store loads take a copy of their dataset: the
-        // others are read for their names and order alone.
-        for (const TListItem* cached : item->ImageItems)
-            if (cached != nullptr)
-                list.push_back(ImageRowOf(*cached, list.size() < static_cast<size_t>(MAX_IMAGE_NUMBER)
-                                                       ? EntryDataset::Copied
-                                                       : EntryDataset::Left));
+        listCachedImages(*item);
         return;
     }
 

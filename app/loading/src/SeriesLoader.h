@@ -340,6 +340,8 @@ private:
     // columns); 0 when the image's records do not tell.
     int64_t frameBitsOf(int32_t series, int32_t image) const;
     void processMessages() const;
+    // The loader's SelectedList made from the series' image cache.
+    void listCachedImages(TItemData& item);
 
     TDataMan* const& m_store;
     const TImagingEntries& m_entries;

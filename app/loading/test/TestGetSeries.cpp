@@ -14,6 +14,7 @@
 #include "TListView.h"
 
 #include <algorithm>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <utility>
@@ -168,6 +169,64 @@ TEST_F(GetSeriesTest, OfALongCacheOnlyTheRowsTheStoreLoadsCopyTheirDataset)
                                       [](const SeriesImageRow& row) { return row.Dataset != nullptr; });
     EXPECT_EQ(copies, MAX_IMAGE_NUMBER);
     EXPECT_NE(list()[MAX_IMAGE_NUMBER - 1].Dataset, nullptr);
+}
+
+// A series of thousands of cached files is listed with the windows
+// answering. A handler that takes the series' entries or deletes the series
+// meanwhile ends the listing before it reads them: the list is empty, as for
+// a series that lists nothing, and the log says why.
+TEST_F(GetSeriesTest, ALongCacheIsListedWithTheWindowsAnsweringAndEndsWhenItsEntriesGo)
+{
+    enum class Handler
+    {
+        LeavesThem,
+        ClearsTheEntries,
+        TakesTheLastEntry,
+        DeletesTheSeries,
+    };
+    constexpr int32_t cached = 3000;
+    for (const Handler handler : {Handler::LeavesThem, Handler::ClearsTheEntries, Handler::TakesTheLastEntry,
+                                  Handler::DeletesTheSeries}) {
+        SCOPED_TRACE(static_cast<int>(handler));
+        auto series = std::make_unique<TItemData>(seriesRow.get());
+        for (int32_t i = 1; i <= cached; ++i)
+            AddCachedRow(*series, image("u", std::to_string(i).c_str()));
+        TItemData* const listed = series.get();
+        int runs = 0;
+        loader.Calls.ProcessMessages = [&] {
+            // The second run finds the listing well under way.
+            if (++runs != 2)
+                return;
+            switch (handler) {
+            case Handler::LeavesThem:
+                break;
+            case Handler::ClearsTheEntries:
+                series->ClearImageItems();
+                break;
+            case Handler::TakesTheLastEntry: {
+                std::unique_ptr<TListItem> taken(series->TakeImageItem(std::prev(series->ImageItems.end())));
+                delete static_cast<IQVDataset*>(taken->Data);
+                break;
+            }
+            case Handler::DeletesTheSeries:
+                series.reset();
+                break;
+            }
+        };
+        AddRow(list(), image("other", "1"));
+        devodirtest::LogCapture log;
+        loader.GetSeries(listed);
+        EXPECT_GE(runs, 2);
+        if (handler == Handler::LeavesThem) {
+            ASSERT_EQ(list().size(), static_cast<size_t>(cached));
+            EXPECT_EQ(list().back().File, "F" + std::to_string(cached));
+            EXPECT_EQ(log.count("went while they were listed"), 0u);
+        } else {
+            EXPECT_TRUE(list().empty());
+            EXPECT_EQ(log.count("went while they were listed"), 1u);
+        }
+        loader.Calls.ProcessMessages = nullptr;
+    }
 }
 
 TEST_F(GetSeriesTest, WithoutTheDatabaseNothingIsListedOrCached)

@@ -91,7 +91,7 @@ void TNEWDATAFORM::RemoveFileFromDownloadTree(TElTree* tree, const TQVString& fi
             TListItem* entry = *it;
             if (entry == nullptr || ImageFileOf(*entry) != file)
                 continue;
-            data->ImageItems.erase(it);
+            data->TakeImageItem(it);
             delete static_cast<IQVDataset*>(entry->Data);
             entry->Data = nullptr;
             if (entry->ListView() != nullptr)

@@ -181,9 +181,8 @@ bool AttachListEntry(TItemData& record, TInsertOptions& options)
         break;
     case AttachedImageNames::Meeting::AttachedIsLonger: {
         // The picture of this object is attached: the object takes its place.
-        TListItem* attached = *met.At;
         names.Removing(record.ImageItems, met.At);
-        record.ImageItems.erase(met.At);
+        TListItem* attached = record.TakeImageItem(met.At);
         if (attached) {
             delete static_cast<IQVDataset*>(attached->Data);
             delete attached;
