@@ -5,12 +5,18 @@
 
 #include "MprDriverTestSupport.h"
 
+#include "DeviceContext.h"
+#include "DevodirTestSupport.h"
 #include "QVAnnotationPointList.h"
 #include "TNEWDATAFORM.h"
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+
 #include <algorithm>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -282,6 +288,62 @@ TEST_F(MprCommands, WithLoadAllEveryImageIsComputedWhileTheDataServerIsThere)
     // Image 1, the middle image and the one the view shows.
     EXPECT_LE(computed, 3);
     EXPECT_GE(computed, 2);
+}
+
+} // namespace
+
+namespace {
+
+// The value of the entry (group, element) of an overlay copy; empty when the
+// copy has no such entry.
+std::string overlayValue(const OverlayLayout* layout, uint16_t group, uint16_t element)
+{
+    if (layout == nullptr)
+        return {};
+    for (const OverlayLayoutEntry& entry : layout->Entries) {
+        if (entry.Group == 0 || entry.Element == 0)
+            break;
+        if (entry.Group == group && entry.Element == element)
+            return entry.ValueText;
+    }
+    return {};
+}
+
+// A reconstructed image put on a print page shows the print copy of its
+// texts: without one the printout would carry no patient name or ID.
+TEST_F(MprCommands, TheComputedImagesCarryThePatientTextsOnAPrintPage)
+{
+    ASSERT_EQ(form->ReadOverlayLayouts((devodirtest::dataFolder() / "program" / "IODOverlay.ini").string()),
+              0);
+    TFORM_MAIN* viewer = showSource(axialVolume(20, 128, 48));
+    ASSERT_NE(viewer, nullptr);
+    TFORM_MAIN* target = addViewer(0, 1, NO_SERIES_SLOT);
+
+    band->SpeedButton132Click(nullptr);
+    const int32_t series = target->SeriesSlot;
+    ASSERT_NE(series, NO_SERIES_SLOT);
+    const int32_t middle = store.HasSerieBilder(series)->ImageCount / 2;
+    ASSERT_GT(middle, 1);
+    for (const int32_t image : {1, middle}) {
+        SCOPED_TRACE(image);
+        ASSERT_TRUE(IsRealHdo(store.PeekHDO(series, image)));
+        const OverlayLayout* print = store.HasDataChange(series, image)->PrintOverlay.get();
+        EXPECT_NE(overlayValue(print, 0x0010, 0x0010).find("Volume"), std::string::npos);
+        EXPECT_EQ(overlayValue(print, 0x0010, 0x0020), "ID: V-1");
+
+        // Painted as on a page: the texts are there.
+        target->PrintViewport = true;
+        target->PrintTextHeight = 20;
+        std::vector<QRect> boxes;
+        QImage picture(400, 500, QImage::Format_RGB32);
+        picture.fill(Qt::gray);
+        {
+            DeviceContext dc(&picture);
+            target->DrawTextOverlay(&dc, series, false, 500, 400, image, &boxes);
+        }
+        target->PrintViewport = false;
+        EXPECT_GE(boxes.size(), 2u);
+    }
 }
 
 } // namespace
