@@ -18,7 +18,7 @@ MprLoading::MprLoading(MprContext context) : m_context(std::move(context)) {}
 
 TDataMan* MprLoading::store() const
 {
-    return m_context.Viewer.Store != nullptr ? *m_context.Viewer.Store : nullptr;
+    return m_context.Viewer.StoreNow();
 }
 
 bool MprLoading::IsSeriesLoaded(int32_t series) const
