@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -310,7 +311,9 @@ std::string overlayValue(const OverlayLayout* layout, uint16_t group, uint16_t e
 }
 
 // A reconstructed image put on a print page shows the print copy of its
-// texts: without one the printout would carry no patient name or ID.
+// texts: without one the printout would carry no patient name or ID. The
+// page takes the copy over from the viewer's image (as a drop on a page
+// copies the series).
 TEST_F(MprCommands, TheComputedImagesCarryThePatientTextsOnAPrintPage)
 {
     ASSERT_EQ(form->ReadOverlayLayouts((devodirtest::dataFolder() / "program" / "IODOverlay.ini").string()),
@@ -324,14 +327,12 @@ TEST_F(MprCommands, TheComputedImagesCarryThePatientTextsOnAPrintPage)
     ASSERT_NE(series, NO_SERIES_SLOT);
     const int32_t middle = store.HasSerieBilder(series)->ImageCount / 2;
     ASSERT_GT(middle, 1);
-    for (const int32_t image : {1, middle}) {
-        SCOPED_TRACE(image);
-        ASSERT_TRUE(IsRealHdo(store.PeekHDO(series, image)));
-        const OverlayLayout* print = store.HasDataChange(series, image)->PrintOverlay.get();
-        EXPECT_NE(overlayValue(print, 0x0010, 0x0010).find("Volume"), std::string::npos);
-        EXPECT_EQ(overlayValue(print, 0x0010, 0x0020), "ID: V-1");
+    const int32_t page = form->GetFreeSeriesSlot();
+    ASSERT_NE(page, NO_SERIES_SLOT);
+    form->CopySeriesImages(series, 1, page, 1, 1, false, nullptr, false);
 
-        // Painted as on a page: the texts are there.
+    // The boxes of the texts painted as on a page.
+    const auto printedTexts = [&](int32_t slot, int32_t image) {
         target->PrintViewport = true;
         target->PrintTextHeight = 20;
         std::vector<QRect> boxes;
@@ -339,10 +340,18 @@ TEST_F(MprCommands, TheComputedImagesCarryThePatientTextsOnAPrintPage)
         picture.fill(Qt::gray);
         {
             DeviceContext dc(&picture);
-            target->DrawTextOverlay(&dc, series, false, 500, 400, image, &boxes);
+            target->DrawTextOverlay(&dc, slot, false, 500, 400, image, &boxes);
         }
         target->PrintViewport = false;
-        EXPECT_GE(boxes.size(), 2u);
+        return boxes.size();
+    };
+    for (const auto& [slot, image] : {std::pair{series, 1}, std::pair{series, middle}, std::pair{page, 1}}) {
+        SCOPED_TRACE(testing::Message() << "series " << slot << " image " << image);
+        ASSERT_TRUE(IsRealHdo(store.PeekHDO(slot, image)));
+        const OverlayLayout* print = store.HasDataChange(slot, image)->PrintOverlay.get();
+        EXPECT_NE(overlayValue(print, 0x0010, 0x0010).find("Volume"), std::string::npos);
+        EXPECT_EQ(overlayValue(print, 0x0010, 0x0020), "ID: V-1");
+        EXPECT_GE(printedTexts(slot, image), 2u);
     }
 }
 
