@@ -295,21 +295,6 @@ TEST_F(MprCommands, WithLoadAllEveryImageIsComputedWhileTheDataServerIsThere)
 
 namespace {
 
-// The value of the entry (group, element) of an overlay copy; empty when the
-// copy has no such entry.
-std::string overlayValue(const OverlayLayout* layout, uint16_t group, uint16_t element)
-{
-    if (layout == nullptr)
-        return {};
-    for (const OverlayLayoutEntry& entry : layout->Entries) {
-        if (entry.Group == 0 || entry.Element == 0)
-            break;
-        if (entry.Group == group && entry.Element == element)
-            return entry.ValueText;
-    }
-    return {};
-}
-
 // A reconstructed image put on a print page shows the print copy of its
 // texts: without one the printout would carry no patient name or ID. The
 // page takes the copy over from the viewer's image (as a drop on a page
@@ -349,8 +334,8 @@ TEST_F(MprCommands, TheComputedImagesCarryThePatientTextsOnAPrintPage)
         SCOPED_TRACE(testing::Message() << "series " << slot << " image " << image);
         ASSERT_TRUE(IsRealHdo(store.PeekHDO(slot, image)));
         const OverlayLayout* print = store.HasDataChange(slot, image)->PrintOverlay.get();
-        EXPECT_NE(overlayValue(print, 0x0010, 0x0010).find("Volume"), std::string::npos);
-        EXPECT_EQ(overlayValue(print, 0x0010, 0x0020), "ID: V-1");
+        EXPECT_NE(mprtest::OverlayValue(print, 0x0010, 0x0010).find("Volume"), std::string::npos);
+        EXPECT_EQ(mprtest::OverlayValue(print, 0x0010, 0x0020), "ID: V-1");
         EXPECT_GE(printedTexts(slot, image), 2u);
     }
 }
