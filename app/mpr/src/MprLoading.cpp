@@ -18,7 +18,7 @@ MprLoading::MprLoading(MprContext context) : m_context(std::move(context)) {}
 
 TDataMan* MprLoading::store() const
 {
-    return m_context.Viewer.Store != nullptr ? *m_context.Viewer.Store : nullptr;
+    return m_context.Viewer.StoreNow();
 }
 
 bool MprLoading::IsSeriesLoaded(int32_t series) const
@@ -54,7 +54,10 @@ void MprLoading::AddImageTexts(int32_t series, int32_t image)
         return;
     const TextOverlaySources sources{*viewer.OverlayLayouts, *viewer.Imaging, viewer.IsMammography,
                                      [](const TQVString& text) { return FormatDicomDate(text); }};
+    // The print copy too: a page or paper shows that one, and without it a
+    // printed reconstruction would carry no patient texts.
     GuardedCall("AddOverlayInfoToStruct", [&] { ComposeTextOverlay(sources, series, image, false); });
+    GuardedCall("AddOverlayInfoToStruct", [&] { ComposeTextOverlay(sources, series, image, true); });
 }
 
 void MprLoading::ApplyStoredTransforms(int32_t series, int32_t image, bool keepSize)

@@ -40,9 +40,9 @@ public:
     // ---- one image into memory and what it shows
     int32_t BildInSpeicher(const TQVString& fileName, bool fromArchive, int32_t series, int32_t image,
                            bool restoreWindow);
-    // The scan-line records and the screen's overlay texts of an image just
-    // computed. A part that fails is logged and left out: the image shows
-    // without those texts.
+    // The scan-line records and the overlay texts (the screen's and the
+    // print copy) of an image just computed. A part that fails is logged and
+    // left out: the image shows without those texts.
     void AddImageTexts(int32_t series, int32_t image);
     void ApplyStoredTransforms(int32_t series, int32_t image, bool keepSize);
     void ApplySeriesChangesToImage(int32_t series, int32_t image);

@@ -33,6 +33,21 @@
 
 namespace mprtest {
 
+// The value of the entry (group, element) of an overlay copy; empty when the
+// copy has no such entry.
+inline std::string OverlayValue(const OverlayLayout* layout, uint16_t group, uint16_t element)
+{
+    if (layout == nullptr)
+        return {};
+    for (const OverlayLayoutEntry& entry : layout->Entries) {
+        if (entry.Group == 0 || entry.Element == 0)
+            break;
+        if (entry.Group == group && entry.Element == element)
+            return entry.ValueText;
+    }
+    return {};
+}
+
 class MprDriver : public MprForm
 {
 protected:

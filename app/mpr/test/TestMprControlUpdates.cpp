@@ -6,6 +6,7 @@
 
 #include "MprDriverTestSupport.h"
 
+#include "DevodirTestSupport.h"
 #include "QVAnnotationPointList.h"
 #include "LeadBitmap.h"
 
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <string>
 
 namespace {
 
@@ -162,6 +164,26 @@ TEST_F(MprControlUpdates, TheCoronalViewIsLaidAroundTheCentreRow)
         EXPECT_TRUE(IsRealHdo(store.PeekHDO(series, 1)));
         EXPECT_NE(store.HasDataChange(series, 21)->ServerDataset, nullptr);
     }
+}
+
+// The view's new series shows its texts on a print page too: image 1 gets
+// the print copy with the patient name and ID.
+TEST_F(MprControlUpdates, TheNewSeriesOfAViewCarriesThePatientTextsForPrinting)
+{
+    ASSERT_EQ(form->ReadOverlayLayouts((devodirtest::dataFolder() / "program" / "IODOverlay.ini").string()),
+              0);
+    TFORM_MAIN* viewer = showSourceWithControl();
+    ASSERT_NE(viewer, nullptr);
+    makeReconstruction(2, Source, 10, 3);
+    TFORM_MAIN* coronal = addViewer(0, 1, 2);
+
+    band->UpdateMprViews(viewer);
+    const int32_t series = coronal->SeriesSlot;
+    ASSERT_NE(series, 2);
+    ASSERT_TRUE(IsRealHdo(store.PeekHDO(series, 1)));
+    const OverlayLayout* print = store.HasDataChange(series, 1)->PrintOverlay.get();
+    EXPECT_NE(mprtest::OverlayValue(print, 0x0010, 0x0010).find("Volume"), std::string::npos);
+    EXPECT_EQ(mprtest::OverlayValue(print, 0x0010, 0x0020), "ID: V-1");
 }
 
 TEST_F(MprControlUpdates, AViewKeepsItsDisplayStateAndTextsAcrossTheNewSeries)

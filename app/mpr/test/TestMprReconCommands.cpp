@@ -5,12 +5,19 @@
 
 #include "MprDriverTestSupport.h"
 
+#include "DeviceContext.h"
+#include "DevodirTestSupport.h"
 #include "QVAnnotationPointList.h"
 #include "TNEWDATAFORM.h"
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+
 #include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -282,6 +289,55 @@ TEST_F(MprCommands, WithLoadAllEveryImageIsComputedWhileTheDataServerIsThere)
     // Image 1, the middle image and the one the view shows.
     EXPECT_LE(computed, 3);
     EXPECT_GE(computed, 2);
+}
+
+} // namespace
+
+namespace {
+
+// A reconstructed image put on a print page shows the print copy of its
+// texts: without one the printout would carry no patient name or ID. The
+// page takes the copy over from the viewer's image (as a drop on a page
+// copies the series).
+TEST_F(MprCommands, TheComputedImagesCarryThePatientTextsOnAPrintPage)
+{
+    ASSERT_EQ(form->ReadOverlayLayouts((devodirtest::dataFolder() / "program" / "IODOverlay.ini").string()),
+              0);
+    TFORM_MAIN* viewer = showSource(axialVolume(20, 128, 48));
+    ASSERT_NE(viewer, nullptr);
+    TFORM_MAIN* target = addViewer(0, 1, NO_SERIES_SLOT);
+
+    band->SpeedButton132Click(nullptr);
+    const int32_t series = target->SeriesSlot;
+    ASSERT_NE(series, NO_SERIES_SLOT);
+    const int32_t middle = store.HasSerieBilder(series)->ImageCount / 2;
+    ASSERT_GT(middle, 1);
+    const int32_t page = form->GetFreeSeriesSlot();
+    ASSERT_NE(page, NO_SERIES_SLOT);
+    form->CopySeriesImages(series, 1, page, 1, 1, false, nullptr, false);
+
+    // The boxes of the texts painted as on a page.
+    const auto printedTexts = [&](int32_t slot, int32_t image) {
+        target->PrintViewport = true;
+        target->PrintTextHeight = 20;
+        std::vector<QRect> boxes;
+        QImage picture(400, 500, QImage::Format_RGB32);
+        picture.fill(Qt::gray);
+        {
+            DeviceContext dc(&picture);
+            target->DrawTextOverlay(&dc, slot, false, 500, 400, image, &boxes);
+        }
+        target->PrintViewport = false;
+        return boxes.size();
+    };
+    for (const auto& [slot, image] : {std::pair{series, 1}, std::pair{series, middle}, std::pair{page, 1}}) {
+        SCOPED_TRACE(testing::Message() << "series " << slot << " image " << image);
+        ASSERT_TRUE(IsRealHdo(store.PeekHDO(slot, image)));
+        const OverlayLayout* print = store.HasDataChange(slot, image)->PrintOverlay.get();
+        EXPECT_NE(mprtest::OverlayValue(print, 0x0010, 0x0010).find("Volume"), std::string::npos);
+        EXPECT_EQ(mprtest::OverlayValue(print, 0x0010, 0x0020), "ID: V-1");
+        EXPECT_GE(printedTexts(slot, image), 2u);
+    }
 }
 
 } // namespace

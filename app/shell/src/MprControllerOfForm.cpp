@@ -1,9 +1,9 @@
 #include "MprControllerOfForm.h"
 
 #include "PendingSeriesViewer.h"
-#include "StudyItemViews.h"
 #include "TDataMan.h"
 #include "TNEWDATAFORM.h"
+#include "ViewerHooks.h"
 
 #include <memory>
 
@@ -63,10 +63,7 @@ MprControllerOfForm::SlabBuildBitmapCall()
 MprContext MprContextOf(TNEWDATAFORM& form)
 {
     MprContext context;
-    context.Viewer.Store = &DataMan;
-    context.Viewer.Imaging = &form.ImagingEntries;
-    context.Viewer.OverlayLayouts = &form.OverlayLayouts();
-    context.Viewer.IsMammography = [](TItemData* item) { return studytree::IsMammoItem(item); };
+    context.Viewer = ViewerContextOf(form);
     context.Loader = form.Loader;
     return context;
 }

@@ -36,38 +36,39 @@ uint8_t TNEWDATAFORM::SlabBlendByte(uint8_t oldByte, uint8_t newByte)
     return SlabBlendOf(oldByte, newByte);
 }
 
-void TNEWDATAFORM::SlabMaximum(TFORM_MAIN* viewer, BITMAPHANDLE& destination, int32_t step, int32_t w, int32_t left,
-                               int32_t top, int32_t right, int32_t bottom, int32_t current, int32_t series)
+void TNEWDATAFORM::projectSlab(SlabKind kind, TFORM_MAIN* viewer, BITMAPHANDLE& destination, int32_t step,
+                               int32_t w, int32_t left, int32_t top, int32_t right, int32_t bottom,
+                               int32_t current, int32_t series)
 {
     MprControllerOfForm form(*this);
     MprLoading below(MprContextOf(*this));
-    ProjectSlab(form, below, SlabKind::Maximum, viewer, destination, step, w, left, top, right, bottom,
-                current, series);
+    ProjectSlab(form, below, kind, viewer, destination, step, w, left, top, right, bottom, current, series);
 }
 
-void TNEWDATAFORM::SlabMinimum(TFORM_MAIN* viewer, BITMAPHANDLE& destination, int32_t step, int32_t w, int32_t left,
-                               int32_t top, int32_t right, int32_t bottom, int32_t current, int32_t series)
+void TNEWDATAFORM::SlabMaximum(TFORM_MAIN* viewer, BITMAPHANDLE& destination, int32_t step, int32_t w,
+                               int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t current,
+                               int32_t series)
 {
-    MprControllerOfForm form(*this);
-    MprLoading below(MprContextOf(*this));
-    ProjectSlab(form, below, SlabKind::Minimum, viewer, destination, step, w, left, top, right, bottom,
-                current, series);
+    projectSlab(SlabKind::Maximum, viewer, destination, step, w, left, top, right, bottom, current, series);
 }
 
-void TNEWDATAFORM::SlabMean(TFORM_MAIN* viewer, BITMAPHANDLE& destination, int32_t step, int32_t w, int32_t left,
-                            int32_t top, int32_t right, int32_t bottom, int32_t current, int32_t series)
+void TNEWDATAFORM::SlabMinimum(TFORM_MAIN* viewer, BITMAPHANDLE& destination, int32_t step, int32_t w,
+                               int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t current,
+                               int32_t series)
 {
-    MprControllerOfForm form(*this);
-    MprLoading below(MprContextOf(*this));
-    ProjectSlab(form, below, SlabKind::Mean, viewer, destination, step, w, left, top, right, bottom, current,
-                series);
+    projectSlab(SlabKind::Minimum, viewer, destination, step, w, left, top, right, bottom, current, series);
 }
 
-void TNEWDATAFORM::SlabBlend(TFORM_MAIN* viewer, BITMAPHANDLE& destination, int32_t step, int32_t w, int32_t left,
-                             int32_t top, int32_t right, int32_t bottom, int32_t current, int32_t series)
+void TNEWDATAFORM::SlabMean(TFORM_MAIN* viewer, BITMAPHANDLE& destination, int32_t step, int32_t w,
+                            int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t current,
+                            int32_t series)
 {
-    MprControllerOfForm form(*this);
-    MprLoading below(MprContextOf(*this));
-    ProjectSlab(form, below, SlabKind::Blend, viewer, destination, step, w, left, top, right, bottom, current,
-                series);
+    projectSlab(SlabKind::Mean, viewer, destination, step, w, left, top, right, bottom, current, series);
+}
+
+void TNEWDATAFORM::SlabBlend(TFORM_MAIN* viewer, BITMAPHANDLE& destination, int32_t step, int32_t w,
+                             int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t current,
+                             int32_t series)
+{
+    projectSlab(SlabKind::Blend, viewer, destination, step, w, left, top, right, bottom, current, series);
 }

@@ -37,6 +37,7 @@ struct QVIODServer;
 struct SeriesLoadState;
 class TFORM_MAIN;
 struct UpdateFileEntry;
+enum class SlabKind;
 
 // The navigation window's patient tree, null while there is no navigation
 // window (app/navigator).
@@ -1096,6 +1097,10 @@ public:
 private:
     // ---- application shell (app/shell) --------------------------------------
     void fillCalls();
+    // The slab picture of one kind (NewDataFormMpr.cpp): what SlabMaximum,
+    // SlabMinimum, SlabMean and SlabBlend hand over.
+    void projectSlab(SlabKind kind, TFORM_MAIN* viewer, BITMAPHANDLE& destination, int32_t step, int32_t w,
+                     int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t current, int32_t series);
     // The hub's parts (MessageHub.cpp).
     // True when the record was an event from outside that was taken.
     bool handleCopyData(const COPYDATASTRUCT& record, TQVString& commandText);

@@ -2,7 +2,8 @@
 // what they ask of the windows above the viewer (the print pages, the layout
 // buttons, the window presets forms, the keyword form, the side panels'
 // series trees, the localisers, the planes of images, the MPR control that
-// follows the 3D cursor).
+// follows the 3D cursor and the reconstruction views that follow a selected
+// reconstruction viewer).
 
 #include "ViewerHooks.h"
 
@@ -40,6 +41,7 @@ std::shared_ptr<ViewerWindowGrid> MakeViewerWindowGrid(TNEWDATAFORM& form)
     calls.MoveMprControlCentre = [](QVMPRAnno* control, int32_t x, int32_t y, TFORM_MAIN* viewer, int32_t series) {
         MoveMprControlCentre(control, x, y, viewer, series);
     };
+    calls.SyncToMprPoint = [](TFORM_MAIN* viewer, TImage* tile) { SyncToMprPoint(viewer, tile); };
     return grid;
 }
 
@@ -51,6 +53,7 @@ void AddViewerGridHookStates(const ViewerWindowGrid& grid, std::vector<LayerHook
         DEVODIR_HOOK_STATE(calls, UpdateWindowPresetForms), DEVODIR_HOOK_STATE(calls, RefreshKeywordForm),
         DEVODIR_HOOK_STATE(calls, SelectSeriesTreeItem),    DEVODIR_HOOK_STATE(calls, IsScoutItem),
         DEVODIR_HOOK_STATE(calls, IsDifferentSlicePlane),   DEVODIR_HOOK_STATE(calls, MoveMprControlCentre),
+        DEVODIR_HOOK_STATE(calls, SyncToMprPoint),
     };
     AddHookStates<ViewerGridCalls>(states, "ViewerGrid.Calls", gridCalls);
 }

@@ -61,9 +61,11 @@ public:
 
 ViewerContext ViewerWindowContext()
 {
-    if (NEWDATAFORM == nullptr)
-        return {};
-    TNEWDATAFORM& form = *NEWDATAFORM;
+    return NEWDATAFORM != nullptr ? ViewerContextOf(*NEWDATAFORM) : ViewerContext{};
+}
+
+ViewerContext ViewerContextOf(TNEWDATAFORM& form)
+{
     ViewerContext context;
     context.Store = &DataMan;
     context.Imaging = &form.ImagingEntries;

@@ -18,6 +18,9 @@ void SetViewerHooks();
 // the form's imaging entries, paint scratch and text-overlay layouts, and its
 // image loading; empty while there is no controller form.
 ViewerContext ViewerWindowContext();
+// The same context of a given controller form (the reconstructions' loading
+// reads the store, imaging entries and overlay layouts of it too).
+ViewerContext ViewerContextOf(TNEWDATAFORM& form);
 // ViewerUpCalls' hooks by name and whether each is set.
 void AddViewerHookStates(std::vector<LayerHookState>& states);
 // The controller form's viewer windows together, made over the store with

@@ -65,7 +65,7 @@ public:
     // What the window paints and loads with, as it was made.
     const ViewerContext Context;
     // The context's image store as it is now; null without one.
-    TDataMan* Store() const { return Context.Store != nullptr ? *Context.Store : nullptr; }
+    TDataMan* Store() const { return Context.StoreNow(); }
 
     // The series shown (its slot in the image store); 999 = none.
     int32_t SeriesSlot = 999;

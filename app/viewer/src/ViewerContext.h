@@ -59,4 +59,7 @@ struct ViewerContext {
     // refresh, a tool on every viewport), while their maker lives; expired or
     // empty, the window does what it does without a controller form.
     std::weak_ptr<ViewerWindowGrid> Grid;
+
+    // The image store as it is now; null without one.
+    TDataMan* StoreNow() const { return Store != nullptr ? *Store : nullptr; }
 };

@@ -19,16 +19,6 @@
 namespace
 {
 
-template <class Visit> void forEachGridViewer(Visit&& visit)
-{
-    for (size_t m = 0; m < ViewportGrid.size(); ++m) {
-        for (TFORM_MAIN* viewer : ViewportGrid[m]) {
-            if (viewer != nullptr)
-                visit(static_cast<int32_t>(m), viewer);
-        }
-    }
-}
-
 bool showsScoutLines(const SerieBilder& record)
 {
     return record.ShowScoutLines || record.ShowAllScoutLines;
@@ -38,7 +28,7 @@ bool showsScoutLines(const SerieBilder& record)
 
 void ViewerWindowGrid::SetToolOnAllViewports(int32_t tool)
 {
-    forEachGridViewer([tool](int32_t, TFORM_MAIN* viewer) { viewer->SetMouseStatus(tool, nullptr); });
+    forEachViewer([tool](TFORM_MAIN* viewer) { viewer->SetMouseStatus(tool, nullptr); });
     const std::vector<TFORM_MAIN*> printed = printPageViewers(false);
     for (auto it = printed.rbegin(); it != printed.rend(); ++it) {
         if (*it != nullptr)
@@ -82,7 +72,7 @@ void ViewerWindowGrid::RefreshScoutLines(int32_t exceptSeries, std::vector<TFORM
             return false;
         return series != LastActiveSeries || viewer->ScoutRedrawFlag;
     };
-    forEachGridViewer([&](int32_t, TFORM_MAIN* viewer) {
+    forEachViewer([&](TFORM_MAIN* viewer) {
         if (!ViewerVisible(viewer) || !qualifies(viewer))
             return;
         if (!ScrollGoodQualityEx && !ScoutRedrawAsynchrone)
@@ -114,7 +104,7 @@ void ViewerWindowGrid::RepaintImageEverywhere(int32_t series, int32_t image, boo
 {
     if (series == NO_SERIES_SLOT)
         return;
-    forEachGridViewer([&](int32_t, TFORM_MAIN* viewer) {
+    forEachViewer([&](TFORM_MAIN* viewer) {
         if (viewer->SeriesSlot != series)
             return;
         viewer->Smooth = smooth;

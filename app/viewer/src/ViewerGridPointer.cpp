@@ -11,33 +11,28 @@
 
 #include <algorithm>
 
-namespace
+void ViewerWindowGrid::forEachViewer(const std::function<void(TFORM_MAIN* viewer)>& visit,
+                                     bool monitorsInUseOnly)
 {
-
-// The viewers of every monitor in use, monitor by monitor, slots 1 to 16.
-std::vector<TFORM_MAIN*> viewersInUse()
-{
-    std::vector<TFORM_MAIN*> viewers;
     const auto monitors =
-        static_cast<size_t>(std::clamp<int32_t>(MonitorCount, 0, int32_t(ViewportGrid.size())));
+        monitorsInUseOnly
+            ? static_cast<size_t>(std::clamp<int32_t>(MonitorCount, 0, int32_t(ViewportGrid.size())))
+            : ViewportGrid.size();
     for (size_t m = 0; m < monitors; ++m) {
         for (TFORM_MAIN* viewer : ViewportGrid[m]) {
             if (viewer != nullptr)
-                viewers.push_back(viewer);
+                visit(viewer);
         }
     }
-    return viewers;
 }
 
-} // namespace
-
-bool ViewerWindowGrid::AddParentLeft(QWidget* control, int32_t& sum)
+bool ViewerWindowGrid::addParentLeft(QWidget* control, int32_t& sum)
 {
     sum += control->x();
     return control->parentWidget() != nullptr;
 }
 
-bool ViewerWindowGrid::AddParentTop(QWidget* control, int32_t& sum)
+bool ViewerWindowGrid::addParentTop(QWidget* control, int32_t& sum)
 {
     sum += control->y();
     return control->parentWidget() != nullptr;
@@ -46,7 +41,7 @@ bool ViewerWindowGrid::AddParentTop(QWidget* control, int32_t& sum)
 int32_t ViewerWindowGrid::AbsoluteLeft(QWidget* control)
 {
     int32_t sum = 0;
-    for (QWidget* c = control; c != nullptr && AddParentLeft(c, sum); c = c->parentWidget()) {
+    for (QWidget* c = control; c != nullptr && addParentLeft(c, sum); c = c->parentWidget()) {
     }
     return sum;
 }
@@ -54,7 +49,7 @@ int32_t ViewerWindowGrid::AbsoluteLeft(QWidget* control)
 int32_t ViewerWindowGrid::AbsoluteTop(QWidget* control)
 {
     int32_t sum = 0;
-    for (QWidget* c = control; c != nullptr && AddParentTop(c, sum); c = c->parentWidget()) {
+    for (QWidget* c = control; c != nullptr && addParentTop(c, sum); c = c->parentWidget()) {
     }
     return sum;
 }
@@ -71,9 +66,12 @@ bool ViewerWindowGrid::IsPointOverViewer(QObject* window, int32_t x, int32_t y)
 
 TFORM_MAIN* ViewerWindowGrid::FindViewerAt(int32_t x, int32_t y)
 {
-    for (TFORM_MAIN* viewer : viewersInUse()) {
-        if (IsPointOverViewer(viewer, x, y))
-            return viewer;
-    }
-    return nullptr;
+    TFORM_MAIN* found = nullptr;
+    forEachViewer(
+        [&](TFORM_MAIN* viewer) {
+            if (found == nullptr && IsPointOverViewer(viewer, x, y))
+                found = viewer;
+        },
+        true);
+    return found;
 }

@@ -38,16 +38,6 @@ void ClearActiveMarks(TDataMan* store, int32_t lastSlot)
     }
 }
 
-template <class Visit> void ForEachViewer(Visit&& visit)
-{
-    for (size_t m = 0; m < ViewportGrid.size(); ++m) {
-        for (TFORM_MAIN* viewer : ViewportGrid[m]) {
-            if (viewer != nullptr)
-                visit(static_cast<int32_t>(m), viewer);
-        }
-    }
-}
-
 } // namespace
 
 ViewerWindowGrid::ViewerWindowGrid(TDataMan* const& store) : m_store(store) {}
@@ -78,7 +68,7 @@ void ViewerWindowGrid::SelectViewport(QObject* viewerObject, TImage* tile, bool 
         other->Selected = false;
         other->DrawTileFrames();
     };
-    ForEachViewer([&](int32_t, TFORM_MAIN* other) { deselect(other); });
+    forEachViewer([&](TFORM_MAIN* other) { deselect(other); });
     for (TFORM_MAIN* other : printPageViewers(false))
         deselect(other);
 
@@ -129,8 +119,8 @@ void ViewerWindowGrid::SelectViewport(QObject* viewerObject, TImage* tile, bool 
             continue;
         const SerieBilder* record = m_store->HasSerieBilder(control->SeriesSlot);
         if (record != nullptr && !record->SeriesAnnotations.empty() && record->SourceSeries != series &&
-            ViewerUpCalls.SyncToMprPoint)
-            ViewerUpCalls.SyncToMprPoint(viewer, tile);
+            Calls.SyncToMprPoint)
+            Calls.SyncToMprPoint(viewer, tile);
     }
 
     if (focus)
@@ -157,11 +147,6 @@ TFORM_MAIN* ViewerWindowGrid::GetActiveViewport()
     return nullptr;
 }
 
-TFORM_MAIN* ViewerWindowGrid::ActiveViewport()
-{
-    return GetActiveViewport();
-}
-
 void ViewerWindowGrid::SelectNextViewport(TFORM_MAIN* start)
 {
     if (start == nullptr)
@@ -181,7 +166,7 @@ void ViewerWindowGrid::SelectPreviousViewport(TFORM_MAIN* start)
 void ViewerWindowGrid::DeselectAllViewports(bool redraw)
 {
     ClearActiveMarks(m_store, MAX_SERIES - 2);
-    ForEachViewer([redraw](int32_t, TFORM_MAIN* viewer) {
+    forEachViewer([redraw](TFORM_MAIN* viewer) {
         viewer->Selected = false;
         if (redraw)
             viewer->DrawTileFrames();
@@ -190,7 +175,7 @@ void ViewerWindowGrid::DeselectAllViewports(bool redraw)
 
 void ViewerWindowGrid::ClearOtherHoverStates(TFORM_MAIN* viewer)
 {
-    ForEachViewer([viewer](int32_t, TFORM_MAIN* other) {
+    forEachViewer([viewer](TFORM_MAIN* other) {
         if (other == viewer || !ViewerVisible(other))
             return;
         if (other->WindowDrag || other->PanDrag || other->MagnifierDrag || other->ZoomDrag ||
@@ -201,7 +186,7 @@ void ViewerWindowGrid::ClearOtherHoverStates(TFORM_MAIN* viewer)
 
 void ViewerWindowGrid::RepaintSyncedViewports()
 {
-    ForEachViewer([this](int32_t, TFORM_MAIN* viewer) {
+    forEachViewer([this](TFORM_MAIN* viewer) {
         if (!ViewerVisible(viewer) || !seriesLoaded(viewer->SeriesSlot))
             return;
         const SerieBilder* record = m_store->HasSerieBilder(viewer->SeriesSlot);

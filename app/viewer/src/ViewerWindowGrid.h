@@ -8,7 +8,8 @@
 // only. What lies above the viewer (the print pages, the layout buttons, the
 // window presets forms, the keyword form, the side panels' series trees,
 // which series are localisers, the planes of images, the MPR control that
-// follows the 3D cursor) it reaches through its Calls, which the maker sets.
+// follows the 3D cursor, the reconstruction views that follow a selected
+// reconstruction viewer) it reaches through its Calls, which the maker sets.
 
 #include <cstdint>
 #include <functional>
@@ -45,6 +46,9 @@ struct ViewerGridCalls {
     // tile point of the viewer, then its views update.
     std::function<void(QVMPRAnno* control, int32_t x, int32_t y, TFORM_MAIN* viewer, int32_t series)>
         MoveMprControlCentre;
+    // The reconstruction views follow the point of a reconstruction viewer
+    // just selected (tile: the clicked tile or null).
+    std::function<void(TFORM_MAIN* viewer, TImage* tile)> SyncToMprPoint;
 };
 
 class ViewerWindowGrid
@@ -62,8 +66,6 @@ class ViewerWindowGrid
     // -- the selected viewport (ViewerGridSelection.cpp)
     // The active viewer window, or null.
     TFORM_MAIN* GetActiveViewport();
-    // The second entry of GetActiveViewport.
-    TFORM_MAIN* ActiveViewport();
     // Makes the viewer (ignored unless a TFORM_MAIN) the selected viewport;
     // tile: the clicked tile or null. Sets LastActiveSeries/LastActiveImage.
     void SelectViewport(QObject* viewer, TImage* tile, bool focus, bool drawFrames);
@@ -83,10 +85,6 @@ class ViewerWindowGrid
     // position, the windows being borderless.
     static int32_t AbsoluteLeft(QWidget* control);
     static int32_t AbsoluteTop(QWidget* control);
-    // One step of the walk: adds the control's coordinate, tells whether it
-    // has a parent.
-    static bool AddParentLeft(QWidget* control, int32_t& sum);
-    static bool AddParentTop(QWidget* control, int32_t& sum);
     // Whether the point lies strictly inside the visible viewer window's
     // extent, measured from its first tile.
     bool IsPointOverViewer(QObject* window, int32_t x, int32_t y);
@@ -157,6 +155,15 @@ class ViewerWindowGrid
     void scrollToDot(QObject* viewer, int32_t x, int32_t y, int32_t series, int32_t image, bool mark);
 
   private:
+    // Visits every viewer window of the table, monitor by monitor and slot
+    // by slot, shown or not; monitorsInUseOnly: only those of the first
+    // MonitorCount monitors.
+    static void forEachViewer(const std::function<void(TFORM_MAIN* viewer)>& visit,
+                              bool monitorsInUseOnly = false);
+    // One step of the walk to the screen: adds the control's coordinate,
+    // tells whether it has a parent.
+    static bool addParentLeft(QWidget* control, int32_t& sum);
+    static bool addParentTop(QWidget* control, int32_t& sum);
     // The viewer windows of the print window's pages (of its active page).
     std::vector<TFORM_MAIN*> printPageViewers(bool activePageOnly) const;
     bool seriesLoaded(int32_t series) const;

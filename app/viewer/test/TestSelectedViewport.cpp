@@ -113,7 +113,6 @@ TEST_F(SelectedViewport, AHiddenSelectedViewerIsDroppedByGetActiveViewport)
     V(0, 2)->Hide();
     EXPECT_EQ(form->ViewerGrid->GetActiveViewport(), nullptr);
     EXPECT_FALSE(V(0, 2)->Selected);
-    EXPECT_EQ(form->ViewerGrid->ActiveViewport(), nullptr);
 }
 
 TEST_F(SelectedViewport, ALayoutThatHidesTheSelectedViewerLeavesItUnselected)
