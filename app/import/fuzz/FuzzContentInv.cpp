@@ -18,23 +18,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const auto lines = ContentInvLines(std::string_view(reinterpret_cast<const char*>(data), size));
     if (lines.empty())
         return 0;
-    // The lines the first line counts are rows, the rest study values.
-    size_t counted = lines.size() - 1;
-    try {
-        const int32_t declared = ContentInvRowCount(lines.front());
-        if (declared >= 0)
-            counted = std::min(counted, static_cast<size_t>(declared));
-    } catch (const EConvertError&) {
-    }
+    // Read as a folder's import reads it.
+    ContentInvReader reader("/nonexistent-devodir-fuzz", nullptr);
     std::deque<ContentInvRow> rows;
-    ContentInvStudyLines studyLines(counted);
-    for (size_t i = 1; i < lines.size(); ++i) {
-        if (i > counted) {
-            studyLines.Take(lines[i], rows);
-            continue;
-        }
-        rows.push_back(ParseContentInvLine(lines[i], "/nonexistent-devodir-fuzz"));
-        rows.back().line = i;
+    try {
+        for (TQVString line : lines)
+            reader.Take(std::move(line), rows);
+    } catch (const EConvertError&) {
+        return 0; // a count that is no number: the import logs the index as not read
     }
     TListView images;
     TListView reports;

@@ -374,3 +374,23 @@ void ContentInvStudyLines::Take(const TQVString& line, std::deque<ContentInvRow>
     row.columns[ScanColumn::StudyTime] = field(m_timeField);
     row.columns[ScanColumn::AccessionNumber] = field(m_accessionField);
 }
+
+void ContentInvReader::Take(TQVString&& line, std::deque<ContentInvRow>& rows,
+                            const std::function<bool(const ContentInvRow&)>& keep)
+{
+    if (!m_counted) {
+        m_counted = true;
+        const int32_t declared = ContentInvRowCount(line);
+        m_negative = declared < 0;
+        m_wanted = declared > 0 ? static_cast<size_t>(declared) : 0;
+        m_studyLines.emplace(m_wanted);
+    } else if (m_taken < m_wanted) {
+        ++m_taken;
+        ContentInvRow row = ParseContentInvLine(line, m_folder, m_names);
+        row.line = m_taken;
+        if (!keep || keep(row))
+            rows.push_back(std::move(row));
+    } else {
+        m_studyLines->Take(line, rows);
+    }
+}

@@ -147,3 +147,37 @@ private:
     size_t m_taken = 0;
     size_t m_cursor = 0;
 };
+
+// An index's lines in their order: the first counts the rows, the lines it
+// counts are rows, the lines after them the rows' study values. The import
+// reads an index through it, line by line as the file comes, and so do the
+// tests and the fuzzer: what they check is what a folder's import reads.
+class ContentInvReader
+{
+public:
+    // Rows are read against `folder`, their files' names looked up in
+    // `names` (none: taken as written).
+    ContentInvReader(TQVString folder, FolderNameCache* names) : m_folder(std::move(folder)), m_names(names) {}
+
+    // Takes the next line; a counted row goes to `rows` when `keep` (none:
+    // every row) takes it. The first line's count not a decimal integer:
+    // EConvertError.
+    void Take(TQVString&& line, std::deque<ContentInvRow>& rows,
+              const std::function<bool(const ContentInvRow&)>& keep = {});
+    bool Counted() const { return m_counted; }
+    // The rows the first line counted; none for a negative count, which no
+    // writer writes: NegativeCount() tells the damage.
+    size_t Wanted() const { return m_wanted; }
+    bool NegativeCount() const { return m_negative; }
+    // Whether every counted row and every line of values has been read.
+    bool Done() const { return m_counted && m_taken >= m_wanted && m_studyLines->Done(); }
+
+private:
+    TQVString m_folder;
+    FolderNameCache* m_names;
+    bool m_counted = false;
+    bool m_negative = false;
+    size_t m_wanted = 0;
+    size_t m_taken = 0;
+    std::optional<ContentInvStudyLines> m_studyLines;
+};

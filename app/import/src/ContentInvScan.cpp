@@ -18,6 +18,7 @@
 #include <deque>
 #include <exception>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -55,41 +56,24 @@ int32_t TfrmScan::ReadContentInv(TOpticalDriveData* drive, const TQVString& fold
     auto names = std::make_unique<FolderNameCache>([this] { ProcessMessages(); });
     // A deque: no row is moved again while thousands more are read.
     std::deque<ContentInvRow> rows;
-    bool counted = false;
-    // A count larger than the rows present ends at the last row.
-    size_t wanted = 0;
-    size_t taken = 0;
-    bool negative = false;
-    // The study time and accession number of the rows, in the lines after
-    // them.
-    std::optional<ContentInvStudyLines> studyLines;
+    // The rows, then their study values; a count larger than the rows
+    // present ends at the last row.
+    ContentInvReader reader(base, names.get());
     // A row is taken only while its file is as the index describes it.
     auto described = std::make_unique<IndexedFolder>(base, path);
+    const std::function<bool(const ContentInvRow&)> describedRow = [&described](const ContentInvRow& row) {
+        return described->Describes(row.columns[ScanColumn::File]);
+    };
     const auto take = [&](TQVString&& line) {
-        if (!counted) {
-            counted = true;
-            const int32_t declared = ContentInvRowCount(line);
-            // No writer writes a sign: a negative count is damage, and the
-            // folder's files are read instead of trusting none of them.
-            if (declared < 0)
-                negative = true;
-            wanted = declared > 0 ? static_cast<size_t>(declared) : 0;
-            studyLines.emplace(wanted);
-            described->ExpectRows(wanted);
-        } else if (taken < wanted) {
-            ++taken;
-            ContentInvRow row = ParseContentInvLine(line, base, names.get());
-            row.line = taken;
-            if (described->Describes(row.columns[ScanColumn::File]))
-                rows.push_back(std::move(row));
-        } else {
-            studyLines->Take(line, rows);
-        }
+        const bool countLine = !reader.Counted();
+        reader.Take(std::move(line), rows, describedRow);
+        if (countLine)
+            described->ExpectRows(reader.Wanted());
         messages.Tick();
     };
     ContentInvLineSplitter lines;
     std::vector<char> buffer(ReadChunk);
-    while ((!counted || taken < wanted || !studyLines->Done()) && !ScanStopped(drive)) {
+    while (!reader.Done() && !ScanStopped(drive)) {
         in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
         const std::streamsize got = in.gcount();
         if (got > 0 && !lines.Add(std::string_view(buffer.data(), static_cast<size_t>(got)), take))
@@ -107,9 +91,11 @@ int32_t TfrmScan::ReadContentInv(TOpticalDriveData* drive, const TQVString& fold
                                             << " bytes");
         return ContentInvDamaged;
     }
-    if (!counted)
+    if (!reader.Counted())
         ContentInvRowCount(TQVString());
-    if (negative) {
+    // No writer writes a sign: a negative count is damage, and the folder's
+    // files are read instead of trusting none of them.
+    if (reader.NegativeCount()) {
         QV_LOG(QV_LOG_ERROR, "content.inv " << path << " damaged: a negative row count");
         return ContentInvDamaged;
     }

@@ -297,15 +297,12 @@ TEST_F(CopyWindow, LocalFilesAreCopiedWritableNamedAndIndexed)
     ASSERT_EQ(6u, lines.size());
     ASSERT_EQ(2, ContentInvRowCount(lines[0]));
     EXPECT_EQ(lines[3], ContentInvStudyHeader);
+    ContentInvReader reader(t.substr(0, t.size() - 1), nullptr);
     std::deque<ContentInvRow> rows;
-    for (size_t i = 1; i <= 2; ++i) {
-        rows.push_back(ParseContentInvLine(lines[i], t.substr(0, t.size() - 1)));
-        rows.back().line = i;
-    }
-    ContentInvStudyLines studyLines(2);
-    for (size_t i = 3; i < lines.size(); ++i)
-        studyLines.Take(lines[i], rows);
-    EXPECT_TRUE(studyLines.Done());
+    for (TQVString line : lines)
+        reader.Take(std::move(line), rows);
+    EXPECT_TRUE(reader.Done());
+    ASSERT_EQ(2u, rows.size());
     // Each file with the study time it carries.
     std::map<std::string, std::string> studyTimes;
     for (const ContentInvRow& row : rows)
