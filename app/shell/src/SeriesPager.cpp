@@ -6,12 +6,12 @@
 #include "SeriesPager.h"
 
 #include "ControllerGlobals.h"
+#include "GuardedImageLoad.h"
 #include "ImageLoadHandlerSupport.h"
 #include "ImageStoreRecords.h"
 #include "ImageStoreState.h"
 #include "ItemOpenCalls.h"
 #include "MonitorLayouts.h"
-#include "QVException.h"
 #include "QVLog.h"
 #include "SettingsGlobals.h"
 #include "StartupGlobals.h"
@@ -25,25 +25,9 @@
 #include "ViewportServices.h"
 #include "WindowPlacement.h"
 
-#include <exception>
-#include <functional>
 #include <vector>
 
 namespace {
-
-// Runs one loading step; what it throws is logged and the paging goes on.
-void guardedLoad(const std::function<void()>& step)
-{
-    try {
-        step();
-    } catch (const QVException& e) {
-        QV_LOG(QV_LOG_ERROR, "ImageLoadHandler qv exception: " << e.what());
-    } catch (const std::exception& e) {
-        QV_LOG(QV_LOG_ERROR, "ImageLoadHandler bo exception: " << e.what());
-    } catch (...) {
-        QV_LOG(QV_LOG_ERROR, "ImageLoadHandler unknown exception");
-    }
-}
 
 int32_t monitorsInUse()
 {
@@ -147,7 +131,7 @@ void pageHanging(TNEWDATAFORM& form, const PagingStart& start, TItemData& study,
         study.NextHanging = counter;
     }
     TFORM_MAIN* firstViewer = others.empty() ? ViewportGrid[static_cast<size_t>(start.Monitor)][0] : nullptr;
-    guardedLoad([&] { itemopen::ImageLoadHandlerHanging(form, start.Study, firstViewer, false); });
+    RunGuardedImageLoad([&] { itemopen::ImageLoadHandlerHanging(form, start.Study, firstViewer, false); });
 }
 
 void loadIntoViewer(TNEWDATAFORM& form, TElTreeItem* item, TFORM_MAIN* viewer)
@@ -239,7 +223,7 @@ void pageSeries(TNEWDATAFORM& form, const PagingStart& start, bool forward)
                 // An item that is no series still uses up the window.
                 if (isSeries(current)) {
                     TElTreeItem* item = current;
-                    guardedLoad([&] { loadIntoViewer(form, item, viewer); });
+                    RunGuardedImageLoad([&] { loadIntoViewer(form, item, viewer); });
                     filled.push_back(viewer);
                 }
                 current = current->GetNextSibling();
@@ -248,7 +232,7 @@ void pageSeries(TNEWDATAFORM& form, const PagingStart& start, bool forward)
     }
 
     for (TFORM_MAIN* viewer : filled)
-        guardedLoad([&] { loadViewportSeries(form, viewer); });
+        RunGuardedImageLoad([&] { loadViewportSeries(form, viewer); });
     if (!filled.empty() && filled.back()->SeriesSlot != NO_SERIES_SLOT) {
         TFORM_MAIN* last = filled.back();
         LastActiveSeries = last->SeriesSlot;
