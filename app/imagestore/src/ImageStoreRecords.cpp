@@ -8,10 +8,7 @@ SerieBilder::SerieBilder() = default;
 
 SerieBilder::~SerieBilder() = default;
 
-DataChange::DataChange()
-    : ScreenOverlay(std::make_unique<OverlayLayout>()), PrintOverlay(std::make_unique<OverlayLayout>())
-{
-}
+DataChange::DataChange() = default;
 
 DataChange::~DataChange() = default;
 

@@ -158,6 +158,9 @@ struct DataChange
     std::atomic<int32_t> CurrentFrame{0};
     int32_t FrameCount = 1;
     bool Requested = false;
+    // The image's composed texts, made when they are first composed: a
+    // series holds records for thousands of images it may never show, and
+    // two layouts each were most of what a record of an image weighed.
     std::unique_ptr<OverlayLayout> ScreenOverlay;
     std::unique_ptr<OverlayLayout> PrintOverlay;
     std::unique_ptr<IQVDataset> ServerDataset;

@@ -29,9 +29,9 @@ TEST(DataManRecords, NewRecordsHaveTheirDefaults)
         EXPECT_EQ(change->CurrentFrame, 0);
         for (int16_t slot = 0; slot < DataChange::ORIENTATION_SLOTS; ++slot)
             EXPECT_EQ(change->Orientation[slot], slot);
-        ASSERT_NE(change->ScreenOverlay, nullptr);
-        ASSERT_NE(change->PrintOverlay, nullptr);
-        EXPECT_EQ(change->ScreenOverlay->Cols, 0);
+        // Texts are composed when the image is shown or printed.
+        EXPECT_EQ(change->ScreenOverlay, nullptr);
+        EXPECT_EQ(change->PrintOverlay, nullptr);
         EXPECT_EQ(change->ServerDataset, nullptr);
         EXPECT_EQ(change->KeptImage, nullptr);
         // Five records and frame 0 each; no handle, no bitmap.

@@ -150,8 +150,15 @@ protected:
         header().texts[tagKey(group, element)] = text;
     }
 
-    OverlayLayout& screen() { return *store.GetDataChange(Slot, 1)->ScreenOverlay; }
-    OverlayLayout& print() { return *store.GetDataChange(Slot, 1)->PrintOverlay; }
+    // The image's composed layouts; an empty one where none was composed yet.
+    OverlayLayout& screen() { return made(store.GetDataChange(Slot, 1)->ScreenOverlay); }
+    OverlayLayout& print() { return made(store.GetDataChange(Slot, 1)->PrintOverlay); }
+    static OverlayLayout& made(std::unique_ptr<OverlayLayout>& layout)
+    {
+        if (!layout)
+            layout = std::make_unique<OverlayLayout>();
+        return *layout;
+    }
 
     static std::string line(const OverlayLayout& layout, int entry) { return layout.Entries[entry].ValueText; }
 

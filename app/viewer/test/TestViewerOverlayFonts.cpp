@@ -28,6 +28,8 @@ protected:
     {
         store.loadSeries(2, 3);
         DataChange* change = store.store.GetDataChange(2, 1);
+        change->ScreenOverlay = std::make_unique<OverlayLayout>();
+        change->PrintOverlay = std::make_unique<OverlayLayout>();
         setLayout(*change->ScreenOverlay, "DejaVu Sans", 10);
         setLayout(*change->PrintOverlay, "DejaVu Serif", 10);
     }

@@ -80,7 +80,8 @@ TEST_F(CopyImages, ImagesFiveToEightBecomeOneToFourWithTheirDisplayState)
         c->ActiveImage = true;
         store.GetCWStruct(0, s)->Centre = 100 + s;
         store.GetCWStruct(0, s)->Width = 900 + s;
-        ASSERT_TRUE(c->ScreenOverlay && c->PrintOverlay);
+        c->ScreenOverlay = std::make_unique<OverlayLayout>();
+        c->PrintOverlay = std::make_unique<OverlayLayout>();
         std::snprintf(c->ScreenOverlay->Name, sizeof(c->ScreenOverlay->Name), "screen%d", s);
         std::snprintf(c->PrintOverlay->Name, sizeof(c->PrintOverlay->Name), "print%d", s);
         store.GetDataStruct(0, s)->DisplayWidth = 60 + s;
