@@ -7,6 +7,7 @@
 
 #include "TQVString.h"
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -40,9 +41,30 @@ enum class EntryDataset
     Left,
 };
 
-// The row of an image cache entry, with a dataset copy of its own (an empty
-// dataset when the entry has none or not a DICOM one), or without a dataset
-// when it is left.
+// Where an image cache entry keeps the values of its image (TListItem::Tag).
+// An entry made from a scan row keeps them in its columns alone: a folder of
+// a million files held a dataset of 19 values for each file, read only for
+// the few thousand images a series loads, so the dataset is made from the
+// columns when the row is loaded.
+enum class EntryValues : intptr_t
+{
+    InDataset = 0,
+    InColumns = 1,
+};
+
+// Marks an entry that has no dataset as keeping its values in its columns.
+void KeepValuesInColumns(TListItem& entry);
+
+// The dataset of a scan row's or an entry's column values as the study trees
+// read a result row: patient, study and series values and the file's own
+// (thumbnail, scout, frames, size). The study column "DD.MM.YYYY§UID" gives
+// the study date and the study instance UID.
+std::unique_ptr<IQVDataset> ColumnsDataset(const TListItem& entry);
+
+// The row of an image cache entry, with a dataset of its own (a copy of the
+// entry's, made from its columns when it keeps its values there, an empty
+// dataset when it has none or not a DICOM one), or without a dataset when it
+// is left.
 SeriesImageRow ImageRowOf(const TListItem& entry, EntryDataset dataset = EntryDataset::Copied);
 // The file an image cache entry names (its row's File), without copying the
 // entry's dataset.

@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+#include <vector>
+
 namespace {
 
 const QVTagAddress InstanceNumberTag(0x0020, 0x0013, 0);
@@ -91,4 +94,41 @@ TEST(SeriesImageRow, AnEntryWithoutDatasetGivesARowWithAnEmptyOne)
     const SeriesImageRow row = ImageRowOf(entry);
     EXPECT_EQ(row.File, "a.dcm");
     EXPECT_NE(row.Dataset, nullptr);
+}
+
+// A scan row's entry keeps its values in its columns: the row that loads it
+// gets them as a dataset of its own, the rows read for names and order none,
+// and an entry that has a dataset keeps giving a copy of it.
+TEST(SeriesImageRow, AnEntryKeepingItsValuesInItsColumnsGivesTheRowThatLoadsItTheirDataset)
+{
+    const auto text = [](IQVDataset* dataset, uint16_t group, uint16_t element) {
+        const std::unique_ptr<IQVDataElement> found = dataset->getElement(QVTagAddress(group, element, 0));
+        return found ? found->getString() : std::string("(none)");
+    };
+    TListItem entry;
+    entry.Caption = "Doe^John";
+    entry.SubItems = {"ID7", "01.02.2019§1.2.3", "2", "5", "/media/IM5", "19500101", "CT", "M", "Thorax", "7",
+                      "1.2.3.4.5", "Lunge", "1", "1.2.3.9", "/media/Thumb/IM5.bmp", "3", "16", "512", "256",
+                      "093000", "ACC1"};
+    KeepValuesInColumns(entry);
+
+    const SeriesImageRow loaded = ImageRowOf(entry, EntryDataset::Copied);
+    EXPECT_EQ(loaded.File, "/media/IM5");
+    ASSERT_NE(loaded.Dataset, nullptr);
+    const std::vector<std::tuple<uint16_t, uint16_t, std::string>> expected = {
+        {0x0010, 0x0010, "Doe^John"}, {0x0010, 0x0020, "ID7"},       {0x0008, 0x0020, "01.02.2019"},
+        {0x0020, 0x000D, "1.2.3"},    {0x0008, 0x0030, "093000"},    {0x0008, 0x0050, "ACC1"},
+        {0x0020, 0x000E, "1.2.3.9"},  {0x0008, 0x103E, "Lunge"},     {0x9911, 0x10AC, "1"},
+        {0x9911, 0x10B0, "/media/Thumb/IM5.bmp"}, {0x9911, 0x10B8, "3"}, {0x9911, 0x10AF, "256"}};
+    for (const auto& [group, element, value] : expected)
+        EXPECT_EQ(text(loaded.Dataset.get(), group, element), value) << std::hex << group << "," << element;
+    EXPECT_EQ(ImageRowOf(entry, EntryDataset::Left).Dataset, nullptr);
+
+    SeriesImageRow own = sampleRow(false);
+    const std::unique_ptr<TListItem> cached = ImageCacheEntryOf(own);
+    KeepValuesInColumns(*cached);
+    const SeriesImageRow back = ImageRowOf(*cached);
+    EXPECT_EQ(instanceOf(back.Dataset.get()), "17");
+    EXPECT_EQ(text(back.Dataset.get(), 0x0010, 0x0010), "(none)");
+    delete static_cast<IQVDataset*>(cached->Data);
 }

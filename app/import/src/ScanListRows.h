@@ -6,6 +6,7 @@
 // names taken from media indexes become paths of this machine.
 
 #include "FolderEntryNames.h"
+#include "ImageEntryColumns.h"
 #include "TQVString.h"
 
 #include <array>
@@ -21,37 +22,11 @@ class TListItem;
 class TListView;
 
 // The columns of a scan-list row; sub-item n of the list item is column n.
-enum class ScanColumn : size_t {
-    PatientId,
-    // "DD.MM.YYYY" + "§" + study instance UID where the producer knows them.
-    StudyDate,
-    SeriesNumber,
-    InstanceNumber,
-    File,
-    BirthDate,
-    Modality,
-    Sex,
-    StudyDescription,
-    RowNumber,
-    SopInstanceUid,
-    SeriesDescription,
-    // "1" or "0".
-    Scout,
-    // The series key.
-    SeriesUid,
-    Thumbnail,
-    Frames,
-    BitsAllocated,
-    ImageColumns,
-    ImageRows,
-    // The study's time and accession number as the file carries them; empty
-    // in rows of an index that holds neither here (DICOMDIR, Catalogue.xml,
-    // a content.inv of another installation or an older version).
-    StudyTime,
-    AccessionNumber,
-};
+// A row becomes its series' image cache entry as it stands, so both share
+// one layout.
+using ScanColumn = ImageEntryColumn;
 
-constexpr size_t ScanListColumns = static_cast<size_t>(ScanColumn::AccessionNumber) + 1;
+constexpr size_t ScanListColumns = ImageEntryColumns;
 
 // The column texts of a row before it is added to a list, by name only: a
 // number cannot name the wrong column.

@@ -2,14 +2,14 @@
 
 #include "AttachedImageNames.h"
 #include "ControllerGlobals.h"
+#include "IQVDataset.h"
 #include "ImportProgramCalls.h"
 #include "PacedCall.h"
-#include "QVDicomDataset.h"
 #include "QVLanguage.h"
 #include "QVLog.h"
 #include "ReleaseBeside.h"
-#include "RowValues.h"
 #include "ScanListRows.h"
+#include "SeriesImageRow.h"
 #include "SeriesThumbnailIndex.h"
 #include "SettingsGlobals.h"
 #include "TInsertOptions.h"
@@ -81,49 +81,16 @@ void TfrmScan::InsertScanResults(TOpticalDriveData* drive)
                             ? ImportCalls.DefaultThumbnailPath(ScanValue(*row, ScanColumn::File))
                             : TQVString();
 
-        // Column 1 is "DD.MM.YYYY" + "§" + study UID where the reader knows
-        // both, else a date alone. A file without a study date (many
-        // converters write none) gives "§" + UID: its date stays empty and
-        // its UID keeps it apart from other studies without a date.
-        const TQVString study = ScanValue(*row, ScanColumn::StudyDate);
-        static const std::string Section = "§";
-        const size_t dateLength = study.compare(0, Section.size(), Section) == 0 ? 0 : 10;
-        const bool split = study.size() >= dateLength + Section.size() &&
-                           study.compare(dateLength, Section.size(), Section) == 0;
-        const TQVString studyDate = split ? TQVString(study.substr(0, dateLength)) : study;
-        const TQVString studyUid = split ? TQVString(study.substr(dateLength + Section.size())) : TQVString();
-
-        auto dataset = std::make_unique<QVDicomDataset>();
-        IQVDataset* data = dataset.get();
-        rowvalues::Put(data, 0x0010, 0x0010, row->Caption);
-        rowvalues::Put(data, 0x0010, 0x0030, ScanValue(*row, ScanColumn::BirthDate));
-        rowvalues::Put(data, 0x0010, 0x0020, ScanValue(*row, ScanColumn::PatientId));
-        rowvalues::Put(data, 0x0010, 0x0040, ScanValue(*row, ScanColumn::Sex));
-        rowvalues::Put(data, 0x0008, 0x1030, ScanValue(*row, ScanColumn::StudyDescription));
-        rowvalues::Put(data, 0x0008, 0x0020, studyDate);
-        // The study's time and accession number as the file has them, or
-        // none: a row never shows a midnight the file does not say.
-        rowvalues::Put(data, 0x0008, 0x0030, ScanValue(*row, ScanColumn::StudyTime));
-        rowvalues::Put(data, 0x0008, 0x0060, ScanValue(*row, ScanColumn::Modality));
-        rowvalues::Put(data, 0x0020, 0x000E, ScanValue(*row, ScanColumn::SeriesUid));
-        rowvalues::Put(data, 0x0020, 0x0011, ScanValue(*row, ScanColumn::SeriesNumber));
-        rowvalues::Put(data, 0x0020, 0x000D, studyUid);
-        rowvalues::Put(data, 0x0008, 0x0050, ScanValue(*row, ScanColumn::AccessionNumber));
-        rowvalues::Put(data, 0x9911, 0x10AC, ScanValue(*row, ScanColumn::Scout) == "1" ? "1" : "0");
-        rowvalues::Put(data, 0x9911, 0x10AD, "1");
-        rowvalues::Put(data, 0x9911, 0x10B0, thumbnail);
-        rowvalues::Put(data, 0x9911, 0x10B2, ScanValue(*row, ScanColumn::Scout));
-        rowvalues::Put(data, 0x0008, 0x103E, ScanValue(*row, ScanColumn::SeriesDescription));
-        rowvalues::Put(data, 0x9911, 0x10B8, ScanValue(*row, ScanColumn::Frames));
-        rowvalues::Put(data, 0x9911, 0x10BA, ScanValue(*row, ScanColumn::BitsAllocated));
-        rowvalues::Put(data, 0x9911, 0x10AE, ScanValue(*row, ScanColumn::ImageColumns));
-        rowvalues::Put(data, 0x9911, 0x10AF, ScanValue(*row, ScanColumn::ImageRows));
-
-        // The copy of the row goes with its series item; the tree takes it
-        // over only when it attaches it.
+        // The entry goes with its series item, the tree takes it over only
+        // when it attaches it. It keeps the row's values in its columns, the
+        // thumbnail chosen here among them; the dataset the tree reads is
+        // made for this call only.
         auto entry = std::make_unique<TListItem>();
         entry->Assign(*row);
-        entry->Data = data;
+        SetScanValue(*entry, ScanColumn::Thumbnail, thumbnail);
+        KeepValuesInColumns(*entry);
+        const std::unique_ptr<IQVDataset> dataset = ColumnsDataset(*entry);
+        IQVDataset* data = dataset.get();
         TInsertOptions options;
         options.AttachListItem = 1;
         options.ExpandPatient = 0;
@@ -132,10 +99,8 @@ void TfrmScan::InsertScanResults(TOpticalDriveData* drive)
         options.ListItem = entry.get();
         options.AttachedNames = &attachedNames;
         ImportCalls.InsertSeriesRow(data, drive->Tree, &options);
-        if (options.ListItem == nullptr) {
+        if (options.ListItem == nullptr)
             (void)entry.release();
-            (void)dataset.release();
-        }
     }
     // The names and thumbnails of a million files take a second and more to
     // free: beside the window, which answers meanwhile.

@@ -11,6 +11,7 @@
 #include "QVDataDictionary.h"
 #include "QVLanguage.h"
 #include "RowValues.h"
+#include "SeriesImageRow.h"
 #include "SettingsGlobals.h"
 #include "StartupGlobals.h"
 #include "StudyTreeGlobals.h"
@@ -133,11 +134,13 @@ protected:
     }
     static TItemData* Record(TElTreeItem* item) { return static_cast<TItemData*>(item->Data); }
     // The row datasets attached to a series item.
-    static std::vector<IQVDataset*> Attached(TElTreeItem* series)
+    // The datasets the series' attached entries give the rows that load
+    // them, kept until the test ends.
+    std::vector<IQVDataset*> Attached(TElTreeItem* series)
     {
         std::vector<IQVDataset*> rows;
         for (TListItem* entry : Record(series)->ImageItems)
-            rows.push_back(static_cast<IQVDataset*>(entry->Data));
+            rows.push_back(rowsRead.emplace_back(ImageRowOf(*entry).Dataset).get());
         return rows;
     }
     static std::string Text(IQVDataset* row, uint16_t group, uint16_t element)
@@ -145,6 +148,7 @@ protected:
         return rowvalues::Text(row, group, element);
     }
 
+    std::vector<std::unique_ptr<IQVDataset>> rowsRead;
     TDataMan store;
     TPanel panel;
     TElTree tree;

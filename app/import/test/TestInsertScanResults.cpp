@@ -158,8 +158,10 @@ TEST_F(InsertScanResultsTest, TheRowOfARealImageBecomesTheTablesDataset)
     for (const auto& [group, element, value] : expected)
         EXPECT_EQ(Text(row, group, element), trimmed(value)) << std::hex << group << "," << element;
     EXPECT_TRUE(rowvalues::Has(row, 0x0008, 0x0050));
-    // The attached entry is a copy of the row with the file.
+    // The attached entry is a copy of the row with the file; it holds no
+    // dataset of its own until a row loads it.
     EXPECT_EQ(ImageFileOf(*Record(SeriesItems(tree)[0])->ImageItems.front()), file);
+    EXPECT_EQ(Record(SeriesItems(tree)[0])->ImageItems.front()->Data, nullptr);
     EXPECT_EQ(ScanValue(copy, ScanColumn::Thumbnail), media.path() + "/Thumb/CT1.bmp");
 }
 
@@ -229,7 +231,7 @@ TEST_F(InsertScanResultsTest, EveryRowGetsTheMiddleThumbnailOfItsSeriesInTheSort
     size_t checked = 0;
     for (TElTreeItem* series : SeriesItems(tree))
         for (TListItem* entry : Record(series)->ImageItems) {
-            EXPECT_EQ(Text(static_cast<IQVDataset*>(entry->Data), 0x9911, 0x10B0),
+            EXPECT_EQ(Text(ImageRowOf(*entry).Dataset.get(), 0x9911, 0x10B0),
                       expected.at(ImageFileOf(*entry)))
                 << ImageFileOf(*entry);
             ++checked;
