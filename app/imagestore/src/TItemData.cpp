@@ -1,6 +1,7 @@
 #include "TItemData.h"
 
 #include "IQVDataset.h"
+#include "SeriesImageRow.h"
 #include "TElTree.h"
 #include "TListView.h"
 
@@ -125,6 +126,13 @@ TListItem* TItemData::TakeImageItem(std::list<TListItem*>::iterator at)
     if (m_imageItemTakings)
         ++*m_imageItemTakings;
     return entry;
+}
+
+void TItemData::ShareImageColumns(TListItem& entry)
+{
+    if (!m_sharedImageColumns)
+        m_sharedImageColumns = std::make_unique<SharedEntryColumns>();
+    m_sharedImageColumns->Share(entry);
 }
 
 TItemData::ImageItemsWatch TItemData::WatchImageItems()

@@ -20,6 +20,7 @@
 #include <utility>
 
 class IQVDataset;
+class SharedEntryColumns;
 class TListItem;
 
 class TItemData
@@ -76,6 +77,14 @@ public:
         uint32_t m_seen;
     };
     ImageItemsWatch WatchImageItems();
+
+    // Gives up the texts of an entry about to join ImageItems that the
+    // series' entries share (SharedEntryColumns): thousands of files of one
+    // series repeat the same patient, study and series texts.
+    void ShareImageColumns(TListItem& entry);
+    // The texts the entries share, for reading them; null before any entry
+    // shared.
+    const SharedEntryColumns* SharedImageColumns() const { return m_sharedImageColumns.get(); }
 
     // Row dataset (not owned; see the file comment). Setting it forgets the
     // study order values kept from the former row.
@@ -250,5 +259,7 @@ private:
     // Entries taken out of ImageItems and clearings, counted for the
     // watches; made with the first watch and gone with the record.
     std::shared_ptr<uint32_t> m_imageItemTakings;
-
+    // The texts the entries of ImageItems share; made with the first entry
+    // that shares them.
+    std::unique_ptr<SharedEntryColumns> m_sharedImageColumns;
 };

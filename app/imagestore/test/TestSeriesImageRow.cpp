@@ -132,3 +132,73 @@ TEST(SeriesImageRow, AnEntryKeepingItsValuesInItsColumnsGivesTheRowThatLoadsItTh
     EXPECT_EQ(text(back.Dataset.get(), 0x0010, 0x0010), "(none)");
     delete static_cast<IQVDataset*>(cached->Data);
 }
+
+// The entries of one series give up the texts they share with its first
+// entry and get them back, each its own, when a row is made of them: a text
+// of its own (another description, an empty sex) stays its own, and the
+// file's own columns are never shared.
+TEST(SeriesImageRow, EntriesSharingTheirSeriesTextsGiveEachItsOwnValuesBack)
+{
+    const std::vector<std::pair<uint16_t, uint16_t>> tags = {
+        {0x0010, 0x0010}, {0x0010, 0x0030}, {0x0010, 0x0020}, {0x0010, 0x0040}, {0x0008, 0x1030},
+        {0x0008, 0x0020}, {0x0008, 0x0030}, {0x0008, 0x0060}, {0x0020, 0x000E}, {0x0020, 0x0011},
+        {0x0020, 0x000D}, {0x0008, 0x0050}, {0x9911, 0x10AC}, {0x9911, 0x10AD}, {0x9911, 0x10B0},
+        {0x9911, 0x10B2}, {0x0008, 0x103E}, {0x9911, 0x10B8}, {0x9911, 0x10BA}, {0x9911, 0x10AE},
+        {0x9911, 0x10AF}};
+    const auto values = [&tags](IQVDataset& dataset) {
+        std::vector<std::string> texts;
+        for (const auto& [group, element] : tags) {
+            const std::unique_ptr<IQVDataElement> found = dataset.getElement(QVTagAddress(group, element, 0));
+            texts.push_back(found ? found->getString() : std::string("(none)"));
+        }
+        return texts;
+    };
+    const auto entryOf = [](const std::string& instance, const std::string& studyDescription, const std::string& sex) {
+        auto entry = std::make_unique<TListItem>();
+        entry->Caption = "Mustermann^Maximilian";
+        entry->SubItems = {"PATIENT-ID-0001", "01.02.2019§1.2.826.0.1.3680043.2.1", "2", instance,
+                           "/media/study/series/IM" + instance, "19500101", "CT", sex, studyDescription,
+                           "7" + instance, "1.2.826.0.1.3680043.2.1.4." + instance, "Lunge hochaufgelöst", "0",
+                           "1.2.826.0.1.3680043.2.1.9", "/media/study/series/Thumb/IM5.bmp", "1", "16", "512", "512",
+                           "093000", "ACC-2019-0001"};
+        KeepValuesInColumns(*entry);
+        return entry;
+    };
+    std::vector<std::unique_ptr<TListItem>> entries;
+    entries.push_back(entryOf("1", "CT Thorax mit KM", "M"));
+    entries.push_back(entryOf("2", "CT Thorax mit KM", "M"));
+    entries.push_back(entryOf("3", "CT Thorax nativ", ""));
+    std::vector<std::vector<std::string>> before;
+    for (const auto& entry : entries)
+        before.push_back(values(*ColumnsDataset(*entry)));
+
+    SharedEntryColumns shared;
+    for (const auto& entry : entries)
+        shared.Share(*entry);
+
+    for (size_t i = 0; i < entries.size(); ++i) {
+        SCOPED_TRACE(i);
+        const TListItem& entry = *entries[i];
+        EXPECT_EQ(values(*ColumnsDataset(entry, &shared)), before[i]);
+        const SeriesImageRow row = ImageRowOf(entry, EntryDataset::Copied, &shared);
+        EXPECT_EQ(values(*row.Dataset), before[i]);
+        EXPECT_EQ(row.SeriesNumber, "2");
+        EXPECT_EQ(row.File, "/media/study/series/IM" + std::to_string(i + 1));
+        EXPECT_EQ(row.SopInstanceUid, "1.2.826.0.1.3680043.2.1.4." + std::to_string(i + 1));
+        // What the entry holds itself: its file's columns, and texts of its own.
+        EXPECT_TRUE(entry.Caption.empty());
+        EXPECT_LE(entry.SubItems.size(), static_cast<size_t>(ImageEntryColumn::SopInstanceUid) + 1);
+        EXPECT_EQ(entry.SubItem(static_cast<size_t>(ImageEntryColumn::StudyDescription)),
+                  i == 2 ? "CT Thorax nativ" : "");
+    }
+    // Without its series' texts an entry gives what it kept.
+    EXPECT_EQ(values(*ColumnsDataset(*entries[1]))[0], "");
+
+    // An entry that keeps its values in a dataset shares nothing.
+    const std::unique_ptr<TListItem> own = entryOf("4", "CT Thorax mit KM", "M");
+    const auto dataset = std::make_unique<QVDicomDataset>();
+    own->Data = dataset.get();
+    shared.Share(*own);
+    EXPECT_EQ(own->Caption, "Mustermann^Maximilian");
+    EXPECT_EQ(own->SubItems.size(), ImageEntryColumns);
+}

@@ -139,8 +139,11 @@ protected:
     std::vector<IQVDataset*> Attached(TElTreeItem* series)
     {
         std::vector<IQVDataset*> rows;
-        for (TListItem* entry : Record(series)->ImageItems)
-            rows.push_back(rowsRead.emplace_back(ImageRowOf(*entry).Dataset).get());
+        const TItemData& record = *Record(series);
+        for (TListItem* entry : record.ImageItems)
+            rows.push_back(
+                rowsRead.emplace_back(ImageRowOf(*entry, EntryDataset::Copied, record.SharedImageColumns()).Dataset)
+                    .get());
         return rows;
     }
     static std::string Text(IQVDataset* row, uint16_t group, uint16_t element)

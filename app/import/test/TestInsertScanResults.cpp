@@ -231,13 +231,21 @@ TEST_F(InsertScanResultsTest, EveryRowGetsTheMiddleThumbnailOfItsSeriesInTheSort
     size_t checked = 0;
     for (TElTreeItem* series : SeriesItems(tree))
         for (TListItem* entry : Record(series)->ImageItems) {
-            EXPECT_EQ(Text(ImageRowOf(*entry).Dataset.get(), 0x9911, 0x10B0),
+            EXPECT_EQ(Text(ImageRowOf(*entry, EntryDataset::Copied, Record(series)->SharedImageColumns()).Dataset.get(),
+                           0x9911, 0x10B0),
                       expected.at(ImageFileOf(*entry)))
                 << ImageFileOf(*entry);
             ++checked;
         }
     EXPECT_EQ(checked, 9u);
     EXPECT_EQ(expected.size(), 9u);
+    // Each series keeps its patient's, study's and series' texts once, its
+    // entries only their files' own.
+    size_t sharing = 0;
+    for (TElTreeItem* series : SeriesItems(tree))
+        sharing += static_cast<size_t>(std::count_if(Record(series)->ImageItems.begin(), Record(series)->ImageItems.end(),
+                                                     [](const TListItem* entry) { return entry->Caption.empty(); }));
+    EXPECT_EQ(sharing, 9u);
 }
 
 struct PageCase

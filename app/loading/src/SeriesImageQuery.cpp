@@ -53,9 +53,10 @@ void SeriesLoader::listCachedImages(TItemData& item)
         // Only the rows the store loads take a copy of their dataset: the
         // others are read for their names and order alone.
         if (*at != nullptr)
-            rows.push_back(ImageRowOf(**at, rows.size() < static_cast<size_t>(MAX_IMAGE_NUMBER)
-                                                ? EntryDataset::Copied
-                                                : EntryDataset::Left));
+            rows.push_back(ImageRowOf(**at,
+                                      rows.size() < static_cast<size_t>(MAX_IMAGE_NUMBER) ? EntryDataset::Copied
+                                                                                          : EntryDataset::Left,
+                                      item.SharedImageColumns()));
     }
     SelectedList = std::move(rows);
 }

@@ -10,6 +10,7 @@
 #include "QVDicomDataset.h"
 #include "QVTagAddress.h"
 #include "RowDatasetCopy.h"
+#include "SeriesImageRow.h"
 #include "TItemData.h"
 #include "TListView.h"
 
@@ -169,6 +170,36 @@ TEST_F(GetSeriesTest, OfALongCacheOnlyTheRowsTheStoreLoadsCopyTheirDataset)
                                       [](const SeriesImageRow& row) { return row.Dataset != nullptr; });
     EXPECT_EQ(copies, MAX_IMAGE_NUMBER);
     EXPECT_NE(list()[MAX_IMAGE_NUMBER - 1].Dataset, nullptr);
+}
+
+// The entries a folder import attaches keep their values in their columns
+// and give up the texts their series shares: each row the store loads gets
+// them all back in its dataset.
+TEST_F(GetSeriesTest, EntriesSharingTheirSeriesTextsGiveTheLoadedRowsTheirWholeValues)
+{
+    for (const std::string instance : {"1", "2"}) {
+        auto entry = std::make_unique<TListItem>();
+        entry->Caption = "Muster^Max";
+        entry->SubItems = {"ID1", "01.02.2019§1.2.3", "5", instance, "/m/IM" + instance, "19500101", "CT", "M",
+                           "CT Thorax", instance, "1.2.3.4.5." + instance, "Thorax", "0", "1.2.3.4", "/m/t.bmp"};
+        KeepValuesInColumns(*entry);
+        item.ShareImageColumns(*entry);
+        item.ImageItems.push_back(entry.release());
+    }
+    ASSERT_TRUE(item.ImageItems.back()->Caption.empty()) << "the second entry keeps its series' texts itself";
+
+    loader.GetSeries(&item);
+
+    ASSERT_EQ(list().size(), 2u);
+    for (const SeriesImageRow& row : list()) {
+        SCOPED_TRACE(row.File);
+        EXPECT_EQ(row.SeriesNumber, "5");
+        ASSERT_NE(row.Dataset, nullptr);
+        EXPECT_EQ(row.Dataset->getElementValue(QVTagAddress(0x0010, 0x0010, 0)), "Muster^Max");
+        EXPECT_EQ(row.Dataset->getElementValue(QVTagAddress(0x0020, 0x000D, 0)), "1.2.3");
+        EXPECT_EQ(row.Dataset->getElementValue(QVTagAddress(0x0008, 0x103E, 0)), "Thorax");
+        EXPECT_EQ(row.Dataset->getElementValue(QVTagAddress(0x9911, 0x10B0, 0)), "/m/t.bmp");
+    }
 }
 
 // A series of thousands of cached files is listed with the windows

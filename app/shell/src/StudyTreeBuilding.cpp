@@ -200,10 +200,11 @@ bool AttachListEntry(TItemData& record, TInsertOptions& options)
     if (duplicate) {
         return false;
     }
+    if (replaced && picture) {
+        return false;
+    }
+    record.ShareImageColumns(*entry);
     if (replaced) {
-        if (picture) {
-            return false;
-        }
         record.ImageItems.push_back(entry);
         names.Added(record.ImageItems);
         return true;
