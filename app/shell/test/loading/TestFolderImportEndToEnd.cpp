@@ -12,6 +12,7 @@
 #include "ImportFolderEntries.h"
 #include "PipeDeadline.h"
 #include "QVLanguage.h"
+#include "QVTagAddress.h"
 #include "StudyMarkerPicture.h"
 #include "TElPageControl.h"
 #include "TNavigationForm.h"
@@ -154,6 +155,42 @@ TEST_F(FolderImportEndToEnd, AScannedFolderOpensItsStudyInTheViewers)
     EXPECT_EQ(LastInsertedSeriesItem, nullptr);
     if (const char* keep = std::getenv("DEVODIR_KEEP_PICTURES"))
         MonitorFrames[0]->grab().save(QString::fromStdString(std::string(keep) + "/folder-import.png"));
+}
+
+// The images a folder import shows carry the values their files' rows gave
+// (the archive row of a file from disc): the rows keep their series' texts
+// once, and every loaded image gets them back.
+TEST_F(FolderImportEndToEnd, TheShownImagesCarryTheValuesOfTheirFilesRows)
+{
+    makeMonitors(1);
+    ImportFolder = writeStudy();
+
+    EXPECT_EQ(form->ScanImportFolder(), 0);
+
+    const std::vector<DcmTagKey> tags = {DCM_PatientID, DCM_StudyInstanceUID, DCM_SeriesInstanceUID, DCM_SeriesNumber,
+                                         DCM_Modality};
+    size_t checked = 0;
+    for (int32_t j = 0; j < 2; ++j) {
+        const int32_t slot = V(0, j)->SeriesSlot;
+        ASSERT_NE(slot, NO_SERIES_SLOT);
+        for (int32_t k = 1; k <= 3; ++k) {
+            const std::string file(store.GetDATA(slot, k)->Name());
+            SCOPED_TRACE(file);
+            const DataChange* change = store.HasDataChange(slot, k);
+            ASSERT_TRUE(change != nullptr && change->ServerDataset != nullptr);
+            DcmFileFormat header;
+            ASSERT_TRUE(header.loadFile(file.c_str()).good());
+            for (const DcmTagKey& tag : tags) {
+                OFString value;
+                header.getDataset()->findAndGetOFString(tag, value);
+                EXPECT_EQ(change->ServerDataset->getElementValue(QVTagAddress(tag.getGroup(), tag.getElement(), 0)),
+                          std::string(value.c_str()))
+                    << tag;
+            }
+            ++checked;
+        }
+    }
+    EXPECT_EQ(checked, 6u);
 }
 
 TEST_F(FolderImportEndToEnd, TheDemoStudyShowsItsFourSeriesInTheFourViewports)
