@@ -330,6 +330,14 @@ ContentInvRow ParseContentInvLine(const TQVString& line, const TQVString& folder
     columns[ScanColumn::BitsAllocated] = fields[15];
     columns[ScanColumn::ImageColumns] = fields[16];
     columns[ScanColumn::ImageRows] = fields[17];
+    // The writer puts "0" for every empty field. Read back as it stands, a
+    // folder opened again showed a birth date "0" and a series description
+    // "0" its files never had; no birth date, sex, modality or description
+    // is "0", so these are empty again. Numbers and IDs keep their "0".
+    for (const ScanColumn text : {ScanColumn::BirthDate, ScanColumn::Sex, ScanColumn::Modality,
+                                  ScanColumn::StudyDescription, ScanColumn::SeriesDescription})
+        if (columns[text] == "0")
+            columns[text].clear();
     return row;
 }
 

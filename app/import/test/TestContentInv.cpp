@@ -157,14 +157,18 @@ TEST_F(ContentInvIndex, ReadsBackTheSameRowsUpToTheDocumentedDifferences)
     const TListItem* a = scanList().Items()[0];
     EXPECT_EQ(a->Caption, "Müller Hans");
     EXPECT_EQ(a->SubItems, (std::vector<TQVString>{"4711", "01.02.2019§1.2.3", "2", "1", media.file("im1"),
-                                                   "19500101", "CT", "0", "Thorax", TQVString(firstRow), "1.2.3.4",
-                                                   "0", "0", "1.2.3.9", "", "1", "16", "512", "512",
+                                                   "19500101", "CT", "", "Thorax", TQVString(firstRow), "1.2.3.4",
+                                                   "", "0", "1.2.3.9", "", "1", "16", "512", "512",
                                                    // the index holds no study time and accession number
                                                    "", ""}));
     const TListItem* b = scanList().Items()[1];
     EXPECT_EQ(b->Caption, "  Doe,,,John,");
     EXPECT_EQ(ScanValue(*b, ScanColumn::File), media.file("IM2"));
     EXPECT_EQ(ScanValue(*b, ScanColumn::RowNumber), TQVString(firstRow + 1));
+    // Texts the writer put as "0" for empty are empty again; numbers keep "0".
+    EXPECT_EQ(ScanValue(*b, ScanColumn::BirthDate), "");
+    EXPECT_EQ(ScanValue(*b, ScanColumn::StudyDescription), "");
+    EXPECT_EQ(ScanValue(*b, ScanColumn::Frames), "0");
     EXPECT_EQ(ListRowNumber, firstRow + 2);
 
     // The report row goes to the report list, in the report-row layout.

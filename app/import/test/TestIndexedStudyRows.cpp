@@ -46,6 +46,22 @@ protected:
         return rows;
     }
 
+    // Every item's texts, as the tree draws them (patient, study and series
+    // rows, the series' description among them).
+    std::vector<std::string> itemTexts()
+    {
+        std::vector<std::string> texts;
+        for (TElTreeItem* item = window->ElTree4->Items().GetFirstNode(); item != nullptr; item = item->GetNext()) {
+            std::string text = item->Text();
+            while (!text.empty() && text.back() == ' ')
+                text.pop_back();
+            if (const TItemData* record = Record(item))
+                text += " | " + record->GetSeriesDescription() + " | " + record->GetModality();
+            texts.push_back(text);
+        }
+        return texts;
+    }
+
     // The index as one that holds only the counted rows.
     static void dropValuesAfterRows(const std::string& index)
     {
@@ -67,11 +83,15 @@ TEST_F(IndexedStudyRows, AFolderOpenedAgainShowsTheStudyRowsItsFilesGave)
         {"CompressedSamples CT1", " 19.01.2004 07:27:30  (Acc: DEMO-ACC-0001)"},
         {"CompressedSamples MR1", " 26.08.2004 18:50:59"}};
     ASSERT_EQ(scanned, expected);
+    const std::vector<std::string> scannedTexts = itemTexts();
 
     form->DebugMemo.clear();
     EXPECT_EQ(importAnew(path), "");
     EXPECT_EQ(form->DebugMemo.back(), "Verzeichnis mit content.inv");
     EXPECT_EQ(studyRows(), scanned);
+    // The values the files do not hold (a birth date, a series description)
+    // stay empty: the index writes them as "0".
+    EXPECT_EQ(itemTexts(), scannedTexts);
 }
 
 TEST_F(IndexedStudyRows, AnIndexWithoutTheStudyValuesListsItsImagesWithoutThem)
