@@ -38,7 +38,8 @@ public:
     static void operator delete(void* record, std::size_t size);
 
     // The series' image list entries; each entry's Data is an IQVDataset
-    // (the image row) owned with the entry.
+    // (the image row) owned with the entry, or null for an entry that keeps
+    // its values in its columns (KeepValuesInColumns, SeriesImageRow.h).
     std::list<TListItem*> ImageItems;
     // The hanging-protocol datasets matched for the study.
     std::list<IQVDataset*> HangingDatasets;
