@@ -79,7 +79,9 @@ void SharedEntryColumns::Share(TListItem& entry)
         release(entry.Caption);
         tag |= SharedCaptionBit;
     }
-    const size_t columns = std::min(entry.SubItems.size(), m_columns.size());
+    // Only the columns of the layout have a bit in the tag; any further
+    // text stays the entry's own.
+    const size_t columns = std::min({entry.SubItems.size(), m_columns.size(), ImageEntryColumns});
     for (size_t c = 0; c < columns; ++c) {
         TQVString& text = entry.SubItems[c];
         if (!filesOwnColumn(c) && !text.empty() && text == m_columns[c]) {

@@ -3,6 +3,7 @@
 
 #include "SeriesImageRow.h"
 
+#include "ApplicationTestSupport.h"
 #include "IQVDataElement.h"
 #include "QVDicomDataElement.h"
 #include "QVDicomDataset.h"
@@ -101,6 +102,8 @@ TEST(SeriesImageRow, AnEntryWithoutDatasetGivesARowWithAnEmptyOne)
 // and an entry that has a dataset keeps giving a copy of it.
 TEST(SeriesImageRow, AnEntryKeepingItsValuesInItsColumnsGivesTheRowThatLoadsItTheirDataset)
 {
+    // The archive's private elements of the row (thumbnail, frames, size).
+    readingtest::application();
     const auto text = [](IQVDataset* dataset, uint16_t group, uint16_t element) {
         const std::unique_ptr<IQVDataElement> found = dataset->getElement(QVTagAddress(group, element, 0));
         return found ? found->getString() : std::string("(none)");
@@ -139,6 +142,7 @@ TEST(SeriesImageRow, AnEntryKeepingItsValuesInItsColumnsGivesTheRowThatLoadsItTh
 // file's own columns are never shared.
 TEST(SeriesImageRow, EntriesSharingTheirSeriesTextsGiveEachItsOwnValuesBack)
 {
+    readingtest::application();
     const std::vector<std::pair<uint16_t, uint16_t>> tags = {
         {0x0010, 0x0010}, {0x0010, 0x0030}, {0x0010, 0x0020}, {0x0010, 0x0040}, {0x0008, 0x1030},
         {0x0008, 0x0020}, {0x0008, 0x0030}, {0x0008, 0x0060}, {0x0020, 0x000E}, {0x0020, 0x0011},
@@ -193,6 +197,17 @@ TEST(SeriesImageRow, EntriesSharingTheirSeriesTextsGiveEachItsOwnValuesBack)
     }
     // Without its series' texts an entry gives what it kept.
     EXPECT_EQ(values(*ColumnsDataset(*entries[1]))[0], "");
+
+    // Texts past the layout's columns have no mark and stay the entry's own.
+    SharedEntryColumns wide;
+    std::vector<std::unique_ptr<TListItem>> longer;
+    for (const char* instance : {"6", "7"}) {
+        longer.push_back(entryOf(instance, "CT Thorax mit KM", "M"));
+        longer.back()->SubItems.resize(70, "x");
+        wide.Share(*longer.back());
+    }
+    EXPECT_EQ(longer[1]->SubItem(69), "x");
+    EXPECT_EQ(longer[1]->SubItem(static_cast<size_t>(ImageEntryColumn::Modality)), "");
 
     // An entry that keeps its values in a dataset shares nothing.
     const std::unique_ptr<TListItem> own = entryOf("4", "CT Thorax mit KM", "M");
