@@ -1142,8 +1142,12 @@ private:
     std::vector<TQVString> m_queuedImports;
 
     HWND m_handle = nullptr;
-    // The tool window shown last: what the z-order timer lifts stays behind it.
+    // The tool window shown last: what the z-order timer and the keep-on-top
+    // hook lift stays behind it.
     HWND m_lastShownTool = nullptr;
+    // Brings the tool window shown last to the front again after another
+    // window was lifted over the viewers.
+    void KeepShownToolInFront(HWND liftedWindow);
     // The user went from the program to another one (the application was
     // deactivated after it had been active): the tool windows' lifts wait
     // until the program is active again.

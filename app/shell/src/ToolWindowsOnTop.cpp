@@ -67,16 +67,23 @@ void TNEWDATAFORM::KeepToolFormOnTop(HWND toolWindow, UINT message, WPARAM wPara
     case WM_WINDOWPOSCHANGING:
     case WM_WINDOWPOSCHANGED: {
         const auto* position = reinterpret_cast<const WINDOWPOS*>(lParam);
-        if (position != nullptr && IsWindowVisible(toolWindow) && IsUnderViewerFrame(toolWindow))
+        if (position != nullptr && IsWindowVisible(toolWindow) && IsUnderViewerFrame(toolWindow)) {
             SetWindowPos(toolWindow, HWND_TOPMOST, position->x, position->y, position->cx, position->cy,
                          position->flags | SWP_NOSENDCHANGING);
+            KeepShownToolInFront(toolWindow);
+        }
         break;
     }
     case WM_ACTIVATEAPP:
         if (wParam == 0)
             break;
-        if (IsWindowVisible(toolWindow) && IsUnderViewerFrame(toolWindow))
-            SetWindowPos(toolWindow, HWND_TOPMOST, 0, 0, 0, 0, KeepFlags);
+        // Every window of the program hears of the activation, in stacking
+        // order: a lift takes no keyboard from the window the user
+        // activated, and leaves the tool window shown last in front.
+        if (IsWindowVisible(toolWindow) && IsUnderViewerFrame(toolWindow)) {
+            SetWindowPos(toolWindow, HWND_TOPMOST, 0, 0, 0, 0, LiftFlags);
+            KeepShownToolInFront(toolWindow);
+        }
         if (FixChildWindowFocusProblem && m_handle != nullptr) {
             // The foreground window belongs to another thread when it is not
             // one of this process's (all of them live on the GUI thread).
@@ -119,16 +126,23 @@ void TNEWDATAFORM::ZOrderTimerTimer()
     // a program the user activated beside it (the report editor).
     if (m_anotherProgramActive)
         return;
-    bool lifted = false;
+    HWND lifted = nullptr;
     for (HWND window : Calls.ZOrderToolWindows()) {
-        lifted = lifted || (window != nullptr && window != m_lastShownTool && IsWindowVisible(window) &&
-                            IsUnderViewerFrame(window));
+        if (lifted == nullptr && window != nullptr && window != m_lastShownTool && IsWindowVisible(window) &&
+            IsUnderViewerFrame(window))
+            lifted = window;
         KeepToolWindowOnTop(window);
     }
-    // A window lifted now would cover the dialog the user has just opened
-    // (a click on a viewer frame put the lifted one under it a moment ago):
-    // the dialog comes to the front again.
-    if (lifted && m_lastShownTool != nullptr && IsWindowVisible(m_lastShownTool))
+    if (lifted != nullptr)
+        KeepShownToolInFront(lifted);
+}
+
+void TNEWDATAFORM::KeepShownToolInFront(HWND liftedWindow)
+{
+    // A window lifted over the viewers would cover the dialog the user has
+    // just opened (a click on a viewer frame put the lifted one under it a
+    // moment ago): the dialog comes to the front again.
+    if (liftedWindow != m_lastShownTool && m_lastShownTool != nullptr && IsWindowVisible(m_lastShownTool))
         SetWindowPos(m_lastShownTool, HWND_TOPMOST, 0, 0, 0, 0, LiftFlags);
 }
 

@@ -135,6 +135,50 @@ TEST_F(ZOrderTest, TheTimerLeavesTheDialogShownLastInFront)
     EXPECT_LT(windowPlace(navigation), windowPlace(frame));
 }
 
+// The other ways a tool window under a viewer frame is lifted: every window
+// of the program hears of the program's activation, top window first, and a
+// moved tool window hears of its move. The navigation window lifted so
+// stays behind the print window opened after it (before, it covered the
+// print window's button until the timer found a window under a frame again,
+// which with nothing left under a frame was never).
+struct HookLift {
+    const char* name;
+    UINT message;
+    friend void PrintTo(const HookLift& lift, std::ostream* out) { *out << lift.name; }
+};
+
+class ZOrderHookLiftTest : public ZOrderTest, public ::testing::WithParamInterface<HookLift>
+{
+};
+
+TEST_P(ZOrderHookLiftTest, LeavesTheDialogShownLastInFront)
+{
+    HWND frame = makeWindow(frameForm, "TMonitorFormular");
+    HWND navigation = makeWindow(toolForm, "TNavigationForm");
+    controller.form->KeepToolFormOnTop(navigation, WM_SHOWWINDOW, 1, 0);
+    raise(frame);
+    std::unique_ptr<TForm> printForm;
+    HWND print = makeWindow(printForm, "TImagePrinter", false);
+    printForm->Show();
+    controller.form->KeepToolFormOnTop(print, WM_SHOWWINDOW, 1, 0);
+    settleWithSentMessages();
+    ASSERT_EQ(GetTopWindow(), print);
+    ASSERT_TRUE(controller.form->IsUnderViewerFrame(navigation));
+
+    WINDOWPOS position;
+    position.flags = SWP_NOMOVE | SWP_NOSIZE;
+    for (HWND window : {print, navigation})
+        controller.form->KeepToolFormOnTop(window, GetParam().message, 1, reinterpret_cast<LPARAM>(&position));
+    settleWithSentMessages();
+    EXPECT_EQ(GetTopWindow(), print);
+    EXPECT_LT(windowPlace(navigation), windowPlace(frame));
+}
+
+INSTANTIATE_TEST_SUITE_P(Messages, ZOrderHookLiftTest,
+                         ::testing::Values(HookLift{"ProgramActivated", WM_ACTIVATEAPP},
+                                           HookLift{"PositionChanged", WM_WINDOWPOSCHANGED}),
+                         [](const ::testing::TestParamInfo<HookLift>& info) { return std::string(info.param.name); });
+
 TEST_F(ZOrderTest, PositionChangeOfAShownToolLiftsIt)
 {
     HWND tool = makeWindow(toolForm, "TCineForm");

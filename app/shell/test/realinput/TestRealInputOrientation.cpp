@@ -432,7 +432,8 @@ void RealInputOrientation::dragTheLungImageOntoThePrintPage(const std::string& p
 // print window the user opened last stays in front of the navigation
 // window, its "Drucken" button free for the click: right after the drop
 // (the page has taken the series, the drag picture is gone) and after each
-// click, whatever the once-a-second lifts of the tool windows did between.
+// click, whatever the once-a-second lifts of the tool windows and the lifts
+// when the program is activated did between.
 TEST_F(RealInputOrientation, ThePrintWindowStaysInFrontOfTheNavigationWindowAfterPressesOnTheViewers)
 {
     ASSERT_NO_FATAL_FAILURE(dragTheLungImageOntoThePrintPage("print-stacking-page"));
@@ -488,7 +489,7 @@ TEST_F(RealInputOrientation, TheLungImagePrintedIntoAPdfFileCarriesItsPatientAnd
     const bool printed = run->waitForLog("Print job done: ", 60);
     if (!printed)
         SavePicture(display->grab(), "print-not-printed");
-    ASSERT_TRUE(printed) << "nothing printed";
+    ASSERT_TRUE(printed) << "nothing printed" << Stacking(*display) << logTail();
     const std::string log = run->log();
     std::smatch found;
     ASSERT_TRUE(std::regex_search(log, found, std::regex("Print job done: .* to the file (\\S+\\.pdf)")));
