@@ -39,10 +39,33 @@ protected:
         settleWithSentMessages();
     }
 
+    // The navigation window shown above the frames, then a click on a frame
+    // put the frame over it; a dialog of the class opened after that, the
+    // top window.
+    struct DialogAfterNavigation {
+        HWND frame;
+        HWND navigation;
+        HWND dialog;
+    };
+    DialogAfterNavigation openDialogAfterNavigation(const char* dialogClass)
+    {
+        HWND frame = makeWindow(frameForm, "TMonitorFormular");
+        HWND navigation = makeWindow(toolForm, "TNavigationForm");
+        controller.form->KeepToolFormOnTop(navigation, WM_SHOWWINDOW, 1, 0);
+        raise(frame);
+        HWND dialog = makeWindow(dialogForm, dialogClass, false);
+        raise(frame);
+        dialogForm->Show();
+        controller.form->KeepToolFormOnTop(dialog, WM_SHOWWINDOW, 1, 0);
+        settleWithSentMessages();
+        return {frame, navigation, dialog};
+    }
+
     IsolatedEnvironment environment;
     RecordingController controller;
     std::unique_ptr<TForm> toolForm;
     std::unique_ptr<TForm> frameForm;
+    std::unique_ptr<TForm> dialogForm;
 };
 
 TEST_F(ZOrderTest, ToolShownUnderAViewerFrameEndsAboveIt)
@@ -113,18 +136,10 @@ TEST_F(ZOrderTest, TimerLiftsShownToolsOnlyAndPositionChangesToo)
 
 TEST_F(ZOrderTest, TheTimerLeavesTheDialogShownLastInFront)
 {
-    // The navigation window shown above the frames, then a click on a frame
-    // put the frame over it; the settings dialog opened after that.
-    HWND frame = makeWindow(frameForm, "TMonitorFormular");
-    HWND navigation = makeWindow(toolForm, "TNavigationForm");
-    controller.form->KeepToolFormOnTop(navigation, WM_SHOWWINDOW, 1, 0);
-    raise(frame);
-    std::unique_ptr<TForm> dialogForm;
-    HWND dialog = makeWindow(dialogForm, "TColorSet", false);
-    raise(frame);
-    dialogForm->Show();
-    controller.form->KeepToolFormOnTop(dialog, WM_SHOWWINDOW, 1, 0);
-    settleWithSentMessages();
+    const DialogAfterNavigation windows = openDialogAfterNavigation("TColorSet");
+    HWND frame = windows.frame;
+    HWND navigation = windows.navigation;
+    HWND dialog = windows.dialog;
     ASSERT_EQ(GetTopWindow(), dialog);
 
     // The timer visits the dialog before the navigation window.
@@ -153,15 +168,10 @@ class ZOrderHookLiftTest : public ZOrderTest, public ::testing::WithParamInterfa
 
 TEST_P(ZOrderHookLiftTest, LeavesTheDialogShownLastInFront)
 {
-    HWND frame = makeWindow(frameForm, "TMonitorFormular");
-    HWND navigation = makeWindow(toolForm, "TNavigationForm");
-    controller.form->KeepToolFormOnTop(navigation, WM_SHOWWINDOW, 1, 0);
-    raise(frame);
-    std::unique_ptr<TForm> printForm;
-    HWND print = makeWindow(printForm, "TImagePrinter", false);
-    printForm->Show();
-    controller.form->KeepToolFormOnTop(print, WM_SHOWWINDOW, 1, 0);
-    settleWithSentMessages();
+    const DialogAfterNavigation windows = openDialogAfterNavigation("TImagePrinter");
+    HWND frame = windows.frame;
+    HWND navigation = windows.navigation;
+    HWND print = windows.dialog;
     ASSERT_EQ(GetTopWindow(), print);
     ASSERT_TRUE(controller.form->IsUnderViewerFrame(navigation));
 
