@@ -168,20 +168,17 @@ class ZOrderHookLiftTest : public ZOrderTest, public ::testing::WithParamInterfa
 
 TEST_P(ZOrderHookLiftTest, LeavesTheDialogShownLastInFront)
 {
-    const DialogAfterNavigation windows = openDialogAfterNavigation("TImagePrinter");
-    HWND frame = windows.frame;
-    HWND navigation = windows.navigation;
-    HWND print = windows.dialog;
-    ASSERT_EQ(GetTopWindow(), print);
-    ASSERT_TRUE(controller.form->IsUnderViewerFrame(navigation));
+    const DialogAfterNavigation print = openDialogAfterNavigation("TImagePrinter");
+    ASSERT_EQ(GetTopWindow(), print.dialog);
+    ASSERT_TRUE(controller.form->IsUnderViewerFrame(print.navigation));
 
     WINDOWPOS position;
     position.flags = SWP_NOMOVE | SWP_NOSIZE;
-    for (HWND window : {print, navigation})
+    for (HWND window : {print.dialog, print.navigation})
         controller.form->KeepToolFormOnTop(window, GetParam().message, 1, reinterpret_cast<LPARAM>(&position));
     settleWithSentMessages();
-    EXPECT_EQ(GetTopWindow(), print);
-    EXPECT_LT(windowPlace(navigation), windowPlace(frame));
+    EXPECT_EQ(GetTopWindow(), print.dialog);
+    EXPECT_LT(windowPlace(print.navigation), windowPlace(print.frame));
 }
 
 INSTANTIATE_TEST_SUITE_P(Messages, ZOrderHookLiftTest,
