@@ -9,6 +9,7 @@
 #include "TListView.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <string_view>
 
 namespace {
@@ -72,16 +73,18 @@ void SharedEntryColumns::Share(TListItem& entry)
     if (!m_made) {
         m_made = true;
         m_caption = entry.Caption;
-        m_columns = entry.SubItems;
+        // Only the columns of the layout have a bit in the tag; any further
+        // text stays the entry's own.
+        m_columns.assign(entry.SubItems.begin(),
+                         entry.SubItems.begin() +
+                             static_cast<std::ptrdiff_t>(std::min(entry.SubItems.size(), ImageEntryColumns)));
     }
     intptr_t tag = entry.Tag;
     if (!entry.Caption.empty() && entry.Caption == m_caption) {
         release(entry.Caption);
         tag |= SharedCaptionBit;
     }
-    // Only the columns of the layout have a bit in the tag; any further
-    // text stays the entry's own.
-    const size_t columns = std::min({entry.SubItems.size(), m_columns.size(), ImageEntryColumns});
+    const size_t columns = std::min(entry.SubItems.size(), m_columns.size());
     for (size_t c = 0; c < columns; ++c) {
         TQVString& text = entry.SubItems[c];
         if (!filesOwnColumn(c) && !text.empty() && text == m_columns[c]) {
