@@ -8,7 +8,9 @@
 #include "TNEWDATAFORM.h"
 
 #include "ControllerGlobals.h"
+#include "ImageStoreRecords.h"
 #include "ImageStoreState.h"
+#include "LogNames.h"
 #include "NoFreeSeriesSlot.h"
 #include "QVIODServer.h"
 #include "QVLog.h"
@@ -53,6 +55,19 @@ TQVString ViewportLogName(const TFORM_MAIN* viewer)
             return "viewport " + std::to_string(at - row.begin() + 1) + " of monitor " + std::to_string(monitor + 1);
     }
     return "a viewport outside the grid";
+}
+
+// Where a loaded series goes, as the log names it: a viewport; for the scout
+// loaded beside a series (its companion slot), the series it is the scout
+// of; otherwise no viewport.
+TQVString LoadTargetLogName(const TFORM_MAIN* viewer, int32_t slot)
+{
+    if (viewer != nullptr)
+        return "into " + ViewportLogName(viewer);
+    const int32_t owner = slot - COMPANION_SLOT_OFFSET;
+    if (slot % 2 == COMPANION_SLOT_OFFSET && DataMan != nullptr && DataMan->HasSerieBilder(owner) != nullptr)
+        return "as the scout of " + SeriesLogName(DataMan->HasSerieBilder(owner), owner);
+    return "into no viewport";
 }
 
 // What keeps the windows answering while a series loads.
@@ -193,8 +208,8 @@ std::unique_ptr<SeriesLoadState> TNEWDATAFORM::BeginSerieLoad(TForm* form, int32
     std::unique_ptr<SeriesLoadState> load = Loader->MakeSerieRecords(series, treeItem, itemData, *server);
     if (load == nullptr)
         return nullptr;
-    QV_LOG(QV_LOG_INFO, "Series loaded: " << SeriesLogName(itemData, treeItem) << ", " << listed << " images, into "
-                                           << ViewportLogName(window));
+    QV_LOG(QV_LOG_INFO, "Series loaded: " << SeriesLogName(itemData, treeItem) << ", " << listed << " images, "
+                                           << LoadTargetLogName(window, series));
     load->window = window;
     load->loadAll = loadAll;
     LoadSerieImages(*this, *load, std::min(load->count, 1));
