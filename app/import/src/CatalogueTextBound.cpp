@@ -49,6 +49,7 @@ void CatalogueTextBound::endText()
 
 void CatalogueTextBound::openTag(std::string& out)
 {
+    m_previous = 0;
     out += '<';
     if (m_endTag)
         out += '/';
@@ -107,12 +108,7 @@ void CatalogueTextBound::Pass(std::string_view chunk, std::string& out)
             }
             continue;
         case State::TagName:
-            if (!IsNameEnd(c) && m_name.size() < 64) {
-                m_name += c;
-                continue;
-            }
             if (!IsNameEnd(c)) {
-                // A name longer than any of the catalogue's: markup as it is.
                 m_name += c;
                 continue;
             }
@@ -125,8 +121,10 @@ void CatalogueTextBound::Pass(std::string_view chunk, std::string& out)
                 m_inFiles = false;
             m_state = State::Tag;
             [[fallthrough]];
-        case State::Tag:
+        case State::Tag: {
             out += c;
+            const char previous = m_previous;
+            m_previous = c;
             if (c == '"' || c == '\'') {
                 m_quote = c;
                 m_state = State::Quoted;
@@ -134,13 +132,14 @@ void CatalogueTextBound::Pass(std::string_view chunk, std::string& out)
                 m_bounded = true;
             } else if (c == '>') {
                 // An empty element ("<Files/>") holds no list.
-                if (!out.empty() && out.size() >= 2 && out[out.size() - 2] == '/')
+                if (previous == '/')
                     m_inFiles = false;
                 m_state = State::Text;
                 m_bounded = !m_inFiles;
                 endText();
             }
             continue;
+        }
         case State::Quoted:
             if (c == m_quote) {
                 endText();

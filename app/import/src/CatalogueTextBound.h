@@ -60,6 +60,8 @@ private:
     bool m_endTag = false;
     std::string m_bang;
     char m_quote = 0;
+    // The byte before in a tag: "/" before ">" closes an empty element.
+    char m_previous = 0;
     // Of a comment ("--"), a CDATA section ("]]") or an instruction ("?"):
     // the bytes of its end seen so far.
     size_t m_closing = 0;

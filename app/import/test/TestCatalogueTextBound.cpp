@@ -38,8 +38,12 @@ TEST_P(CatalogueTextBounds, CutTextsAsTheyComeInChunksOfAnySize)
         SCOPED_TRACE("chunks of " + std::to_string(chunk));
         CatalogueTextBound bound(Bound);
         std::string out;
-        for (size_t at = 0; at < c.in.size(); at += chunk)
-            bound.Pass(std::string_view(c.in).substr(at, chunk), out);
+        // Each chunk's bytes on their own, as the reader takes them.
+        for (size_t at = 0; at < c.in.size(); at += chunk) {
+            std::string passed;
+            bound.Pass(std::string_view(c.in).substr(at, chunk), passed);
+            out += passed;
+        }
         EXPECT_EQ(out, c.out);
         EXPECT_EQ(bound.Cut(), c.cut);
         EXPECT_EQ(bound.Longest(), c.longest);

@@ -22,6 +22,7 @@ const char* const Utf8Set = "ISO_IR 192";
 // followed.
 const char* const DefaultExtension = "ISO 2022 IR 6";
 const char* const ExtensionPrefix = "ISO 2022 IR ";
+const char* const SingleSetPrefix = "ISO_IR ";
 
 std::string Trimmed(std::string_view text)
 {
@@ -148,7 +149,8 @@ DcmSpecificCharacterSet* DicomTextConverter::reduced()
         // set without them.
         std::string& term = terms[0];
         if (term.rfind(ExtensionPrefix, 0) == 0)
-            term = term == DefaultExtension ? std::string() : "ISO_IR " + term.substr(std::string(ExtensionPrefix).size());
+            term = term == DefaultExtension ? std::string()
+                                            : SingleSetPrefix + term.substr(std::string(ExtensionPrefix).size());
         m_reduced = term.empty() ? nullptr : Selected(term);
         return m_reduced.get();
     }
@@ -165,6 +167,12 @@ DcmSpecificCharacterSet* DicomTextConverter::reduced()
     if (kept.size() == 1)
         kept.push_back(DefaultExtension);
     m_reduced = Selected(Joined(kept));
+    if (m_reduced == nullptr && kept[0].rfind(SingleSetPrefix, 0) == 0) {
+        // A first term written without code extensions ("ISO_IR 100"
+        // before "ISO 2022 IR 87"), as some writers do.
+        kept[0] = ExtensionPrefix + kept[0].substr(std::string(SingleSetPrefix).size());
+        m_reduced = Selected(Joined(kept));
+    }
     if (m_reduced == nullptr && !kept[0].empty()) {
         // The first term is what the library lacks: the default repertoire
         // stands in for it.

@@ -70,6 +70,8 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"katakana_with_kanji", "ISO 2022 IR 13\\ISO 2022 IR 87",
                  "\xD4\xCF\xC0\xDE^\xC0\xDB\xB3=\x1B$B;3ED\x1B(J^x",
                  "ﾔﾏﾀﾞ^ﾀﾛｳ=\xEF\xBF\xBD\xEF\xBF\xBD^x", false},
+        TextCase{"first_term_without_extensions", "ISO_IR 100\\ISO 2022 IR 87", "M\xFCller=\x1B$B;3\x1B(B",
+                 "Müller=\xEF\xBF\xBD", false},
         TextCase{"escape_cut_short", "\\ISO 2022 IR 87", "ab\x1B$", "ab", false},
         // An escape sequence in a set without code extensions is no text.
         TextCase{"escape_in_a_single_set", "ISO_IR 100", "M\xFCller\x1B$B;3", "Müller\xEF\xBF\xBD", false},
