@@ -57,6 +57,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         TextCase{"latin1", "ISO_IR 100", "Buc^J\xE9r\xF4me", "Buc^Jérôme", true},
         TextCase{"greek", "ISO_IR 126", "\xC4\xE9\xEF", "Διο", true},
+        TextCase{"katakana", "ISO_IR 13", "\xD4\xCF\xC0\xDE^\xC0\xDB\xB3", "ﾔﾏﾀﾞ^ﾀﾛｳ", true},
         TextCase{"korean_after_a_return_to_ascii", "\\ISO 2022 IR 149",
                  "Hong=\x1B$)C\xFB\xF3\x1B(B^a\x1B$)C\xD1\xCE", "Hong=洪^a吉", true},
         // Read piece by piece for the kanji, each piece from its own escape
