@@ -34,6 +34,19 @@ TQVString densityUnit(TDataMan* store, int32_t series)
 
 } // namespace
 
+TQVString TFORM_MAIN::MeasurementReading(const BQVAnnotation* annotation, int32_t series, int32_t image)
+{
+    const QVAnnotationFloat* result = AsMeasurementResult(annotation);
+    const DataChange* change = LoadedDataChange(Store(), series, image);
+    if (result == nullptr)
+        return TQVString();
+    TQVString reading;
+    for (const TQVString& text :
+         MeasurementTexts(*result, densityUnit(Store(), series), change != nullptr && change->SpacingFromImager))
+        reading += (reading.empty() ? "" : ", ") + text;
+    return reading;
+}
+
 OverlayLegend TFORM_MAIN::GatherOverlayLegend(HDC dc, int32_t series, int32_t image)
 {
     OverlayLegend legend;
