@@ -5,10 +5,15 @@
 // an annotation already there. Each row is checked by what its legend line
 // reads, as the log names it when the measurement is made or moved. And the
 // scout lines on the topogram in each of their modes, stepped with the
-// wheel. The pictures go to <build>/screenshots/realinput/reading-*.png.
+// wheel. And a multi-frame image, a series of one image, stepped by the
+// wheel from its first notch. The pictures go to <build>/screenshots/realinput/reading-*.png.
 
 #include "DevodirTestSupport.h"
 #include "RealInputSupport.h"
+
+#include <dcmtk/config/osconfig.h>
+#include <dcmtk/dcmdata/dcdeftag.h>
+#include <dcmtk/dcmdata/dcfilefo.h>
 
 #include <gtest/gtest.h>
 
@@ -438,5 +443,94 @@ INSTANTIATE_TEST_SUITE_P(Modes, RealInputScoutModes,
                                            ScoutMode{"FirstLastActiveLater", false, true, false},
                                            ScoutMode{"FirstLastActiveOnAllSeries", false, false, true}),
                          [](const ::testing::TestParamInfo<ScoutMode>& info) { return info.param.Name; });
+
+// ---- a multi-frame image -------------------------------------------------------------
+
+constexpr int MultiFrameCount = 19;
+
+// pydicom's MR_small made a multi-frame image: its pixels in 19 frames,
+// each moved three columns further round than the one before, so that every
+// frame differs; a series description long enough to reach the middle of
+// a tile of the 2 x 2 layout, where the frame counter stands.
+bool WriteMultiFrameMr(const std::string& path, std::string& error)
+{
+    DcmFileFormat file;
+    if (!file.loadFile(devodirtest::pydicomFile("MR_small.dcm").c_str()).good()) {
+        error = "MR_small.dcm (package python3-pydicom) cannot be read";
+        return false;
+    }
+    DcmDataset& data = *file.getDataset();
+    const Uint16* pixels = nullptr;
+    unsigned long count = 0;
+    Uint16 rows = 0;
+    Uint16 columns = 0;
+    if (!data.findAndGetUint16Array(DCM_PixelData, pixels, &count).good() ||
+        !data.findAndGetUint16(DCM_Rows, rows).good() || !data.findAndGetUint16(DCM_Columns, columns).good() ||
+        count < static_cast<unsigned long>(rows) * columns) {
+        error = "MR_small.dcm holds no pixels of its size";
+        return false;
+    }
+    std::vector<Uint16> frames;
+    frames.reserve(static_cast<size_t>(MultiFrameCount) * rows * columns);
+    for (int frame = 0; frame < MultiFrameCount; ++frame)
+        for (int r = 0; r < rows; ++r)
+            for (int c = 0; c < columns; ++c)
+                frames.push_back(pixels[r * columns + (c + 3 * frame) % columns]);
+    const bool written =
+        data.putAndInsertUint16Array(DCM_PixelData, frames.data(), static_cast<unsigned long>(frames.size())).good() &&
+        data.putAndInsertString(DCM_NumberOfFrames, std::to_string(MultiFrameCount).c_str()).good() &&
+        data.putAndInsertString(DCM_SeriesDescription, "Multiframe Serie mit langer Beschreibung eines MR").good() &&
+        file.saveFile(path.c_str(), EXS_LittleEndianExplicit).good();
+    if (!written)
+        error = "the multi-frame copy cannot be written to " + path;
+    return written;
+}
+
+// A folder holding one multi-frame image opened at the start, in the 2 x 2
+// layout: its viewport is the selected one, and the first wheel notch over
+// its image shows the next frame (the first notch only selected it, though
+// it was drawn as selected, and the counter stayed at 1/19).
+TEST(RealInputMultiFrame, TheFirstWheelNotchShowsTheNextFrame)
+{
+    ASSERT_TRUE(DesktopToolsInstalled());
+    ASSERT_TRUE(devodirtest::SetupPydicomFile(devodirtest::pydicomFile("MR_small.dcm")));
+    devodirtest::TempFolder folder("devodir-realinput-multiframe");
+    std::string error;
+    ASSERT_TRUE(WriteMultiFrameMr(folder.file("MULTIFRAME.dcm"), error)) << error;
+    XDisplay display;
+    ASSERT_TRUE(display.running()) << "Xvfb (or its window manager) did not start";
+    Input input(display);
+    ProgramRun run(display, "[ViewerSettings]\r\nUseDatabase=0\r\nKVHttpPort=0\r\n", {"PATH:" + folder.path()});
+    const auto logTail = [&] {
+        const std::string log = run.log();
+        return "\n--- log ---\n" + log.substr(log.size() > 6000 ? log.size() - 6000 : 0);
+    };
+    const std::string picture = std::string("reading-multiframe") +
+                                (WindowManagerOfRun().empty() ? std::string() : "-" + WindowManagerOfRun());
+    // The image in the top left viewport, left of the navigation window.
+    const QRect image(240, 120, 360, 380);
+    ASSERT_TRUE(WaitUntil([&] { return LitPixels(display.grab(image), QRect(0, 0, 360, 380)) > 20000; }, 90))
+        << "the multi-frame image is not shown: " << SavePicture(display.grab(), picture + "-not-shown")
+        << logTail();
+    input.moveTo(QPoint(300, 300));
+    QImage before = display.grab(image);
+    WaitUntil(
+        [&] {
+            QImage next = display.grab(image);
+            const bool same = next == before;
+            before = std::move(next);
+            return same;
+        },
+        3, 250);
+    SavePicture(display.grab(), picture + "-first-frame");
+
+    input.wheel(1);
+    const bool stepped = WaitUntil(
+        [&] { return DifferentPixels(before, display.grab(image), QRect(0, 0, image.width(), image.height())) > 5000; },
+        WaitSeconds);
+    SavePicture(display.grab(), picture + "-one-notch");
+    EXPECT_TRUE(stepped) << "the first wheel notch did not show the next frame" << logTail();
+    EXPECT_TRUE(run.logLinesAt("ERROR").empty()) << logTail();
+}
 
 } // namespace realinput::reading
