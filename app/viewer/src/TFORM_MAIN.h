@@ -981,6 +981,10 @@ public:
     // What the legend writes for a measurement of the image, its lines
     // joined by commas and without its number; "" for other annotations.
     TQVString MeasurementReading(const BQVAnnotation* annotation, int32_t series, int32_t image);
+    // The part of the tile showing the image that the navigation window
+    // covers on the screen, in the tile's pixels; empty when it covers none
+    // or the paint is not the screen's.
+    QRect TileCoveredByToolWindow(int32_t image);
     void DrawLegendPass(HDC dc, OverlayLegend& legend, int32_t tileWidth, bool colourPass);
     void DrawLayerNamePass(HDC dc, const OverlayLegend& legend, int32_t tileWidth, int32_t dx, int32_t dy,
                            bool colourPass);

@@ -304,6 +304,49 @@ TEST_F(RealInputReading, EveryGestureReadsWhatItMeasures)
     runRows(rows, "reading-gestures" + (WindowManagerOfRun().empty() ? std::string() : "-" + WindowManagerOfRun()));
 }
 
+// The navigation window, pinned, stays open at its place in the middle of
+// the screen while the lung image (bottom left) is measured: it covers the
+// viewport's top right corner, where the legend stands. The legend moves
+// beside the window, at its rows, and reads there.
+TEST_F(RealInputReading, TheLegendStandsBesideTheNavigationWindowAtItsUsualPlace)
+{
+    const std::optional<QPoint> navigator = NavigationWindowAt(display->grab());
+    ASSERT_TRUE(navigator.has_value()) << "no navigation window";
+    // Pinned, as a person keeps it open while working in the viewers.
+    input->click(*navigator + NavigatorPin);
+    stillScreen();
+    input->click(*navigator + MeasurementGroupCaption);
+    stillScreen();
+    input->click(*navigator + FirstGroupTool + QPoint(0, static_cast<int>(Tool::Distance) * GroupToolRow));
+    stillScreen();
+    input->click(LungGround);
+    const QImage before = stillScreen();
+    ASSERT_TRUE(NavigationWindowAt(before).has_value())
+        << "the navigation window closed: " << SavePicture(before, "reading-legend-no-navigator");
+    input->drag(1, QPoint(240, 1060), QPoint(540, 1060));
+    ASSERT_TRUE(run->waitForLog("Annotation made: distance", WaitSeconds)) << logTail();
+    input->moveTo(LungGround);
+    const QImage after = stillScreen();
+    const std::string saved = SavePicture(after, "reading-legend-beside-the-navigation-window" +
+                                                     (WindowManagerOfRun().empty() ? std::string()
+                                                                                   : "-" + WindowManagerOfRun()));
+    ASSERT_TRUE(NavigationWindowAt(after).has_value()) << "the navigation window closed: " << saved;
+    ASSERT_LE((*NavigationWindowAt(after) - *navigator).manhattanLength(), 4)
+        << "the navigation window left its place: " << saved;
+    // The legend's rows of the lung viewport, left of the window: its text
+    // in the overlay's light blue, which the grey image has nowhere.
+    const QRect beside(250, 620, navigator->x() - 250, 120);
+    const auto textPixels = [&](const QImage& screen) {
+        int count = 0;
+        for (int y = beside.top(); y <= beside.bottom(); ++y)
+            for (int x = beside.left(); x <= beside.right(); ++x)
+                count += OverlayTextPixel(screen.pixel(x, y)) ? 1 : 0;
+        return count;
+    };
+    EXPECT_GT(textPixels(after), textPixels(before) + 40) << "no legend beside the navigation window: " << saved;
+    EXPECT_TRUE(run->logLinesAt("ERROR").empty()) << logTail();
+}
+
 // ---- scout lines ------------------------------------------------------------------
 
 // The scout lines' colours: olive for the lines, green for the active one,
