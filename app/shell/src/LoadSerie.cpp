@@ -156,12 +156,15 @@ void LoadSerieImages(TNEWDATAFORM& form, SeriesLoadState& load, int32_t end)
                         setDisplayFlags(true);
                 }
                 window->RepaintTile(window->TileOfImage(1), 1);
-            } else {
-                if (navigator)
-                    window->LoadImage(series, image);
-                if (image == count)
-                    form.ViewerGrid->SelectViewport(window, nullptr, true, true);
+            } else if (navigator) {
+                window->LoadImage(series, image);
             }
+            // The last image makes the window the selected viewport, also
+            // when it is the first: a series of one image (a multi-frame
+            // one) showed as selected and took the first wheel notch only
+            // to select its viewport.
+            if (image == count)
+                form.ViewerGrid->SelectViewport(window, nullptr, true, true);
         }
         processMessages();
     }

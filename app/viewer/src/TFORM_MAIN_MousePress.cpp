@@ -428,6 +428,8 @@ void TFORM_MAIN::PAN_TEMP_1_MouseUp(TImage* sender, Qt::MouseButton button, TShi
         ClearRightPressPoint();
         return;
     }
+    if (button == Qt::LeftButton && CurrentMouseTool == 10 && CurrentAnnotation != nullptr)
+        ReleaseAngleLeg(tile);
     if (button == Qt::LeftButton && CurrentMouseTool != 8 && CurrentMouseTool != 10 && CurrentMouseTool != 50 &&
         CurrentAnnotation != nullptr)
         ReleaseAsSecondClick(tile, shift, x, y);
