@@ -361,12 +361,17 @@ void* markTooLongCall(void*, const char* target, MHD_Connection*)
     const size_t arguments = query == nullptr ? 0 : 1 + size_t(std::count(query + 1, target + bytes, '&'));
     if (bytes <= MaxHttpCallBytes && arguments <= MaxHttpCallArguments)
         return nullptr;
-    QV_LOG(QV_LOG_WARN, "HTTP call refused as too long: " << arguments << " arguments in " << bytes
-                                                          << " bytes (taken are at most " << MaxHttpCallArguments
-                                                          << " arguments and " << MaxHttpCallBytes << " bytes)");
     // The library's own buffer of the request line, which it parses next.
     if (query != nullptr)
         const_cast<char*>(query)[1] = '\0';
+    try {
+        QV_LOG(QV_LOG_WARN, "HTTP call refused as too long: " << arguments << " arguments in " << bytes
+                                                              << " bytes (taken are at most " << MaxHttpCallArguments
+                                                              << " arguments and " << MaxHttpCallBytes << " bytes)");
+    } catch (...) {
+        // A line that cannot be written must not end the daemon's thread;
+        // the call is refused all the same.
+    }
     return &HttpTooLongMarker;
 }
 
