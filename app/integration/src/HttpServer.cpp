@@ -14,9 +14,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <condition_variable>
 #include <map>
 #include <mutex>
@@ -33,6 +35,16 @@ namespace {
 
 // A caller cannot make the server collect an unbounded list.
 constexpr size_t MaxHttpPatientIds = 100;
+// The library keeps every argument of a request in its fixed memory of the
+// connection; a call with too many of them (500 short ones, or fewer long
+// ones) fills it, and the library can answer nothing at all. A call above
+// either bound is refused as too long, from its request line alone. 400
+// arguments, as many as a call ever had answered, stay taken.
+constexpr size_t MaxHttpCallArguments = 400;
+constexpr size_t MaxHttpCallBytes = 8192;
+// The library's memory of one connection: a request line at the bounds
+// above, its arguments and the usual headers fit with room to spare.
+constexpr size_t HttpConnectionMemory = 64 * 1024;
 // How long a stop waits for the requests under way to get their pages.
 constexpr auto HttpStopGrace = std::chrono::seconds(5);
 // A caller sends its request as soon as it has connected: a connection that
@@ -112,9 +124,11 @@ HttpServerState& httpState()
     return state;
 }
 
-// The per-request context: the request has been seen once; a body arrived.
+// The per-request context: the request has been seen once; a body arrived;
+// the request line is too long to be taken.
 char HttpRequestMarker;
 char HttpBodyMarker;
+char HttpTooLongMarker;
 
 std::string htmlEscape(const std::string& text)
 {
@@ -333,6 +347,44 @@ void stopArrivalWatch()
         state.arrivalWatch.join();
 }
 
+// Called by the library with the request line's target before it parses the
+// arguments into the connection's memory: a call above the bounds is marked
+// (the mark is the request's first context), logged once, and its arguments
+// are cut off here so that the library parses none of them and the access
+// handler can still answer it. Daemon's thread.
+void* markTooLongCall(void*, const char* target, MHD_Connection*)
+{
+    if (target == nullptr)
+        return nullptr;
+    const size_t bytes = std::strlen(target);
+    const char* query = std::strchr(target, '?');
+    const size_t arguments = query == nullptr ? 0 : 1 + size_t(std::count(query + 1, target + bytes, '&'));
+    if (bytes <= MaxHttpCallBytes && arguments <= MaxHttpCallArguments)
+        return nullptr;
+    // The library's own buffer of the request line, which it parses next.
+    if (query != nullptr)
+        const_cast<char*>(query)[1] = '\0';
+    try {
+        QV_LOG(QV_LOG_WARN, "HTTP call refused as too long: " << arguments << " arguments in " << bytes
+                                                              << " bytes (taken are at most " << MaxHttpCallArguments
+                                                              << " arguments and " << MaxHttpCallBytes << " bytes)");
+    } catch (...) {
+        // A line that cannot be written must not end the daemon's thread;
+        // the call is refused all the same.
+    }
+    return &HttpTooLongMarker;
+}
+
+MHD_Result refuseTooLong(MHD_Connection* connection)
+{
+    const std::string title = std::to_string(MHD_HTTP_URI_TOO_LONG) + " URI Too Long";
+    return answerPage(connection, MHD_HTTP_URI_TOO_LONG,
+                      "<html><head><title>" + title + "</title></head><body><h1>" + title +
+                          "</h1><h3>Der Aufruf ist zu lang: angenommen werden höchstens " +
+                          std::to_string(MaxHttpCallArguments) + " Parameter in " + std::to_string(MaxHttpCallBytes) +
+                          " Zeichen.</h3></body></html>");
+}
+
 std::string argument(MHD_Connection* connection, const char* name)
 {
     const char* value = MHD_lookup_connection_value(connection, MHD_GET_ARGUMENT_KIND, name);
@@ -425,6 +477,10 @@ MHD_Result serveCall(MHD_Connection* connection)
 MHD_Result handleRequest(MHD_Connection* connection, const char* url, const char* method, size_t* uploadSize,
                          void** context)
 {
+    if (*context == &HttpTooLongMarker) {
+        noteArrival(connection, true);
+        return refuseTooLong(connection);
+    }
     if (*context == nullptr) {
         // Everything that can be refused from the request line and the
         // headers is answered at once.
@@ -460,7 +516,11 @@ void HttpRequestCompleted(void*, MHD_Connection* connection, void** context, MHD
     noteArrival(connection, false);
     if (context == nullptr || *context == nullptr)
         return;
+    // A call refused as too long was never counted as under way.
+    const bool counted = *context != &HttpTooLongMarker;
     *context = nullptr;
+    if (!counted)
+        return;
     HttpServerState& state = httpState();
     std::lock_guard<std::mutex> guard(state.lock);
     --state.active;
@@ -567,6 +627,8 @@ bool StartHttpServer(int32_t port)
     state.daemon = MHD_start_daemon(
         MHD_USE_AUTO_INTERNAL_THREAD | MHD_USE_ERROR_LOG | MHD_USE_ITC, static_cast<uint16_t>(port), &acceptConnection,
         nullptr, &HandleHttpRequest, nullptr, MHD_OPTION_EXTERNAL_LOGGER, &logLibraryMessage, nullptr,
+        MHD_OPTION_URI_LOG_CALLBACK, &markTooLongCall, nullptr, MHD_OPTION_CONNECTION_MEMORY_LIMIT,
+        HttpConnectionMemory,
         MHD_OPTION_SOCK_ADDR, reinterpret_cast<sockaddr*>(&address),
         MHD_OPTION_CONNECTION_TIMEOUT, HttpRequestArrivalSeconds, MHD_OPTION_CONNECTION_LIMIT,
         HttpMaxConnections + HttpDroppedConnectionsPending, MHD_OPTION_STRICT_FOR_CLIENT, static_cast<int>(1), MHD_OPTION_NOTIFY_COMPLETED,

@@ -230,6 +230,65 @@ TEST_F(HttpServer, RefusedRequestsGetAnAnswerAndNoEvent)
     EXPECT_EQ(takenCalls()[0].size(), 100u);
 }
 
+// Calls with more arguments or bytes than the library can hold for a
+// connection: each gets 414 at once with a German text and one log line,
+// and hands over no event; up to the bounds a call is served.
+TEST_F(HttpServer, ATooLongCallGets414WithAGermanTextAndOneLogLine)
+{
+    start();
+    const auto arguments = [](int count, const std::string& first) {
+        std::string query = first;
+        for (int i = 2; i <= count; ++i)
+            query += "&p" + std::to_string(i) + "=" + std::to_string(i);
+        return query;
+    };
+    std::string dense;
+    for (int i = 0; i < 20000; ++i)
+        dense += "a&";
+    struct Case {
+        const char* what;
+        std::string query;
+        long status;
+    };
+    const Case cases[] = {
+        {"400 arguments", arguments(400, "ai_id=FULL"), 200},
+        {"401 arguments", arguments(401, "ai_id=X"), 414},
+        {"500 arguments", arguments(500, "ai_id=X"), 414},
+        {"1,000 arguments", arguments(1000, "ai_id=X"), 414},
+        {"3,000 arguments", arguments(3000, "ai_id=X"), 414},
+        {"8,192 bytes", "ai_id=" + std::string(8192 - 17, 'L'), 200},
+        {"one argument of 9,000 bytes", "ai_id=" + std::string(9000, 'L'), 414},
+        {"20,000 empty arguments in 40,000 bytes", dense, 414},
+        // Beyond what the library reads of a request line: its own answer.
+        {"a target of 200,000 bytes", "ai_id=" + std::string(200000, 'L'), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        devodirtest::LogCapture log(QV_LOG_TRACE);
+        const HttpAnswer answer = curlRequest(url("/loadstudy?" + c.query));
+        if (c.status == 0)
+            EXPECT_GE(answer.status, 400) << "the library's own answer";
+        else
+            EXPECT_EQ(answer.status, c.status);
+        if (c.status == 0) {
+            EXPECT_THAT(takenCalls(), IsEmpty());
+        } else if (c.status == 414) {
+            EXPECT_THAT(answer.body, HasSubstr("Der Aufruf ist zu lang: angenommen werden h\xF6""chstens 400 "
+                                               "Parameter in 8192 Zeichen."));
+            EXPECT_EQ(log.count("HTTP call refused as too long"), 1u) << log.text();
+            EXPECT_EQ(log.count("Not enough memory"), 0u) << log.text();
+            EXPECT_THAT(takenCalls(), IsEmpty());
+        } else {
+            ASSERT_EQ(takenCalls().size(), 1u);
+            EXPECT_EQ(takenCalls()[0], (Pairs{{"ai_id", c.query.substr(6, c.query.find('&') - 6)}}));
+            EXPECT_EQ(log.count("HTTP call refused"), 0u) << log.text();
+        }
+        calls.clear();
+        expectServedAfterwards();
+        calls.clear();
+    }
+}
+
 TEST_F(HttpServer, OnlyTheListedClientsMayCall)
 {
     KVHttpAllowedClients = " 127.0.0.2 ";

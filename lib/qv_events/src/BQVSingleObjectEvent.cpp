@@ -85,7 +85,8 @@ void BQVSingleObjectEvent::readFromStream(std::istream& is)
         return;
     }
     const BQVEventFactory& factory = BQVEventFactory::instance();
-    for (int32_t i = 0; i < count; ++i) {
+    // The format the text breaks off in is kept, none after it.
+    for (int32_t i = 0; i < count && is; ++i) {
         const uint8_t kind = BQVObjectFormat::readKindFromStream(is);
         std::unique_ptr<IQVObjectFormat> format =
             factory.createFormat(static_cast<IQVObjectFormat::EQVObjectFormat>(kind));

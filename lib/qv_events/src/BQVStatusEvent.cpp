@@ -35,7 +35,9 @@ void BQVStatusEvent::readFromStream(std::istream& is)
         int64_t count = 0;
         if (!qvevent::readListCount(is, count))
             throw QVException("Study count above " + std::to_string(qvevent::MaxTextCount));
-        for (; count > 0; --count) {
+        // No record after the text has broken off: a count is believed only
+        // as far as the text goes, so the work stays bounded by its bytes.
+        for (; count > 0 && is; --count) {
             QVStudyStatusInfo study;
             study.readFromStream(is);
             addStudyStatus(study);

@@ -48,9 +48,9 @@ void QVCallStudyEvent::readFromStream(std::istream& is)
     // A refused count fails the stream; no pair is added then.
     if (!qvevent::readListCount(is, count))
         return;
-    // A text that ends inside a pair still gives the pairs it announced,
-    // with empty texts.
-    for (; count > 0; --count) {
+    // A text that ends inside a pair gives that pair with what it holds, and
+    // no pair after it.
+    for (; count > 0 && is; --count) {
         TQVString key = qvevent::readSizedText(is);
         TQVString value = qvevent::readSizedText(is);
         m_valuePairs.emplace_back(std::move(key), std::move(value));

@@ -18,7 +18,8 @@ class IQVDataset;
 namespace qvevent {
 
 // Counts read from a text (formats, route entries, records, pairs) above
-// this fail the read.
+// this fail the read. Below it a count is believed only as far as the text
+// goes: a list stops after the element the stream failed in.
 constexpr uint32_t MaxTextCount = 100000;
 
 // A list count of the text form, read as a signed 64-bit number so that no

@@ -61,7 +61,8 @@ void QVRouteEvent::readFromStream(std::istream& is)
         return;
     }
     qvevent::skipOne(is);
-    for (uint32_t i = 0; i < count; ++i) {
+    // The entry the text breaks off in is kept, none after it.
+    for (uint32_t i = 0; i < count && is; ++i) {
         TQVString entry = qvevent::readSizedText(is);
         qvevent::skipOne(is);
         m_route.push_back(std::move(entry));

@@ -46,7 +46,8 @@ void QVSeriesStatusInfo::readFromStream(std::istream& is)
     // A refused count fails the stream; no entry is added then.
     if (!qvevent::readListCount(is, count))
         return;
-    for (; count > 0; --count) {
+    // The entry the text breaks off in is kept, none after it.
+    for (; count > 0 && is; --count) {
         QVStatusInfo info;
         info.readFromStream(is);
         addStatusInfo(info);
@@ -69,7 +70,8 @@ void QVStudyStatusInfo::readFromStream(std::istream& is)
         int64_t count = 0;
         if (!qvevent::readListCount(is, count))
             throw QVException("Series count above " + std::to_string(qvevent::MaxTextCount));
-        for (; count > 0; --count) {
+        // The series the text breaks off in is kept, none after it.
+        for (; count > 0 && is; --count) {
             QVSeriesStatusInfo series;
             series.readFromStream(is);
             addSeriesStatus(series);

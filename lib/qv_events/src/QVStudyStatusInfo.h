@@ -5,7 +5,9 @@
 // that the study was reported by its user.
 //
 // Lists hold values in order; the readers of the study record and the status
-// event append to what the list holds.
+// event append to what the list holds. A list is read only as far as its text
+// goes: the record the text breaks off in is kept with what it holds, and no
+// record after it is read, whatever count was announced.
 
 #include "QVDate.h"
 #include "TQVString.h"

@@ -60,10 +60,11 @@ TEST(CallStudyEvent, ReadingAppendsAndSettingReplaces)
     readText(event, "60 1 0  0 0 1 5 ai_id 2 A1 ");
     EXPECT_EQ(event.getValuePairs(), (ValuePairList{{"x", "9"}, {"y", "8"}, {"ai_id", "A1"}}));
 
-    // A text ending inside the pairs still gives every announced pair.
+    // A text ending inside the pairs gives the pair it ends in, and no
+    // further pair of those announced.
     QVCallStudyEvent cut(QVEventType(60), 1);
     EXPECT_FALSE(readText(cut, "60 1 0  0 0 3 5 ai_id 2 A1 5 pa_id "));
-    EXPECT_EQ(cut.getValuePairs(), (ValuePairList{{"ai_id", "A1"}, {"pa_id", ""}, {"", ""}}));
+    EXPECT_EQ(cut.getValuePairs(), (ValuePairList{{"ai_id", "A1"}, {"pa_id", ""}}));
     // A count that is no number gives no pairs.
     QVCallStudyEvent noCount(QVEventType(60), 1);
     EXPECT_FALSE(readText(noCount, "60 1 0  0 0 x 5 ai_id 2 A1 "));

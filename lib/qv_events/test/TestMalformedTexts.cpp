@@ -61,18 +61,16 @@ TEST_F(MalformedTexts, FailTheStreamAndKeepWhatWasRead)
     }
 }
 
-TEST_F(MalformedTexts, AShortTextStillAppendsEmptyEntries)
+TEST_F(MalformedTexts, AShortTextKeepsTheEntryItEndsIn)
 {
     const std::string transferPart = "32 1 0  0 0 0 255  0 0 0 0 0 0 0  0 0 0 0 0 0  0 ";
     QVRouteEvent event(QVEventType(32), 1);
     EXPECT_FALSE(readText(event, transferPart + "3 1 A "));
-    EXPECT_EQ(event.getRoute(), std::vector<TQVString>({"A", "", ""}));
-    // Up to the bound the count is believed.
+    EXPECT_EQ(event.getRoute(), std::vector<TQVString>({"A", ""}));
+    // Up to the bound the count is believed, as far as the text goes.
     QVRouteEvent bounded(QVEventType(32), 1);
     EXPECT_FALSE(readText(bounded, transferPart + "100000 1 A "));
-    ASSERT_EQ(bounded.getRoute().size(), 100000u);
-    EXPECT_EQ(bounded.getRoute()[0], "A");
-    EXPECT_EQ(bounded.getRoute()[99999], "");
+    EXPECT_EQ(bounded.getRoute(), std::vector<TQVString>({"A", ""}));
 }
 
 TEST_F(MalformedTexts, ATextEndingAfterTheLastFlagIsRead)
@@ -113,16 +111,16 @@ TEST_F(MalformedTexts, StatusAndCallStudyCounts)
         {"studies 100,001", 36, status + "100001 " + study + "0 ", "Failed to read StatusEvent from Stream", 0, 0, 0},
         {"studies 4*10^9", 36, status + "4000000000 " + study + "0 ", "Failed to read StatusEvent from Stream", 0, 0,
          0},
-        {"series 100,001", 36, status + "2 " + study + "100001 " + series, "Failed to read StudyStatus from Stream", 2,
+        {"series 100,001", 36, status + "2 " + study + "100001 " + series, "Failed to read StudyStatus from Stream", 1,
          0, 0},
         {"series 4*10^9", 36, status + "1 " + study + "4000000000 " + series, "Failed to read StudyStatus from Stream",
          1, 0, 0},
-        {"entries 100,001", 36, status + "1 " + study + "2 " + series + "100001 1 1 1 X ", "", 1, 2, 0},
+        {"entries 100,001", 36, status + "1 " + study + "2 " + series + "100001 1 1 1 X ", "", 1, 1, 0},
         {"entries 4*10^9", 36, status + "1 " + study + "1 " + series + "4000000000 1 1 1 X ", "", 1, 1, 0},
         {"pairs 100,001", 60, "60 1 0  0 0 100001 1 a 1 b ", "", 0, 0, 0},
         {"pairs 4*10^9", 60, "60 1 0  0 0 4000000000 1 a 1 b ", "", 0, 0, 0},
         {"sized user of 2^31 bytes", 36, status + "1 " + study + "1 " + series + "1 1 1 2147483648 X ", "", 1, 1, 1},
-        {"sized pair key of 2^31 bytes", 60, "60 1 0  0 0 2 2147483648 a 1 b ", "", 2, 0, 0},
+        {"sized pair key of 2^31 bytes", 60, "60 1 0  0 0 2 2147483648 a 1 b ", "", 1, 0, 0},
         {"text cut inside a series", 36, status + "1 " + study + "1 0  0  2019 12", "", 1, 1, 0},
         {"status query with studies 4*10^9", 35, "35 1 0  0 0 0  4000000000 9 localhost 1 N 1 2 3 ",
          "Failed to read StatusEvent from Stream", 0, 0, 0},
@@ -152,6 +150,53 @@ TEST_F(MalformedTexts, StatusAndCallStudyCounts)
         if (!seriesRead.empty()) {
             EXPECT_EQ(seriesRead[0].getStatusInfos().size(), c.entries) << c.what;
         }
+    }
+}
+
+// Short texts that announce the largest count believed at every level of
+// their lists: each list stops where the text breaks off, so what is read,
+// and what the event writes again, stays of the size of the text. (A text of
+// 68 bytes once gave 100,000 studies of which the first held 100,000 series
+// and took seconds on the window's thread.)
+TEST_F(MalformedTexts, AnnouncedCountsGoNoFurtherThanTheText)
+{
+    const std::string nested = "0  100000 1 a 100000 0  0  0 0 0 0 0 0  100000 1 1 1 X ";
+    struct Case {
+        const char* what;
+        int key;
+        std::string text;
+        size_t first;   // studies, pairs, route entries or formats read
+        size_t series;  // series of the first study
+        size_t entries; // entries of its first series
+    };
+    const Case cases[] = {
+        {"status event", 36, "36 1 0  0 0 " + nested, 1, 1, 2},
+        {"status query", 35, "35 1 0  0 0 " + nested, 1, 1, 2},
+        {"call study", 60, "60 1 0  0 0 100000 1 a 1 b ", 2, 0, 0},
+        {"route", 32, "32 1 0  0 0 0 255  0 0 0 0 0 0 0  0 0 0 0 0 0  0 100000 1 A ", 2, 0, 0},
+        {"formats", 6, "6 1 4 Name 5 0 100000 1 0 0 0  ", 1, 0, 0},
+    };
+    for (const Case& c : cases) {
+        const std::unique_ptr<IQVEvent> event = BQVEventFactory::instance().createEvent(QVEventType(c.key));
+        ASSERT_NE(event, nullptr) << c.what;
+        EXPECT_FALSE(readText(*event, c.text)) << c.what;
+        if (auto* status = dynamic_cast<BQVStatusEvent*>(event.get())) {
+            const auto& studies = status->getStudyStatusInfos();
+            ASSERT_EQ(studies.size(), c.first) << c.what;
+            EXPECT_EQ(studies[0].getStudyInstanceUID(), "a") << c.what;
+            const auto& series = studies[0].getSeriesStatusInfos();
+            ASSERT_EQ(series.size(), c.series) << c.what;
+            ASSERT_EQ(series[0].getStatusInfos().size(), c.entries) << c.what;
+            EXPECT_EQ(series[0].getStatusInfos()[0].getUser(), "X") << c.what;
+        } else if (auto* call = dynamic_cast<QVCallStudyEvent*>(event.get())) {
+            EXPECT_EQ(call->getValuePairs().size(), c.first) << c.what;
+        } else if (auto* route = dynamic_cast<QVRouteEvent*>(event.get())) {
+            EXPECT_EQ(route->getRoute().size(), c.first) << c.what;
+        } else {
+            EXPECT_EQ(dynamic_cast<BQVSingleObjectEvent&>(*event).getFormats().size(), c.first) << c.what;
+        }
+        // Written again, the event is about as long as what it was read from.
+        EXPECT_LT(evtest::textOf(*event).size(), 4 * c.text.size()) << c.what;
     }
 }
 

@@ -159,15 +159,15 @@ TEST(StatusEvent, ShortTextsAndRepeatedReads)
         expectSameStudies(read.getStudyStatusInfos(), twice);
     }
     {
-        // An entry cut short keeps the defaults it has not read.
+        // An entry cut short keeps the defaults it has not read; the second
+        // one announced is not read at all.
         BQVStatusEvent read(QVEventType(36), 1, "");
         EXPECT_FALSE(readText(read, header + "1 3 1.2 1 0  0  0 0 0 0 0 0  2 7 "));
         const auto& entries = read.getStudyStatusInfos().at(0).getSeriesStatusInfos().at(0).getStatusInfos();
-        ASSERT_EQ(entries.size(), 2u);
+        ASSERT_EQ(entries.size(), 1u);
         EXPECT_EQ(entries[0].getCategory(), 7);
         EXPECT_EQ(entries[0].getStatus(), -1);
         EXPECT_EQ(entries[0].getUser(), "");
-        EXPECT_EQ(entries[1].getCategory(), -1);
     }
 }
 

@@ -44,7 +44,9 @@ extern "C" {
 // ---- Object handles -----------------------------------------------------------
 
 // Fills the header record; negative when the object cannot be read (the record
-// is then left as it was).
+// is then left as it was). ZV_ERR_UNSUPPORTED when Bits Stored times Samples
+// per Pixel does not fit 32 bits: the rest of the record is filled, BitDepth
+// is 0.
 ZV_EXPORT int16_t P_GetDOHeaderInfoEx(HGLOBAL hdo, tagData* header, int32_t reserved);
 // The element's value as UTF-8 text (values joined by "\"), cut to fit
 // maxLength bytes with the terminator. Returns the length written, 0 for an

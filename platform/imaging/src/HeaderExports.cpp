@@ -13,7 +13,9 @@
 #include <array>
 #include <cctype>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -208,7 +210,15 @@ try {
     header->DisplayHeight = rows;
     header->SamplesPerPixel = samples;
     header->BitsAllocated = bitsAllocated;
-    header->BitDepth = int32_t(bitsStored) * samples;
+    // Both factors come from the file: damaged ones (65,288 bits stored of
+    // 65,535 samples) give a product beyond 32 bits, so it is formed in 64
+    // bits and a depth the record cannot hold is refused, the texts kept.
+    const int64_t depth = int64_t(bitsStored) * samples;
+    if (depth > std::numeric_limits<int32_t>::max()) {
+        header->BitDepth = 0;
+        return ZV_ERR_UNSUPPORTED;
+    }
+    header->BitDepth = static_cast<int32_t>(depth);
     return ZV_OK;
 } catch (...) {
     return CurrentExceptionStatus();

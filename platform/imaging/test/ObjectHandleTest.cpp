@@ -317,6 +317,37 @@ TEST(HeaderRecord, NoDicomLeavesTheRecord)
     EXPECT_STREQ("XX", header.Modality);
 }
 
+
+// Bits Stored times Samples per Pixel of a damaged file can exceed 32 bits:
+// such a depth is refused, the identity still read; up to the largest 32-bit
+// value it is given as it is.
+TEST(HeaderRecord, DepthBeyondThirtyTwoBitsIsRefused)
+{
+    struct Case {
+        Uint16 bitsStored;
+        Uint16 samples;
+        int16_t status;
+        int32_t depth;
+    };
+    const Case cases[] = {
+        {12, 1, ZV_OK, 12},
+        {65535, 32768, ZV_OK, 2147450880},
+        {65535, 32769, ZV_ERR_UNSUPPORTED, 0},
+        {65288, 65535, ZV_ERR_UNSUPPORTED, 0},
+    };
+    for (const Case& c : cases) {
+        DcmFileFormat file = MakeGreyImage(2, 2, [](int, int) { return 0; });
+        file.getDataset()->putAndInsertUint16(DCM_BitsStored, c.bitsStored);
+        file.getDataset()->putAndInsertUint16(DCM_SamplesPerPixel, c.samples);
+        Hdo hdo(FileBytes(file));
+        tagData header;
+        header.BitDepth = -1;
+        EXPECT_EQ(c.status, P_GetDOHeaderInfoEx(hdo.get(), &header, 0)) << c.bitsStored << " x " << c.samples;
+        EXPECT_EQ(c.depth, header.BitDepth) << c.bitsStored << " x " << c.samples;
+        EXPECT_EQ(c.samples, header.SamplesPerPixel);
+        EXPECT_STREQ("2.25.2", header.StudyInstanceUID);
+    }
+}
 TEST(Orientation, LabelsFromTheImageOrientation)
 {
     Hdo hdo = Hdo::FromFile("CT_small.dcm");
