@@ -360,6 +360,7 @@ TEST_F(RealInputUsers, AnotherUsersCallNeverOpensOnThisUsersScreen)
     EXPECT_EQ(Occurrences(a.log(), "HTTP call of user"), 1u) << a.tail();
     EXPECT_EQ(Occurrences(programB.terminal(), "MessageBox [Devodir] Der Port"), 1u) << programB.tail();
     EXPECT_EQ(TakenCalls(programB.log()), 0u) << programB.tail();
+    fs::remove_all(DefaultTempOf(*b), ignored);
 }
 
 TEST_F(RealInputUsers, AUserStartedAfterAnotherHasHerOwnFoldersAndOpensAFolderSheCannotWrite)
