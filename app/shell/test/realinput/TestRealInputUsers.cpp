@@ -3,8 +3,9 @@
 // both have the shipped call port. A listens; B's program says its port is
 // taken, and B's call is refused by A's program and opens nothing on A's
 // screen, while A's own call is taken. C, started after B with TMPDIR unset,
-// has a log, thumbnails and print folder of her own and opens a folder she
-// may read but not write. Needs root (CI runs as root).
+// has a log, thumbnails and print folder of her own, opens a folder she may
+// read but not write, and prints a film into her own print folder with real
+// pointer and key events. Needs root (CI runs as root).
 
 #include "CtSliceWriter.h"
 #include "DemoStudy.h"
@@ -25,6 +26,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -254,6 +256,23 @@ CallAnswer CallAs(const std::optional<MachineUser>& user, uint16_t port, const s
     return answer;
 }
 
+// Until the screen has stood still for half a second (at most ten seconds).
+void Settle(const XDisplay& display)
+{
+    QImage last = display.grab();
+    auto since = std::chrono::steady_clock::now();
+    WaitUntil(
+        [&] {
+            const QImage now = display.grab();
+            if (now != last) {
+                last = now;
+                since = std::chrono::steady_clock::now();
+            }
+            return std::chrono::steady_clock::now() - since > std::chrono::milliseconds(500);
+        },
+        10, 100);
+}
+
 class RealInputUsers : public ::testing::Test
 {
 protected:
@@ -421,6 +440,92 @@ TEST_F(RealInputUsers, AUserStartedAfterAnotherHasHerOwnFoldersAndOpensAFolderSh
     EXPECT_FALSE(fs::exists(study + "/content.inv"));
 
     fs::remove_all(root, ignored);
+    fs::remove_all(DefaultTempOf(*b), ignored);
+    fs::remove_all(DefaultTempOf(*c), ignored);
+}
+
+// C, started after B with TMPDIR unset, prints a film as the README's print
+// step does: the job goes into her own print folder (the print setting names
+// no queue), not into one of B's.
+TEST_F(RealInputUsers, AUserStartedAfterAnotherPrintsAFilmIntoHerOwnPrintFolder)
+{
+    XDisplay displayB;
+    XDisplay displayC;
+    ASSERT_TRUE(displayB.running() && displayC.running()) << "Xvfb did not start";
+    std::error_code ignored;
+    fs::remove_all(DefaultTempOf(*b), ignored);
+    fs::remove_all(DefaultTempOf(*c), ignored);
+    UserProgram programB(*b, false, displayB, CallSettings(0), {}, std::nullopt);
+    ASSERT_TRUE(programB.started());
+    ASSERT_TRUE(programB.waitForLog("Start-up phase end of sequence")) << programB.tail();
+
+    // The image server holds C's study and lists a film printer, as the
+    // README's "Filmdrucker".
+    zaztest::ZazTestServer zaz;
+    WriteCalledStudy(zaz.root() / "c", "PAT-C", "2.25.8803", "ACC-C");
+    fs::copy_file(std::string(DEVODIR_SOURCE_DIR) + "/data/program/RAZUzoruv.ini", zaz.config() / "RAZUzoruv.ini");
+    zaz.start();
+    ASSERT_EQ(zaz.execute("INSERT INTO DicomPrinter (\"9913,1001\", \"9913,1002\", \"9913,1003\", \"9913,1004\", "
+                          "\"9913,1005\", \"9913,1006\", \"9913,100D\", \"9913,100E\", \"9913,1010\", "
+                          "\"9913,1014\", \"9913,101A\", \"9913,101B\", \"9913,101C\", \"9913,101D\", "
+                          "\"9913,101E\") VALUES ('1', 'Filmdrucker', 'DEVODIR', 'FILMSCP', '127.0.0.1', '10400', "
+                          "'BLUE FILM', 'MAGAZINE', '14INX17IN', '150', '1024', '1280', '1280', '1024', 'Film');"),
+              "");
+    const uint16_t port = FreePort();
+    UserProgram programC(*c, false, displayC,
+                         "[ViewerSettings]\r\nUseDatabase=1\r\nKVHttpPort=" + std::to_string(port) +
+                             "\r\nIODServer=127.0.0.1\r\nIODControlPort=" + std::to_string(zaz.controlPort()) +
+                             "\r\nIODDataPort=" + std::to_string(zaz.dataPort()) + "\r\n",
+                         {}, std::nullopt);
+    ASSERT_TRUE(programC.started());
+    CallAnswer call;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            call = CallAs(c, port, "ai_id=ACC-C&pa_id=PAT-C");
+            return call.status == 200;
+        },
+        WaitSeconds * 2, 500))
+        << call.status << " " << call.body << programC.tail();
+    ASSERT_TRUE(programC.waitForLog("First study image painted ")) << programC.tail();
+    Settle(displayC);
+
+    Input input(displayC);
+    input.click(QPoint(200, 700));
+    Settle(displayC);
+    input.key("ctrl+p");
+    std::optional<QRect> window;
+    ASSERT_TRUE(WaitUntil([&] { return (window = input.windowTitled("Drucken")).has_value(); }, WaitSeconds))
+        << "no print window" << programC.tail();
+    const QPoint at = window->topLeft();
+    Settle(displayC);
+    // The printer list, then its second entry ("DP: Filmdrucker").
+    input.click(at + QPoint(174, 646));
+    Settle(displayC);
+    input.click(at + QPoint(101, 681));
+    Settle(displayC);
+    // The top left viewport, left of the window, dragged onto the page.
+    input.drag(1, QPoint(200, 450), QPoint(1100, 500), 8);
+    Settle(displayC);
+    // "Drucken".
+    input.click(at + QPoint(248, 701));
+    const std::string spool = DefaultTempOf(*c) + "/spool";
+    std::string job;
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            for (const auto& entry : fs::directory_iterator(spool, ignored))
+                if (entry.path().extension() == ".dpj")
+                    job = entry.path().string();
+            return !job.empty();
+        },
+        WaitSeconds))
+        << "no film job in " << spool << programC.tail();
+    if (!job.empty()) {
+        EXPECT_NE(devodirtest::readFile(job).find("RemoteAE=FILMSCP"), std::string::npos) << job;
+        struct stat st {};
+        ASSERT_EQ(::stat(job.c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, c->uid);
+    }
+    EXPECT_EQ(programC.terminal().find("Druck Fehler"), std::string::npos) << programC.tail();
     fs::remove_all(DefaultTempOf(*b), ignored);
     fs::remove_all(DefaultTempOf(*c), ignored);
 }
