@@ -322,8 +322,53 @@ no_dcmtk_complaints() {
   [ -z "$found" ] || { echo "$found" >&2; return 1; }
 }
 
+# The processes of the installed program.
+installed_program_pids() {
+  local pid
+  for pid in $(pgrep -x devodir); do
+    [ "$(readlink "/proc/$pid/exe" 2>/dev/null)" = "$(readlink -f "$installed/lib/devodir/devodir")" ] && echo "$pid"
+  done
+  return 0
+}
+
+no_installed_program() {
+  [ -z "$(installed_program_pids)" ]
+}
+
+# Ends the installed program (SIGTERM) and waits until it has gone.
+end_installed_program() {
+  local pid
+  for pid in $(installed_program_pids); do
+    kill -TERM "$pid" 2>/dev/null || true
+  done
+  wait_until 30 no_installed_program
+}
+
+# The README's uninstall commands stand in a text block (run where they
+# stand, they would remove the program the later blocks use): they run last,
+# as a user runs them when the program goes, and leave nothing of the user's.
+uninstall_as_the_readme_says() {
+  local commands="$README_WORK/uninstall.sh"
+  awk '/uninstalls the program/ { found = 1 }
+       found && /^```text$/ { inside = 1; next }
+       inside && /^```/ { exit }
+       inside { print }' README.md >"$commands"
+  [ -s "$commands" ] || { echo "README.md names no uninstall commands" >&2; return 1; }
+  [ -e "$HOME/zuvor.ini" ] || { echo "the installed program left no settings in \$HOME" >&2; return 1; }
+  # The program has ended first, as the README asks.
+  end_installed_program || return 1
+  bash -euo pipefail "$commands" || return 1
+  local left
+  for left in "$installed/lib/devodir" "$installed/bin/devodir" "$installed/share/applications/devodir.desktop" \
+              "$HOME/zuvor.ini" "$HOME/RAZUzoruv.ini" "$HOME/vorlagen.ini" "$TMPDIR/Devodir" "$TMPDIR/spool"; do
+    [ ! -e "$left" ] || { echo "left after uninstalling: $left" >&2; return 1; }
+  done
+  [ -z "$(xdg-mime query default x-scheme-handler/zuvor)" ] || { echo "the zuvor: handler is still named" >&2; return 1; }
+}
+
 readme_finally() {
   check [ "${done_checks[*]}" = "install server program call send print list remove naming portal" ]
+  check uninstall_as_the_readme_says
   check no_dcmtk_complaints
   echo "every block did what the text says"
 }

@@ -158,9 +158,12 @@ void ImportThumbnailBatch::Finish()
         if (outcome.Cancelled)
             break;
         logOutcome(waiting.FileName, outcome);
-        noteFailure(waiting.FileName, outcome, !outcome.Made);
-        if (outcome.Made)
-            AddImportImageRow(waiting.Row, outcome.Path);
+        // A picture that could not be stored costs the row nothing but its
+        // picture; what no exception of ours says stops the row, as when
+        // the import draws the picture itself.
+        noteFailure(waiting.FileName, outcome, outcome.Unknown);
+        if (!outcome.Unknown)
+            AddImportImageRow(waiting.Row, outcome.Made ? outcome.Path : TQVString());
     }
 }
 

@@ -4,7 +4,8 @@
 // the recipe of its picture to the batch, which adds the rows to their lists
 // once their pictures are made, in the order the files came, with the same
 // row numbers, thumbnail columns and log lines as when each picture is made
-// before its row. A row whose picture cannot be made is left out, as then.
+// before its row. A row whose picture cannot be stored is added without one,
+// as then.
 // An import that shows its rows before the pictures are all made adds them
 // ahead (AddRowsAhead) and learns afterwards which pictures failed.
 

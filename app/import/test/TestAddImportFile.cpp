@@ -404,8 +404,12 @@ TEST_F(AddImportFileTest, LinkedTempFolderIsRefused)
     devodirtest::TempFolder elsewhere("devodir-elsewhere");
     std::filesystem::create_directory_symlink(elsewhere.path(), temp.path() + "/Devodir");
     WriteDicom(image("IMG0004"), Patient());
-    EXPECT_EQ(add(image("IMG0004"), 0, 1), -2);
+    // Nothing goes where the link leads; the image keeps its row, without
+    // a picture.
+    EXPECT_EQ(add(image("IMG0004"), 0, 1), 0);
     EXPECT_TRUE(std::filesystem::is_empty(elsewhere.path()));
+    ASSERT_NE(lastRow(), nullptr);
+    EXPECT_EQ(ScanValue(*lastRow(), ScanColumn::Thumbnail), "");
 }
 
 // A folder that cannot take the "Thumb" folder (a disc, a read-only share)
@@ -421,15 +425,22 @@ TEST_F(AddImportFileTest, ThumbnailBesideAnUnwritableFolderGoesUnderTemp)
     EXPECT_TRUE(std::filesystem::exists(expected));
 }
 
-TEST_F(AddImportFileTest, ThumbnailFailureGivesMinusTwo)
+// A picture that can be stored neither beside the image nor under TEMP (a
+// link there leads elsewhere) costs the image its picture, not its row.
+TEST_F(AddImportFileTest, AThumbnailThatCannotBeStoredLeavesTheRowWithoutOne)
 {
     WriteDicom(image("IMG0003"), Patient());
     devodirtest::writeFile(image("Thumb"), "a file where the folder would go");
     devodirtest::TempFolder elsewhere("devodir-elsewhere");
     std::filesystem::create_directory_symlink(elsewhere.path(), temp.path() + "/Devodir");
-    EXPECT_EQ(add(image("IMG0003")), -2);
-    EXPECT_EQ(list->Items().Count(), 0);
+    devodirtest::LogCapture log(QV_LOG_ERROR);
+    EXPECT_EQ(add(image("IMG0003")), 0);
+    ASSERT_EQ(list->Items().Count(), 1);
+    EXPECT_EQ(ScanValue(*list->Items().Item(0), ScanColumn::File), image("IMG0003"));
+    EXPECT_EQ(ScanValue(*list->Items().Item(0), ScanColumn::Thumbnail), "");
+    EXPECT_EQ(log.count("AddImportFile: thumbnail of " + image("IMG0003") + " failed"), 1u) << log.text();
     EXPECT_EQ(store.PeekHDO(0, 0), nullptr);
+    EXPECT_TRUE(std::filesystem::is_empty(elsewhere.path()));
 }
 
 // ---- report files

@@ -96,6 +96,8 @@ protected:
         if (fs::is_directory(folder + "/Thumb"))
             fs::remove_all(folder + "/Thumb", ec);
         fs::remove_all(temp.path() + "/Devodir", ec);
+        if (afterCleanup)
+            afterCleanup();
         *store.GetCWStruct(0, 0) = tagCW{};
         LastImportPatientName.clear();
         const std::shared_ptr<TListView> list = TNEWDATAFORM::MakeImportList();
@@ -142,6 +144,8 @@ protected:
         return result;
     }
 
+    // Run after the import's cleanup, before its files are read.
+    std::function<void()> afterCleanup;
 };
 
 // ---- the same rows and pictures as one picture after the other
@@ -260,6 +264,40 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    8, false}),
     [](const ::testing::TestParamInfo<FolderCase>& info) { return std::string(info.param.name); });
+
+// ---- pictures that cannot be stored anywhere
+
+// Neither beside the images (a CD, another user's folder) nor under TEMP (a
+// temporary folder that is not the user's, a full disk) can a picture be
+// stored: every image is still listed, without its picture, whether the
+// import draws the pictures itself, hands them to the workers or adds the
+// rows ahead of them.
+TEST_F(ImportThumbnailBatchTest, ImagesWhosePicturesCannotBeStoredAreListedWithoutThem)
+{
+    const std::string folder = images.path() + "/study";
+    fs::create_directories(folder);
+    WriteDemo(folder, 5);
+    std::ofstream(folder + "/Thumb") << "a file where the folder would be";
+    afterCleanup = [this] { std::ofstream(temp.path() + "/Devodir") << "a file where the folder would be"; };
+    for (const int32_t threads : {0, 3}) {
+        for (const bool ahead : {false, true}) {
+            if (threads == 0 && ahead)
+                continue;
+            SCOPED_TRACE(std::to_string(threads) + " workers" + (ahead ? ", rows ahead" : ""));
+            bool wentAhead = false;
+            const ImportResult result = import(folder, threads, nullptr, ahead ? &wentAhead : nullptr);
+            ASSERT_EQ(result.rows.size(), 5u) << ::testing::PrintToString(result.warnings);
+            for (const std::vector<std::string>& row : result.rows)
+                EXPECT_EQ(row.at(15), "") << row.at(5) << " names a picture that was not stored";
+            EXPECT_EQ(result.rowNumbersUsed, 5);
+            // Each failed picture is named in the log.
+            EXPECT_EQ(std::count_if(result.warnings.begin(), result.warnings.end(),
+                                    [](const std::string& line) { return line.find("thumbnail of") != std::string::npos; }),
+                      5);
+            EXPECT_FALSE(wentAhead);
+        }
+    }
+}
 
 // ---- the window of each picture
 

@@ -3,6 +3,7 @@
 #include "BQVEventFactory.h"
 #include "CallInBridge.h"
 #include "Cp1252.h"
+#include "LocalSocketOwner.h"
 #include "QVCallStudyEvent.h"
 #include "QVLog.h"
 #include "SettingsGlobals.h"
@@ -15,12 +16,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <condition_variable>
 #include <map>
+#include <optional>
 #include <mutex>
 #include <set>
 #include <sstream>
@@ -80,6 +83,11 @@ struct HttpConnection {
     HttpClock::time_point arrivalStart;
     // Shut down to make room or for taking too long; the daemon closes it.
     bool dropped = false;
+    // A caller on this machine whose user is not the one this program runs
+    // for (or cannot be known): its call is refused.
+    bool otherUser = false;
+    // The caller's user, when a socket of this machine is the other end.
+    std::optional<uid_t> callerUser;
 };
 
 struct HttpServerState {
@@ -92,6 +100,10 @@ struct HttpServerState {
     // administrator learns which caller is not listed, and a caller that
     // keeps trying (or many addresses) cannot fill the log.
     std::set<in_addr_t> refusedTold;
+    // The users of this machine whose calls were refused, told once each.
+    std::set<std::optional<uid_t>> otherUsersTold;
+    // The port found taken, told once a run.
+    int32_t takenPortTold = 0;
     // Requests between their first invocation and their completion.
     std::mutex lock;
     std::condition_variable idle;
@@ -293,16 +305,24 @@ MHD_Result acceptConnection(void*, const sockaddr* client, socklen_t)
 void connectionChanged(void*, MHD_Connection* handle, void**, MHD_ConnectionNotificationCode code)
 {
     HttpServerState& state = httpState();
-    std::lock_guard<std::mutex> guard(state.lock);
     if (code == MHD_CONNECTION_NOTIFY_CLOSED) {
+        std::lock_guard<std::mutex> guard(state.lock);
         state.connections.erase(handle);
         return;
     }
     const MHD_ConnectionInfo* info = MHD_get_connection_info(handle, MHD_CONNECTION_INFO_CONNECTION_FD);
     if (info == nullptr)
         return;
+    // Every user of this machine reaches 127.0.0.1 and the shipped port is
+    // the same for all: the caller's own socket tells whose call it is.
+    // One of this machine whose user cannot be found is refused too.
+    const std::optional<uid_t> caller = ConnectionPeerUser(info->connect_fd);
+    const bool otherUser = caller ? *caller != ::geteuid() : PeerIsLoopback(info->connect_fd);
+    std::lock_guard<std::mutex> guard(state.lock);
     HttpConnection& connection = state.connections[handle];
     connection.socket = info->connect_fd;
+    connection.callerUser = caller;
+    connection.otherUser = otherUser;
     if (const MHD_ConnectionInfo* caller = MHD_get_connection_info(handle, MHD_CONNECTION_INFO_CLIENT_ADDRESS))
         connection.address = ipv4Of(caller->client_addr);
     connection.arrivalStart = HttpClock::now();
@@ -410,6 +430,40 @@ bool hasBody(MHD_Connection* connection)
     return length != nullptr && std::string(length).find_first_not_of("0 \t") != std::string::npos;
 }
 
+// The caller's user when the connection comes from another user of this
+// machine (none inside: a user that could not be found); none outside when
+// the call is this user's or comes from another host.
+std::optional<std::optional<uid_t>> otherUserOf(MHD_Connection* handle)
+{
+    HttpServerState& state = httpState();
+    std::lock_guard<std::mutex> guard(state.lock);
+    const auto it = state.connections.find(handle);
+    if (it == state.connections.end() || !it->second.otherUser)
+        return std::nullopt;
+    return it->second.callerUser;
+}
+
+// Answers a call of another user of this machine, which must not open a
+// study on this user's screen, and tells it in the log once for each user.
+MHD_Result refuseOtherUser(MHD_Connection* connection, std::optional<uid_t> caller)
+{
+    HttpServerState& state = httpState();
+    bool tell = false;
+    {
+        std::lock_guard<std::mutex> guard(state.lock);
+        tell = state.otherUsersTold.insert(caller).second;
+    }
+    const std::string who = caller ? "user " + std::to_string(*caller) : std::string("an unknown user");
+    if (tell)
+        QV_LOG(QV_LOG_WARN, "HTTP call of " << who << " refused: this program runs for user " << ::geteuid()
+                                            << "; each user of this computer needs a KVHttpPort of their own");
+    return answerPage(connection, MHD_HTTP_FORBIDDEN,
+                      "<html><head><title>403 Anderer Benutzer</title></head><body><h1>403 Anderer Benutzer</h1>"
+                      "<p>Dieser Aufruf kommt von einem anderen Benutzer dieses Rechners. Devodir nimmt hier nur "
+                      "Aufrufe seines eigenen Benutzers an; jeder Benutzer braucht einen eigenen KVHttpPort "
+                      "(zuvor.ini, [ViewerSettings]).</p></body></html>");
+}
+
 // The complete request: the event, the bridge and the page.
 MHD_Result serveCall(MHD_Connection* connection)
 {
@@ -485,6 +539,8 @@ MHD_Result handleRequest(MHD_Connection* connection, const char* url, const char
         // Everything that can be refused from the request line and the
         // headers is answered at once.
         noteArrival(connection, true);
+        if (const std::optional<std::optional<uid_t>> caller = otherUserOf(connection))
+            return refuseOtherUser(connection, *caller);
         if (lowerAscii(url != nullptr ? url : "") != "/loadstudy")
             return refuse(connection, MHD_HTTP_NOT_FOUND, "Not Found");
         if (std::string(method != nullptr ? method : "") != "GET")
@@ -633,8 +689,24 @@ bool StartHttpServer(int32_t port)
         MHD_OPTION_CONNECTION_TIMEOUT, HttpRequestArrivalSeconds, MHD_OPTION_CONNECTION_LIMIT,
         HttpMaxConnections + HttpDroppedConnectionsPending, MHD_OPTION_STRICT_FOR_CLIENT, static_cast<int>(1), MHD_OPTION_NOTIFY_COMPLETED,
         &HttpRequestCompleted, nullptr, MHD_OPTION_NOTIFY_CONNECTION, &connectionChanged, nullptr, MHD_OPTION_END);
-    if (state.daemon == nullptr)
+    if (state.daemon == nullptr) {
+        const int error = errno;
+        // Another program holds the port (often another user's, with the
+        // same shipped port): told once a run, as every focus tries again.
+        if (state.takenPortTold != port) {
+            state.takenPortTold = port;
+            const std::optional<uid_t> holder = ListeningPortUser(static_cast<uint16_t>(port));
+            // Another instance of this user gives the port up when asked;
+            // another user's program never does.
+            const int32_t level = holder && *holder == ::geteuid() ? QV_LOG_WARN : QV_LOG_ERROR;
+            QV_LOG(level, "HTTP call server: port " << port << " cannot be used ("
+                                                           << std::strerror(error != 0 ? error : EADDRINUSE) << ")"
+                                                           << (holder ? "; it is held by user " + std::to_string(*holder)
+                                                                      : std::string())
+                                                           << "; HTTP calls do not reach this program");
+        }
         return false;
+    }
     state.stopWatch = false;
     state.arrivalWatch = std::thread(&watchArrivals);
     return true;

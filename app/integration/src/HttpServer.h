@@ -12,8 +12,11 @@
 
 // Starts the daemon on the port: on 127.0.0.1 alone, or on every IPv4
 // interface when KVHttpAllowedClients lists clients. True at once when it
-// runs already (its port is kept); false, without a log line, when it cannot
-// start (port in use). Takes URLEncodingUTF8 and KVHttpAllowedClients as they
+// runs already (its port is kept); false when it cannot start (port in
+// use), told in the log once a run for the port, naming the user who holds
+// it (an ERROR when that is another user). A caller on this machine who is
+// another user (known from the caller's socket) is refused with 403 and a
+// German page, told in the log once for each user. Takes URLEncodingUTF8 and KVHttpAllowedClients as they
 // stand at the start: an address not listed is refused as it connects. A
 // connection must send its whole request within seconds; connections are
 // limited in all and per client address, and when all are held a new caller

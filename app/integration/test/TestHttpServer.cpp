@@ -343,11 +343,14 @@ TEST_F(HttpServer, StartsOnceAndNotOnAHeldPort)
     StopHttpServer();
     EXPECT_NE(curlRequest(url("/loadstudy")).status, 200);
 
-    // Another viewer holds the port: no warning or error, the library's own
-    // word of it is a DEBUG line.
+    // Another viewer of this user holds the port: one warning that names
+    // the port and its holder, not an error (that viewer gives it up when
+    // asked); the library's own word of it is a DEBUG line.
     devodirtest::LogCapture log(QV_LOG_INFO);
     EXPECT_FALSE(StartHttpServer(other.port));
-    EXPECT_THAT(log.text(), IsEmpty());
+    EXPECT_EQ(log.lines().size(), 1u) << log.text();
+    EXPECT_EQ(log.count("[WARN ]"), 1u) << log.text();
+    EXPECT_EQ(log.count("port " + std::to_string(other.port) + " cannot be used"), 1u) << log.text();
 }
 
 TEST_F(HttpServer, AStopWhileARequestWaitsForTheGuiThreadLetsItGetItsPage)

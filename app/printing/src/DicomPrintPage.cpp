@@ -424,19 +424,19 @@ bool TImagePrinter::CreatePrintJob(const TQVString& folder, const TQVString& bas
     return true;
 }
 
-void TImagePrinter::FilmPageOutput(QImage* page, TFORM_MAIN* lastViewport)
+bool TImagePrinter::FilmPageOutput(QImage* page, TFORM_MAIN* lastViewport)
 {
     QV_LOG(QV_LOG_TRACE, "FilmPageOutput");
     if (page == nullptr || page->isNull()) {
         QV_LOG(QV_LOG_ERROR, "FilmPageOutput: no page picture");
-        return;
+        return false;
     }
     const TImagingEntries* entries = ControllerImagingEntries();
 
     if (DicomRGBPrint()) {
         const TQVString base = GetFreeFilenameInSpoolDirectory();
         if (base.empty())
-            return;
+            return false;
         const TQVString file = SpoolPath + "/" + base + ".dcm";
         HGLOBAL source = nullptr;
         if (lastViewport != nullptr && DataMan != nullptr)
@@ -463,24 +463,23 @@ void TImagePrinter::FilmPageOutput(QImage* page, TFORM_MAIN* lastViewport)
             QV_LOG(QV_LOG_ERROR, "FilmPageOutput: no page image (result " << result << "), page " << base
                                                                           << " not printed");
             discardSpoolPair(SpoolPath, base);
-            return;
+            return false;
         }
-        CreatePrintJob(SpoolPath, base);
-        return;
+        return CreatePrintJob(SpoolPath, base);
     }
 
     PrintDib dib;
     if (!DIB8BitFromMemoryDC(page, dib)) {
         // A half-white page must not reach the film.
         QV_LOG(QV_LOG_ERROR, "FilmPageOutput: the grey copy of the page failed, page not printed");
-        return;
+        return false;
     }
     TQVString base;
     int16_t result = -1;
     if (entries != nullptr && entries->P_BuildDCMObjectFromBMPSmart != nullptr) {
         base = GetFreeFilenameInSpoolDirectory();
         if (base.empty())
-            return;
+            return false;
         const TQVString text = std::to_string(spoolTick());
         result = entries->P_BuildDCMObjectFromBMPSmart(dib.Header, dib.GreyBits,
                                                        (SpoolPath + "/" + base + ".dcm").c_str(), text.c_str());
@@ -504,7 +503,7 @@ void TImagePrinter::FilmPageOutput(QImage* page, TFORM_MAIN* lastViewport)
         dib.FreeGrey();
         if (packed == nullptr) {
             QV_LOG(QV_LOG_ERROR, "FilmPageOutput: no memory for the page, page not printed");
-            return;
+            return false;
         }
         base = GetFreeFilenameInSpoolDirectory();
         if (!base.empty()) {
@@ -515,13 +514,13 @@ void TImagePrinter::FilmPageOutput(QImage* page, TFORM_MAIN* lastViewport)
         }
         GlobalFree(packed);
         if (base.empty())
-            return;
+            return false;
     }
     if (result < 0 || !PageImageWritten(SpoolPath + "/" + base + ".dcm")) {
         QV_LOG(QV_LOG_ERROR, "FilmPageOutput: no page image (result " << result << "), page " << base
                                                                       << " not printed");
         discardSpoolPair(SpoolPath, base);
-        return;
+        return false;
     }
-    CreatePrintJob(SpoolPath, base);
+    return CreatePrintJob(SpoolPath, base);
 }

@@ -236,6 +236,7 @@ void TImagePrinter::abortPrintJob()
 void TImagePrinter::PaperPrint_Vorlage()
 {
     QV_LOG(QV_LOG_TRACE, "PaperPrint_Vorlage");
+    PrintFailed = false;
     Printing = true;
     if (PrintRemoveEmptyPages)
         RemoveEmptyPages();
@@ -324,7 +325,21 @@ void TImagePrinter::PaperPrint_Vorlage()
             AddLogoToCanvas(DirectChild<TImage>(DirectChild<TPanel>(paperPanel, "Logo"), "Image"), W, paper, H);
         if (!IsWindowsPrinter) {
             m_canvas.reset();
-            FilmPageOutput(PrinterDC->Bitmap(), lastViewport);
+            if (!FilmPageOutput(PrinterDC->Bitmap(), lastViewport)) {
+                // A job the queue never gets must not look printed: the
+                // user learns it and keeps the pages.
+                abortPrintJob();
+                PrintFailed = true;
+                QV_LOG(QV_LOG_ERROR, "Print job failed: no film job written for page " << page + 1 << " into "
+                                                                                      << SpoolPath);
+                if (Application != nullptr)
+                    Application->MessageBox("Der Filmauftrag der Seite " + TQVString(std::to_string(page + 1)) +
+                                                " wurde nicht geschrieben: der Druckordner " + SpoolPath +
+                                                " nimmt ihn nicht an.\n\nDie Seiten bleiben erhalten; "
+                                                "Einzelheiten stehen im Protokoll.",
+                                            "Devodir - Druck Fehler", MB_OK | MB_ICONERROR);
+                return;
+            }
         }
     }
     SetDialogStatusInfos(total, total, pages, pages);

@@ -192,7 +192,8 @@ void TImagePrinter::PrinterListChange()
 void TImagePrinter::ElPopupButton4Click()
 {
     SaveDefault();
-    for (int32_t copy = 1; copy <= LeadingCount(edCopyCount->text()); ++copy) {
+    PrintFailed = false;
+    for (int32_t copy = 1; copy <= LeadingCount(edCopyCount->text()) && !PrintFailed; ++copy) {
         if (PrintStat != nullptr) {
             PrintStat->show();
             PrintStat->move(x() + ElPageControl1->x() + (ElPageControl1->width() - PrintStat->width()) / 2,
@@ -212,7 +213,9 @@ void TImagePrinter::ElPopupButton4Click()
             PaperPrint_Vorlage();
     }
     PrinterDC.reset();
-    RestoreDefault();
+    // Pages whose film job was not written stay for another try.
+    if (!PrintFailed)
+        RestoreDefault();
     if (PrintStat != nullptr)
         PrintStat->Close();
 }

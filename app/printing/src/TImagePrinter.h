@@ -158,6 +158,8 @@ public:
     // PaperPrint" of one page per window page on a paper printer, one page
     // picture per window page handed to the film page output on a DICOM
     // printer. Printing is set while it runs and cleared on every way out.
+    // A film job that cannot be written ends the run, is told, and sets
+    // PrintFailed.
     void PaperPrint_Vorlage();
     // Frees the pages (with both panels) none of whose print viewports shows
     // a loaded series.
@@ -185,8 +187,9 @@ public:
     // The film page output of a DICOM printer's page picture: the page image
     // (an RGB secondary capture with the patient of the last viewport's first
     // image for a colour printer, else the grey page) and its job file in the
-    // spool folder. A page whose image cannot be made leaves no file there.
-    void FilmPageOutput(QImage* page, TFORM_MAIN* lastViewport);
+    // spool folder. A page whose image or job cannot be made leaves no file
+    // there and gives false.
+    bool FilmPageOutput(QImage* page, TFORM_MAIN* lastViewport);
     // A free base name in the spool folder: the tick count in base 32, not
     // yet taken by a ".dcm", ".dpj" or ".tmp"; it is reserved by creating its
     // ".tmp". "" (and an error in the log) when none can be reserved.
@@ -240,6 +243,9 @@ public:
 
     bool TemplateLayout = true;
     bool Printing = false;
+    // The last print run wrote no job for a page: the pages are kept, not
+    // cleared as after a print.
+    bool PrintFailed = false;
     bool BuildingTemplate = false;
     SeriesList LoadedSeriesList{};
 

@@ -10,6 +10,10 @@
 #include "GlobalMemory.h"
 #include "ZirivavApi.h"
 
+#include <QCoreApplication>
+#include <QEvent>
+#include <QPointer>
+
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcfilefo.h>
 
@@ -539,6 +543,43 @@ TEST_F(FilmPrinting, APageWhoseImageIsMissingEmptyOrHalfMadeGetsNoJobAndLeavesNo
     printer->PaperPrint_Vorlage();
     EXPECT_TRUE(SpoolFiles(spool()).empty());
     EXPECT_EQ(log.count("FilmPageOutput: no page image"), 1u);
+}
+
+// A spool folder the job cannot be written into (another user's, a full or
+// missing one): the print button tells the user and keeps the pages, which a
+// print that reached the queue clears.
+TEST_F(FilmPrinting, AJobThatCannotBeWrittenIsToldAndThePagesStay)
+{
+    chooseDicom(JobRecord("Blockiert", {"200", "280", "300", "220"}, "Film"));
+    printer->PrintStatusWaitMs = 0;
+    const std::string blocked = folder.path() + "/a-file";
+    devodirtest::writeFile(blocked, "not a folder");
+    for (const bool writable : {false, true}) {
+        SCOPED_TRACE(writable ? "writable" : "blocked");
+        SpoolPath = writable ? spoolFolder.path() + "/" : blocked + "/spool/";
+        const QPointer<TFORM_MAIN> shown = filledPage(true);
+        questions.clear();
+        devodirtest::LogCapture log(QV_LOG_ERROR);
+        printer->edCopyCount->setText(QStringLiteral("2"));
+        printer->ElPopupButton4Click();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const std::optional<std::vector<TFORM_MAIN*>> viewports = printer->PagePrintViewports(0);
+        const bool pageKept = shown != nullptr && viewports && !viewports->empty() &&
+                              viewports->at(0) == shown.data() && shown->SeriesSlot == 0;
+        EXPECT_EQ(printer->PrintFailed, !writable);
+        EXPECT_EQ(pageKept, !writable) << "the page is cleared only after a print";
+        EXPECT_EQ(WithExtension(SpoolFiles(spool()), ".dpj").size(), writable ? 2u : 0u);
+        if (writable) {
+            EXPECT_TRUE(questions.empty()) << ::testing::PrintToString(questions);
+        } else {
+            // Told once, though two copies were asked for.
+            ASSERT_EQ(questions.size(), 1u) << ::testing::PrintToString(questions);
+            EXPECT_NE(questions[0].find("wurde nicht geschrieben"), std::string::npos) << questions[0];
+            EXPECT_NE(questions[0].find(blocked), std::string::npos) << questions[0];
+            EXPECT_EQ(log.count("Print job failed: no film job written"), 1u);
+        }
+        emptySpool();
+    }
 }
 
 // ---- to the print SCP --------------------------------------------------------------

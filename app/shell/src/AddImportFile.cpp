@@ -473,8 +473,10 @@ int32_t TNEWDATAFORM::AddImportFile(const TQVString& fileName, uint32_t& size, T
         } else {
             QV_LOG(QV_LOG_ERROR, "AddImportFile: thumbnail of " << fileName << " failed: " << e.what());
         }
+        // A picture that cannot be stored anywhere costs the image only its
+        // picture in the lists, never the image itself.
         if (!saved)
-            return -2;
+            thumbnail.clear();
     }
     scratch.release();
     // In a batch the row follows the rows still waiting for their pictures.

@@ -5,6 +5,7 @@
 #include "FontConfigurationAhead.h"
 #include "GlyphResources.h"
 #include "HubMessages.h"
+#include "InfoSwitches.h"
 #include "KVTestFrom.h"
 #include "MonitorWindows.h"
 #include "MoveDirectoryTree.h"
@@ -41,7 +42,9 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include <cstdlib>
 #include <exception>
+#include <optional>
 #include <iostream>
 #include <unistd.h>
 
@@ -272,6 +275,17 @@ void HandOverParameters(HWND runningWindow, const std::vector<TQVString>& parame
 
 int WinMain(int& argc, char** argv)
 {
+    // A terminal's question is answered there, without a window and without
+    // handing it to a running instance.
+    {
+        std::vector<TQVString> asked;
+        for (int i = 1; i < argc; ++i)
+            asked.emplace_back(argv[i] != nullptr ? argv[i] : "");
+        if (const std::optional<std::string> text = InfoSwitchText(asked)) {
+            std::cout << *text << std::flush;
+            std::exit(std::cout.good() ? 0 : 1);
+        }
+    }
     const TQVString exeDir = GetExeDir();
     if (!exeDir.empty()) {
         // Without it, the files beside the program are looked for where it

@@ -5,6 +5,7 @@
 
 #include "CloudCipher.h"
 #include "CloudServerValues.h"
+#include "LocalSocketOwner.h"
 #include "LockMemoryRight.h"
 #include "MonitorSetupForm.h"
 #include "ProgramClock.h"
@@ -32,6 +33,8 @@
 
 #include <exception>
 #include <filesystem>
+#include <optional>
+#include <string>
 #include <unistd.h>
 
 namespace {
@@ -218,9 +221,29 @@ void TStartScreen::construct()
     if (!OmninamesLogDir || !LogDir59)
         MoveNamingServiceLogDir();
 
-    // 8. HTTP server.
-    if (KVHttpPort != 0 && Calls.StartHttpServer)
-        Calls.StartHttpServer(KVHttpPort);
+    // 8. HTTP server. A port another program holds (another user's, with
+    // the same shipped port) is told once, after the start: the start goes
+    // on meanwhile, and a box never holds it up.
+    // Another instance of this user gives the port up when it is in front.
+    {
+        const int32_t port = KVHttpPort;
+        const bool started = port == 0 || !Calls.StartHttpServer || Calls.StartHttpServer(port);
+        const std::optional<uid_t> holder = started ? std::nullopt : ListeningPortUser(static_cast<uint16_t>(port));
+        if (!started && holder != std::optional<uid_t>(::geteuid())) {
+            const TQVString text = "Der Port " + TQVString(std::to_string(port)) +
+                                   " für Studienaufrufe über HTTP (KVHttpPort) ist belegt" +
+                                   (holder ? " (Benutzer " + std::to_string(*holder) + ")" : std::string()) +
+                                   ": HTTP-Aufrufe erreichen dieses Programm nicht.\n\nJeder Benutzer dieses "
+                                   "Rechners braucht einen eigenen KVHttpPort in seiner zuvor.ini ([ViewerSettings]).";
+            QMetaObject::invokeMethod(
+                this,
+                [text] {
+                    if (Application != nullptr)
+                        Application->MessageBox(text, "Devodir", MB_OK | MB_ICONWARNING);
+                },
+                Qt::QueuedConnection);
+        }
+    }
 
     // 9. Skin.
     ApplyStartScreenSkin(this, ExitButton, StatusButton);

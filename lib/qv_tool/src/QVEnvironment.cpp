@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -22,6 +24,18 @@ TQVString rawVariable(const char* name)
 TQVString withSlash(const TQVString& folder)
 {
     return folder + "/";
+}
+
+// Whether the name is a folder of this user that others cannot enter; a
+// folder of ours that others can is narrowed first.
+bool isOwnPrivateFolder(const TQVString& folder)
+{
+    struct stat st {};
+    if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
+        return false;
+    if ((st.st_mode & 077) == 0)
+        return true;
+    return ::chmod(folder.c_str(), 0700) == 0;
 }
 
 } // namespace
@@ -56,7 +70,24 @@ TQVString GetTempDir()
     // "/tmp/" and "/tmp" name the same folder; callers append "/Devodir/...".
     while (temp.size() > 1 && temp.back() == '/')
         temp.pop_back();
-    return temp.empty() ? TQVString("/tmp") : temp;
+    return temp.empty() ? PrivateTempDirIn("/tmp") : temp;
+}
+
+TQVString PrivateTempDirIn(const TQVString& parent)
+{
+    const TQVString folder = parent + "/Devodir-" + TQVString(std::to_string(::geteuid()));
+    // A name taken already is checked below.
+    ::mkdir(folder.c_str(), 0700);
+    if (isOwnPrivateFolder(folder))
+        return folder;
+    // Someone else holds the name (a user who made it first on purpose):
+    // the session's own runtime folder is ours alone.
+    TQVString runtime = rawVariable("XDG_RUNTIME_DIR");
+    while (runtime.size() > 1 && runtime.back() == '/')
+        runtime.pop_back();
+    if (!runtime.empty() && runtime.front() == '/' && isOwnPrivateFolder(runtime))
+        return runtime;
+    return folder;
 }
 
 TQVString GetConfigDir()

@@ -1,8 +1,8 @@
 #pragma once
 // The program's folders and the environment. Folder results end with "/" so
 // callers append file names directly. The Windows variable names the program
-// reads keep working: TEMP (and TMP) is $TMPDIR, else "/tmp"; USERPROFILE is
-// $HOME; WINDIR is "/etc".
+// reads keep working: TEMP (and TMP) is $TMPDIR, else the user's own folder
+// "/tmp/Devodir-<uid>"; USERPROFILE is $HOME; WINDIR is "/etc".
 
 #include "TQVString.h"
 
@@ -14,8 +14,18 @@ TQVString GetExeDir();
 // TEMP, TMP, USERPROFILE and WINDIR read their Linux counterparts.
 TQVString GetEnvVariable(const TQVString& name);
 
-// The temporary folder (TEMP) without a trailing "/".
+// The temporary folder (TEMP) without a trailing "/": $TMPDIR when set, else
+// PrivateTempDirIn("/tmp"). Like a Windows TEMP it is the user's own: a
+// shared "/tmp/Devodir" made by the first user would shut every other user
+// out of their log, thumbnails, print jobs and downloads.
 TQVString GetTempDir();
+
+// parent + "/Devodir-" + the effective user id, made 0700 when missing and
+// narrowed to 0700 when it is ours and open to others. A name that is not a
+// folder of this user (a link, another user's folder) is not used: then
+// $XDG_RUNTIME_DIR when it is a private folder of this user, else the name
+// all the same (its users refuse it and say so).
+TQVString PrivateTempDirIn(const TQVString& parent);
 
 // KV_CFG_PATH + "/", else USERPROFILE ($HOME) + "/", else WINDIR + "/", else
 // empty. Read again on every call.

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <dirent.h>
 #include <iostream>
 #include <mutex>
@@ -28,6 +29,9 @@ bool g_logEnabled = false;
 std::unique_ptr<std::ofstream> g_stream;
 std::unique_ptr<IQVCriticalSection> g_lock;
 TQVString g_filePath;
+// The log that cannot be written (a full disk) is told on the terminal once
+// a run: otherwise the whole log would be lost without a word.
+bool g_toldUnwritable = false;
 
 // The library's own lock for a log opened without one: re-entrant, so an
 // exception made while its thread writes a line does not block.
@@ -126,6 +130,21 @@ bool existingFolderIsSafe(const std::string& folder, std::string& reason)
     return isPrivateFolder(folder, reason);
 }
 
+// After a write to the log: a failed stream is told once on the terminal and
+// made usable again, so the lines after room comes back are kept. Under the
+// log lock.
+void noteWriteResult(std::ofstream& stream, int error)
+{
+    if (!stream.fail())
+        return;
+    stream.clear();
+    if (g_toldUnwritable)
+        return;
+    g_toldUnwritable = true;
+    std::cerr << "Devodir: the log " << g_filePath << " cannot be written ("
+              << std::strerror(error != 0 ? error : EIO) << "); its lines are lost until it can" << std::endl;
+}
+
 void openLog(const TQVString& folder, const std::vector<TQVString>& privateFolders, const std::tm& startTime,
              std::unique_ptr<IQVCriticalSection> lock)
 {
@@ -150,9 +169,18 @@ void openLog(const TQVString& folder, const std::vector<TQVString>& privateFolde
     g_lock = lock ? std::move(lock) : std::make_unique<RecursiveCriticalSection>();
     LogLock = g_lock.get();
     g_filePath = folder + "/" + LogFileName(startTime);
-    // A file that cannot be opened leaves a failed stream: writes then do nothing.
+    // A file that cannot be opened leaves a failed stream: writes then do
+    // nothing, and the terminal says so.
+    errno = 0;
     g_stream = std::make_unique<std::ofstream>(g_filePath, std::ios::out | std::ios::app);
+    if (!g_stream->is_open()) {
+        std::cerr << "Devodir: no log: the file " << g_filePath << " cannot be opened ("
+                  << std::strerror(errno != 0 ? errno : EIO) << ")" << std::endl;
+        g_toldUnwritable = true;
+    }
+    errno = 0;
     *g_stream << std::endl << std::string(137, '-') << std::endl;
+    noteWriteResult(*g_stream, errno);
     LogStream = g_stream.get();
 }
 
@@ -299,6 +327,7 @@ void ResetLogForTests()
     g_lock.reset();
     g_filePath.clear();
     g_logEnabled = false;
+    g_toldUnwritable = false;
 }
 
 void WriteLogLine(int32_t level, const std::string& message, const char* file, int line)
@@ -328,8 +357,11 @@ void WriteLogLine(int32_t level, const std::string& message, const char* file, i
         // The stream may have been taken away since the test above; read it
         // again under the lock that guards its replacement.
         if (std::ofstream* stream = LogStream) {
+            errno = 0;
             stream->write(text.data(), static_cast<std::streamsize>(text.size()));
             stream->flush();
+            if (stream->is_open())
+                noteWriteResult(*stream, errno);
         }
     }
     errno = savedErrno;

@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using devodirtest::ScopedEnv;
 namespace fs = std::filesystem;
@@ -67,15 +71,94 @@ TEST(CoreEnvironment, WindowsNamesReadTheirLinuxCounterparts)
         EXPECT_EQ(GetUpdateDir(), "/var/tmp/x/Devodir/Update/");
     }
     {
+        // Unset, TEMP is the user's own folder, as a Windows TEMP is: never
+        // a "/tmp/Devodir" the first user of the machine makes for all.
         ScopedEnv tmp("TMPDIR", std::nullopt);
-        EXPECT_EQ(GetEnvVariable("TEMP"), "/tmp");
-        EXPECT_EQ(GetDownloadDir(), "/tmp/Devodir/Download/");
+        const std::string own = "/tmp/Devodir-" + std::to_string(::geteuid());
+        EXPECT_EQ(GetEnvVariable("TEMP"), own);
+        EXPECT_EQ(GetDownloadDir(), own + "/Devodir/Download/");
+        struct stat st {};
+        ASSERT_EQ(::lstat(own.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISDIR(st.st_mode));
+        EXPECT_EQ(st.st_uid, ::geteuid());
+        EXPECT_EQ(st.st_mode & 0777, 0700u);
     }
     ScopedEnv home("HOME", std::string("/home/someone"));
     EXPECT_EQ(GetEnvVariable("USERPROFILE"), "/home/someone");
     EXPECT_EQ(GetEnvVariable("WINDIR"), "/etc");
     EXPECT_EQ(GetWindowsDir(), "/etc");
 }
+
+// What the default temporary folder becomes for what lies under its name:
+// only a private folder of this user is taken; a name someone else holds
+// gives way to the session's runtime folder.
+struct PrivateTempCase
+{
+    const char* name;
+    std::function<void(const std::string& folder, const std::string& elsewhere)> prepare;
+    bool taken;            // the folder under the name is used
+    bool needsRoot = false; // giving a folder to another user
+};
+
+class CorePrivateTemp : public ::testing::TestWithParam<PrivateTempCase>
+{
+};
+
+TEST_P(CorePrivateTemp, TakesOnlyAPrivateFolderOfThisUser)
+{
+    const PrivateTempCase& c = GetParam();
+    if (c.needsRoot && ::geteuid() != 0)
+        GTEST_SKIP() << "giving a folder to another user needs root";
+    devodirtest::TempFolder parent;
+    devodirtest::TempFolder elsewhere;
+    devodirtest::TempFolder runtime;
+    ::chmod(runtime.path().c_str(), 0700);
+    ScopedEnv xdg("XDG_RUNTIME_DIR", runtime.path());
+    const std::string folder = parent.path() + "/Devodir-" + std::to_string(::geteuid());
+    if (c.prepare)
+        c.prepare(folder, elsewhere.path());
+    const TQVString chosen = PrivateTempDirIn(parent.path());
+    EXPECT_EQ(chosen, c.taken ? folder : runtime.path());
+    struct stat st {};
+    ASSERT_EQ(::lstat(chosen.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_uid, ::geteuid());
+    EXPECT_EQ(st.st_mode & 077, 0u) << "others can enter " << chosen;
+    // A folder someone else holds is left as it was.
+    struct stat other {};
+    if (!c.taken && ::lstat(folder.c_str(), &other) == 0 && S_ISDIR(other.st_mode)) {
+        EXPECT_NE(other.st_uid, ::geteuid());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CorePrivateTemp,
+    ::testing::Values(
+        PrivateTempCase{"MadeWhenMissing", nullptr, true},
+        PrivateTempCase{"OwnFolderOpenToOthersNarrowed",
+                        [](const std::string& folder, const std::string&) {
+                            fs::create_directory(folder);
+                            ::chmod(folder.c_str(), 0777);
+                        },
+                        true},
+        PrivateTempCase{"LinkElsewhereRefused",
+                        [](const std::string& folder, const std::string& elsewhere) {
+                            fs::create_directory_symlink(elsewhere, folder);
+                        },
+                        false},
+        PrivateTempCase{"FileRefused",
+                        [](const std::string& folder, const std::string&) {
+                            devodirtest::writeFile(folder, "x");
+                        },
+                        false},
+        PrivateTempCase{"AnotherUsersFolderRefused",
+                        [](const std::string& folder, const std::string&) {
+                            fs::create_directory(folder);
+                            ::chmod(folder.c_str(), 0777);
+                            ASSERT_EQ(::chown(folder.c_str(), 65534, 65534), 0);
+                        },
+                        false, true}),
+    [](const ::testing::TestParamInfo<PrivateTempCase>& info) { return std::string(info.param.name); });
 
 TEST(CoreEnvironment, ExeDirIsTheRunningProgramsFolder)
 {

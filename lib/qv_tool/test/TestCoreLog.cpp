@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cerrno>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <regex>
 #include <set>
@@ -274,6 +275,51 @@ TEST(CoreLog, LowerCaseLevelNameWritesEverything)
     QV_LOG(QV_LOG_TRACE, "t");
     EXPECT_EQ(log.bodyLines().size(), 1u);
 }
+
+// A log that cannot be written (its disk full, its file not to be opened) is
+// told on the terminal once, and the program goes on.
+struct UnwritableLogCase
+{
+    const char* name;
+    std::function<void(const std::string& file)> prepare;
+    const char* told;
+};
+
+class CoreLogUnwritable : public ::testing::TestWithParam<UnwritableLogCase>
+{
+};
+
+TEST_P(CoreLogUnwritable, IsToldOnTheTerminalOnce)
+{
+    TempFolder folder;
+    ScopedEnv enabled("KV_LOGENABLED", std::string("1"));
+    ScopedEnv level("KV_LOGLEVEL", std::string("INFO"));
+    GetParam().prepare(folder.path() + "/Devodir_20190201_030405.log");
+    ResetLogForTests();
+    ::testing::internal::CaptureStderr();
+    OpenLogIn(folder.path(), startTime(2019, 2, 1, 3, 4, 5));
+    for (int i = 0; i < 50; ++i)
+        QV_LOG(QV_LOG_WARN, "line " << i << std::string(200, 'x'));
+    const std::string terminal = ::testing::internal::GetCapturedStderr();
+    ResetLogForTests();
+    EXPECT_THAT(terminal, HasSubstr(GetParam().told));
+    EXPECT_THAT(terminal, HasSubstr("Devodir_20190201_030405.log"));
+    size_t lines = 0;
+    for (size_t at = terminal.find("Devodir: "); at != std::string::npos; at = terminal.find("Devodir: ", at + 1))
+        ++lines;
+    EXPECT_EQ(lines, 1u) << terminal;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CoreLogUnwritable,
+    ::testing::Values(
+        // A full disk: every write fails with ENOSPC.
+        UnwritableLogCase{"DiskFull",
+                          [](const std::string& file) { fs::create_symlink("/dev/full", file); },
+                          "No space left on device"},
+        UnwritableLogCase{"FileNotOpened", [](const std::string& file) { fs::create_directory(file); },
+                          "no log: the file"}),
+    [](const ::testing::TestParamInfo<UnwritableLogCase>& info) { return std::string(info.param.name); });
 
 TEST(CoreLog, WritingLeavesErrnoAlone)
 {
