@@ -208,6 +208,7 @@ int32_t QVDataConnection::doRun()
         return -3;
     while (!isStopRequested()) {
         try {
+            m_stream->getBuffer()->setStallLimit(AnswerStallLimitMs.load());
             const uint16_t messageClass = qviod::receiveFrame(*m_stream, m_resultData.get());
             if (messageClass == 24 && postVersionsReceived)
                 postVersionsReceived();
@@ -216,9 +217,13 @@ int32_t QVDataConnection::doRun()
             if (stoppedOnPurpose())
                 return 0;
             QV_LOG(QV_LOG_ERROR, "ZAZ data connection lost: " << e.what());
+            m_lost.store(true);
             if (m_reconnect != nullptr)
                 m_reconnect->store(true);
             markLost();
+            // Whoever waits for an answer learns that none will come.
+            if (ResultEvent)
+                ResultEvent->set();
             return -4;
         }
     }
