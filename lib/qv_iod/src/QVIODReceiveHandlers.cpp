@@ -148,6 +148,11 @@ void QVIODDicomImageResponseReceiveHandler::process()
             GlobalUnlock(block.handle);
             const auto partial = static_cast<uint32_t>(std::max<std::streamsize>(in.gcount(), 0));
             throw qviod::QVIODFrameError(notDelivered(read + partial), __FILE__, __LINE__);
+        } catch (...) {
+            // Nothing but the block's lock is ours to undo; the caller ends
+            // the connection whatever was thrown.
+            GlobalUnlock(block.handle);
+            throw;
         }
         GlobalUnlock(block.handle);
         read += step;
