@@ -49,6 +49,8 @@ WaitEnd AwaitArchiveAnswer(QVIODServer& server, const TQVString& request, int32_
         answer = data->getFile(request, true);
         if (answer != nullptr)
             return WaitEnd::Answer;
+        if (data->isLost())
+            return WaitEnd::ConnectionLost;
         ResultEvent->wait(100);
         if (StopFlag)
             return WaitEnd::Stopped;

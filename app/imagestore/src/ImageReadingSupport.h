@@ -58,7 +58,9 @@ private:
 };
 
 // Why a wait for an archive answer ended.
-enum class WaitEnd { Answer, Stopped, ConnectionGone, TimedOut };
+// ConnectionLost: the data connection failed while it was awaited (a stuck
+// or broken answer), so no answer comes on it.
+enum class WaitEnd { Answer, Stopped, ConnectionGone, ConnectionLost, TimedOut };
 
 // Asks the server's data connection for the request (taking the answer) until
 // something other than null comes, waiting on the result event 100 ms at a

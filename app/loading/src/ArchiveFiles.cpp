@@ -7,6 +7,7 @@
 
 #include "FileReadAhead.h"
 #include "ImageReadingSupport.h"
+#include "QVIODResultData.h"
 #include "QVIODServer.h"
 #include "QVLog.h"
 #include "QVTextHelpers.h"
@@ -358,8 +359,28 @@ HGLOBAL SeriesLoader::ReceiveFileFromArchive(const TQVString& fileName, int32_t 
             return HdoMarker(HDO_FAILED);
         }
     }
+    if (end == WaitEnd::ConnectionLost && frame <= 0) {
+        // The connection failed while the file was awaited (its answer or
+        // one before it broke off): the file does not come, and the tile
+        // says so instead of staying black.
+        QV_LOG(QV_LOG_WARN, "ReceiveFileFromArchive: the data connection was lost while " << request
+                                                                                        << " was awaited");
+        DataChange* change = changeOf(m_store, series, image);
+        if (change != nullptr && change == waitingImage)
+            change->ArchiveUnanswered = true;
+        return HdoMarker(HDO_FAILED);
+    }
     if (end != WaitEnd::Answer)
         return nullptr;
+    // A file whose answer stopped halfway (or was dropped) fails its image
+    // as one never sent does, so the tile says so.
+    if (answer == QVIODResultData::marker(-1) && frame <= 0) {
+        QV_LOG(QV_LOG_WARN, "ReceiveFileFromArchive: " << request << " was not delivered whole");
+        DataChange* change = changeOf(m_store, series, image);
+        if (change != nullptr && change == waitingImage)
+            change->ArchiveUnanswered = true;
+        return HdoMarker(HDO_FAILED);
+    }
     // The records may have gone while messages were processed.
     if (DataChange* change = changeOf(m_store, series, image); frame <= 0 && change != nullptr && change == waitingImage)
         change->ArchiveUnanswered = false;

@@ -310,6 +310,10 @@ FetchEnd awaitArchiveFile(QVIODServer& server, const TQVString& request, int32_t
             if (answer != nullptr)
                 return FileNotComing(answer) ? FetchEnd::NotDelivered : FetchEnd::Block;
         }
+        if (data->isLost()) {
+            QV_LOG(QV_LOG_WARN, "Data connection lost while waiting for " << request);
+            return FetchEnd::Abandoned;
+        }
         if (ResultEvent->wait(100) == WAIT_TIMEOUT && processMessages)
             processMessages();
         const auto waited =

@@ -36,8 +36,8 @@ void CopyMprWindowSelection(int32_t src, int32_t dst, TFORM_MAIN* viewer)
     const ptrdiff_t place =
         from->CurrentVoiLut != nullptr && found != from->VoiLutParmList.end() ? found - from->VoiLutParmList.begin() : -1;
     if (const VoiLutParam* manual = manualWindowOf(window, src, 1, false)) {
-        const int32_t centre = manual->Centre;
-        const int32_t width = manual->Width;
+        const double centre = manual->Centre;
+        const double width = manual->Width;
         const SerieBilder* target = DataMan->HasSerieBilder(dst);
         const int32_t count = target != nullptr ? target->ImageCount : 0;
         for (int32_t k = 1; k <= count; ++k) {

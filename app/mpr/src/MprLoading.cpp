@@ -78,7 +78,7 @@ void MprLoading::ReadGeometryTags(IQVDataset* dataset, int32_t series, int32_t i
         m_context.Loader->ReadGeometryTags(dataset, series, image);
 }
 
-void MprLoading::SetImageWindowValues(int32_t series, int32_t image, int32_t width, int32_t centre)
+void MprLoading::SetImageWindowValues(int32_t series, int32_t image, double width, double centre)
 {
     ::SetImageWindowValues(series, image, width, centre);
 }

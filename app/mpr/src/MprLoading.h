@@ -47,7 +47,7 @@ public:
     void ApplyStoredTransforms(int32_t series, int32_t image, bool keepSize);
     void ApplySeriesChangesToImage(int32_t series, int32_t image);
     void ReadGeometryTags(IQVDataset* dataset, int32_t series, int32_t image);
-    void SetImageWindowValues(int32_t series, int32_t image, int32_t width, int32_t centre);
+    void SetImageWindowValues(int32_t series, int32_t image, double width, double centre);
 
     // ---- geometry
     // The plane code of a loaded image (SlicePlaneKey.h); 63 without a loader.

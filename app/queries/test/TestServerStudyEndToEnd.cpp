@@ -245,4 +245,56 @@ TEST_F(ServerStudyEndToEnd, AnImageTheServerNeverDeliversShowsItsTilesFailureSta
     EXPECT_EQ(zaz.command("hold files off"), "ok hold files off");
 }
 
+// A server that sends half of an image file's answer and then nothing more
+// on the open connection: the answer counts as not delivered once its bytes
+// stop coming (short here; DefaultAnswerStallLimitMs in the program), well
+// before the loader's own bound, and not only after it. The image is failed,
+// its tile shows the failure state naming the file, and the log names it.
+TEST_F(ServerStudyEndToEnd, AnImageFileTheServerCutsShortShowsItsTilesFailureStateNamingTheFile)
+{
+    std::filesystem::create_directories(zaz.root() / "cut");
+    ctstudy::CtSlice slice = ctstudy::TestCtSlice(1, 32, 32, "2.25.882.1", "2.25.882");
+    std::string error;
+    ASSERT_TRUE(ctstudy::WriteCtSliceFile((zaz.root() / "cut" / "s1_1.dcm").string(), slice, error)) << error;
+    void* module = readingtest::ImagingModule();
+    ASSERT_NE(module, nullptr);
+    ResolveImagingEntries(form->ImagingEntries, module, nullptr);
+    QVIODServer* server = connect(zaz);
+    ASSERT_NE(server, nullptr);
+    ASSERT_NE(server->dataConnection, nullptr);
+    makeMonitor();
+    server->dataConnection->AnswerStallLimitMs = 300;
+    form->Loader->ArchiveWaitLimitMs = 60000;
+    queryIODSeries(studyNumber("2.25.882"));
+    ASSERT_EQ(seriesItems().size(), 1u);
+    ASSERT_EQ(zaz.command("cut files on cut"), "ok cut files on");
+    QElapsedTimer clock;
+    clock.start();
+    form->ImageLoadHandler(window->ElTree1->Items().GetFirstNode()->GetFirstChild(), nullptr, true);
+    TFORM_MAIN* viewer = firstShowingViewer();
+    ASSERT_NE(viewer, nullptr) << "no viewer shows the series\n" << log.text();
+    const int32_t slot = viewer->SeriesSlot;
+    viewer->LoadImage(slot, 1);
+    EXPECT_LT(clock.elapsed(), 30000) << "the wait ended at the loader's bound, not at the cut";
+    EXPECT_TRUE(IsHdo(store.PeekHDO(slot, 1), HDO_FAILED)) << log.text();
+    ASSERT_NE(store.HasDataChange(slot, 1), nullptr);
+    EXPECT_TRUE(store.GetDataChange(slot, 1)->ArchiveUnanswered);
+    EXPECT_EQ(log.count("no answer for cut/s1_1.dcm"), 0u) << log.text();
+    // The first answer cut was the header's read of the study; the image's
+    // own request then found the connection lost.
+    EXPECT_EQ(log.count("ZAZ data connection lost: the answer for cut/s1_1.dcm|120000 stopped coming after 1372 of "
+                        "2744 bytes (nothing for 300 ms)"),
+              1u)
+        << log.text();
+    EXPECT_EQ(log.count("ReceiveFileFromArchive: the data connection was lost while cut/s1_1.dcm"), 1u) << log.text();
+    const QRect tileRect(0, 0, 300, 300);
+    QImage picture(tileRect.size(), QImage::Format_RGB32);
+    {
+        DeviceContext dc(&picture);
+        viewer->ShowLeadREP(&dc, 1, 0);
+    }
+    EXPECT_EQ(viewer->LastPaintOutcome, TFORM_MAIN::PaintOutcome::StateScreen);
+    EXPECT_EQ(zaz.command("cut files off"), "ok cut files off");
+}
+
 } // namespace

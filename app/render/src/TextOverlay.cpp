@@ -16,6 +16,7 @@
 #include "TApplication.h"
 #include "TDataMan.h"
 #include "ValueTextParsers.h"
+#include "WindowValues.h"
 
 #include <QLocale>
 
@@ -317,9 +318,9 @@ void ComposeTextOverlay(const TextOverlaySources& sources, int32_t series, int32
             else if (format == "HH:MM:SS")
                 text = FormatOverlayTime(text);
         } else if (source.Group == 0x0028 && source.Element == 0x1050) {
-            text = TQVString(qvnum::intText(window != nullptr ? window->Centre : 0));
+            text = TQVString(WindowValueText(window != nullptr ? window->Centre : 0.0));
         } else if (source.Group == 0x0028 && source.Element == 0x1051) {
-            text = TQVString(qvnum::intText(window != nullptr ? window->Width : 0));
+            text = TQVString(WindowValueText(window != nullptr ? window->Width : 0.0));
         } else if (!text.empty()) {
             // An absent element keeps an empty value: only the label shows.
             text = FormatOverlayNumber(text);

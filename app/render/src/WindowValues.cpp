@@ -6,14 +6,27 @@
 #include "WindowKinds.h"
 #include "WindowValues.h"
 
+#include "QVNumberText.h"
+
+#include <algorithm>
 #include <cmath>
+
+std::string WindowValueText(double value)
+{
+    if (!std::isfinite(value))
+        return "0";
+    const double whole = std::round(value);
+    if (std::fabs(value - whole) <= 1e-9 * std::max(1.0, std::fabs(value)) || std::fabs(value) >= 1000.0)
+        return qvnum::intText(static_cast<long long>(whole));
+    return qvnum::generalText(value, 4);
+}
 
 bool IsLookupTableWindow(const VoiLutParam* entry)
 {
     return entry != nullptr && (entry->Kind == VOI_KIND_LOOKUP_TABLE || entry->Kind == VOI_KIND_NAMED_TABLE);
 }
 
-void SetImageWindowValues(int32_t series, int32_t image, int32_t width, int32_t centre)
+void SetImageWindowValues(int32_t series, int32_t image, double width, double centre)
 {
     if (!IsStoredImageLoaded(series, image))
         return;

@@ -208,6 +208,7 @@ int32_t QVDataConnection::doRun()
         return -3;
     while (!isStopRequested()) {
         try {
+            m_stream->getBuffer()->setStallLimit(AnswerStallLimitMs.load());
             const uint16_t messageClass = qviod::receiveFrame(*m_stream, m_resultData.get());
             if (messageClass == 24 && postVersionsReceived)
                 postVersionsReceived();
@@ -223,9 +224,13 @@ int32_t QVDataConnection::doRun()
                 QV_LOG(QV_LOG_DEBUG, "ZAZ data connection closed by the server");
             else
                 QV_LOG(QV_LOG_ERROR, "ZAZ data connection lost: " << e.what());
+            m_lost.store(true);
             if (m_reconnect != nullptr)
                 m_reconnect->store(true);
             markLost();
+            // Whoever waits for an answer learns that none will come.
+            if (ResultEvent)
+                ResultEvent->set();
             return -4;
         }
     }

@@ -52,6 +52,9 @@ public:
     virtual bool isConnected();
     // Set when connecting failed.
     virtual bool hasFailed();
+    // Set when the receive loop failed after connecting (not when it was
+    // stopped): no answer comes on this connection any more.
+    virtual bool isLost() { return m_lost.load(); }
 
     // The client id the control connection got; the thread connects once it is set.
     void setClientId(int clientId);
@@ -87,6 +90,13 @@ public:
     TQVString connectFailure() const { return m_connectFailure.reason(); }
     const std::shared_ptr<QVControlConnection>& controlConnection() const { return m_control; }
 
+    // How long the body of an answer may bring nothing before the answer
+    // counts as not delivered and the connection is made anew (a sender
+    // stuck in the middle of a file would otherwise hold every later answer
+    // behind it). The wait for the next answer has no bound.
+    static constexpr int32_t DefaultAnswerStallLimitMs = 20000;
+    std::atomic<int32_t> AnswerStallLimitMs{DefaultAnswerStallLimitMs};
+
     // Where status lines and the connection-lost notice go, and what the GUI
     // thread is asked to do after the handshake (the version query) and after
     // a version answer (the update check's timer).
@@ -120,6 +130,7 @@ private:
     TQVString m_host;
     std::atomic<bool> m_connected{false};
     std::atomic<bool> m_failed{false};
+    std::atomic<bool> m_lost{false};
     std::atomic<bool> m_stopRequested{false};
     std::atomic<bool>* m_reconnect = nullptr;
     ConnectFailure m_connectFailure;

@@ -12,7 +12,7 @@ struct SettingsControllerCalls
     // The default text size from the first monitor's pixels.
     std::function<void()> SetDefaultTextSize;
     // A window the user typed in applied to the active viewport.
-    std::function<void(int32_t width, int32_t centre)> ApplyManualWindow;
+    std::function<void(double width, double centre)> ApplyManualWindow;
     // The image's own window preset of that index applied.
     std::function<void(int32_t index)> ApplyImageWindowPreset;
     // The layout code a monitor's frame window shows (its Tag); the monitor

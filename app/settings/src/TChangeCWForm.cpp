@@ -10,6 +10,7 @@
 #include "QVEnvironment.h"
 #include "QVLanguage.h"
 #include "QVLog.h"
+#include "QVNumberText.h"
 #include "QVTextHelpers.h"
 #include "RowValues.h"
 #include "SettingsControllerCalls.h"
@@ -26,6 +27,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <exception>
 #include <numeric>
 #include <string>
@@ -190,9 +192,10 @@ int32_t presetListWidthNeed(TElTree& tree)
     return (columns * 100 + shares - 1) / shares + 2 * tree.frameWidth();
 }
 
-// A row's width and centre as whole numbers (atoi: "-600" is -600, text
-// without digits 0); false for a row without both column texts.
-bool rowWindow(TElTreeItem* row, int32_t& width, int32_t& centre)
+// A row's width and centre as numbers ("-600" is -600, "0.2147" a window of
+// real values, text without digits 0); false for a row without both column
+// texts.
+bool rowWindow(TElTreeItem* row, double& width, double& centre)
 {
     if (row == nullptr)
         return false;
@@ -200,8 +203,11 @@ bool rowWindow(TElTreeItem* row, int32_t& width, int32_t& centre)
     const TQVString centreText = row->ColumnText(1);
     if (widthText.empty() || centreText.empty())
         return false;
-    width = QVAtoi(widthText);
-    centre = QVAtoi(centreText);
+    bool rangeError = false;
+    width = qvnum::strtodC(widthText.c_str(), rangeError);
+    centre = qvnum::strtodC(centreText.c_str(), rangeError);
+    if (!std::isfinite(width) || !std::isfinite(centre))
+        width = centre = 0.0;
     return true;
 }
 
@@ -212,7 +218,7 @@ TChangeCWForm::TChangeCWForm(QWidget*, int32_t skin) : TForm(nullptr), m_skinned
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
     resize(PresetsFormWidth, PresetsFormHeight);
     SetCaption(presetText(700, "Fensterung"));
-    ApplyWindowValuesCall = [](int32_t width, int32_t centre) {
+    ApplyWindowValuesCall = [](double width, double centre) {
         CallIfSet(SettingsCalls.ApplyManualWindow, width, centre);
     };
     ApplyImageWindowPresetCall = [](int32_t index) { CallIfSet(SettingsCalls.ApplyImageWindowPreset, index); };
@@ -375,8 +381,8 @@ void TChangeCWForm::ApplyStandardPreset(int32_t index)
 {
     if (index < 0 || index >= ElTree1->Items().RootCount())
         return;
-    int32_t width = 0;
-    int32_t centre = 0;
+    double width = 0.0;
+    double centre = 0.0;
     if (!rowWindow(ElTree1->Items().RootItem(index), width, centre))
         return;
     // A preset of no window changes nothing.

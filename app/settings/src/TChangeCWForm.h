@@ -80,7 +80,7 @@ public:
     // Where the window values go; the constructor sets the controller form's
     // operations (ApplyManualWindow, ApplyImageWindowPreset). Tests replace
     // them.
-    std::function<void(int32_t width, int32_t centre)> ApplyWindowValuesCall;
+    std::function<void(double width, double centre)> ApplyWindowValuesCall;
     std::function<void(int32_t index)> ApplyImageWindowPresetCall;
     // Shows the popup modally and returns when it is hidden again; tests put
     // their own in.

@@ -86,7 +86,12 @@ protected:
     // zuvor.ini with the text, read into the in-memory settings.
     void loadSettings(const std::string& zuvor)
     {
-        devodirtest::writeFile(iniPath(), zuvor);
+        // No text: no file, the defaults (an empty file is a damaged one,
+        // which the start names in a box).
+        if (zuvor.empty())
+            std::filesystem::remove(iniPath());
+        else
+            devodirtest::writeFile(iniPath(), zuvor);
         TStartScreen screen;
         screen.ProgramFolder = TQVString(program.path() + "/");
         screen.ReadSettings();

@@ -305,7 +305,7 @@ void SetSettingsHooks()
         if (NEWDATAFORM != nullptr)
             NEWDATAFORM->SetDefaultTextSize();
     };
-    calls.ApplyManualWindow = [](int32_t width, int32_t centre) {
+    calls.ApplyManualWindow = [](double width, double centre) {
         if (NEWDATAFORM != nullptr)
             NEWDATAFORM->Presets->ApplyManualWindow(width, centre);
     };

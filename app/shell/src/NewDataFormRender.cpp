@@ -44,7 +44,7 @@ bool TNEWDATAFORM::IsDifferentSlicePlane(int32_t series1, int32_t image1, int32_
     });
 }
 
-void TNEWDATAFORM::SetImageWindowValues(int32_t series, int32_t image, int32_t width, int32_t centre)
+void TNEWDATAFORM::SetImageWindowValues(int32_t series, int32_t image, double width, double centre)
 {
     ::SetImageWindowValues(series, image, width, centre);
 }

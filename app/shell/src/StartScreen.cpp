@@ -210,7 +210,9 @@ void TStartScreen::construct()
 
     // 6. Settings.
     CopyDefaultSettingsFiles();
+    CheckMainSettingsFile();
     ReadSettings();
+    TellSettingsProblems();
 
     // 7. Naming service and watchdog (an installation without a watchdog is
     // told once in the log).

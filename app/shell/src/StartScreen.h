@@ -57,8 +57,17 @@ public:
     // The monitor string of the desktop now; also kept in CurrentMonitorString.
     void ReadMonitorString(TQVString& monitorString);
     // Copies the settings files delivered in the program folder into the
-    // configuration folder where they are missing.
+    // configuration folder where they are missing, or where a copy is empty,
+    // holds only zeros or is a cut copy of the delivered file. Each copy is
+    // whole before it takes its name. A file it cannot read or write, and
+    // each file it replaced, is noted in SettingsProblems.
     void CopyDefaultSettingsFiles();
+    // Notes in SettingsProblems a zuvor.ini that is there but cannot be
+    // read, is empty, holds zeros or ends within a line, with what the
+    // reader takes instead.
+    void CheckMainSettingsFile();
+    // Shows the noted problems in one message box (once per start screen).
+    void TellSettingsProblems();
 
     // ---- status and timer -------------------------------------------------
 
@@ -163,6 +172,11 @@ public:
     // BuildInverseGreyPalette by default).
     std::function<void()> FillGreyPalettes;
 
+    // What the start found wrong with the settings files, one German
+    // sentence each naming the file and what was taken instead; each is
+    // also logged as a warning.
+    std::vector<TQVString> SettingsProblems;
+
     // The calls into other parts of the program; tests replace single ones.
     StartScreenCalls Calls;
 
@@ -214,6 +228,7 @@ private:
     void construct();
     void buildControls();
     void status(const TQVString& text);
+    void noteSettingsProblem(const TQVString& text);
     void processMessages();
     void openDocument(const char* name);
     void makeEntryForms();
@@ -249,6 +264,8 @@ private:
     // The download thread of the cloud settings; it lives with the screen,
     // which lives until the process ends.
     std::unique_ptr<TDcmDownLoadThread> m_cloudDownload;
+    // The settings problems were shown.
+    bool m_settingsProblemsTold = false;
     // The heap was warmed up for the windows (once per start screen).
     bool m_heapWarmedUp = false;
     // Calls.MakeEntryForms is running.

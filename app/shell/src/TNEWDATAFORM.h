@@ -388,7 +388,7 @@ public:
     //    StoredOrientationImages.h; the values themselves: StoredOrientation.h)
     // Stores the image's window and marks every frame bitmap for rebuilding
     // at its next paint; nothing for an image that is not loaded.
-    void SetImageWindowValues(int32_t series, int32_t image, int32_t width, int32_t centre);
+    void SetImageWindowValues(int32_t series, int32_t image, double width, double centre);
     // Whether the image is windowed by centre and width: false for colour
     // images and lookup-table windows (kinds 1 and 6).
     bool UsesWindowLevel(int32_t series, int32_t image);

@@ -19,6 +19,7 @@
 #include "TNEWDATAFORM.h"
 #include "TNEWPANELFORM.h"
 #include "TTimer.h"
+#include "WindowValues.h"
 
 #include <string>
 #include <vector>
@@ -118,7 +119,7 @@ void ViewportWindowPresets::ApplyImageWindowPreset(int32_t n)
     }
 }
 
-void ViewportWindowPresets::ApplyManualWindow(int32_t width, int32_t centre)
+void ViewportWindowPresets::ApplyManualWindow(double width, double centre)
 {
     if (DataMan == nullptr)
         return;
@@ -174,8 +175,8 @@ void ViewportWindowPresets::FillImageWindowList(QObject* formObject)
             continue;
         TElTreeItem* item = items.AddItem(nullptr);
         item->SetText(windowTypeText(*entry));
-        item->SetColumnText(0, entry->Width == 0 ? "-" : std::to_string(entry->Width));
-        item->SetColumnText(1, entry->Width == 0 ? "-" : std::to_string(entry->Centre));
+        item->SetColumnText(0, entry->Width == 0 ? "-" : WindowValueText(entry->Width));
+        item->SetColumnText(1, entry->Width == 0 ? "-" : WindowValueText(entry->Centre));
         item->Data = entry;
     }
 }

@@ -22,7 +22,7 @@ public:
     // Entry n (from 0) of each image's window list, or a typed window, on
     // the selected viewport or, with SyncCW, on every synchronised one.
     void ApplyImageWindowPreset(int32_t n);
-    void ApplyManualWindow(int32_t width, int32_t centre);
+    void ApplyManualWindow(double width, double centre);
     // Refills the window lists of the window presets forms.
     void UpdateWindowPresetForms();
     void FillImageWindowList(QObject* form);

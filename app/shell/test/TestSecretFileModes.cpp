@@ -4,6 +4,7 @@
 // keeps the mode the user gave it.
 
 #include "CloudCalls.h"
+#include "FileDescriptor.h"
 #include "OndrelState.h"
 #include "ProfileFile.h"
 #include "StartScreen.h"
@@ -15,12 +16,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/inotify.h>
 #include <sys/stat.h>
 
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -123,6 +126,63 @@ TEST_F(SecretFileModes, AFileTheUserMadeKeepsItsModeAndOthersAreMadeAsBefore)
     // Files without secrets follow the umask as they always did.
     TIniFile(configFile("vwFavoriten.ini")).WriteString("Favoriten", "1", "CT");
     EXPECT_EQ(secretFileMode(configFile("vwFavoriten.ini")), Shared);
+}
+
+// The names of the files in a folder whose mode changed after they were made
+// (an inotify watch; a write of the same file adds nothing).
+class ModeChanges
+{
+public:
+    explicit ModeChanges(const std::string& folder) : m_fd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        if (m_fd.valid())
+            m_watch = ::inotify_add_watch(m_fd.get(), folder.c_str(), IN_ATTRIB | IN_CREATE);
+    }
+    bool watching() const { return m_watch >= 0; }
+
+    // What came since the watch began (the events wait in the queue).
+    std::vector<std::string> names(std::vector<std::string>& created)
+    {
+        std::vector<std::string> changed;
+        alignas(inotify_event) char buffer[16384];
+        for (;;) {
+            const ssize_t n = ::read(m_fd.get(), buffer, sizeof buffer);
+            if (n <= 0)
+                break;
+            for (ssize_t at = 0; at < n;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                const std::string name = event->len > 0 ? event->name : "";
+                (event->mask & IN_CREATE ? created : changed).push_back(name);
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+        }
+        return changed;
+    }
+
+private:
+    FileDescriptor m_fd;
+    int m_watch = -1;
+};
+
+// The file that replaces zuvor.ini when the start stores the monitors is
+// made with its final mode: it is never readable by others between its
+// creation and a change of mode.
+TEST_F(SecretFileModes, TheReplacementOfTheMainSettingsIsMadeForTheUserAlone)
+{
+    TStartScreen screen;
+    ASSERT_EQ(secretFileMode(configFile("zuvor.ini")), OwnerOnly);
+    ModeChanges watch(config.path());
+    ASSERT_TRUE(watch.watching());
+    screen.SaveMonitorSettings();
+    std::vector<std::string> created;
+    const std::vector<std::string> changed = watch.names(created);
+    bool replaced = false;
+    for (const std::string& name : created)
+        replaced = replaced || name.rfind(".zuvor.ini.", 0) == 0;
+    ASSERT_TRUE(replaced) << "the monitors were not stored in zuvor.ini";
+    for (const std::string& name : changed)
+        EXPECT_NE(name.rfind(".zuvor.ini.", 0), 0u) << "the mode of " << name << " was changed after it was made";
+    EXPECT_EQ(secretFileMode(configFile("zuvor.ini")), OwnerOnly);
 }
 
 TEST(SecretHoldingFiles, AreKnownByTheirName)

@@ -83,6 +83,53 @@ TEST(StartupProcess, WithoutTheImagingLibraryTheUserIsToldAndTheProgramEnds)
     EXPECT_EQ(log.find("Workstation name"), std::string::npos);
 }
 
+// A first start cut short (a full disc, a killed process) left the overlay
+// layout cut, the server settings empty and overlay.ini empty and
+// write-only; zuvor.ini ends within a line. The next start makes the copies
+// anew and tells the user once, naming each file and what was taken.
+TEST(StartupProcess, SettingsFilesACutShortStartLeftAreMadeAnewAndNamed)
+{
+    ProgramRun run;
+    const std::string program = std::filesystem::path(DEVODIR_PROGRAM).parent_path().string() + "/";
+    const std::string overlay = readFile(program + "IODOverlay.ini");
+    ASSERT_GT(overlay.size(), 4096u);
+    writeFile(run.config.file("IODOverlay.ini"), overlay.substr(0, 4096));
+    writeFile(run.config.file("RAZUzoruv.ini"), "");
+    writeFile(run.config.file("overlay.ini"), "");
+    ASSERT_EQ(::chmod(run.config.file("overlay.ini").c_str(), 0200), 0);
+    const std::string cutMain = "[ViewerSettings]\r\nKVHttpPort=0\r\nUseDatabase=0";
+    writeFile(run.config.file("zuvor.ini"), cutMain);
+    run.start(DEVODIR_PROGRAM);
+
+    ASSERT_TRUE(run.waitForLog("KeepAlive 1")) << run.log() << run.standardError();
+    for (const char* name : {"IODOverlay.ini", "RAZUzoruv.ini", "overlay.ini"}) {
+        EXPECT_EQ(readFile(run.config.file(name)), readFile(program + name)) << name;
+        struct stat info {};
+        ASSERT_EQ(::stat(run.config.file(name).c_str(), &info), 0);
+        EXPECT_NE(info.st_mode & S_IRUSR, 0u) << name;
+    }
+    const std::string told[] = {
+        run.config.file("IODOverlay.ini") + " war unvollständig (4096 von " + std::to_string(overlay.size()) +
+            " Bytes) und wurde durch die mitgelieferte ersetzt.",
+        run.config.file("RAZUzoruv.ini") + " war leer und wurde durch die mitgelieferte ersetzt.",
+        run.config.file("overlay.ini") + " war leer und wurde durch die mitgelieferte ersetzt.",
+        run.config.file("zuvor.ini") + " bricht nach " + std::to_string(cutMain.size()) +
+            " Bytes mitten in einer Zeile ab; was danach fehlt, hat seine Grundwerte.",
+    };
+    const std::string error = run.standardError();
+    const std::string log = run.log();
+    const size_t box = error.find("MessageBox [Devodir - Einstellungen] ");
+    ASSERT_NE(box, std::string::npos) << error;
+    EXPECT_EQ(error.find("MessageBox [Devodir - Einstellungen] ", box + 1), std::string::npos) << "told twice";
+    for (const std::string& text : told) {
+        EXPECT_NE(error.find("Die Einstellungsdatei " + text, box), std::string::npos) << text << "\n" << error;
+        EXPECT_NE(log.find("Die Einstellungsdatei " + text), std::string::npos) << text;
+    }
+    EXPECT_FALSE(run.finished());
+    ::kill(run.pid(), SIGTERM);
+    EXPECT_EQ(run.waitForExit(), 157);
+}
+
 TEST(StartupProcess, TheDemoScriptStartsTheProgramOnTheDemoConfiguration)
 {
     ProgramRun run;

@@ -400,7 +400,7 @@ bool TFileCopy::FetchFromArchive(const TQVString& reference, const TQVString& ta
                 return true;
             if (end == imagereading::WaitEnd::TimedOut)
                 QV_LOG(QV_LOG_ERROR, "Bilder kopieren: no answer for " << request << " within " << limit << " ms");
-            else if (end == imagereading::WaitEnd::ConnectionGone)
+            else if (end == imagereading::WaitEnd::ConnectionGone || end == imagereading::WaitEnd::ConnectionLost)
                 QV_LOG(QV_LOG_ERROR, "Bilder kopieren: the data connection went while " << request << " was awaited");
             else if (end == imagereading::WaitEnd::Stopped)
                 QV_LOG(QV_LOG_ERROR, "Bilder kopieren: the fetch of " << reference << " was stopped");

@@ -8,8 +8,8 @@
 struct DraggedWindow {
     int32_t Series = -1; // the target's series slot; -1: none
     int32_t Image = 0;   // the target's image index; 0: none
-    int32_t Centre = 0;
-    int32_t Width = 0;
+    double Centre = 0.0;
+    double Width = 0.0;
 
     bool Targets(int32_t series, int32_t image) const { return series == Series && image == Image; }
 };

@@ -1269,7 +1269,7 @@ public:
     void ApplyWindowToViewports(const DraggedWindow& window, bool onInset);
     // Writes centre and width into one image ("Manuell" unless a lookup-table
     // entry is current) and marks every frame for a rebuild.
-    void WriteWindowToImage(int32_t series, int32_t image, int32_t width, int32_t centre);
+    void WriteWindowToImage(int32_t series, int32_t image, double width, double centre);
 
     // ---- monitor layouts and the selected viewport --------------------------
     // The controller form lays the windows out (MonitorLayouts*.cpp) and the

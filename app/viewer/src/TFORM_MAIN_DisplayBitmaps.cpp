@@ -19,6 +19,7 @@
 #include "QVTextHelpers.h"
 #include "SettingsGlobals.h"
 #include "StoredOrientationImages.h"
+#include "QVNumberText.h"
 #include "StoredTransforms.h"
 #include "TDataMan.h"
 #include "TImage.h"
@@ -149,16 +150,17 @@ void TFORM_MAIN::LoadImageFinal(int32_t series, int32_t image, int32_t frame, bo
                 // The whole records; the window table is a copy of its own.
                 ctrl = *Store()->GetControlStruct(sourceSeries, sourceImage);
                 cw = *Store()->GetCWStruct(sourceSeries, sourceImage);
-                const int32_t renderedCentre = cw.Centre;
-                const int32_t renderedWidth = cw.Width;
+                const double renderedCentre = cw.Centre;
+                const double renderedWidth = cw.Width;
                 if (restore) {
                     const TQVString firstText =
                         source != nullptr && !source->WindowTexts.empty() ? source->WindowTexts.front() : TQVString();
                     TQVString before;
                     TQVString after;
                     SplitAtBrokenBar(firstText, before, after);
-                    cw.Width = QVAtoi(before);
-                    cw.Centre = QVAtoi(after);
+                    bool rangeError = false;
+                    cw.Width = qvnum::strtodC(before.c_str(), rangeError);
+                    cw.Centre = qvnum::strtodC(after.c_str(), rangeError);
                 }
                 adoptSeriesWindow(Store(), series, record, cw);
                 // The copied pixels show the source's window and inversion;

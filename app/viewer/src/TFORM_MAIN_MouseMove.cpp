@@ -441,8 +441,9 @@ void TFORM_MAIN::MoveWindowDrag(TImage* tile, int32_t x, int32_t y)
             return;
         DragStartX = x;
         DragStartY = y;
-        DragStartValue1 = cw->Centre;
-        DragStartValue2 = cw->Width;
+        // The drag moves the window in whole units from where it stood.
+        DragStartValue1 = TruncateToInt(std::round(cw->Centre));
+        DragStartValue2 = TruncateToInt(std::round(cw->Width));
         WindowDragSeries = series;
         WindowDragImage = image;
         return;
@@ -523,14 +524,14 @@ void TFORM_MAIN::ApplyWindowDragStep(DragDirection direction, int32_t amount, Dr
     default: return;
     }
     if (greyscale) {
-        window.Width = std::max(window.Width, 1);
+        window.Width = std::max(window.Width, 1.0);
     } else {
-        window.Centre = std::clamp(window.Centre, -1000, 1000);
-        window.Width = std::clamp(window.Width, -1000, 1000);
+        window.Centre = std::clamp(window.Centre, -1000.0, 1000.0);
+        window.Width = std::clamp(window.Width, -1000.0, 1000.0);
     }
 }
 
-void TFORM_MAIN::WriteWindowToImage(int32_t series, int32_t image, int32_t width, int32_t centre)
+void TFORM_MAIN::WriteWindowToImage(int32_t series, int32_t image, double width, double centre)
 {
     const std::shared_ptr<ViewerWindowGrid> grid = Context.Grid.lock();
     DataChange* change = LoadedDataChange(Store(), series, image);
@@ -551,8 +552,8 @@ void TFORM_MAIN::ApplyWindowToViewports(const DraggedWindow& window, bool onInse
 {
     const std::shared_ptr<ViewerWindowGrid> grid = Context.Grid.lock();
     const int32_t series = window.Series;
-    const int32_t width = window.Width;
-    const int32_t centre = window.Centre;
+    const double width = window.Width;
+    const double centre = window.Centre;
     if (grid == nullptr || Store() == nullptr)
         return;
     const SerieBilder* record = Store()->HasSerieBilder(series);

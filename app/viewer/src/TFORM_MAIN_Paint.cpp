@@ -38,8 +38,16 @@ constexpr COLORREF StateGradientMiddle = 0;
 constexpr int32_t DragPictureSize = 216;
 
 constexpr const char* CannotShowText = "Das Bild kann nicht angezeigt werden";
-// Below it when the archive did not deliver the file in time.
-constexpr const char* ArchiveUnansweredText = "Das PACS hat die Datei nicht geliefert";
+// Below it when the archive did not deliver the file, naming the file when
+// the image has one.
+TQVString archiveUnansweredText(std::string_view path)
+{
+    const size_t slash = path.find_last_of("/\\");
+    const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    if (name.empty())
+        return "Das PACS hat die Datei nicht geliefert";
+    return "Das PACS hat die Datei " + std::string(name) + " nicht geliefert";
+}
 
 template <class Step>
 void runGuarded(const char* operation, Step&& step)
@@ -178,7 +186,8 @@ bool TFORM_MAIN::PaintInvalidFileScreen(TilePaint& paint)
     if (change->Offline)
         DrawCentredMessage(paint.Dc, paint.W, "Daten sind Offline" + paint.StateSuffix, paint.H * 10 / 13 + 50);
     else if (change->ArchiveUnanswered)
-        DrawCentredMessage(paint.Dc, paint.W, ArchiveUnansweredText, paint.H * 10 / 13 + 50);
+        DrawCentredMessage(paint.Dc, paint.W, archiveUnansweredText(Store()->GetDATA(paint.Series, paint.Image)->Name()),
+                           paint.H * 10 / 13 + 50);
     else if (!change->StateText.empty())
         drawStateTexts(*this, paint.Dc, paint.W, paint.H, *change);
     return false;

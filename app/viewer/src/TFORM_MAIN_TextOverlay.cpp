@@ -17,6 +17,8 @@
 #include "TFORM_MAIN_Repaint.h"
 #include "ViewerControllerCalls.h"
 #include "ViewerStoreAccess.h"
+#include "ViewerTruncation.h"
+#include "WindowValues.h"
 
 #include <QRect>
 
@@ -65,8 +67,8 @@ TQVString signedPercent(int32_t value)
 // negated, C the width.
 TQVString brightnessContrastText(const tagCW* window)
 {
-    const int32_t centre = window != nullptr ? window->Centre : 0;
-    const int32_t width = window != nullptr ? window->Width : 0;
+    const int32_t centre = window != nullptr ? TruncateToInt(std::round(window->Centre)) : 0;
+    const int32_t width = window != nullptr ? TruncateToInt(std::round(window->Width)) : 0;
     return "B: " + signedPercent(-(centre / 10)) + "%  C: " + signedPercent(width / 10) + "%";
 }
 
@@ -180,7 +182,7 @@ TQVString TFORM_MAIN::WindowInfoText(const OverlayLayout& layout, int32_t entry,
     }
     if (current->Centre == 0 && current->Width == 0)
         return composed;
-    const TQVString value(centre ? current->Centre : current->Width);
+    const TQVString value(WindowValueText(centre ? current->Centre : current->Width));
     const std::string_view label = LayoutText(e.Label);
     return label.empty() ? value : TQVString(std::string(label)) + " " + value;
 }

@@ -10,9 +10,11 @@
 #include "TDataMan.h"
 #include "TFORM_MAIN.h"
 #include "ViewerStoreAccess.h"
+#include "ViewerTruncation.h"
 #include "WindowKinds.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <limits>
 
@@ -114,8 +116,8 @@ void TFORM_MAIN::ApplyWindowToImage(int32_t series, int32_t image, const Dragged
                 cw->Centre = voi->Centre;
                 cw->Width = voi->Width;
             }
-            L_SetPaintContrast(bitmap, NegatedSaturating(cw->Width));
-            L_SetPaintIntensity(bitmap, NegatedSaturating(cw->Centre));
+            L_SetPaintContrast(bitmap, NegatedSaturating(TruncateToInt(std::round(cw->Width))));
+            L_SetPaintIntensity(bitmap, NegatedSaturating(TruncateToInt(std::round(cw->Centre))));
             frameData->FrameWindowChanged = false;
         }
 

@@ -114,8 +114,8 @@ TEST_F(BitmapsFixture, WindowChangesMarkEveryFrameForRebuilding)
     ASSERT_TRUE(bitmap(1, 3).IsAllocated());
     const BITMAPHANDLE before = bitmap(1, 3);
 
-    const int32_t width = std::max(window(1).Width / 4, 2);
-    const int32_t centre = window(1).Centre + window(1).Width / 4;
+    const double width = std::max(window(1).Width / 4, 2.0);
+    const double centre = window(1).Centre + window(1).Width / 4;
     ::SetImageWindowValues(Slot, 1, width, centre);
     EXPECT_TRUE(c.WindowChanged);
     for (int32_t f = 0; f < c.FrameCount; ++f)

@@ -486,6 +486,22 @@ TEST_F(PaintFixture, AnImageTheArchiveDidNotDeliverSaysSoOnItsStateScreen)
     EXPECT_EQ(picture, expectedStateScreen(*viewer, tile(W, H), "Das PACS hat die Datei nicht geliefert"));
 }
 
+// The state screen names the file the archive did not deliver, without the
+// folders it lies in on the server.
+TEST_F(PaintFixture, AnImageTheArchiveDidNotDeliverNamesItsFile)
+{
+    makeImages(1, 64, 64);
+    change(1).bInvalidFile = true;
+    change(1).ArchiveUnanswered = true;
+    change(1).ServerDataset = std::make_unique<QVDicomDataset>();
+    ASSERT_TRUE(store.GetDATA(Slot, 1)->SetName("2026/cut/IM00001.dcm"));
+    constexpr int32_t W = 400;
+    constexpr int32_t H = 390;
+    const QImage picture = paintInto(tile(W, H), 1);
+    EXPECT_EQ(viewer->LastPaintOutcome, TFORM_MAIN::PaintOutcome::StateScreen);
+    EXPECT_EQ(picture, expectedStateScreen(*viewer, tile(W, H), "Das PACS hat die Datei IM00001.dcm nicht geliefert"));
+}
+
 TEST_F(PaintFixture, StateTextMoreStopsAtTheFirstEmptyLine)
 {
     makeImages(1, 64, 64);

@@ -294,7 +294,7 @@ TEST_F(WindowDrag, EachKeyAppliesItsAction)
         int32_t amount;
         bool monochrome1;
         bool colour;
-        std::pair<int32_t, int32_t> result;
+        std::pair<double, double> result;
     };
     using Direction = TFORM_MAIN::DragDirection;
     constexpr Direction R = Direction::Right, L = Direction::Left, D = Direction::Down, U = Direction::Up;

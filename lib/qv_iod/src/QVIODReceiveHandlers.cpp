@@ -102,6 +102,25 @@ void QVIODDicomImageResponseReceiveHandler::process()
         return;
     }
 
+    // A body that stops coming (a sender stuck in the middle, a connection
+    // that ends) is no file: the file is marked as not delivered, so that
+    // whoever waits for it learns at once, and the connection ends, as
+    // nothing after the missing bytes can be told from the next frame.
+    const auto notDelivered = [&](uint32_t received) {
+        if (m_resultData != nullptr) {
+            QVGuard guard(&m_resultData->lock(), false, true);
+            HGLOBAL& entry = m_resultData->files()[id];
+            if (entry == nullptr)
+                entry = QVIODResultData::marker(-1);
+        }
+        setEvent(ResultEvent);
+        QVSocketStreamBuffer* buffer = in.getBuffer();
+        const bool stalled = buffer != nullptr && buffer->stalled();
+        return "the answer for " + id + (stalled ? " stopped coming after " : " ended after ") +
+               TQVString(std::to_string(received)) + " of " + TQVString(std::to_string(length)) + " bytes" +
+               (stalled ? " (nothing for " + TQVString(buffer->stallLimit()) + " ms)" : TQVString());
+    };
+    const StallBoundedReads bounded(in.getBuffer());
     BlockOwner block;
     uint32_t read = 0;
     bool dropped = false;
@@ -125,7 +144,13 @@ void QVIODDicomImageResponseReceiveHandler::process()
             throw QVSystemException("GlobalLock failed for ZAZ file " + id, __FILE__, __LINE__);
         try {
             qviod::readBytes(in, data + read, step, 17, 2, length);
+        } catch (const std::exception&) {
+            GlobalUnlock(block.handle);
+            const auto partial = static_cast<uint32_t>(std::max<std::streamsize>(in.gcount(), 0));
+            throw qviod::QVIODFrameError(notDelivered(read + partial), __FILE__, __LINE__);
         } catch (...) {
+            // Nothing but the block's lock is ours to undo; the caller ends
+            // the connection whatever was thrown.
             GlobalUnlock(block.handle);
             throw;
         }

@@ -4,6 +4,7 @@
 #include "QVException.h"
 
 #include <algorithm>
+#include <chrono>
 
 namespace {
 const int32_t FillWaitMs = 100;
@@ -68,8 +69,16 @@ QVSocketStreamBuffer::int_type QVSocketStreamBuffer::underflow()
         return traits_type::eof();
     try {
         int32_t count = 0;
-        while (count <= 0)
+        const auto start = std::chrono::steady_clock::now();
+        while (count <= 0) {
             count = fillBuffer();
+            if (count <= 0 && m_bounded && m_stallLimitMs > 0 &&
+                std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(m_stallLimitMs)) {
+                m_stalled = true;
+                setg(m_data.get(), m_data.get(), m_data.get());
+                return traits_type::eof();
+            }
+        }
         setg(m_data.get(), m_data.get(), m_data.get() + count);
         return static_cast<unsigned char>(m_data[0]);
     } catch (const QVException&) {

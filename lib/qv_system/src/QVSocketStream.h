@@ -30,6 +30,14 @@ public:
     // Moves the put position back to the start of the data area.
     void discardOutput();
 
+    // While bounded, a read that receives nothing for the stall limit ends
+    // the stream (as a closed connection does) and marks it stalled. A limit
+    // of 0 or less waits for ever, as unbounded reads always do.
+    void setStallLimit(int32_t milliseconds) { m_stallLimitMs = milliseconds; }
+    int32_t stallLimit() const { return m_stallLimitMs; }
+    void setBounded(bool bounded) { m_bounded = bounded; }
+    bool stalled() const { return m_stalled; }
+
 protected:
     int_type overflow(int_type c) override;
     int_type underflow() override;
@@ -46,6 +54,32 @@ private:
     // the stream has ended for good, and the socket is not asked again, so
     // one lost connection makes one receive failure, not one per read.
     bool m_ended = false;
+    int32_t m_stallLimitMs = 0;
+    bool m_bounded = false;
+    bool m_stalled = false;
+};
+
+// Bounds the reads of a socket stream by its stall limit while it lives: the
+// body of an answer whose sender stops in the middle ends instead of waiting
+// for ever, while the wait for the next answer stays unbounded.
+class StallBoundedReads
+{
+public:
+    explicit StallBoundedReads(QVSocketStreamBuffer* buffer) : m_buffer(buffer)
+    {
+        if (m_buffer != nullptr)
+            m_buffer->setBounded(true);
+    }
+    ~StallBoundedReads()
+    {
+        if (m_buffer != nullptr)
+            m_buffer->setBounded(false);
+    }
+    StallBoundedReads(const StallBoundedReads&) = delete;
+    StallBoundedReads& operator=(const StallBoundedReads&) = delete;
+
+private:
+    QVSocketStreamBuffer* m_buffer;
 };
 
 class QVSocketStream : public std::iostream

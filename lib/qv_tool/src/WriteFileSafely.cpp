@@ -146,8 +146,12 @@ FileWriteEnd WriteFileSafely(const std::string& path, std::string_view bytes, mo
         }
     }
 
+    // The temporary is made with the mode it ends with: one that replaces a
+    // file of the user alone is never readable by others, not even between
+    // its creation and a change of its mode.
+    const mode_t finalMode = replacing ? old.st_mode & mode & 0777 : mode;
     std::string temporaryPath;
-    FileDescriptor fd(createTemporaryBeside(path, mode, temporaryPath));
+    FileDescriptor fd(createTemporaryBeside(path, finalMode, temporaryPath));
     if (!fd.valid())
         return fail(errno, FileWriteEnd::NotCreated);
     TemporaryFile temporary(temporaryPath);
@@ -160,7 +164,11 @@ FileWriteEnd WriteFileSafely(const std::string& path, std::string_view bytes, mo
             && ::fchown(fd.get(), old.st_uid, old.st_gid) != 0) {
             // keep our own owner
         }
-        if (::fchmod(fd.get(), old.st_mode & mode & 0777) != 0) {
+        // The umask may have taken bits the old file had; they only widen
+        // the mode back to the old file's.
+        struct stat made {};
+        if (::fstat(fd.get(), &made) == 0 && (made.st_mode & 0777) != finalMode
+            && ::fchmod(fd.get(), finalMode) != 0) {
             // keep the new file's mode
         }
     }

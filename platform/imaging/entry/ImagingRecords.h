@@ -36,8 +36,10 @@ struct tagCW {
     // 1 once image reading or the display step filled the record. While it is
     // 0 the library takes the rescale of the file instead of the two fields below.
     int32_t Valid = 0;
-    int32_t Centre = 0;            // window centre (modality units)
-    int32_t Width = 0;             // window width; 0 or less: no window set here
+    // The window in modality units at the image's own precision (the values
+    // of a PET or a dose image are fractions).
+    double Centre = 0.0;           // window centre
+    double Width = 0.0;            // window width; 0 or less: no window set here
     float RescaleSlope = 0.0f;     // 0 counts as 1
     float RescaleIntercept = 0.0f;
     // 1: without a window entry or a window here, the library chooses the
@@ -81,8 +83,8 @@ struct VoiLutParam {
     // 3 "AutoLevel Max Pixel", 4 "AutoLevel Histogram"; 5 and 6 are the named
     // kinds of other makers, which this library never produces.
     uint8_t Kind = 0;
-    int32_t Centre = 0;
-    int32_t Width = 0;             // 0 for an automatic level not rendered yet
+    double Centre = 0.0;           // modality units at the image's precision
+    double Width = 0.0;            // 0 for an automatic level not rendered yet
     int32_t Number = 0;            // 1-based place among the file's entries of its kind
     char Name[65] = {};            // the file's explanation, "Manuell", or the level's name
     // Lookup tables (kind 1): the first input value mapped, the bits of the

@@ -26,18 +26,28 @@ double modality(int32_t stored, const ModalityRescale& r)
     return value * r.Slope + r.Intercept;
 }
 
-// Whole modality units, without the int32 limits of the window records.
-void windowFromRange(double lo, double hi, double& centre, double& width)
+// The step between two modality values of the image: whole units, or the
+// slope where it is a fraction (a PET's 5.9e-08), so that a window of
+// fractions is not rounded away.
+double valueStep(const ModalityRescale& r)
+{
+    const double slope = std::fabs(r.Slope);
+    return slope > 0.0 && slope < 1.0 ? slope : 1.0;
+}
+
+// In steps of the image's values (whole units unless they are fractions),
+// without the limits of the window records.
+void windowFromRange(double lo, double hi, double step, double& centre, double& width)
 {
     if (hi < lo)
         std::swap(lo, hi);
-    const double w = std::max(1.0, hi - lo + 1.0);
-    width = std::max(1.0, std::round(w));
+    const double w = std::max(step, hi - lo + step);
+    width = std::max(step, std::round(w / step) * step);
     // Halves round up whatever the sign: a picture of one value (centre
-    // lo + 0.5, width 1) is black as its lowest value, whether the value is
-    // negative or not, in the viewer and in the thumbnail alike.
-    centre = std::floor(lo + w / 2.0 + 0.5);
-    if (!std::isfinite(width) || !std::isfinite(centre)) {
+    // lo + step / 2, width one step) is black as its lowest value, whether
+    // the value is negative or not, in the viewer and in the thumbnail alike.
+    centre = std::floor((lo + w / 2.0) / step + 0.5) * step;
+    if (!std::isfinite(width) || !std::isfinite(centre) || width <= 0.0) {
         centre = 0.0;
         width = 1.0;
     }
@@ -242,6 +252,15 @@ ModalityRescale RescaleFor(const ZvDecodedImage& image, const tagCW* cw)
 
 int32_t LinearWindow(double value, double centre, double width)
 {
+    if (width < 1.0) {
+        // A window of real values (narrower than one unit, which the
+        // whole-unit form below cannot have): the exact linear ramp.
+        if (!(width > 0.0))
+            return value <= centre ? 0 : kGreyMax;
+        const double y = ((value - centre) / width + 0.5) * kGreyMax;
+        return std::clamp(static_cast<int32_t>(std::lround(std::clamp(y, -1.0, double(kGreyMax) + 1.0))), 0,
+                          kGreyMax);
+    }
     if (width <= 1.0)
         return value <= centre - 0.5 ? 0 : kGreyMax;
     const double lower = centre - 0.5 - (width - 1.0) / 2.0;
@@ -276,7 +295,8 @@ void AutoLevelWindow(const ZvDecodedImage& image, const ModalityRescale& rescale
         const int bits = std::clamp(image.BitsStored, 1, 32);
         const double lo = image.Signed ? -std::ldexp(1.0, bits - 1) : 0.0;
         const double hi = image.Signed ? std::ldexp(1.0, bits - 1) - 1.0 : std::ldexp(1.0, bits) - 1.0;
-        windowFromRange(lo * rescale.Slope + rescale.Intercept, hi * rescale.Slope + rescale.Intercept, centre, width);
+        windowFromRange(lo * rescale.Slope + rescale.Intercept, hi * rescale.Slope + rescale.Intercept,
+                        valueStep(rescale), centre, width);
         return;
     }
     if (kind == 4) {
@@ -310,10 +330,11 @@ void AutoLevelWindow(const ZvDecodedImage& image, const ModalityRescale& rescale
             std::nth_element(copy.begin(), copy.begin() + std::ptrdiff_t(highRank), copy.end());
             highValue = copy[highRank];
         }
-        windowFromRange(modality(lowValue, rescale), modality(highValue, rescale), centre, width);
+        windowFromRange(modality(lowValue, rescale), modality(highValue, rescale), valueStep(rescale), centre, width);
         return;
     }
-    windowFromRange(modality(image.MinStored, rescale), modality(image.MaxStored, rescale), centre, width);
+    windowFromRange(modality(image.MinStored, rescale), modality(image.MaxStored, rescale), valueStep(rescale), centre,
+                    width);
 }
 
 int16_t RenderGrey(const ZvDecodedImage& image, const ModalityRescale& rescale, const WindowChoice& window,

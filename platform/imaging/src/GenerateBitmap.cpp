@@ -100,11 +100,9 @@ WindowChoice chooseWindow(const ZvDecodedImage& image, const ModalityRescale& re
             return choice;
         }
         if (voi->Width <= 0 && voi->Kind >= 2 && voi->Kind <= 4) {
-            // The picture takes the whole automatic level; the records hold
-            // what their int32 fields can.
             AutoLevelWindow(image, rescale, voi->Kind, choice.Centre, choice.Width);
-            voi->Centre = RoundToInt32(choice.Centre);
-            voi->Width = std::max(1, RoundToInt32(choice.Width));
+            voi->Centre = choice.Centre;
+            voi->Width = choice.Width;
             if (cw != nullptr) {
                 cw->Centre = voi->Centre;
                 cw->Width = voi->Width;
@@ -128,8 +126,8 @@ WindowChoice chooseWindow(const ZvDecodedImage& image, const ModalityRescale& re
     }
     AutoLevelWindow(image, rescale, cw != nullptr && cw->AutoLevel != 0 ? 4 : 2, choice.Centre, choice.Width);
     if (cw != nullptr) {
-        cw->Centre = RoundToInt32(choice.Centre);
-        cw->Width = std::max(1, RoundToInt32(choice.Width));
+        cw->Centre = choice.Centre;
+        cw->Width = choice.Width;
     }
     return choice;
 }

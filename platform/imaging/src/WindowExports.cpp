@@ -48,13 +48,15 @@ void appendWindows(DicomObject& object, DcmItem& source, TVoiLutParamList& list,
     int32_t number = 0;
     for (unsigned long i = 0; i < count; ++i) {
         Float64 centre = 0, width = 0;
+        // A width below 1 is a window of real values (a dose image's
+        // 0.2147), kept as the file gives it.
         if (centres->getFloat64(centre, i).bad() || widths == nullptr || widths->getFloat64(width, i).bad() ||
-            !(width >= 1.0) || !std::isfinite(centre))
+            !(width > 0.0) || !std::isfinite(width) || !std::isfinite(centre))
             continue;
         auto* entry = new VoiLutParam();
         entry->Kind = 0;
-        entry->Centre = RoundToInt32(centre);
-        entry->Width = RoundToInt32(width);
+        entry->Centre = centre;
+        entry->Width = width;
         entry->Number = ++number;
         OFString explanation;
         if (explanations != nullptr && explanations->getOFString(explanation, i).good())

@@ -61,7 +61,8 @@ TEST(WindowEntries, WindowsOfTheFileThenTheAutomaticLevels)
     EXPECT_EQ(400, list.Entries[0]->Width);
     EXPECT_STREQ("WINDOW1", list.Entries[0]->Name);
     EXPECT_EQ(1, list.Entries[0]->Number);
-    EXPECT_EQ(301, list.Entries[1]->Centre);
+    // The file's values as they are, fractions too.
+    EXPECT_DOUBLE_EQ(300.6, list.Entries[1]->Centre);
     EXPECT_EQ(2, list.Entries[1]->Number);
     EXPECT_STREQ("BONE", list.Entries[1]->Name);
     EXPECT_EQ(2, list.Entries[2]->Kind);

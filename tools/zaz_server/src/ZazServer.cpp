@@ -124,6 +124,9 @@ struct ZazServer::Client {
     std::deque<ZazFrame> jobs;
     int dataFd = -1; // -1 until a data connection pairs
     bool closed = false;
+    // A file answer was cut off on the data connection: it stays open and
+    // carries nothing more, as from a server stuck in the middle of a send.
+    bool stalled = false;
     std::mutex writeLock; // one frame at a time on the data connection
     std::thread worker;
 };
@@ -559,6 +562,8 @@ bool ZazServer::sendData(Client& client, const std::string& bytes)
     int fd = -1;
     {
         std::lock_guard<std::mutex> lock(client.lock);
+        if (client.stalled)
+            return true; // taken, never sent
         fd = client.dataFd;
     }
     return fd >= 0 && sendAll(fd, bytes.data(), bytes.size());
@@ -607,10 +612,12 @@ void ZazServer::worker(std::shared_ptr<Client> client)
 
 void ZazServer::answerFile(Client& client, const ZazFrame& frame)
 {
+    bool cut = false;
     {
         std::lock_guard<std::mutex> lock(m_lock);
         if (m_unansweredFiles && frame.block1.rfind(*m_unansweredFiles, 0) == 0)
             return; // journaled on arrival; never answered
+        cut = m_cutFiles && frame.block1.rfind(*m_cutFiles, 0) == 0;
     }
     const std::string& requestText = frame.block1;
     std::string content;
@@ -650,6 +657,8 @@ void ZazServer::answerFile(Client& client, const ZazFrame& frame)
     int fd = -1;
     {
         std::lock_guard<std::mutex> lock(client.lock);
+        if (client.stalled)
+            return;
         fd = client.dataFd;
     }
     if (fd < 0)
@@ -658,6 +667,20 @@ void ZazServer::answerFile(Client& client, const ZazFrame& frame)
     AppendU32(head, uint32_t(requestText.size()));
     head += requestText;
     AppendU32(head, uint32_t(file ? span.second : content.size()));
+    if (cut) {
+        // The whole length announced, half of the bytes sent, and then
+        // nothing more on this connection, which stays open.
+        if (file) {
+            content.assign(size_t(span.second), '\0');
+            in.seekg(std::streamoff(span.first));
+            in.read(content.data(), std::streamsize(content.size()));
+        }
+        head += content.substr(0, content.size() / 2);
+        std::lock_guard<std::mutex> lock(client.lock);
+        client.stalled = true;
+        sendAll(fd, head.data(), head.size());
+        return;
+    }
     if (!file) {
         head += content;
         sendAll(fd, head.data(), head.size());
@@ -829,6 +852,18 @@ std::string ZazServer::command(const std::string& line)
                 return "ok hold files on";
             }
             return "error hold files on [PREFIX]|off";
+        }
+        if (name == "cut" && !words.empty() && words[0] == "files") {
+            std::lock_guard<std::mutex> lock(m_lock);
+            if (words.size() == 2 && words[1] == "off") {
+                m_cutFiles.reset();
+                return "ok cut files off";
+            }
+            if ((words.size() == 2 || words.size() == 3) && words[1] == "on") {
+                m_cutFiles = words.size() == 3 ? words[2] : std::string();
+                return "ok cut files on";
+            }
+            return "error cut files on [PREFIX]|off";
         }
         if (name == "hold") {
             if (words.size() != 1 || (words[0] != "on" && words[0] != "off"))

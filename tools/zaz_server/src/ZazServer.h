@@ -104,6 +104,9 @@ private:
     // File requests whose name starts with this get no answer at all (a
     // server that never delivers); none while empty.
     std::optional<std::string> m_unansweredFiles;
+    // File answers to requests starting with this are cut in half, after
+    // which their data connection carries nothing more; none while empty.
+    std::optional<std::string> m_cutFiles;
     std::optional<std::string> m_greeting;
     // Scripted rows in stream form: they answer the next query instead of the index.
     std::optional<std::vector<std::string>> m_rows;

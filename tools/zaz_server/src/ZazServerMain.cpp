@@ -13,6 +13,8 @@
 //   drop CLIENT|* control|data|both          closes the connections
 //   hold on|off                              IOD_STOP waits until "hold off"
 //   hold files on [PREFIX]|off               file requests (starting with PREFIX) get no answer
+//   cut files on [PREFIX]|off                their answers stop halfway; the data connection stays
+//                                            open and carries nothing more
 //   listen off|on                            stops or resumes taking connections
 //   rows FILE...                             the rows of the next query answer
 //   versions TEXT                            the class 24 answer from now on
