@@ -45,6 +45,20 @@ std::string damageOfCopy(const std::string& kept, const std::string& delivered)
     return {};
 }
 
+bool lastLineIsCut(const std::string& bytes)
+{
+    if (bytes.back() == '\n' || bytes.back() == '\r')
+        return false;
+    const size_t lineStart = bytes.find_last_of("\r\n");
+    const std::string line = bytes.substr(lineStart == std::string::npos ? 0 : lineStart + 1);
+    const size_t first = line.find_first_not_of(" \t");
+    if (first == std::string::npos || line[first] == ';' || line[first] == '#')
+        return false;
+    if (line[first] == '[')
+        return line.find(']', first) == std::string::npos;
+    return line.find('=') == std::string::npos;
+}
+
 } // namespace
 
 void TStartScreen::noteSettingsProblem(const TQVString& text)
@@ -144,9 +158,11 @@ void TStartScreen::CheckMainSettingsFile()
                             " mit Nullbytes überschrieben; was dort stand, hat seine Grundwerte.");
         return;
     }
-    // Every writer ends the file with a line end: one that ends within a
-    // line was cut while it was written or copied.
-    if (bytes.back() != '\n' && bytes.back() != '\r')
+    // The program's writer ends the file with a line end, a hand-edited file
+    // may not: a last line without one was cut only when it is no whole
+    // line of an INI file (a section without its bracket, a key without its
+    // "="); a cut value cannot be told from a short one.
+    if (lastLineIsCut(bytes))
         noteSettingsProblem("Die Einstellungsdatei " + path + " bricht nach " + std::to_string(bytes.size()) +
                             " Bytes mitten in einer Zeile ab; was danach fehlt, hat seine Grundwerte.");
 }

@@ -209,6 +209,8 @@ TEST_F(StartScreenFirstRun, ADamagedMainSettingsFileIsNamedWithWhatWasTaken)
          "ist ab Byte 33 mit Nullbytes überschrieben; was dort stand, hat seine Grundwerte."},
         {"cut in a line", "[ViewerSettings]\r\nUseDatabase=0\r\n[MonitorSettings]\r\nMonitorCo",
          "bricht nach 61 Bytes mitten in einer Zeile ab; was danach fehlt, hat seine Grundwerte."},
+        {"cut in a section name", "[ViewerSettings]\r\nUseDatabase=0\r\n[Monitor",
+         "bricht nach 41 Bytes mitten in einer Zeile ab; was danach fehlt, hat seine Grundwerte."},
     };
     for (const DamagedMainFile& c : cases) {
         SCOPED_TRACE(c.what);
@@ -221,11 +223,17 @@ TEST_F(StartScreenFirstRun, ADamagedMainSettingsFileIsNamedWithWhatWasTaken)
         ASSERT_EQ(boxes.shown.size(), 1u);
         EXPECT_EQ(boxes.shown[0], "[Devodir - Einstellungen] " + told);
     }
-    // A whole file is read without a word.
-    writeFile(config.file("zuvor.ini"), "[ViewerSettings]\r\nUseDatabase=0\r\n");
-    ShownBoxes boxes;
-    TStartScreen next(StartScreenCalls(), program.path());
-    EXPECT_TRUE(boxes.shown.empty()) << boxes.shown.front();
+    // A whole file is read without a word, and so is one edited by hand
+    // whose last whole line has no line end.
+    for (const std::string whole : {std::string("[ViewerSettings]\r\nUseDatabase=0\r\n"),
+                                    std::string("[ViewerSettings]\nUseDatabase=0"),
+                                    std::string("[ViewerSettings]\nUseDatabase=0\n[MonitorSettings]")}) {
+        SCOPED_TRACE(whole);
+        writeFile(config.file("zuvor.ini"), whole);
+        ShownBoxes boxes;
+        TStartScreen next(StartScreenCalls(), program.path());
+        EXPECT_TRUE(boxes.shown.empty()) << boxes.shown.front();
+    }
 }
 
 TEST_F(StartScreenFirstRun, TheProgramFolderIsTheExecutablesByDefault)
