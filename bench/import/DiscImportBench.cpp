@@ -19,6 +19,8 @@
 //            series  <size> series of one file each (1,000 and 20,000)
 //            name    one file whose patient's name is <size> MB long (1.6
 //                    and 32, given in tenths)
+//            repeated  one series naming two files <size> / 2 times each
+//                    (200,000 entries)
 //
 // With BENCH_KEEP_LOG=<file> each start's log is kept there.
 //
@@ -49,7 +51,8 @@ enum class Shape
 {
     Files,
     Series,
-    Name
+    Name,
+    Repeated
 };
 
 const fs::path& work()
@@ -102,7 +105,7 @@ fs::path disc(Shape shape, int size)
     if (fs::exists(media / "Catalogue.xml"))
         return MakeViewerFolder(path / "VIEWER") ? path : fs::path();
     fs::create_directories(media / "Archive");
-    const int files = shape == Shape::Name ? 1 : size;
+    const int files = shape == Shape::Name ? 1 : shape == Shape::Repeated ? 2 : size;
     std::string name = "Disc";
     if (shape == Shape::Name)
         name.append(static_cast<size_t>(size) * 100 * 1024, 'A');
@@ -128,6 +131,9 @@ fs::path disc(Shape shape, int size)
         else
             text += ";" + file;
     }
+    if (shape == Shape::Repeated)
+        for (int f = files; f < size; ++f)
+            text += ";IM" + std::to_string(f % files);
     text += "</Files></Series></Study></Patient></Catalogue>";
     std::ofstream(media / "Catalogue.xml", std::ios::binary) << text;
     return MakeViewerFolder(path / "VIEWER") ? path : fs::path();
@@ -187,6 +193,8 @@ BENCHMARK_CAPTURE(BM_DiscImport, series, Shape::Series)
     ->Arg(1000)->Arg(20000)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_DiscImport, name, Shape::Name)
     ->Arg(16)->Arg(320)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_DiscImport, repeated, Shape::Repeated)
+    ->Arg(200000)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

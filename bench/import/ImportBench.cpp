@@ -8,6 +8,15 @@
 //                               per row, thumb 0 is the baseline without it.
 //                               No goal yet; the growth from 1,000 to 10,000
 //                               rows shows whether a step is quadratic.
+//
+//   InsertRepeatedNames/n       n rows of a medium's page naming the same
+//                               two files again and again (a Catalogue.xml
+//                               listing them n / 2 times each), all of one
+//                               series. Counter peak_mb: the highest
+//                               resident memory during the insert, above
+//                               what the process held before.
+
+#include "ProcessMemory.h"
 
 #include "ControllerGlobals.h"
 #include "IQVDataset.h"
@@ -24,6 +33,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -104,6 +114,25 @@ struct ImportWorld
         AddScanRow(*drive->ScanList, "PATIENT" + p + "^BENCH", columns);
     }
 
+    // Row i of a medium's page whose index names two files again and again.
+    void AddRepeatedRow(TOpticalDriveData& medium, int i)
+    {
+        ScanRowColumns columns;
+        columns[ScanColumn::PatientId] = "REPEAT-1";
+        columns[ScanColumn::StudyDate] = "01.02.2019§2.25.1612";
+        columns[ScanColumn::SeriesNumber] = "1";
+        columns[ScanColumn::InstanceNumber] = std::to_string(i % 2 + 1);
+        columns[ScanColumn::File] = "/media/cd/Archive/IM" + std::to_string(i % 2);
+        columns[ScanColumn::BirthDate] = "19500101";
+        columns[ScanColumn::Modality] = "CT";
+        columns[ScanColumn::Sex] = "O";
+        columns[ScanColumn::RowNumber] = std::to_string(i + 1);
+        columns[ScanColumn::SeriesDescription] = "1";
+        columns[ScanColumn::Scout] = "0";
+        columns[ScanColumn::SeriesUid] = "1";
+        AddScanRow(*medium.ScanList, "REPEAT, Bench", columns);
+    }
+
     std::unique_ptr<TNEWDATAFORM> form;
     std::unique_ptr<TfrmScan> scan;
     std::unique_ptr<TOpticalDriveData> drive;
@@ -140,6 +169,50 @@ void InsertScanResults(benchmark::State& state)
     world.tree->Items().Clear();
     world.drive->ScanList->Items().Clear();
 }
+
+void InsertRepeatedNames(benchmark::State& state)
+{
+    ImportWorld& world = World();
+    const int n = static_cast<int>(state.range(0));
+    FindBestThumb = false;
+    // A medium's page: it keeps files of the same name (the downloads page
+    // attaches a name once).
+    TOpticalDriveData medium(TQVString("/media/cd"));
+    medium.Name = "/media/cd";
+    TElTree tree;
+    medium.Tree = &tree;
+    tree.OnItemDeletion = [&world](TElTree*, TElTreeItem* item) { world.form->FreeItemData(item); };
+    double peak = 0;
+    for (auto _ : state) {
+        tree.Items().Clear();
+        medium.ScanList->Items().Clear();
+        for (int i = 0; i < n; ++i)
+            world.AddRepeatedRow(medium, i);
+        benchsupport::ResetPeak();
+        const double before = benchsupport::StatusBytes("VmRSS");
+        const auto start = std::chrono::steady_clock::now();
+        world.scan->InsertScanResults(&medium);
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        peak = std::max(peak, benchsupport::StatusBytes("VmHWM") - before);
+    }
+    int series = 0;
+    for (TElTreeItem* item = tree.Items().GetFirstNode(); item != nullptr; item = item->GetNext())
+        series += item->Level() == 2 ? 1 : 0;
+    if (series != 1)
+        state.SkipWithError("the rows were not grouped into their one series");
+    state.counters["peak_mb"] = peak / (1024 * 1024);
+    tree.Items().Clear();
+    medium.ScanList->Items().Clear();
+    medium.Tree = nullptr;
+}
+
+BENCHMARK(InsertRepeatedNames)
+    ->Arg(5000)
+    ->Arg(20000)
+    ->Arg(200000)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 BENCHMARK(InsertScanResults)
     ->ArgsProduct({{1000, 10000}, {0, 1}})

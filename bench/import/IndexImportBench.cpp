@@ -15,6 +15,10 @@
 // The ratio is read off the times of one index and shape at 20,000 and
 // 1,000 rows. A content.inv of 1,000,000 rows is read once: how long the
 // window cannot answer and how much memory it takes at that size.
+//
+//   ReadLongName/<mb>   A Catalogue.xml of one file whose patient's name is
+//                       <mb> MB long: the time, busy_ms and peak_mb of its
+//                       read (a row keeps 1,024 characters of the name).
 
 #include "GuiBusyProbe.h"
 #include "ProcessMemory.h"
@@ -126,6 +130,22 @@ struct IndexWorld {
         return path;
     }
 
+    // The folder of a catalogue of one file whose patient's name is that
+    // many megabytes long, made once.
+    std::string longNameFolder(int megabytes)
+    {
+        const std::string path = work + "/longname-" + std::to_string(megabytes);
+        if (fs::exists(path))
+            return path;
+        fs::create_directories(path);
+        const std::string name(static_cast<size_t>(megabytes) << 20, 'N');
+        std::ofstream(path + "/Catalogue.xml", std::ios::binary)
+            << "<Catalogue><Patient><FamilyName>" << name
+            << "</FamilyName><PatID>LONG-1</PatID><Study><Modality>CT</Modality><StudyDate>20200101</StudyDate>"
+               "<Series><SeriesNr>1</SeriesNr><Files>IM1</Files></Series></Study></Patient></Catalogue>";
+        return path;
+    }
+
     // The files IM<patient>_<series> the rows of hostile::ContentInvText name.
     static void makeIndexedFiles(const std::string& path, int patients, int series)
     {
@@ -192,6 +212,38 @@ void ReadIndex(benchmark::State& state, Index index, Shape shape)
     state.counters["peak_mb"] = peak / (1024 * 1024);
 }
 
+void ReadLongName(benchmark::State& state)
+{
+    IndexWorld& world = World();
+    const std::string folder = world.longNameFolder(static_cast<int>(state.range(0)));
+    benchsupport::GuiBusyProbe probe;
+    double busy = 0;
+    double peak = 0;
+    int listed = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        TOpticalDriveData drive(folder);
+        drive.StatusPanel = world.panel.get();
+        benchsupport::ResetPeak();
+        const double before = benchsupport::StatusBytes("VmRSS");
+        state.ResumeTiming();
+        probe.Start();
+        world.scan->ReadCatalogueXml(&drive, folder + "/");
+        probe.Stop();
+        state.PauseTiming();
+        busy = std::max(busy, probe.LongestMs());
+        peak = std::max(peak, benchsupport::StatusBytes("VmHWM") - before);
+        listed = drive.ScanList->Items().Count();
+        drive.StatusPanel = nullptr;
+        state.ResumeTiming();
+    }
+    if (listed != 1)
+        state.SkipWithError("the catalogue did not give its one row");
+    state.counters["busy_ms"] = busy;
+    state.counters["peak_mb"] = peak / (1024 * 1024);
+}
+
+BENCHMARK(ReadLongName)->Arg(4)->Arg(32)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(ReadIndex, Catalogue_Patients, Index::Catalogue, Shape::Patients)
     ->Arg(1000)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(ReadIndex, Catalogue_Series, Index::Catalogue, Shape::Series)

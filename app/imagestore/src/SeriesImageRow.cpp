@@ -133,6 +133,10 @@ std::unique_ptr<IQVDataset> ColumnsDataset(const TListItem& entry, const SharedE
 
     auto dataset = std::make_unique<QVDicomDataset>();
     IQVDataset& data = *dataset;
+    // The columns hold UTF-8, and so does the dataset: without a set of its
+    // own it would hold Windows-1252, and a name in Arabic or Greek would
+    // read "?????" in the trees.
+    put(data, 0x0008, 0x0005, "ISO_IR 192");
     put(data, 0x0010, 0x0010, SharedEntryColumns::Caption(entry, shared));
     put(data, 0x0010, 0x0030, column(entry, C::BirthDate, shared));
     put(data, 0x0010, 0x0020, column(entry, C::PatientId, shared));

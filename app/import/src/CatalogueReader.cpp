@@ -6,6 +6,7 @@
 
 #include "CatalogueRows.h"
 #include "ControllerGlobals.h"
+#include "PacedCall.h"
 #include "QVLanguage.h"
 #include "QVLog.h"
 #include "ScanListRows.h"
@@ -13,7 +14,14 @@
 #include "TOpticalDriveData.h"
 
 #include <fstream>
-#include <iterator>
+#include <string>
+
+namespace {
+
+// The bytes of the catalogue read at a time.
+constexpr size_t ReadPieceBytes = 1024 * 1024;
+
+} // namespace
 
 void TfrmScan::ReadCatalogueXml(TOpticalDriveData* drive, const TQVString& folder)
 {
@@ -32,7 +40,22 @@ void TfrmScan::ReadCatalogueXml(TOpticalDriveData* drive, const TQVString& folde
         std::ifstream in(path, std::ios::binary);
         if (!in)
             return;
-        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        // The file into room of its size, piece by piece with the windows
+        // answering between the pieces: a catalogue of tens of megabytes
+        // read character by character into a growing text kept them waiting
+        // for most of a second.
+        std::string bytes;
+        in.seekg(0, std::ios::end);
+        const std::streamoff size = in.tellg();
+        in.seekg(0, std::ios::beg);
+        if (size > 0)
+            bytes.reserve(static_cast<size_t>(size));
+        PacedCall paced([this] { ProcessMessages(); });
+        std::string piece(ReadPieceBytes, '\0');
+        while (in.read(piece.data(), static_cast<std::streamsize>(piece.size())) || in.gcount() > 0) {
+            bytes.append(piece.data(), static_cast<size_t>(in.gcount()));
+            paced.Tick();
+        }
         int32_t found = 0;
         ReadCatalogueRows(
             bytes, base, [drive] { return ScanStopped(drive); },

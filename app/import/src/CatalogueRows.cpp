@@ -1,5 +1,6 @@
 #include "CatalogueRows.h"
 
+#include "CatalogueTextBound.h"
 #include "ImportFolderEntries.h"
 #include "PacedCall.h"
 #include "QVLog.h"
@@ -22,6 +23,11 @@ namespace {
 constexpr int MaxDepth = 64;
 // The bytes handed to the stream reader at a time.
 constexpr size_t ChunkBytes = 64 * 1024;
+// The bytes of a text the stream reader gets: more than a row keeps of it
+// (MaxScanRowText characters) also when every character is written as a
+// reference ("&amp;") or the text is padded with blanks, so that a cut text
+// is still told as one.
+constexpr size_t TextBoundBytes = 8 * MaxScanRowText;
 
 // A field: present or not (a walk ends at a missing one), and its text.
 struct Field
@@ -112,9 +118,12 @@ void TakeAttributes(const QXmlStreamAttributes& attributes, Entry& entry, Field*
 // series and however deep the text nests. Empty when the text does not parse
 // or nests deeper than MaxDepth (logged), or when `stopped` answered true.
 std::vector<PatientEntry> ReadCatalogue(std::string_view bytes, const std::function<bool()>& stopped,
-                                        const std::function<void()>& meanwhile)
+                                        const std::function<void()>& meanwhile, size_t& longestCut)
 {
     std::vector<PatientEntry> patients;
+    // A text of megabytes is cut as it comes, before the reader holds it.
+    CatalogueTextBound bound(TextBoundBytes);
+    std::string passed;
     QXmlStreamReader reader;
     // The catalogue carries no declaration of its own; one is put in front,
     // so a file that has one does not parse.
@@ -140,8 +149,11 @@ std::vector<PatientEntry> ReadCatalogue(std::string_view bytes, const std::funct
         if (token == QXmlStreamReader::Invalid) {
             if (reader.error() == QXmlStreamReader::PrematureEndOfDocumentError && fed < bytes.size()) {
                 const size_t count = std::min(ChunkBytes, bytes.size() - fed);
-                reader.addData(QByteArray(bytes.data() + fed, static_cast<qsizetype>(count)));
+                passed.clear();
+                bound.Pass(bytes.substr(fed, count), passed);
+                reader.addData(QByteArray(passed.data(), static_cast<qsizetype>(passed.size())));
                 fed += count;
+                longestCut = bound.Longest();
                 // One text of megabytes (a patient's name) is one token
                 // that takes many chunks: the windows answer meanwhile.
                 if (paced.Tick() && stopped())
@@ -229,7 +241,8 @@ void ReadCatalogueRows(std::string_view bytes, const TQVString& folder, const st
                        const std::function<void(const TQVString& caption, ScanRowColumns& columns)>& row,
                        const std::function<void()>& meanwhile)
 {
-    std::vector<PatientEntry> patients = ReadCatalogue(bytes, stopped, meanwhile);
+    size_t longestCut = 0;
+    std::vector<PatientEntry> patients = ReadCatalogue(bytes, stopped, meanwhile, longestCut);
     const TQVString archive = ResolveIndexPath(folder, "Archive");
     FolderNameCache names(meanwhile);
     // The medium's files only: no pipe or device, no link leading out of it.
@@ -237,13 +250,17 @@ void ReadCatalogueRows(std::string_view bytes, const TQVString& folder, const st
     // A patient's or study's text is cut once, not with each of its rows:
     // a name of megabytes would be copied into every row of the patient.
     ScanRowCuts cuts("Catalogue.xml of " + folder);
-    const auto cut = [&cuts](std::initializer_list<Field*> fields) {
+    const auto cut = [&cuts, longestCut](std::initializer_list<Field*> fields) {
         size_t texts = 0;
         size_t longest = 0;
         for (Field* field : fields)
             if (field->text.size() > MaxScanRowText) {
                 ++texts;
-                longest = std::max(longest, field->text.size());
+                // A text cut while it was read was as long as the longest
+                // cut then, at most.
+                longest = std::max(longest, field->text.size() >= TextBoundBytes
+                                                ? std::max(longestCut, field->text.size())
+                                                : field->text.size());
                 field->text.resize(MaxScanRowText);
                 field->text.shrink_to_fit();
             }

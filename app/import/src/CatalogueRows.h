@@ -22,7 +22,9 @@
 // folder + "/Archive/" + the entry's name, resolved without regard to case.
 // A text that does not parse, or whose elements nest far deeper than a
 // catalogue's (a damaged one), gives no rows (logged). The text is read as a
-// stream, in time and memory in proportion to its length; meanwhile (when
+// stream, in time and memory in proportion to its length, each text but a
+// file list cut as it comes (CatalogueTextBound), long before a name of
+// megabytes is whole; meanwhile (when
 // set) runs now and then while it is read, and `stopped` answering true then
 // ends the read without rows.
 void ReadCatalogueRows(std::string_view bytes, const TQVString& folder, const std::function<bool()>& stopped,

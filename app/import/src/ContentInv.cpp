@@ -138,6 +138,15 @@ bool SameNameNoCase(const TQVString& a, const TQVString& b)
            });
 }
 
+// A line's bytes: Windows-1252, as every reader of the format reads it, when
+// it has all of the line's characters; else UTF-8, which this reader takes
+// as it is, so that a name in Arabic, Greek or Japanese is not written as
+// "?????".
+std::string LineBytes(const TQVString& line)
+{
+    return FitsCp1252(line) ? Utf8ToCp1252(line) : std::string(line);
+}
+
 } // namespace
 
 const char* const ContentInvStudyHeader = "#Devodir;;;File;;;StudyTime;;;AccessionNumber;;;Size;;;Modified";
@@ -180,7 +189,7 @@ std::string ContentInvText(const TListView* images, const TListView* reports,
 {
     const int32_t imageCount = images != nullptr ? images->Items().Count() : 0;
     const int32_t reportCount = reports != nullptr ? reports->Items().Count() : 0;
-    TQVString text(imageCount + reportCount);
+    std::string text = TQVString(imageCount + reportCount);
     for (int32_t i = 0; i < imageCount; ++i) {
         if (betweenRows)
             betweenRows();
@@ -191,15 +200,15 @@ std::string ContentInvText(const TListView* images, const TListView* reports,
         line += Separator + ContentInvSafeValue(LastPathPart(ScanValue(*row, ScanColumn::File)));
         for (int column : {5, 6, 7, 8, 10, 11, 12, 13, 15, 16, 17, 18})
             line += Separator + ContentInvField(row->SubItem(column));
-        text += "\r\n" + line;
+        text += "\r\n" + LineBytes(line);
     }
     for (int32_t i = 0; i < reportCount; ++i) {
         const TListItem* row = reports->Items().Item(i);
-        text += "\r\n" + ContentInvSafeValue(row->Caption) + ";;;1;;;" +
-                ContentInvSafeValue(ScanValue(*row, ScanColumn::SeriesNumber)) + ";;;0;;;0;;;" +
-                ContentInvSafeValue(LastPathPart(ScanValue(*row, ScanColumn::File))) + Separator +
-                ContentInvSafeValue(ScanValue(*row, ScanColumn::BirthDate)) + ";;;UN;;;U;;;" + ReportMark +
-                ";;;0;;;0;;;0";
+        text += "\r\n" + LineBytes(ContentInvSafeValue(row->Caption) + ";;;1;;;" +
+                                   ContentInvSafeValue(ScanValue(*row, ScanColumn::SeriesNumber)) + ";;;0;;;0;;;" +
+                                   ContentInvSafeValue(LastPathPart(ScanValue(*row, ScanColumn::File))) +
+                                   Separator + ContentInvSafeValue(ScanValue(*row, ScanColumn::BirthDate)) +
+                                   ";;;UN;;;U;;;" + ReportMark + ";;;0;;;0;;;0");
     }
     // The values the rows have no field for, after the counted rows, where
     // an image row has any: the study's, and what each file is now, which
@@ -224,15 +233,13 @@ std::string ContentInvText(const TListView* images, const TListView* reports,
             const TListItem& row = *images->Items().Item(i);
             const TQVString file = ScanValue(row, ScanColumn::File);
             const std::optional<ContentInvFileState>& state = states[static_cast<size_t>(i)];
-            text += "\r\n" + ContentInvSafeValue(LastPathPart(file)) + Separator +
-                    StudyValue(ScanValue(row, ScanColumn::StudyTime)) + Separator +
-                    StudyValue(ScanValue(row, ScanColumn::AccessionNumber)) + Separator + SizeText(state) +
-                    Separator + ModifiedText(state);
+            text += "\r\n" + LineBytes(ContentInvSafeValue(LastPathPart(file)) + Separator +
+                                       StudyValue(ScanValue(row, ScanColumn::StudyTime)) + Separator +
+                                       StudyValue(ScanValue(row, ScanColumn::AccessionNumber)) + Separator +
+                                       SizeText(state) + Separator + ModifiedText(state));
         }
     }
-    size_t unencodable = 0;
-    std::string bytes = Utf8ToCp1252(text, &unencodable);
-    return bytes;
+    return text;
 }
 
 bool FolderRefusesWriting(int error)

@@ -1,6 +1,7 @@
 #pragma once
 // content.inv, the program's own index of an imported folder, as other
-// installations read it: Windows-1252 text; the first line the decimal
+// installations read it: Windows-1252 text (a line with a character
+// Windows-1252 lacks, a name in Greek or Japanese, in UTF-8); the first line the decimal
 // number of rows; each row CR LF followed by its fields joined by ";;;"; no
 // CR LF after the last row. An image row has 18 fields (the scan-list row
 // without the row number and the thumbnail, the file as its last path part),
@@ -43,7 +44,7 @@ TQVString ContentInvField(const TQVString& text);
 TQVString ContentInvSafeValue(const TQVString& text);
 
 // The whole file for the image rows and the report rows (either list may be
-// null), in Windows-1252.
+// null), in Windows-1252, a line Windows-1252 cannot hold in UTF-8.
 // betweenRows runs between two image rows.
 std::string ContentInvText(const TListView* images, const TListView* reports,
                            const std::function<void()>& betweenRows = {});

@@ -1,5 +1,6 @@
 #include "DicomDirRows.h"
 
+#include "DicomTextsToUtf8.h"
 #include "ImportFolderEntries.h"
 #include "OutputDebugString.h"
 #include "QVLog.h"
@@ -63,18 +64,14 @@ struct RowTexts
 };
 
 // Converts the record's texts to UTF-8 from its own Specific Character Set,
-// else from the DICOMDIR's; without either they are ASCII and stay. A
-// record that cannot be converted keeps its bytes (logged).
+// else from the DICOMDIR's; without either they are ASCII and stay. What
+// cannot be converted is shown as far as it can be (logged).
 void RecordToUtf8(DcmItem& record, const OFString& directoryCharset)
 {
-    OFString charset;
-    if (record.findAndGetOFStringArray(DCM_SpecificCharacterSet, charset).bad())
-        charset = directoryCharset;
-    if (charset.empty() || charset == "ISO_IR 192")
-        return;
-    const OFCondition status = record.convertCharacterSet(charset, "ISO_IR 192", 0, OFFalse);
-    if (status.bad())
-        QV_LOG(QV_LOG_WARN, "DICOMDIR record in \"" << charset << "\" not converted to UTF-8: " << status.text());
+    const DicomTextsConverted done = ItemTextsToUtf8(record, directoryCharset);
+    if (done.InPart > 0)
+        QV_LOG(QV_LOG_WARN, "DICOMDIR record in \"" << done.CharacterSet << "\": " << done.InPart
+                                                    << " text(s) converted to UTF-8 only in part");
 }
 
 void Trace(const TQVString& text)

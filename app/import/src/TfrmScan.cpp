@@ -102,6 +102,13 @@ void TfrmScan::InsertScanResults(TOpticalDriveData* drive)
         if (options.ListItem == nullptr)
             (void)entry.release();
     }
+    // An index naming its files again and again (or a folder downloaded
+    // to again and again) is told once, not with each of its entries.
+    if (attachedNames.RepeatedNames() > 0)
+        QV_LOG(downloadFolder ? QV_LOG_INFO : QV_LOG_WARN,
+               "Page " << drive->Name << ": " << attachedNames.RepeatedNames()
+                       << " file entries repeat a name already in their series"
+                       << (downloadFolder ? ", attached once" : ", kept"));
     // The names and thumbnails of a million files take a second and more to
     // free: beside the window, which answers meanwhile.
     ReleaseBeside([this] { ProcessMessages(); }, std::make_unique<SeriesThumbnailIndex>(std::move(thumbnails)),

@@ -212,15 +212,19 @@ TEST_F(DicomDirReader, SkipsRecordsThatAreNoImagesAndClearsEachLevel)
 }
 
 // Texts follow the Specific Character Set of their record, else the
-// DICOMDIR's: Latin-1 names become UTF-8.
+// DICOMDIR's: Latin-1 names become UTF-8; a Japanese name whose kanji the
+// conversion library here lacks keeps its katakana and marks the kanji,
+// without its escape sequences, and the log says so.
 TEST_F(DicomDirReader, NamesFollowTheirCharacterSet)
 {
     {
         DcmDicomDir dir(OFFilename(media.file("DICOMDIR").c_str()), "FIXTURE");
         dir.getDirFileFormat().getDataset()->putAndInsertString(DCM_SpecificCharacterSet, "ISO_IR 100");
         DcmDirectoryRecord& root = dir.getRootRecord();
-        const std::pair<const char*, const char*> patients[] = {{"M\xFCller^J\xF6rg", "ISO_IR 100"},
-                                                                {"Stra\xDF" "e^Ute", nullptr}};
+        const std::pair<const char*, const char*> patients[] = {
+            {"M\xFCller^J\xF6rg", "ISO_IR 100"},
+            {"Stra\xDF" "e^Ute", nullptr},
+            {"\xD4\xCF\xC0\xDE^\xC0\xDB\xB3=\x1B$B;3ED\x1B(J^\x1B$BB@O:\x1B(J", "ISO 2022 IR 13\\ISO 2022 IR 87"}};
         int n = 0;
         for (const auto& [name, charset] : patients) {
             const std::string id = "P" + std::to_string(++n);
@@ -236,10 +240,15 @@ TEST_F(DicomDirReader, NamesFollowTheirCharacterSet)
         }
         ASSERT_TRUE(dir.write().good());
     }
-    ASSERT_EQ(scan->ReadDicomDir(drive.get(), TQVString(media.path()) + "/"), 2);
+    devodirtest::LogCapture log(QV_LOG_WARN);
+    ASSERT_EQ(scan->ReadDicomDir(drive.get(), TQVString(media.path()) + "/"), 3);
     const std::vector<std::string> captions = Column(scanList(), -1);
     EXPECT_EQ(std::set<std::string>(captions.begin(), captions.end()),
-              (std::set<std::string>{"M\xC3\xBCller^J\xC3\xB6rg", "Stra\xC3\x9F" "e^Ute"}));
+              (std::set<std::string>{"M\xC3\xBCller^J\xC3\xB6rg", "Stra\xC3\x9F" "e^Ute",
+                                     "ﾔﾏﾀﾞ^ﾀﾛｳ=\xEF\xBF\xBD\xEF\xBF\xBD^\xEF\xBF\xBD\xEF\xBF\xBD"}));
+    EXPECT_EQ(log.count("DICOMDIR record in \"ISO 2022 IR 13\\ISO 2022 IR 87\": 1 text(s) converted to UTF-8 only in part"),
+              1u)
+        << log.text();
 }
 
 TEST_F(DicomDirReader, MissingOrDamagedIndexesGiveNoRows)

@@ -65,6 +65,25 @@ TEST_F(InsertScanResultsTest, APageWithoutStatusTextsStillProcessesMessagesWhile
     EXPECT_EQ(Attached(SeriesItems(tree)[0]).size(), 100u);
 }
 
+// An index naming the same two files again and again (a medium's page keeps
+// files of one name): each entry meets the first of its name, and the log
+// tells the repeats once, with their count.
+TEST_F(InsertScanResultsTest, NamesRepeatedInASeriesAreToldOnceWithTheirCount)
+{
+    drive->Name = media.path();
+    for (int k = 0; k < 100; ++k)
+        SeriesRow(k % 2 == 0 ? "/a/IM1" : "/a/IM2", std::to_string(k % 2 + 1));
+    devodirtest::LogCapture log(QV_LOG_WARN);
+
+    scan->InsertScanResults(drive.get());
+
+    ASSERT_EQ(SeriesItems(tree).size(), 1u);
+    EXPECT_EQ(Attached(SeriesItems(tree)[0]).size(), 100u);
+    EXPECT_EQ(log.count("repeat a name"), 1u) << log.text();
+    EXPECT_EQ(log.count("Page " + media.path() + ": 98 file entries repeat a name already in their series, kept"), 1u)
+        << log.text();
+}
+
 TEST_F(InsertScanResultsTest, AnEmptyListShowsTheInsertingTextThenNothingFound)
 {
     scan->InsertScanResults(drive.get());

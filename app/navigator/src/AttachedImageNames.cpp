@@ -58,10 +58,14 @@ std::string AttachedImageNames::LoweredName(std::string_view path)
 void AttachedImageNames::add(Names& names, Place at)
 {
     const std::string name = NameOf(*at);
-    const Ref ref{names.NextOrder++, at};
-    names.ByName.emplace(HashOf(name), ref);
-    if (name.size() >= PictureSuffix)
-        names.ByShorterName.emplace(HashOf(std::string_view(name).substr(0, name.size() - PictureSuffix)), ref);
+    const uint64_t order = names.NextOrder++;
+    // Added at the end: the last order of its name.
+    Refs& byName = names.ByName[HashOf(name)];
+    byName.emplace_hint(byName.end(), order, at);
+    if (name.size() >= PictureSuffix) {
+        Refs& byShorter = names.ByShorterName[HashOf(std::string_view(name).substr(0, name.size() - PictureSuffix))];
+        byShorter.emplace_hint(byShorter.end(), order, at);
+    }
 }
 
 AttachedImageNames::Names& AttachedImageNames::namesOf(Entries& entries)
@@ -86,18 +90,20 @@ void AttachedImageNames::noteEnds(Names& names, const Entries& entries, size_t c
     names.Last = entries.empty() ? nullptr : entries.back();
 }
 
-void AttachedImageNames::lookUp(const std::unordered_multimap<size_t, Ref>& map, std::string_view key, bool shorter,
-                                Met& best, uint64_t& bestOrder, Meeting how)
+void AttachedImageNames::lookUp(const RefsByHash& map, std::string_view key, bool shorter, Met& best,
+                                uint64_t& bestOrder, Meeting how)
 {
-    const auto [from, to] = map.equal_range(HashOf(key));
-    for (auto it = from; it != to; ++it) {
-        const Ref& ref = it->second;
-        if (ref.Order >= bestOrder)
-            continue;
+    const auto found = map.find(HashOf(key));
+    if (found == map.end())
+        return;
+    // In their order: the first entry of the name is the one met, however
+    // many follow it.
+    for (const auto& [order, at] : found->second) {
+        if (order >= bestOrder)
+            return;
         // Another name of the same hash is no match.
-        std::string_view name;
-        const std::string own = NameOf(*ref.At);
-        name = own;
+        const std::string own = NameOf(*at);
+        std::string_view name = own;
         if (shorter) {
             if (name.size() < PictureSuffix)
                 continue;
@@ -105,8 +111,9 @@ void AttachedImageNames::lookUp(const std::unordered_multimap<size_t, Ref>& map,
         }
         if (name != key)
             continue;
-        best = Met{how, ref.At};
-        bestOrder = ref.Order;
+        best = Met{how, at};
+        bestOrder = order;
+        return;
     }
 }
 
@@ -116,6 +123,8 @@ AttachedImageNames::Met AttachedImageNames::First(Entries& entries, const std::s
     Met best;
     uint64_t bestOrder = std::numeric_limits<uint64_t>::max();
     lookUp(names.ByName, lowerName, false, best, bestOrder, Meeting::SameName);
+    if (best.How == Meeting::SameName)
+        ++m_repeatedNames;
     if (!picture) {
         lookUp(names.ByShorterName, lowerName, true, best, bestOrder, Meeting::AttachedIsLonger);
     } else if (lowerName.size() >= PictureSuffix) {
@@ -144,13 +153,18 @@ void AttachedImageNames::Removing(Entries& entries, Place at)
 {
     Names& names = namesOf(entries);
     const std::string name = NameOf(*at);
-    const auto drop = [at](std::unordered_multimap<size_t, Ref>& map, std::string_view key) {
-        const auto [from, to] = map.equal_range(HashOf(key));
-        for (auto it = from; it != to; ++it)
-            if (it->second.At == at) {
-                map.erase(it);
-                return;
+    const auto drop = [at](RefsByHash& map, std::string_view key) {
+        const auto found = map.find(HashOf(key));
+        if (found == map.end())
+            return;
+        Refs& refs = found->second;
+        for (auto it = refs.begin(); it != refs.end(); ++it)
+            if (it->second == at) {
+                refs.erase(it);
+                break;
             }
+        if (refs.empty())
+            map.erase(found);
     };
     drop(names.ByName, name);
     if (name.size() >= PictureSuffix)

@@ -9,10 +9,15 @@
 // One object serves the records of one import. A record's list changed
 // behind its back (entries taken out, the list emptied) is looked at again
 // as a whole the next time it is asked about.
+//
+// The entries of one name are kept in their order, so that a name is met
+// once, at its first entry: an index naming the same files a hundred
+// thousand times would otherwise walk all entries of the name at each.
 
 #include <cstddef>
 #include <cstdint>
 #include <list>
+#include <map>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -53,17 +58,18 @@ public:
     // entry four characters longer; for a picture an entry four characters
     // shorter.
     Met First(Entries& entries, const std::string& lowerName, bool picture);
+    // The entries that met an attached entry of the same name, since the
+    // object was made: an index that names files more than once.
+    size_t RepeatedNames() const { return m_repeatedNames; }
     // To be told after an entry was added at the end of the list.
     void Added(Entries& entries);
     // To be told before the entry at `at` is taken out of the list.
     void Removing(Entries& entries, Place at);
 
 private:
-    struct Ref
-    {
-        uint64_t Order = 0;
-        Place At{};
-    };
+    // The entries of one hash of a name, by their order in the list.
+    using Refs = std::map<uint64_t, Place>;
+    using RefsByHash = std::unordered_map<size_t, Refs>;
     struct Names
     {
         // What the list was when last seen, to tell a change made elsewhere.
@@ -71,16 +77,17 @@ private:
         const TListItem* Front = nullptr;
         const TListItem* Last = nullptr;
         uint64_t NextOrder = 0;
-        std::unordered_multimap<size_t, Ref> ByName;
+        RefsByHash ByName;
         // By the name less its last four characters.
-        std::unordered_multimap<size_t, Ref> ByShorterName;
+        RefsByHash ByShorterName;
     };
 
     Names& namesOf(Entries& entries);
     static void noteEnds(Names& names, const Entries& entries, size_t count);
     static void add(Names& names, Place at);
-    static void lookUp(const std::unordered_multimap<size_t, Ref>& map, std::string_view key, bool shorter,
-                       Met& best, uint64_t& bestOrder, Meeting how);
+    static void lookUp(const RefsByHash& map, std::string_view key, bool shorter, Met& best, uint64_t& bestOrder,
+                       Meeting how);
 
     std::unordered_map<const Entries*, Names> m_lists;
+    size_t m_repeatedNames = 0;
 };

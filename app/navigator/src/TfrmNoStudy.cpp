@@ -100,10 +100,11 @@ TfrmNoStudy::TfrmNoStudy(QWidget*) : TForm(nullptr)
     Skin->ThemeColorButton(btnAbbrechen);
     Skin->ThemeMemo(ElMemo1, 0);
     Skin->ThemeMemo(ElMemo2, 0);
-    // Theming sets the skin's memo font; the dialog's memos keep theirs.
+    // Theming sets the skin's memo font; the dialog's memos keep theirs. A
+    // study not found is a notice, not an error: the skin's text colour.
     for (TElMemo* memo : {ElMemo1, ElMemo2}) {
         memo->setFont(MessageMemoFont());
-        memo->SetFontColor(Qt::red);
+        memo->SetFontColor(MessageTextColour(false));
     }
 
     // 3. The details label is a link.

@@ -8,7 +8,9 @@
 #include "TElMemo.h"
 #include "TIniFile.h"
 #include "TImage.h"
+#include "TVistaOptik.h"
 #include "TfrmNoStudy.h"
+#include "TVistaOptik.h"
 #include "TzColorBtn.h"
 #include "VclControls.h"
 
@@ -77,7 +79,8 @@ TEST_F(StudyNotFoundDialog, StartsAskingWithTheNewestStudyAndShowsItsTexts)
         EXPECT_EQ(text->font().pixelSize(), 11) << text->objectName().toStdString();
     EXPECT_TRUE(dialog->ElMemo1->isReadOnly());
     EXPECT_EQ(dialog->ElMemo1->font().family(), "Liberation Mono");
-    EXPECT_EQ(dialog->ElMemo1->FontColor(), QColor(Qt::red));
+    // A study not found is a notice: not an error's red.
+    EXPECT_EQ(dialog->ElMemo1->FontColor(), SkinFontColor);
     EXPECT_FALSE(dialog->Im_Warn->Picture().isNull());
 
     EXPECT_TRUE(dialog->SetMessage("Studie A123 fehlt", "Abfrage ohne Treffer"));

@@ -215,7 +215,14 @@ int32_t QVDataConnection::doRun()
             m_connected.store(false);
             if (stoppedOnPurpose())
                 return 0;
-            QV_LOG(QV_LOG_ERROR, "ZAZ data connection lost: " << e.what());
+            // A server that stops closes the connection between frames: the
+            // connection check tells that the server is gone; an error here
+            // is kept for a frame that broke off or broke the protocol.
+            const auto* frameError = dynamic_cast<const qviod::QVIODFrameError*>(&e);
+            if (frameError != nullptr && frameError->EndedBetweenFrames)
+                QV_LOG(QV_LOG_DEBUG, "ZAZ data connection closed by the server");
+            else
+                QV_LOG(QV_LOG_ERROR, "ZAZ data connection lost: " << e.what());
             if (m_reconnect != nullptr)
                 m_reconnect->store(true);
             markLost();

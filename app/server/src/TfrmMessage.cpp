@@ -90,11 +90,10 @@ TfrmMessage::TfrmMessage(QWidget*) : TForm(nullptr)
     Skin->ThemeColorButton(btnClose);
     Skin->ThemeMemo(ElMemo1, 0);
     Skin->ThemeMemo(ElMemo2, 0);
-    // Theming sets the skin's memo font; the message keeps red "Courier".
-    for (TElMemo* memo : {ElMemo1, ElMemo2}) {
+    // Theming sets the skin's memo font; the message keeps "Courier", in the
+    // colour of its kind when it is shown.
+    for (TElMemo* memo : {ElMemo1, ElMemo2})
         memo->setFont(MessageMemoFont());
-        memo->SetFontColor(Qt::red);
-    }
     for (QLabel* label : {Label1, Label13})
         label->setFont(face);
 
@@ -169,6 +168,8 @@ void TfrmMessage::FormShow()
     Im_Error->setVisible(kind == 1 || kind == 2);
     Im_Warn->setVisible(kind == 3);
     Im_Info->setVisible(kind != 1 && kind != 2 && kind != 3);
+    for (TElMemo* memo : {ElMemo1, ElMemo2})
+        memo->SetFontColor(MessageTextColour(kind == 1 || kind == 2));
     ElMemo1->SetText(text);
     ElMemo2->SetText(details);
 }

@@ -260,6 +260,54 @@ TEST_F(ConnectionSupervisor, AServerDownIsLoggedOnceAndItsReturnOnce)
     EXPECT_EQ(log.count("ZAZ Connect failed"), 0u) << log.text();
 }
 
+// A connected server that stops for a while (its connections closed, no
+// listener) and comes back: the log says once at WARN that it went and once
+// at INFO that it is back, with no error for a server that merely stopped.
+TEST_F(ConnectionSupervisor, AConnectedServerThatStopsIsLoggedOnceWhenItGoesAndOnceWhenItReturns)
+{
+    constexpr int Attempts = 4;
+    zaztest::ZazTestServer zaz;
+    zaz.start();
+    QVIODServer* server = addServer("Default", zaz);
+    runCheck();
+    ASSERT_TRUE(server->bothConnected());
+    ASSERT_NE(window->ConnectionCheckTimer, nullptr);
+    window->ConnectionCheckTimer->SetEnabled(false);
+
+    devodirtest::LogCapture log{QV_LOG_INFO};
+    ASSERT_EQ(zaz.command("listen off").rfind("ok listen off", 0), 0u);
+    ASSERT_EQ(zaz.command("drop * both").rfind("ok dropped", 0), 0u);
+    ASSERT_TRUE(suptest::pumpUntil([&] { return server->reconnect.load(); })) << "the loss was not noticed";
+    int pauses = 0;
+    onWait = [&](uint32_t milliseconds) {
+        if (milliseconds == 1000 && ++pauses == Attempts) {
+            EXPECT_EQ(zaz.command("listen on").rfind("ok listen on", 0), 0u);
+        }
+    };
+    runCheck();
+
+    ASSERT_TRUE(server->bothConnected());
+    // Every network exception writes its fixed warning, and a connection
+    // lost in a read makes two (the socket's and the read's), so those are
+    // counted apart; so is the line every connect writes.
+    const std::string networkException = "NetworkException: Client Disconnected.";
+    std::vector<std::string> warnings;
+    std::vector<std::string> notices;
+    for (const std::string& line : log.lines()) {
+        const bool warning = line.find("[WARN ]") != std::string::npos || line.find("[ERROR]") != std::string::npos;
+        if (warning && line.find(networkException) == std::string::npos)
+            warnings.push_back(line);
+        if (line.find("[INFO ]") != std::string::npos && line.find("Connected to ZAZ Server") == std::string::npos)
+            notices.push_back(line);
+    }
+    ASSERT_EQ(warnings.size(), 1u) << log.text();
+    EXPECT_NE(warnings[0].find("Image server Default cannot be reached"), std::string::npos) << log.text();
+    EXPECT_EQ(log.count("[ERROR]"), 0u) << log.text();
+    EXPECT_LE(log.count(networkException), 2u) << log.text();
+    ASSERT_EQ(notices.size(), 1u) << log.text();
+    EXPECT_NE(notices[0].find("Image server Default connected again"), std::string::npos) << log.text();
+}
+
 TEST_F(ConnectionSupervisor, ALostPairIsReplacedAndKeepsWhatWasQueued)
 {
     zaztest::ZazTestServer zaz;

@@ -11,6 +11,7 @@
 #include "TNEWDATAFORM.h"
 #include "TTimer.h"
 #include "TfrmMessage.h"
+#include "TVistaOptik.h"
 #include "TzColorBtn.h"
 
 #include <QCoreApplication>
@@ -151,7 +152,8 @@ TEST_F(ServerMessages, DetailsEnlargeTheWindowAndCloseAllClosesEveryWindow)
     EXPECT_EQ(window->Caption(), "Info");
     EXPECT_EQ(window->ElMemo2->toPlainText().toStdString(), "Details");
     EXPECT_EQ(window->ElMemo1->font().family(), "Liberation Mono");
-    EXPECT_EQ(window->ElMemo1->FontColor(), QColor(Qt::red));
+    // An information is not written in an error's red.
+    EXPECT_EQ(window->ElMemo1->FontColor(), SkinFontColor);
     EXPECT_TRUE(window->Label1->font().underline());
     EXPECT_EQ(window->Im_Info->width(), 80);
     EXPECT_EQ(window->height(), 180);
@@ -168,6 +170,23 @@ TEST_F(ServerMessages, DetailsEnlargeTheWindowAndCloseAllClosesEveryWindow)
     Flush();
     for (const auto& closed : windows)
         EXPECT_TRUE(closed.isNull());
+}
+
+// Red says that something failed: only the two error kinds are red, an
+// information and a warning keep the skin's text colour.
+TEST_F(ServerMessages, OnlyAnErrorIsWrittenInRed)
+{
+    const std::pair<int32_t, QColor> cases[] = {
+        {0, SkinFontColor}, {1, QColor(Qt::red)}, {2, QColor(Qt::red)}, {3, SkinFontColor}};
+    for (const auto& [kind, colour] : cases) {
+        ASSERT_TRUE(ShowServerMessage(-1, kind, "Meldung " + std::to_string(kind), "Details"));
+        ASSERT_FALSE(MessageWindowList.empty());
+        const TfrmMessage* window = MessageWindowList.back();
+        EXPECT_EQ(window->ElMemo1->FontColor(), colour) << kind;
+        EXPECT_EQ(window->ElMemo2->FontColor(), colour) << kind;
+    }
+    CloseAllServerMessages();
+    Flush();
 }
 
 TEST_F(ServerMessages, AMessageWithoutValuesIsAnEmptyInformation)

@@ -28,6 +28,8 @@
 #include <array>
 #include <exception>
 #include <numeric>
+#include <string>
+#include <string_view>
 
 TChangeCWForm* ChangeCWForm = nullptr;
 
@@ -386,6 +388,29 @@ void TChangeCWForm::ApplyStandardPreset(int32_t index)
         ApplyWindowValuesCall(width, centre);
 }
 
+namespace {
+
+// An image's own window for the log: the name its row shows ("CW: Lunge  #1"
+// gives "Lunge"), else its place among the image's windows, as a window
+// without a name shows only the row's marks.
+std::string OwnWindowLogName(const std::string& rowText, int32_t index)
+{
+    std::string name = rowText;
+    for (const std::string_view kind : {std::string_view("CW: "), std::string_view("LUT: ")})
+        if (name.compare(0, kind.size(), kind) == 0)
+            name.erase(0, kind.size());
+    const size_t number = name.rfind("  #");
+    if (number != std::string::npos)
+        name.erase(number);
+    const size_t last = name.find_last_not_of(' ');
+    name.erase(last == std::string::npos ? 0 : last + 1);
+    if (name.empty())
+        return "window " + std::to_string(index + 1) + " of the image";
+    return "\"" + name + "\"";
+}
+
+} // namespace
+
 void TChangeCWForm::ApplyOriginalWindow(int32_t index)
 {
     if (index < 0 || index >= ElTree2->Items().RootCount())
@@ -393,8 +418,9 @@ void TChangeCWForm::ApplyOriginalWindow(int32_t index)
     TElTreeItem* row = ElTree2->Items().RootItem(index);
     if (row->ColumnText(0).empty() || row->ColumnText(1).empty())
         return;
-    QV_LOG(QV_LOG_INFO, "Image's own window applied: \"" << row->Text() << "\" (width " << row->ColumnText(0)
-                                                          << ", centre " << row->ColumnText(1) << ")");
+    QV_LOG(QV_LOG_INFO, "Image's own window applied: " << OwnWindowLogName(row->Text(), index) << " (width "
+                                                        << row->ColumnText(0) << ", centre " << row->ColumnText(1)
+                                                        << ")");
     if (ApplyImageWindowPresetCall)
         ApplyImageWindowPresetCall(index);
 }

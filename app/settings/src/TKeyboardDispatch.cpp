@@ -158,14 +158,18 @@ void TKeyboard::TellKeyHeld(const TElHotKey* holder)
     const auto index = static_cast<size_t>(holder->Tag);
     if (typedInto == nullptr || typedInto == holder || index >= ShortcutFunctionCount)
         return;
-    // The function as the form shows it; a hidden row by its name.
-    const QLabel* label = HotKeyLabels[index];
-    TQVString function = label != nullptr && !label->isHidden() ? label->text().toStdString() : TQVString();
-    if (function.empty())
-        function = ShortcutFunctions[index].Name;
+    // A function as the form shows it; a hidden row by its name.
+    const auto shownFunction = [this](size_t row) {
+        const QLabel* label = row < ShortcutFunctionCount ? HotKeyLabels[row] : nullptr;
+        TQVString shown = label != nullptr && !label->isHidden() ? label->text().toStdString() : TQVString();
+        if (shown.empty() && row < ShortcutFunctionCount)
+            shown = ShortcutFunctions[row].Name;
+        return shown;
+    };
+    const TQVString function = shownFunction(index);
     const TQVString key = ShortCutToText(holder->HotKey());
-    QV_LOG(QV_LOG_INFO, "Key " << key << " not given to " << typedInto->Hint() << ": "
-                               << ShortcutFunctions[index].Name << " holds it");
+    QV_LOG(QV_LOG_INFO, "Key " << key << " not given to \"" << shownFunction(static_cast<size_t>(typedInto->Tag)) << "\": \""
+                               << function << "\" holds it");
     if (Application != nullptr)
         Application->MessageBox("Die Taste " + key + " ist bereits der Funktion \"" + function + "\" zugewiesen.",
                                 Caption(), MB_ICONINFORMATION | MB_OK);

@@ -177,18 +177,23 @@ TEST_F(KeyDispatch, AHeldKeyTypedIntoAnotherHotKeyNamesTheFunctionThatHoldsIt)
         Qt::Key key;
         quint32 scanCode;
         const char* box;
+        // The log names both functions as the form shows them.
+        const char* line;
     };
     const Case cases[] = {
-        {"SLIDE_SHOW", Qt::Key_Q, 24, "Die Taste Strg+Q ist bereits der Funktion \"Fensterung\" zugewiesen."},
+        {"SLIDE_SHOW", Qt::Key_Q, 24, "Die Taste Strg+Q ist bereits der Funktion \"Fensterung\" zugewiesen.",
+         "Key Strg+Q not given to \"Slide Show\": \"Fensterung\" holds it"},
         {"SCREEN_SETTINGS", Qt::Key_P, 33,
-         "Die Taste Strg+P ist bereits der Funktion \"Bilder Drucken\" zugewiesen."},
+         "Die Taste Strg+P ist bereits der Funktion \"Bilder Drucken\" zugewiesen.",
+         "Key Strg+P not given to \"Monitor Einstellungen\": \"Bilder Drucken\" holds it"},
         // The holder's own key typed again, and a key no one holds: no box.
-        {"CENTER_WINDOW", Qt::Key_Q, 24, nullptr},
-        {"MAIN_SETTINGS", Qt::Key_J, 44, nullptr},
+        {"CENTER_WINDOW", Qt::Key_Q, 24, nullptr, nullptr},
+        {"MAIN_SETTINGS", Qt::Key_J, 44, nullptr, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typedInto);
         boxes.clear();
+        devodirtest::LogCapture log(QV_LOG_INFO);
         TElHotKey* target = hotKey(c.typedInto);
         const uint16_t before = target->HotKey();
         target->setFocus();
@@ -199,6 +204,7 @@ TEST_F(KeyDispatch, AHeldKeyTypedIntoAnotherHotKeyNamesTheFunctionThatHoldsIt)
         }
         ASSERT_EQ(boxes.size(), 1u);
         EXPECT_EQ(boxes[0].first, c.box);
+        EXPECT_EQ(log.count(c.line), 1u) << log.text();
         EXPECT_EQ(boxes[0].second, keyboard->Caption());
         EXPECT_EQ(target->HotKey(), before);
     }

@@ -128,6 +128,10 @@ TEST_F(WindowPresets, EachAppliedWindowIsLoggedOnceWithItsNameAndValues)
     own->SetColumnText(0, "1500");
     own->SetColumnText(1, "-600");
     presets->ElTree2->Items().AddChild(nullptr, "ohne Spalten");
+    // A window of the file without a name: the row shows only its marks.
+    TElTreeItem* unnamed = presets->ElTree2->Items().AddChild(nullptr, "CW:   #2");
+    unnamed->SetColumnText(0, "400");
+    unnamed->SetColumnText(1, "40");
     struct Case
     {
         const char* what;
@@ -143,8 +147,10 @@ TEST_F(WindowPresets, EachAppliedWindowIsLoggedOnceWithItsNameAndValues)
         {"a preset of no window", [this] { presets->ApplyStandardPreset(5); }, "", 0},
         {"no such preset", [this] { presets->ApplyStandardPreset(6); }, "", 0},
         {"the image's own window", [this] { presets->ApplyOriginalWindow(0); },
-         "Image's own window applied: \"CW: Lunge  #1\" (width 1500, centre -600)", 1},
+         "Image's own window applied: \"Lunge\" (width 1500, centre -600)", 1},
         {"an own row without values", [this] { presets->ApplyOriginalWindow(1); }, "", 0},
+        {"the image's own window without a name", [this] { presets->ApplyOriginalWindow(2); },
+         "Image's own window applied: window 3 of the image (width 400, centre 40)", 1},
     };
     for (const Case& c : cases) {
         devodirtest::LogCapture log{QV_LOG_INFO};

@@ -8,7 +8,9 @@
 #include "TNEWDATAFORM.h"
 
 #include "ControllerGlobals.h"
+#include "ImageStoreRecords.h"
 #include "ImageStoreState.h"
+#include "LogNames.h"
 #include "NoFreeSeriesSlot.h"
 #include "QVIODServer.h"
 #include "QVLog.h"
@@ -53,6 +55,19 @@ TQVString ViewportLogName(const TFORM_MAIN* viewer)
             return "viewport " + std::to_string(at - row.begin() + 1) + " of monitor " + std::to_string(monitor + 1);
     }
     return "a viewport outside the grid";
+}
+
+// Where a loaded series goes, as the log names it: a viewport; for the scout
+// loaded beside a series (its companion slot), the series it is the scout
+// of; otherwise no viewport.
+TQVString LoadTargetLogName(const TFORM_MAIN* viewer, int32_t slot)
+{
+    if (viewer != nullptr)
+        return "into " + ViewportLogName(viewer);
+    const int32_t owner = slot - COMPANION_SLOT_OFFSET;
+    if (slot % 2 == COMPANION_SLOT_OFFSET && DataMan != nullptr && DataMan->HasSerieBilder(owner) != nullptr)
+        return "as the scout of " + SeriesLogName(DataMan->HasSerieBilder(owner), owner);
+    return "into no viewport";
 }
 
 // What keeps the windows answering while a series loads.
@@ -141,12 +156,15 @@ void LoadSerieImages(TNEWDATAFORM& form, SeriesLoadState& load, int32_t end)
                         setDisplayFlags(true);
                 }
                 window->RepaintTile(window->TileOfImage(1), 1);
-            } else {
-                if (navigator)
-                    window->LoadImage(series, image);
-                if (image == count)
-                    form.ViewerGrid->SelectViewport(window, nullptr, true, true);
+            } else if (navigator) {
+                window->LoadImage(series, image);
             }
+            // The last image makes the window the selected viewport, also
+            // when it is the first: a series of one image (a multi-frame
+            // one) showed as selected and took the first wheel notch only
+            // to select its viewport.
+            if (image == count)
+                form.ViewerGrid->SelectViewport(window, nullptr, true, true);
         }
         processMessages();
     }
@@ -193,8 +211,8 @@ std::unique_ptr<SeriesLoadState> TNEWDATAFORM::BeginSerieLoad(TForm* form, int32
     std::unique_ptr<SeriesLoadState> load = Loader->MakeSerieRecords(series, treeItem, itemData, *server);
     if (load == nullptr)
         return nullptr;
-    QV_LOG(QV_LOG_INFO, "Series loaded: " << SeriesLogName(itemData, treeItem) << ", " << listed << " images, into "
-                                           << ViewportLogName(window));
+    QV_LOG(QV_LOG_INFO, "Series loaded: " << SeriesLogName(itemData, treeItem) << ", " << listed << " images, "
+                                           << LoadTargetLogName(window, series));
     load->window = window;
     load->loadAll = loadAll;
     LoadSerieImages(*this, *load, std::min(load->count, 1));

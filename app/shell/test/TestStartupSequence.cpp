@@ -585,8 +585,12 @@ TEST_F(StartupSequenceTest, OnADiscTheStudiesOfTheMediaAreListedAndTheProgramFol
         ASSERT_EQ(patient->Count(), 1) << patient->Text();
         EXPECT_EQ(patient->GetFirstChild()->Count(), 1) << patient->Text();
     }
-    // The start opened the first of them.
-    EXPECT_EQ(tree->Selected(), tree->Items().Item(0));
+    // The start opened the first of them: the tree shows it selected, or
+    // the series of it that the selected viewport shows.
+    const TElTreeItem* selected = tree->Selected();
+    while (selected != nullptr && selected->Parent() != nullptr)
+        selected = selected->Parent();
+    EXPECT_EQ(selected, tree->Items().Item(0));
     // The tree is the first monitor's side panel's: the panel lists them.
     ASSERT_NE(SidePanels[0], nullptr);
     EXPECT_EQ(tree, SidePanels[0]->ElTree1);

@@ -1,6 +1,7 @@
 #include "MessageDialogControls.h"
 
 #include "TElMemo.h"
+#include "TVistaOptik.h"
 
 #include <QLabel>
 
@@ -21,8 +22,13 @@ TElMemo* MakeMessageMemo(QWidget* parent, const char* name, int x, int y, int w,
     memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     memo->setFont(MessageMemoFont());
-    memo->SetFontColor(Qt::red);
+    memo->SetFontColor(MessageTextColour(false));
     return memo;
+}
+
+QColor MessageTextColour(bool error)
+{
+    return error ? QColor(Qt::red) : SkinFontColor;
 }
 
 QLabel* MakeMessageLabel(QWidget* parent, const char* name, int x, int y, const QString& text)

@@ -23,6 +23,9 @@ QString SingleLineHint(const TQVString& hint)
     line.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
     line.replace(QLatin1Char('\n'), QLatin1Char(' '));
     line.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    // Hints are made of the text table's captions, which double an ampersand
+    // that is meant to show (a single one marks the access key there).
+    line.replace(QStringLiteral("&&"), QStringLiteral("&"));
     return line;
 }
 

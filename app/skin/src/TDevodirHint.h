@@ -28,5 +28,5 @@ protected:
     void Paint(QPainter& canvas) override;
 };
 
-// The hint text as the window shows it: one line.
+// The hint text as the window shows it: one line, "&&" as one ampersand.
 QString SingleLineHint(const TQVString& hint);

@@ -93,6 +93,25 @@ TEST_F(DevodirHintTest, SeveralLinesAreMeasuredAndDrawnAsOne)
     EXPECT_GT(ink.width(), metrics.horizontalAdvance("Fenster Ebene") - 4);
 }
 
+// The texts of the text table are written for captions, where "&&" stands
+// for one ampersand; a hint made of such a text shows it as the caption does.
+TEST_F(DevodirHintTest, ADoubledAmpersandShowsAsOne)
+{
+    TDevodirHint hint;
+    const std::pair<const char*, const char*> cases[] = {
+        {"Maus: Ziehen && Ablegen", "Maus: Ziehen & Ablegen"},
+        {"Mammo CC && MLO + Voraufnahmen", "Mammo CC & MLO + Voraufnahmen"},
+        {"A & B", "A & B"},
+    };
+    for (const auto& [text, seen] : cases) {
+        EXPECT_EQ(SingleLineHint(text).toStdString(), seen);
+        const QRect rect = hint.CalcHintRect(300, text, nullptr);
+        const QFontMetrics metrics(hint.CanvasFont);
+        EXPECT_EQ(rect.width(), metrics.horizontalAdvance(seen) + 40) << text;
+        EXPECT_EQ(shown(hint, text), shown(hint, seen)) << text;
+    }
+}
+
 TEST_F(DevodirHintTest, TheFaceHasTheControlColourAWhiteFrameAndTheIcon)
 {
     TDevodirHint hint;

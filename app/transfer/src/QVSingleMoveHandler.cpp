@@ -191,14 +191,20 @@ bool QVSingleMoveHandler::ParseProgress(const std::string& text)
     lines.Add(text, [&reader](std::string_view line) { reader.Line(line); });
     if (!reader.HasMoveProgress())
         return false;
-    showProgress(moveProgressText(reader));
+    const TQVString progress = moveProgressText(reader);
+    if (!progress.empty())
+        showProgress(progress);
     return true;
 }
 
 TQVString QVSingleMoveHandler::moveProgressText(const ToolOutputReader& reader)
 {
-    return std::to_string(reader.Completed()) + " von " +
-           std::to_string(int64_t(reader.Completed()) + reader.Remaining()) + " Bildern";
+    // An archive that refused the move before it counted any image (an
+    // unknown destination) gives no count to show.
+    const int64_t total = reader.MoveTotal();
+    if (total <= 0)
+        return TQVString();
+    return std::to_string(reader.Completed()) + " von " + std::to_string(total) + " Bildern";
 }
 
 void QVSingleMoveHandler::showProgress(const TQVString& progress)
@@ -284,7 +290,8 @@ void QVSingleMoveHandler::Execute()
         code = 9;
     const std::string exitLine = ToolExitLine(code);
     appendOutput(exitLine);
-    finish(code == 0, reader.Reason().empty() ? exitLine.substr(2) : reader.Reason());
+    const std::string reason = storeJob ? reader.Reason() : MoveFailureReason(reader, m_record->GetDestination());
+    finish(code == 0, reason.empty() ? exitLine.substr(2) : reason);
 }
 
 void QVSingleMoveHandler::finish(bool success, const std::string& reason)

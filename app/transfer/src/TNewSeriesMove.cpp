@@ -26,11 +26,11 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QHeaderView>
-#include <QDir>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -659,6 +659,16 @@ void TNewSeriesMove::DestSelectionChange(QObject*)
     for (const auto& [panel, chosen] : panels) {
         if (chosen)
             panel->show();
+    }
+    // The folder tree holds every folder from "/"; until the user chose one
+    // it starts at the user's home, where the user's own files are, instead
+    // of "/", which the tree would otherwise take as chosen once it has the
+    // keyboard.
+    if (panDirectory->isVisibleTo(this)) {
+        const TQVString chosen = ElShellTree1->SelectedPath();
+        const TQVString home = QDir::homePath().toStdString();
+        if ((chosen.empty() || chosen == "/") && ElShellTree1->ShowFolder(home))
+            ElShellTree1->SetSelectedPath(home);
     }
     if (device)
         ShowDeviceDetails();

@@ -3,6 +3,7 @@
 #include "QVTextHelpers.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace {
 
@@ -81,6 +82,12 @@ void ToolOutputReader::Line(std::string_view line)
     const int32_t left = progressValue(line, "NumberOfRemainingSubOperations: ", "Remaining Suboperations");
     if (left >= 0)
         m_remaining = left;
+    const int32_t failed = progressValue(line, "NumberOfFailedSubOperations: ", "Failed Suboperations");
+    if (failed >= 0)
+        m_failed = failed;
+    const int32_t warned = progressValue(line, "NumberOfWarningSubOperations: ", "Warning Suboperations");
+    if (warned >= 0)
+        m_warned = warned;
     for (const std::string_view key : {std::string_view("Received C-STORE Response ("),
                                        std::string_view("Received Store Response (")}) {
         const size_t at = line.find(key);
@@ -110,9 +117,13 @@ void ToolOutputReader::Line(std::string_view line)
         const size_t code = text.find(": 0x");
         const size_t meaning = code == std::string_view::npos ? code : text.find(": ", code + 2);
         if (meaning != std::string_view::npos) {
+            const uint16_t statusCode = static_cast<uint16_t>(
+                std::strtoul(std::string(text.substr(code + 2, meaning - code - 2)).c_str(), nullptr, 16));
             text = withoutMark(text.substr(meaning + 2));
-            if (namesFailure(text))
+            if (namesFailure(text)) {
+                m_failureStatus = statusCode;
                 offerReason(ReasonKind::DimseStatus, text);
+            }
         }
     }
     // "W: Move response with error status (Refused: MoveDestinationUnknown)",
@@ -160,4 +171,31 @@ bool ToolOutputTellsFailure(const std::string& output, bool unableToProcessCount
         start = end + 1;
     }
     return false;
+}
+
+int64_t ToolOutputReader::MoveTotal() const
+{
+    return int64_t(std::max(m_completed, 0)) + std::max(m_remaining, 0) + m_failed + m_warned;
+}
+
+std::string MoveFailureReason(const ToolOutputReader& reader, const std::string& namedDestination)
+{
+    // The reason travels in the job's record, whose fields "|" separates.
+    std::string destination = namedDestination;
+    std::replace(destination.begin(), destination.end(), '|', ' ');
+    std::string cause;
+    switch (static_cast<MoveFailureStatus>(reader.FailureStatus())) {
+    case MoveFailureStatus::MoveDestinationUnknown:
+        cause = "Das Archiv kennt das Ziel " + destination + " nicht";
+        break;
+    case MoveFailureStatus::OutOfResourcesSubOperations:
+        if (reader.Completed() <= 0 && reader.Failed() > 0)
+            cause = "Das Ziel " + destination + " antwortet dem Archiv nicht";
+        break;
+    }
+    if (cause.empty())
+        return reader.Reason();
+    if (reader.Reason().empty())
+        return cause;
+    return (cause + " (" + reader.Reason() + ")").substr(0, ToolOutputReader::LongestReason);
 }

@@ -24,6 +24,16 @@ public:
     int32_t Completed() const { return m_completed; }
     int32_t Remaining() const { return m_remaining; }
     bool HasMoveProgress() const { return m_completed >= 0 && m_remaining >= 0; }
+    // The last failed and warning sub-operation counts (0 while none was
+    // seen), and every image the move is about: the archive counts a
+    // sub-operation it could not even start (its destination did not answer)
+    // as failed, so the images of the series are still known then.
+    int32_t Failed() const { return m_failed; }
+    int32_t Warned() const { return m_warned; }
+    int64_t MoveTotal() const;
+    // The code of the last failing DIMSE status dumped ("0xa801"); 0 while
+    // none was seen.
+    uint16_t FailureStatus() const { return m_failureStatus; }
     // The C-STORE responses the store tool reported: the files it has sent
     // ("Received C-STORE Response (...)" of dcmsend, "Received Store
     // Response (...)" of storescu), whatever their status.
@@ -55,6 +65,9 @@ private:
     bool m_unableToProcessCounts;
     int32_t m_completed = -1;
     int32_t m_remaining = -1;
+    int32_t m_failed = 0;
+    int32_t m_warned = 0;
+    uint16_t m_failureStatus = 0;
     int32_t m_filesSent = 0;
     int32_t m_filesRefused = 0;
     bool m_failure = false;
@@ -63,6 +76,20 @@ private:
     // The lower case of the line being read, kept for its capacity.
     std::string m_lower;
 };
+
+// The DIMSE statuses of a C-MOVE that name the destination as the cause.
+enum class MoveFailureStatus : uint16_t {
+    // The archive could not start its sub-operations: with none completed,
+    // the destination did not take the archive's association.
+    OutOfResourcesSubOperations = 0xA702,
+    MoveDestinationUnknown = 0xA801,
+};
+
+// Why a move to `destination` failed, said to the user: the cause the
+// archive saw where its status names one ("Das Ziel X antwortet dem Archiv
+// nicht", "Das Archiv kennt das Ziel X nicht"), followed by the tool's own
+// words in brackets; otherwise the tool's words alone.
+std::string MoveFailureReason(const ToolOutputReader& reader, const std::string& destination);
 
 // Exit code 0 with a failure word in the output is a failure all the same
 // (ToolOutputReader::TellsFailure over every line of the output).

@@ -2,6 +2,7 @@
 // log line, C-MOVE progress, and real store and move runs against DCMTK's
 // storescp and dcmqrscp.
 
+#include "ClosedPort.h"
 #include "TransferTestSupport.h"
 
 #include "DicomTestPeers.h"
@@ -117,6 +118,12 @@ TEST_F(TransferJobs, ProgressTable)
         // DCMTK's debug dump of a C-MOVE response.
         {"D: Completed Suboperations       : 3\nD: Remaining Suboperations       : none\n", true, "3 von 3 Bildern"},
         {"I: NumberOfCompletedSubOperations: 12 x\nI: NumberOfRemainingSubOperations: 28\n", true, "12 von 40 Bildern"},
+        // Failed and warned sub-operations are images of the move too.
+        {"D: Remaining Suboperations       : none\nD: Completed Suboperations       : 2\n"
+         "D: Failed Suboperations          : 3\nD: Warning Suboperations         : 1\n",
+         true, "2 von 6 Bildern"},
+        // Refused before any image was counted: nothing to show.
+        {"D: Remaining Suboperations       : none\nD: Completed Suboperations       : 0\n", true, "0%"},
         // An unfinished last line is not read; one count alone is no progress.
         {"NumberOfCompletedSubOperations: 5\nNumberOfRemainingSubOperations: 15", false, "0%"},
         {"NumberOfCompletedSubOperations: 5\n", false, "0%"},
@@ -129,7 +136,7 @@ TEST_F(TransferJobs, ProgressTable)
         EXPECT_EQ(c.found, job->ParseProgress(c.text));
         // The row follows at once.
         EXPECT_EQ(std::string("PATIENT^ONE|Serie Nr: 3|") + c.progress + "|IODSERVER|" +
-                      (c.found ? "Senden..." : "Warten..."),
+                      (std::string(c.progress) != "0%" ? "Senden..." : "Warten..."),
                   Rows()[0]);
         ++number;
     }
@@ -378,12 +385,32 @@ TEST_F(TransferJobs, AMoveJobMovesAStudyFromTheArchiveToStorescp)
     RunToEnd(failing);
     EXPECT_EQ("Fehler", failing->GetRecord().GetStatus());
     EXPECT_NE(std::string::npos, failing->GetOutput().find("Exit Code returned: 0x069    (   FAILED   )"));
-    // The row says why where it says "Fehler", and so does one log line.
-    EXPECT_EQ("PATIENT^ONE|Serie Nr: 3|0 von 0 Bildern|NOBODY|Fehler: Refused: Move Destination unknown",
-              Rows()[0]);
-    EXPECT_EQ("Refused: Move Destination unknown", Row(0)->ColumnHint(3)) << failing->GetOutput();
-    EXPECT_EQ(1u, log.count("Transfer 2 to NOBODY failed: Refused: Move Destination unknown")) << log.text();
+    // The row says why where it says "Fehler", in the user's words with the
+    // archive's own after them, and so does one log line; the archive
+    // counted no image, so the row shows no count.
+    const std::string unknownReason =
+        "Das Archiv kennt das Ziel NOBODY nicht (Refused: Move Destination unknown)";
+    EXPECT_EQ("PATIENT^ONE|Serie Nr: 3|0%|NOBODY|Fehler: " + unknownReason, Rows()[0]);
+    EXPECT_EQ(unknownReason, Row(0)->ColumnHint(3)) << failing->GetOutput();
+    EXPECT_EQ(1u, log.count("Transfer 2 to NOBODY failed: " + unknownReason)) << log.text();
     EXPECT_EQ(1u, destination.received().size());
+
+    // A destination the archive knows but where nothing listens: the archive
+    // counts the study's image as failed, and says only that it is out of
+    // resources; the row names the destination as the cause and counts the
+    // image.
+    const devodirtest::ClosedPort closed;
+    transfertest::ArchivePeer deadEnd("DEADNODE", closed.port());
+    ASSERT_TRUE(deadEnd.store({ct}, stored)) << stored;
+    const std::string unreachable = work.file("OMoveDataset3.dcm");
+    WriteStudyIdentifier(unreachable, ct);
+    QVSingleMoveHandler* silent = Enter(3, unreachable, "PATIENT^ONE", deadEnd.port(), "DEADNODE");
+    RunToEnd(silent);
+    const std::string silentReason = "Das Ziel DEADNODE antwortet dem Archiv nicht (Refused: Out of resources - "
+                                     "Unable to perform sub-operations)";
+    EXPECT_EQ("PATIENT^ONE|Serie Nr: 3|0 von 1 Bildern|DEADNODE|Fehler: " + silentReason, Rows()[0])
+        << silent->GetOutput();
+    EXPECT_EQ(1u, log.count("Transfer 3 to DEADNODE failed: " + silentReason)) << log.text();
 }
 
 TEST_F(TransferJobs, TheCleanUpFolderIsEmptiedAndRemovedAtTheEndButNotWhatItsLinksPointTo)

@@ -21,6 +21,7 @@
 #include "TListView.h"
 #include "TVistaOptik.h"
 #include "TElPageControl.h"
+#include "TElShellTree.h"
 #include "TFileCopy.h"
 #include "TNavigationForm.h"
 #include "TNewSeriesMove.h"
@@ -1216,6 +1217,40 @@ TEST_F(SendExport, EachExportPanelShowsEveryFormatTabWithAllItsChoices)
         }
         tabs->SetActivePage(tabs->Pages(0));
     }
+}
+
+// The folder tree holds every folder from "/"; it starts at the user's home
+// (as the path too), not at "/".
+TEST_F(SendExport, TheFolderTreeStartsAtTheUsersHome)
+{
+    devodirtest::TempFolder home;
+    ASSERT_EQ(home.path().find("/."), std::string::npos) << "the tree leaves hidden folders out: " << home.path();
+    std::filesystem::create_directory(std::filesystem::path(home.path()) / "Befunde");
+    devodirtest::ScopedEnv homeEnv("HOME", home.path());
+    const std::unique_ptr<TNewSeriesMove> form = uitest::MakeAtFontSize<TNewSeriesMove>(14);
+    form->show();
+    QCoreApplication::processEvents();
+    form->DestSelection->clear();
+    for (const char* entry : {"DICOM Knoten", "Bilder", "Verzeichnis Export"})
+        form->DestSelection->addItem(QString::fromUtf8(entry));
+    form->DestSelection->setCurrentIndex(2);
+    form->DestSelectionChange(form->DestSelection);
+    QCoreApplication::processEvents();
+    TElShellTree* tree = form->ElShellTree1;
+    const QList<QTreeWidgetItem*> found = tree->findItems("Befunde", Qt::MatchExactly | Qt::MatchRecursive);
+    ASSERT_EQ(found.size(), 1) << "the home folder was not opened; chosen: " << tree->SelectedPath();
+    QTreeWidgetItem* homeItem = found[0]->parent();
+    EXPECT_TRUE(homeItem->isExpanded());
+    EXPECT_TRUE(tree->viewport()->rect().intersects(tree->visualItemRect(homeItem))) << "the home folder is not in view";
+    EXPECT_EQ(tree->SelectedPath(), home.path());
+    EXPECT_EQ(form->edPath->text().toStdString(), home.path());
+    // A folder the user chose stays chosen when the panel shows again.
+    ASSERT_TRUE(tree->SetSelectedPath((std::filesystem::path(home.path()) / "Befunde").string()));
+    form->DestSelection->setCurrentIndex(0);
+    form->DestSelectionChange(form->DestSelection);
+    form->DestSelection->setCurrentIndex(2);
+    form->DestSelectionChange(form->DestSelection);
+    EXPECT_EQ(form->edPath->text().toStdString(), (std::filesystem::path(home.path()) / "Befunde").string());
 }
 
 TEST_F(SendExport, ThePatientSubFolderIsCleanedAndNumberedAndTheTypedPathGetsItsSlash)

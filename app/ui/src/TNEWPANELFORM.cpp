@@ -38,7 +38,9 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <typeinfo>
+#include <utility>
 
 int32_t SidePanelCheckFrame = 0;
 int32_t SidePanelUploadFrame = 0;
@@ -400,6 +402,22 @@ std::string WindowClassName(const QWidget& window)
                                                             &std::free);
     return status == 0 && plain != nullptr ? std::string(plain.get()) : std::string(mangled);
 }
+
+// The window for the log's reader: the program's windows a user meets by
+// what they are to the user, any other by its class.
+std::string WindowLogName(const QWidget& window)
+{
+    static constexpr std::pair<std::string_view, std::string_view> UserNames[] = {
+        {"TNavigationForm", "the navigation window"},
+        {"TMonitorFormular", "a monitor's viewer frame"},
+        {"TFORM_MAIN", "a viewer"},
+    };
+    const std::string windowClass = WindowClassName(window);
+    for (const auto& [name, shown] : UserNames)
+        if (windowClass == name)
+            return std::string(shown);
+    return "a window of class " + windowClass;
+}
 } // namespace
 
 void TNEWPANELFORM::leaveEvent(QEvent* event)
@@ -420,7 +438,7 @@ void TNEWPANELFORM::leaveEvent(QEvent* event)
     for (const QWidget* window = under->window(); window != nullptr; window = window->parentWidget())
         if (window == this)
             return;
-    QV_LOG(QV_LOG_INFO, "Side panel hidden: pointer left for " << WindowClassName(*under->window()));
+    QV_LOG(QV_LOG_INFO, "Side panel hidden: pointer left for " << WindowLogName(*under->window()));
     if (UiController.HideSidePanels)
         UiController.HideSidePanels();
 }

@@ -114,3 +114,23 @@ int32_t LayerNamesLeft(const OverlayLegend& legend, int32_t tileWidth)
     return std::min(tileWidth - legend.NamesWidth - (AnnotationLegendStartColumn / 2) * legend.LineHeight,
                     tileWidth - legend.NamesWidth - RightEdgeMargin);
 }
+
+QPoint LegendOrigin(const OverlayLegend& legend, int32_t tileWidth, int32_t tileHeight)
+{
+    const int32_t lh = legend.LineHeight;
+    const QPoint origin(LegendLeft(legend, tileWidth), AnnotationLegendStartLine * lh);
+    const QSize size(legend.LinesWidth, static_cast<int32_t>(legend.Lines.size()) * lh);
+    if (AnnotationLegendStatic || legend.Covered.isEmpty() || size.isEmpty() ||
+        !legend.Covered.intersects(QRect(origin, size)))
+        return origin;
+    const QRect tile(0, 0, tileWidth, tileHeight);
+    // Left of the window, a line's height apart from it, at the same rows.
+    const QPoint beside(legend.Covered.left() - lh - size.width(), origin.y());
+    if (tile.contains(QRect(beside, size)))
+        return beside;
+    // Below it, still at the tile's right edge.
+    const QPoint below(origin.x(), legend.Covered.bottom() + 1 + lh);
+    if (tile.contains(QRect(below, size)))
+        return below;
+    return origin;
+}

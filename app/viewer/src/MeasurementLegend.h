@@ -9,6 +9,9 @@
 #include "OverlayTextWriter.h"
 #include "TQVString.h"
 
+#include <QPoint>
+#include <QRect>
+
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -52,6 +55,11 @@ struct OverlayLegend {
     std::vector<OverlayTextWriter::Prepared> Placed;
     // The widest written line, its number included.
     int32_t LinesWidth = 0;
+    // The part of the tile a tool window covers on the screen (the
+    // navigation window), in the tile's pixels; empty when none does.
+    QRect Covered;
+    // The tile's height, which the lines stay inside when they move.
+    int32_t TileHeight = 0;
     std::vector<TQVString> Names;
     // Measured in the font the names are written in (the label font).
     int32_t NamesWidth = 0;
@@ -62,4 +70,9 @@ struct OverlayLegend {
 // the width: the settings' distance from the right edge (in line heights),
 // but never so far right that the widest line runs past the edge.
 int32_t LegendLeft(const OverlayLegend& legend, int32_t tileWidth);
+// Where the legend's first line starts: at its place by the settings, or,
+// where a tool window covers that place (and the settings let legends
+// move), beside the window on the tile's side, else below it, whichever
+// keeps every line inside the tile.
+QPoint LegendOrigin(const OverlayLegend& legend, int32_t tileWidth, int32_t tileHeight);
 int32_t LayerNamesLeft(const OverlayLegend& legend, int32_t tileWidth);

@@ -978,6 +978,13 @@ public:
     // the black copies at every shadow offset, and the lines in colour; the
     // layer names get one pass per shadow offset and one in colour.
     OverlayLegend GatherOverlayLegend(HDC dc, int32_t series, int32_t image);
+    // What the legend writes for a measurement of the image, its lines
+    // joined by commas and without its number; "" for other annotations.
+    TQVString MeasurementReading(const BQVAnnotation* annotation, int32_t series, int32_t image);
+    // The part of the tile showing the image that the navigation window
+    // covers on the screen, in the tile's pixels; empty when it covers none
+    // or the paint is not the screen's.
+    QRect TileCoveredByToolWindow(int32_t image);
     void DrawLegendPass(HDC dc, OverlayLegend& legend, int32_t tileWidth, bool colourPass);
     void DrawLayerNamePass(HDC dc, const OverlayLegend& legend, int32_t tileWidth, int32_t dx, int32_t dy,
                            bool colourPass);
@@ -1123,6 +1130,9 @@ public:
     bool PressAnnotationTool(TImage* tile, TShiftState shift, int32_t x, int32_t y);
     bool ReleaseDragImage();
     bool ReleaseAsSecondClick(TImage* tile, TShiftState shift, int32_t x, int32_t y);
+    // The release of the angle's second leg: a leg that was only clicked
+    // runs from the vertex to the click.
+    void ReleaseAngleLeg(TImage* tile);
     // Closes the annotation being drawn: the drawing state emptied, the tiles
     // repainted, the tool from before the gesture back, the drag image freed;
     // a closed export rectangle is exported.

@@ -264,7 +264,11 @@ void TFORM_MAIN::ContinueAnnotation(TImage* tile, TShiftState, int32_t image, in
         ClearRightPressPoint();
         SaveCurrentTool();
         SetMouseStatus(-1, nullptr);
-        if (values != nullptr && values->GetPointCount() < 4 && values->GetDrawStep() > 0) {
+        // The press begins the second leg, also where the first leg's
+        // release left the pointer: a leg begun on the vertex gets no move
+        // without a button in between, which would have ended the first leg.
+        if (values != nullptr && values->GetPointCount() < 4) {
+            values->SetDrawStep(1);
             addPoint(*values, x, y);
             addPoint(*values, x, y);
             values->Paint(this, tile, DrawingBackground);
@@ -360,6 +364,24 @@ bool TFORM_MAIN::ReleaseDragImage()
     return true;
 }
 
+void TFORM_MAIN::ReleaseAngleLeg(TImage* tile)
+{
+    auto* angle = dynamic_cast<QVAnnotationFloat*>(CurrentAnnotation);
+    if (angle == nullptr || angle->GetType() != AnnotationAngle || angle->GetPointCount() < 4)
+        return;
+    const QVAnnotationPoint* vertex = angle->GetPoint(1);
+    QVAnnotationPoint* start = angle->GetPoint(2);
+    const QVAnnotationPoint* end = angle->GetPoint(3);
+    if (vertex == nullptr || start == nullptr || end == nullptr || start->x != end->x || start->y != end->y)
+        return;
+    // A click, not a drag: a second leg without length has no direction to
+    // measure. The click names where the second leg ends, and it runs from
+    // the first leg's end, the vertex.
+    start->x = vertex->x;
+    start->y = vertex->y;
+    angle->Paint(this, tile, DrawingBackground);
+}
+
 bool TFORM_MAIN::ReleaseAsSecondClick(TImage* tile, TShiftState shift, int32_t x, int32_t y)
 {
     TShiftState buttons = shift;
@@ -393,10 +415,15 @@ void TFORM_MAIN::storeAndCloseAnnotation()
                        : m_annotationGrab == AnnotationGrab::Moved ? "moved"
                                                                    : nullptr;
     m_annotationGrab = AnnotationGrab::None;
-    if (closed != nullptr && what != nullptr)
-        QV_LOG(QV_LOG_INFO, "Annotation " << what << ": " << AnnotationLogName(type) << " on image "
-                                          << GetActiveImageIndex() << " of "
-                                          << SeriesLogName(Store()->HasSerieBilder(SeriesSlot), SeriesSlot));
+    if (closed != nullptr && what != nullptr) {
+        // A measurement names what its legend line reads: the value the user
+        // is shown, as the log keeps it.
+        const int32_t image = GetActiveImageIndex();
+        const TQVString reading = MeasurementReading(closed, SeriesSlot, image);
+        QV_LOG(QV_LOG_INFO, "Annotation " << what << ": " << AnnotationLogName(type) << " on image " << image
+                                          << " of " << SeriesLogName(Store()->HasSerieBilder(SeriesSlot), SeriesSlot)
+                                          << (reading.empty() ? "" : ", reading ") << reading);
+    }
     if (closed != nullptr && isMprCutLineType(type))
         SyncReconstructionTo(PAN_TEMP_1);
     CurrentAnnotation = nullptr;

@@ -16,6 +16,7 @@
 #include "TFORM_MAIN_Repaint.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -33,6 +34,34 @@ float annotationScale(bool printing, bool smallPicture, float screen)
     if (smallPicture)
         return 0.2f;
     return screen;
+}
+
+// How far a text's shadow copies reach beyond its box.
+constexpr int32_t CounterShadowReach = 2;
+
+// How far down a text's box must move to keep its shadows clear of every
+// box of `taken` it would touch: below the lowest of them, again while the
+// moved box touches another; 0 where it is clear, and where no place clear
+// of them lies inside the tile's height.
+int32_t downClearOf(const QRect& box, const std::vector<QRect>& taken, int32_t tileHeight)
+{
+    QRect at = box;
+    // Each pass moves below at least one box, never back up.
+    for (size_t pass = 0; pass <= taken.size(); ++pass) {
+        const QRect reach =
+            at.adjusted(-CounterShadowReach, -CounterShadowReach, CounterShadowReach, CounterShadowReach);
+        int32_t lowest = -1;
+        for (const QRect& other : taken) {
+            if (other.intersects(reach))
+                lowest = std::max(lowest, other.bottom());
+        }
+        if (lowest < 0)
+            return at.top() - box.top();
+        at.moveTop(lowest + 1 + 2 * CounterShadowReach);
+        if (at.bottom() >= tileHeight)
+            break;
+    }
+    return 0;
 }
 
 } // namespace
@@ -214,5 +243,12 @@ void TFORM_MAIN::PaintFrameCounter(TilePaint& paint)
         "Multiframe: " + TQVString(paint.Frame + 1) + "/" + TQVString(change->FrameCount);
     const int32_t h = TextHeightInFont(text, paint.Font);
     paint.Dc->State.TextAlign = TA_CENTER | TA_TOP;
-    ShadowTextOut(paint.Dc, paint.W / 2, h + 6, text, ActiveColorSet[6], PrintViewport);
+    // Centred below its own height, as long as no corner text or icon
+    // stands there; where one does (a long series description on a narrow
+    // tile), below it, so that both stay readable.
+    std::vector<QRect> taken = paint.OverlayTextBoxes;
+    for (const QRect& icon : CornerIconBoxes(paint))
+        taken.push_back(icon);
+    const int32_t down = downClearOf(TextBox(paint.Dc, paint.W / 2, h + 6, text), taken, paint.H);
+    ShadowTextOut(paint.Dc, paint.W / 2, h + 6 + down, text, ActiveColorSet[6], PrintViewport);
 }

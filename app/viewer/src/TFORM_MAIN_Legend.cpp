@@ -12,6 +12,8 @@
 #include "ShadowText.h"
 #include "TDataMan.h"
 #include "TFORM_MAIN_Repaint.h"
+#include "TImage.h"
+#include "ViewerControllerCalls.h"
 #include "ViewerStoreAccess.h"
 
 #include <algorithm>
@@ -33,6 +35,37 @@ TQVString densityUnit(TDataMan* store, int32_t series)
 }
 
 } // namespace
+
+QRect TFORM_MAIN::TileCoveredByToolWindow(int32_t image)
+{
+    // Only the screen's tiles lie under a window; the pictures made for the
+    // printer, the magnifier and the drag image are seen by themselves.
+    if (PrintViewport || ThumbnailFonts || MagnifierDrag || DragImagePainting)
+        return QRect();
+    const int32_t shown = TileOfImage(image);
+    TImage* tile = shown > 0 ? FindTile(shown) : nullptr;
+    QWidget* navigation = NavigationWindowCall ? NavigationWindowCall()
+                          : ViewerUpCalls.NavigationWindow ? ViewerUpCalls.NavigationWindow()
+                                                           : nullptr;
+    if (tile == nullptr || !tile->isVisible() || navigation == nullptr || !navigation->isVisible() ||
+        navigation->isMinimized())
+        return QRect();
+    const QRect onScreen = navigation->frameGeometry();
+    return onScreen.translated(-tile->mapToGlobal(QPoint(0, 0))) & QRect(QPoint(0, 0), tile->size());
+}
+
+TQVString TFORM_MAIN::MeasurementReading(const BQVAnnotation* annotation, int32_t series, int32_t image)
+{
+    const QVAnnotationFloat* result = AsMeasurementResult(annotation);
+    const DataChange* change = LoadedDataChange(Store(), series, image);
+    if (result == nullptr)
+        return TQVString();
+    TQVString reading;
+    for (const TQVString& text :
+         MeasurementTexts(*result, densityUnit(Store(), series), change != nullptr && change->SpacingFromImager))
+        reading += (reading.empty() ? "" : ", ") + text;
+    return reading;
+}
 
 OverlayLegend TFORM_MAIN::GatherOverlayLegend(HDC dc, int32_t series, int32_t image)
 {
@@ -70,6 +103,9 @@ OverlayLegend TFORM_MAIN::GatherOverlayLegend(HDC dc, int32_t series, int32_t im
             legend.LinesWidth = std::max(legend.LinesWidth, TextWidthInFont(line.Text, legend.Font.get()));
     }
 
+    if (!legend.Lines.empty())
+        legend.Covered = TileCoveredByToolWindow(image);
+
     if (!frameData->PRGraphics.empty() && record->ShowPRGraphics && !PrintViewport && !ThumbnailFonts) {
         for (const std::unique_ptr<BQVAnnotation>& graphic : frameData->PRGraphics) {
             if (graphic == nullptr)
@@ -95,8 +131,9 @@ void TFORM_MAIN::DrawLegendPass(HDC dc, OverlayLegend& legend, int32_t tileWidth
     // The lines stand at the same places in every pass: placed once.
     if (legend.Placed.size() != legend.Lines.size()) {
         const int32_t lh = legend.LineHeight;
-        const int32_t x = LegendLeft(legend, tileWidth);
-        int32_t y = AnnotationLegendStartLine * lh;
+        const QPoint origin = LegendOrigin(legend, tileWidth, legend.TileHeight);
+        const int32_t x = origin.x();
+        int32_t y = origin.y();
         legend.Placed.clear();
         for (const LegendLine& line : legend.Lines) {
             legend.Placed.push_back(writer.Prepare(line.Text, x, y));

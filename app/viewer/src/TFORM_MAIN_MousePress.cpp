@@ -11,6 +11,7 @@
 #include "ControllerGlobals.h"
 #include "ImageStoreRecords.h"
 #include "LayoutMetrics.h"
+#include "LogNames.h"
 #include "MonitorLayouts.h"
 #include "MouseToolState.h"
 #include "QVLog.h"
@@ -337,8 +338,9 @@ void TFORM_MAIN::EndZoomWhileHeld()
     const std::shared_ptr<ViewerWindowGrid> grid = Context.Grid.lock();
     TImage* tile = m_zoomHeld.Tile;
     QV_LOG(QV_LOG_INFO, (m_zoomHeld.Tool == 1 ? "Zoomed in" : "Zoomed out")
-                            << " while held: " << m_zoomHeld.Steps << " steps in viewport of series "
-                            << SeriesSlot);
+                            << " while held: " << m_zoomHeld.Steps << " steps in the viewport of "
+                            << SeriesLogName(Store() != nullptr ? Store()->HasSerieBilder(SeriesSlot) : nullptr,
+                                             SeriesSlot));
     m_zoomHeld = ZoomHeldState{};
     if (ZoomRepeatTimer != nullptr)
         ZoomRepeatTimer->stop();
@@ -426,6 +428,8 @@ void TFORM_MAIN::PAN_TEMP_1_MouseUp(TImage* sender, Qt::MouseButton button, TShi
         ClearRightPressPoint();
         return;
     }
+    if (button == Qt::LeftButton && CurrentMouseTool == 10 && CurrentAnnotation != nullptr)
+        ReleaseAngleLeg(tile);
     if (button == Qt::LeftButton && CurrentMouseTool != 8 && CurrentMouseTool != 10 && CurrentMouseTool != 50 &&
         CurrentAnnotation != nullptr)
         ReleaseAsSecondClick(tile, shift, x, y);

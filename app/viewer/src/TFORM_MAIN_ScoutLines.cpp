@@ -80,10 +80,21 @@ void writeScanLabel(HDC dc, QPoint at, const TQVString& text, bool printViewport
     dc->State = saved;
 }
 
+// The box a label written at `at` covers.
+QRect scanLabelBox(HDC dc, QPoint at, const TQVString& text)
+{
+    const GdiState saved = dc->State;
+    dc->State.TextAlign = TA_CENTER | TA_BASELINE;
+    const QRect box = TextBox(dc, at.x(), at.y(), text);
+    dc->State = saved;
+    return box.adjusted(-LabelShadowReach, -LabelShadowReach, LabelShadowReach, LabelShadowReach);
+}
+
 // The label's place moved along its line towards the line's end, to the
 // first point where its box, shadows included, keeps a blank's width off
-// every corner text and lies inside the tile. None where its own place is
-// clear or no point of the line is: the label then stays where it was.
+// every text (the corner texts, the labels already placed) and lies inside
+// the tile. None where its own place is clear or no point of the line is:
+// the label then stays where it was.
 std::optional<QPoint> scanLabelClearOfTexts(HDC dc, const TFORM_MAIN::ScanLineStroke& line, const QRect& tile,
                                             const std::vector<QRect>& texts)
 {
@@ -285,11 +296,19 @@ void TFORM_MAIN::PaintTileScoutLines(TilePaint& paint)
             paintScoutLine(*this, paint, S, i0, {true, true, true, F + 4});
         RecordedScanLines = nullptr;
         // The corner texts were written before the lines: a label that
-        // would cover one moves along its line.
+        // would cover one moves along its line. So does one that would
+        // cover another line's label (the lines of near slices lie close):
+        // the active line's label keeps its place first, as it is drawn
+        // last, then the first and the last line's.
         const QRect tile(0, 0, paint.W, paint.H);
-        for (ScanLineStroke& line : strokes)
-            if (line.Label)
-                line.LabelAt = scanLabelClearOfTexts(paint.Dc, line, tile, paint.OverlayTextBoxes);
+        std::vector<QRect> taken = paint.OverlayTextBoxes;
+        for (auto line = strokes.rbegin(); line != strokes.rend(); ++line) {
+            if (!line->Label)
+                continue;
+            line->LabelAt = scanLabelClearOfTexts(paint.Dc, *line, tile, taken);
+            taken.push_back(
+                scanLabelBox(paint.Dc, line->LabelAt.value_or(scanLabelStart(line->X1, line->Y1)), line->Text));
+        }
         DrawScanLines(paint.Dc, strokes);
         tileChange->ScoutLinesDrawn = true;
         return;

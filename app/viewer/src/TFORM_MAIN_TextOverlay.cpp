@@ -266,6 +266,7 @@ void TFORM_MAIN::DrawTextOverlay(HDC dc, int32_t series, bool legendOnly, int32_
     const int32_t copies = ShadowCopyCount(PrintViewport);
 
     OverlayLegend legend = GatherOverlayLegend(dc, series, image);
+    legend.TileHeight = tileHeight;
 
     // The header entries: their texts, fonts and places are the same in
     // every pass, so each is prepared once, and only when the overlay is

@@ -19,9 +19,14 @@
 namespace
 {
 
+// Whether a window of the series draws scout lines: the lines its tiles
+// draw (a scout series always, any other series while the user shows them
+// on all series). Which lines a source gives (all, or only the first, the
+// last and the active one) is the source series' own switch and decides
+// nothing here.
 bool showsScoutLines(const SerieBilder& record)
 {
-    return record.ShowScoutLines || record.ShowAllScoutLines;
+    return record.ScoutLinesAlways || record.ShowScoutLines;
 }
 
 } // namespace

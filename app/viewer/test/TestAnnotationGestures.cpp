@@ -191,6 +191,49 @@ TEST_F(AnnotationGestures, MeasuredValuesEqualTheFilesOwn)
 // pixels: it leaves no annotation and the point density window shows the
 // density at the point, read from the file's own pixels. A drag still makes
 // the region.
+// The angle's second leg as people draw it after the first leg (100, 300)
+// to (300, 300): dragged from the vertex with no move in between (the
+// press where the first leg's release left the pointer), from a few pixels
+// beside it after a move, or only clicked after a move (the leg then runs
+// from the vertex to the click). Each is the angle at the vertex, closed by
+// the move after the second release and logged with its reading.
+TEST_F(AnnotationGestures, TheSecondLegFromTheVertexMeasuresTheAngleThere)
+{
+    struct Case {
+        const char* name;
+        std::vector<QPoint> movesBefore;
+        QPoint from;
+        std::vector<QPoint> through;
+        QPoint end;
+        double degrees;
+    };
+    const Case cases[] = {
+        {"dragged from the vertex", {}, {300, 300}, {{350, 250}, {400, 200}}, {400, 200}, 135.0},
+        {"dragged from beside the vertex", {{305, 305}}, {305, 305}, {{305, 250}, {300, 200}}, {300, 200}, 90.0},
+        {"clicked", {{420, 180}}, {400, 200}, {}, {400, 200}, 135.0},
+    };
+    openWith(10);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        stroke({100, 300}, {{200, 300}, {300, 300}});
+        auto* angle = last();
+        ASSERT_NE(angle, nullptr);
+        for (const QPoint& at : c.movesBefore)
+            over(at);
+        stroke(c.from, c.through);
+        EXPECT_EQ(CurrentAnnotation, angle) << "the second leg's press closed the angle";
+        ASSERT_EQ(angle->GetPointCount(), 4);
+        EXPECT_EQ(input(angle, 3), c.end);
+        devodirtest::LogCapture log(QV_LOG_INFO);
+        over({c.end.x() + 10, c.end.y() + 10});
+        EXPECT_TRUE(drawingClosed());
+        EXPECT_NEAR(angle->GetValue0(), c.degrees, 0.01);
+        EXPECT_EQ(log.count("Annotation made: angle on image "), 1u) << log.text();
+        EXPECT_NE(log.text().find(", reading "), std::string::npos) << log.text();
+        annotations().clear();
+    }
+}
+
 TEST_F(AnnotationGestures, ADensityClickReadsThePointAndLeavesNoRegion)
 {
     struct Readout

@@ -564,4 +564,38 @@ TEST_F(AnnotationPass, FrameCounterCentredBelowItsOwnHeight)
     EXPECT_EQ(picture, expected);
 }
 
+// A corner text where the counter stands (a long series description on a
+// narrow tile) keeps it below: the counter's rows start under the text's
+// box and its shadows, still centred.
+TEST_F(AnnotationPass, FrameCounterStandsBelowACornerTextAtItsPlace)
+{
+    ScopedGlobal<ColorSet> colours(ActiveColorSet, ActiveColorSet);
+    ActiveColorSet[6] = TextColour;
+    const std::unique_ptr<GdiFont> font = CreateFont(-14, 0, 0, 0, 900, 0, 0, 0, ANSI_CHARSET, OUT_DEFAULT_PRECIS,
+                                                     CLIP_DEFAULT_PRECIS, 3, DEFAULT_PITCH, "DejaVu Sans");
+    dc->State.Font = font->Font;
+    dc->State.BkMode = TRANSPARENT;
+    makeImages(1, 64, 64, 19);
+    TFORM_MAIN::TilePaint paint = context(1, 0);
+    paint.Font = font.get();
+    const int32_t h = viewer->TextHeightInFont("Multiframe: 1/19", font.get());
+    const QRect description(120, h, 280, h + 2);
+    paint.OverlayTextBoxes = {QRect(0, 0, 100, h), description};
+    viewer->PaintFrameCounter(paint);
+    int32_t top = picture.height();
+    int32_t left = picture.width();
+    int32_t right = -1;
+    for (int32_t y = 0; y < picture.height(); ++y)
+        for (int32_t x = 0; x < picture.width(); ++x)
+            if ((picture.pixel(x, y) | 0xFF000000u) == qRgb(173, 216, 230)) {
+                top = std::min(top, y);
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+    ASSERT_GE(right, 0) << "no counter drawn";
+    EXPECT_GT(top, description.bottom() + 2) << "the counter lies over the text above it";
+    EXPECT_LT(top, description.bottom() + 2 * h) << "the counter went further down than the text asks";
+    EXPECT_NEAR((left + right) / 2.0, 200.0, 2.0);
+}
+
 } // namespace

@@ -167,4 +167,41 @@ TEST(MeasurementLegendLocale, GermanSeparators)
     EXPECT_NE(output.find("[  PASSED  ] 12 tests"), std::string::npos) << output;
 }
 
+// Where the legend's first line starts on a tile of 960 x 540 with lines
+// 20 pixels high (two lines, 150 wide): at its place by the settings
+// (line 7 at the right edge) unless a tool window covers it; then left of
+// the window at the same rows, else below the window at the right edge,
+// else where it was; and always where it was with legends kept in place.
+TEST(LegendOrigin, MovesBesideOrBelowAWindowOverItsPlace)
+{
+    struct Case {
+        const char* name;
+        QRect covered;
+        bool keptInPlace;
+        QPoint expected;
+    };
+    const QPoint place(960 - 150 - 4 * 20, 7 * 20);
+    const Case cases[] = {
+        {"nothing covers the tile", QRect(), false, place},
+        {"a window apart from the legend", QRect(0, 300, 400, 240), false, place},
+        {"a window over the top right corner", QRect(620, 0, 340, 400), false, QPoint(620 - 20 - 150, 140)},
+        {"kept in place", QRect(620, 0, 340, 400), true, place},
+        {"no room left of the window", QRect(100, 0, 860, 200), false, QPoint(place.x(), 200 + 20)},
+        {"no room anywhere", QRect(100, 0, 860, 520), false, place},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        viewertest::ScopedGlobal<bool> kept(AnnotationLegendStatic, c.keptInPlace);
+        viewertest::ScopedGlobal<int32_t> line(AnnotationLegendStartLine, 7);
+        viewertest::ScopedGlobal<int32_t> column(AnnotationLegendStartColumn, 4);
+        OverlayLegend legend;
+        legend.LineHeight = 20;
+        legend.Width = 150;
+        legend.LinesWidth = 150;
+        legend.Lines = {LegendLine{nullptr, "1: 90.00\xC2\xB0"}, LegendLine{nullptr, "2: 12.00 mm"}};
+        legend.Covered = c.covered;
+        EXPECT_EQ(LegendOrigin(legend, 960, 540), c.expected);
+    }
+}
+
 } // namespace

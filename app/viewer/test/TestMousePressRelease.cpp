@@ -6,7 +6,9 @@
 #include "MouseTestSupport.h"
 #include "ViewportWindowPresets.h"
 
+#include "DevodirTestSupport.h"
 #include "ImageStoreState.h"
+#include "ImageStoreRecords.h"
 #include "LayoutMetrics.h"
 #include "TChangeCWForm.h"
 #include "TElTree.h"
@@ -172,6 +174,25 @@ int32_t edgeAlongColumn(const QImage& picture, int32_t x, int32_t from, int32_t 
         if (std::abs(qGray(picture.pixel(x, y)) - a) > std::abs(b - a) / 2)
             return y;
     return -1;
+}
+
+TEST_F(MouseFixture, AZoomWhileHeldIsLoggedWithTheSeriesTheUserSees)
+{
+    TFORM_MAIN* viewer = selectedViewer(1);
+    viewer->SetMouseStatus(1, nullptr);
+    // The store's slot is not the series number the user reads.
+    SerieBilder* record = store.GetSerieBilder(viewer->SeriesSlot);
+    ASSERT_NE(record, nullptr);
+    record->SeriesNumber = viewer->SeriesSlot + 3;
+    record->SeriesDescription = "Thorax Lunge";
+    devodirtest::LogCapture log(QV_LOG_INFO);
+    const QPoint at(120, 100);
+    press(viewer->PAN_TEMP_1, Qt::LeftButton, at);
+    viewer->ZoomRepeatTimerTimer();
+    release(viewer->PAN_TEMP_1, Qt::LeftButton, at);
+    EXPECT_EQ(1u, log.count("Zoomed in while held: 2 steps in the viewport of series " +
+                            std::to_string(viewer->SeriesSlot + 3) + " \"Thorax Lunge\""))
+        << log.text();
 }
 
 TEST_F(MouseFixture, ZoomWhileHeldKeepsTheImagePointUnderThePress)

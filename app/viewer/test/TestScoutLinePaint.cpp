@@ -329,6 +329,36 @@ TEST_F(ScoutPaint, AMovedLabelKeepsABlankOffTheCornerText)
     }
 }
 
+// The labels of near slices' lines would stand on one another ("44" over
+// "45", their lines two pixels apart): the active line's keeps its place,
+// the other moves along its line until the two stand apart.
+TEST_F(ScoutPaint, TheLabelsOfNearLinesStandApart)
+{
+    const ScopedGlobal<int32_t> nearTheLast{LastActiveImage, 44};
+    for (const bool kept : {false, true}) {
+        SCOPED_TRACE(kept ? "kept picture" : "drawn");
+        viewer->KeepOverlayPictures = kept;
+        const QImage picture = paintLines();
+        // The columns holding label pixels in the rows of both labels.
+        const QRect rows(0, rowOf(45) - 16, 160, 24);
+        std::vector<bool> inked(160, false);
+        for (int32_t x = 0; x < 160; ++x)
+            inked[static_cast<size_t>(x)] = labelPixelsIn(picture, QRect(x, rows.top(), 1, rows.height())) > 0;
+        // A label's digits lie a pixel or two apart, two labels further.
+        constexpr int32_t DigitGap = 3;
+        int32_t labels = 0;
+        int32_t lastInked = -DigitGap - 1;
+        for (int32_t x = 0; x < 160; ++x) {
+            if (!inked[static_cast<size_t>(x)])
+                continue;
+            labels += x - lastInked > DigitGap ? 1 : 0;
+            lastInked = x;
+        }
+        EXPECT_EQ(labels, 2) << "the two labels stand on one another";
+        EXPECT_EQ(std::set<int32_t>{44}, slicesIn(picture, ActiveRed));
+    }
+}
+
 // ---- one line -------------------------------------------------------------------------------
 
 class ScanLineStroke : public ScoutPaint

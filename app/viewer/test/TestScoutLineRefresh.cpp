@@ -116,3 +116,64 @@ TEST_F(ScoutLineRefresh, TheLocaliserWindowIsRepaintedWithTheActiveSlicesLine)
 }
 
 } // namespace
+
+namespace {
+
+// The switches of the localiser's series and whether its window is one the
+// refresh repaints: a window draws lines when its series is a scout series
+// (lines always) or the user shows lines on all series; whether a source
+// gives all its lines or only the first, the last and the active one is the
+// source series' switch and makes no window draw lines.
+struct RefreshCase
+{
+    const char* Name;
+    bool Always;
+    bool Shown;
+    bool AllOfTheSource;
+    bool Repainted;
+};
+
+class ScoutLineRefreshBySwitches : public ScoutLineRefresh, public ::testing::WithParamInterface<RefreshCase>
+{
+};
+
+TEST_P(ScoutLineRefreshBySwitches, TheLocaliserWindowIsRepaintedWhenItsSeriesDrawsLines)
+{
+    readSlices(8, 0);
+    for (int32_t k = 1; k <= 8; ++k)
+        form->Loader->AddScanlineInfoToStruct(0, k);
+    localiser(*store.GetDataChange(0, 1));
+    placeViewer(0, 0, 0, QPoint(20, 20));
+    TFORM_MAIN* scout = placeViewer(0, 1, LocaliserSlot, QPoint(400, 20));
+    const QImage plain = scout->PAN_TEMP_1->Picture().convertToFormat(QImage::Format_RGB32);
+
+    SerieBilder& record = *store.GetSerieBilder(LocaliserSlot);
+    record.ScoutLinesAlways = GetParam().Always;
+    record.ShowScoutLines = GetParam().Shown;
+    record.ShowAllScoutLines = GetParam().AllOfTheSource;
+    store.GetSerieBilder(0)->ShowAllScoutLines = false;
+    std::vector<TFORM_MAIN*> repainted;
+    form->ViewerGrid->RefreshScoutLines(0, &repainted);
+    EXPECT_EQ(repainted, GetParam().Repainted ? std::vector<TFORM_MAIN*>{scout} : std::vector<TFORM_MAIN*>{});
+
+    // A repainted localiser shows the active slice's line.
+    const QImage after = scout->PAN_TEMP_1->Picture().convertToFormat(QImage::Format_RGB32);
+    int32_t red = 0;
+    for (int32_t y = 0; y < after.height(); ++y)
+        for (int32_t x = 0; x < after.width(); ++x)
+            red += (after.pixel(x, y) | 0xFF000000) == qRgb(255, 0, 0) ? 1 : 0;
+    if (GetParam().Repainted)
+        EXPECT_GT(red, 50) << "no active line on the repainted localiser";
+    else
+        EXPECT_EQ(after, plain) << "a localiser that draws no lines was painted again";
+}
+
+INSTANTIATE_TEST_SUITE_P(Switches, ScoutLineRefreshBySwitches,
+                         ::testing::Values(RefreshCase{"ScoutSeriesAlone", true, false, false, true},
+                                           RefreshCase{"LinesOnAllSeries", false, true, false, true},
+                                           RefreshCase{"ScoutSeriesWithAllLines", true, false, true, true},
+                                           RefreshCase{"AllLinesSwitchAlone", false, false, true, false},
+                                           RefreshCase{"NoSwitch", false, false, false, false}),
+                         [](const ::testing::TestParamInfo<RefreshCase>& info) { return info.param.Name; });
+
+} // namespace

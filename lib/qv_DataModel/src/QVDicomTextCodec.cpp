@@ -1,6 +1,7 @@
 #include "QVDicomTextCodec.h"
 
 #include "Cp1252.h"
+#include "DicomTextsToUtf8.h"
 #include "QVLog.h"
 #include "QVStringSplitter.h"
 
@@ -89,16 +90,15 @@ TQVString QVDicomTextCodec::decode(std::string_view bytes, const DcmVR& vr) cons
     if (m_kind == Kind::Windows1252)
         return Cp1252ToUtf8(bytes, true);
 
-    DcmSpecificCharacterSet converter;
-    OFString result;
-    OFCondition status = converter.selectCharacterSet(m_characterSet.c_str(), "ISO_IR 192");
-    if (status.good())
-        status = converter.convertString(bytes.data(), bytes.size(), result, vr.getDelimiterChars());
-    if (status.good())
-        return TQVString(std::string(result.c_str(), result.size()));
-    QV_LOG(QV_LOG_WARN, "Text in Specific Character Set [" << m_characterSet
-                            << "] cannot be converted, read as Windows-1252: " << status.text());
-    return Cp1252ToUtf8(bytes, true);
+    // What cannot be converted is shown as far as it can be, never as its
+    // escape sequences.
+    DicomTextConverter converter(m_characterSet);
+    bool whole = true;
+    TQVString text(converter.ToUtf8(bytes, vr.getDelimiterChars(), whole));
+    if (!whole)
+        QV_LOG(QV_LOG_WARN, "Text in Specific Character Set [" << m_characterSet
+                                 << "] converted only in part");
+    return text;
 }
 
 std::string QVDicomTextCodec::encode(std::string_view text, const DcmVR& vr) const

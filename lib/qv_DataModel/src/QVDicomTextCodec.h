@@ -35,8 +35,9 @@ public:
     // Whether values of this VR are text that the conversion applies to.
     static bool isText(const DcmVR& vr);
 
-    // Stored bytes of a value of the given VR to UTF-8. Bytes that the
-    // character set cannot convert are read as Windows-1252 (one WARN line).
+    // Stored bytes of a value of the given VR to UTF-8 (DicomTextConverter).
+    // What the conversion cannot do is shown as far as it can be: characters
+    // marked, escape sequences left out (one WARN line).
     TQVString decode(std::string_view bytes, const DcmVR& vr) const;
     // UTF-8 text to the stored bytes. A character the encoding lacks becomes
     // "?" (one WARN line).

@@ -573,9 +573,18 @@ INSTANTIATE_TEST_SUITE_P(DataModelCharsets, CharsetFiles,
                                            CharsetFileCase{"chrRuss.dcm", "Люкceмбypг"},
                                            CharsetFileCase{"chrGreek.dcm", "Διονυσιος"},
                                            CharsetFileCase{"chrX1.dcm", "Wang^XiaoDong=王^小東="},
-                                           CharsetFileCase{"chrX2.dcm", "Wang^XiaoDong=王^小东="}));
+                                           CharsetFileCase{"chrX2.dcm", "Wang^XiaoDong=王^小东="},
+                                           CharsetFileCase{"chrArab.dcm", "قباني^لنزار"},
+                                           CharsetFileCase{"chrHbrw.dcm", "שרון^דבורה"},
+                                           CharsetFileCase{"chrI2.dcm", "Hong^Gildong=洪^吉洞=홍^길동"},
+                                           CharsetFileCase{"chrKoreanMulti.dcm", "김희중"},
+                                           // The conversion library here has no JIS X 0208: its
+                                           // characters are marked, the rest is read.
+                                           CharsetFileCase{"chrH31.dcm", "Yamada^Tarou=��^��=���^���"},
+                                           CharsetFileCase{"chrH32.dcm", "ﾔﾏﾀﾞ^ﾀﾛｳ=��^��=���^���"},
+                                           CharsetFileCase{"chrJapMulti.dcm", "���^���"}));
 
-TEST_F(DicomDataset, TextTheConversionCannotReadFallsBackWithAWarning)
+TEST_F(DicomDataset, TextTheConversionCannotReadShowsWhatItCanWithAWarning)
 {
     // glibc's iconv, which DCMTK uses here, has no ISO 2022 IR 87.
     const auto path = dmtest::pydicomCharsetFile("chrH31.dcm");
@@ -585,11 +594,14 @@ TEST_F(DicomDataset, TextTheConversionCannotReadFallsBackWithAWarning)
     dmtest::LogCapture log(QV_LOG_WARN);
     const TQVString name = dataset.getElementValue(QVTagAddress(DCM_PatientName, 0));
     EXPECT_EQ(name.rfind("Yamada^Tarou=", 0), 0u) << name;
+    // Never an escape sequence nor the letters of one.
+    EXPECT_EQ(name.find('\x1B'), std::string::npos) << name;
+    EXPECT_EQ(name.find("$B"), std::string::npos) << name;
     // Once DCMTK's own log is routed into ours (an earlier test of this
     // program may have done it), DCMTK's error line is captured as well.
     const auto lines = log.lines();
     EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
-                            [](const auto& line) { return line.find("cannot be converted, read as Windows-1252") != std::string::npos; }),
+                            [](const auto& line) { return line.find("converted only in part") != std::string::npos; }),
               1);
 }
 

@@ -13,14 +13,17 @@ namespace {
 
 // readFully's own failure says only "Connection down"; the frame error names
 // where the frame broke off.
-void readOrThrow(QVSocketStream& stream, char* destination, int32_t count, const TQVString& where)
+void readOrThrow(QVSocketStream& stream, char* destination, int32_t count, const TQVString& where,
+                 bool frameStart = false)
 {
     try {
         stream.readFully(destination, count);
     } catch (const QVIODFrameError&) {
         throw;
     } catch (const QVException&) {
-        throw QVIODFrameError("frame cut short: " + where, __FILE__, __LINE__);
+        QVIODFrameError error("frame cut short: " + where, __FILE__, __LINE__);
+        error.EndedBetweenFrames = frameStart && stream.gcount() == 0;
+        throw error;
     }
 }
 
@@ -117,7 +120,7 @@ TQVString blockContext(uint16_t messageClass, int block, uint32_t length)
 FrameHeader readHeader(QVSocketStream& stream)
 {
     unsigned char bytes[HeaderSize];
-    readOrThrow(stream, reinterpret_cast<char*>(bytes), HeaderSize, "header");
+    readOrThrow(stream, reinterpret_cast<char*>(bytes), HeaderSize, "header", true);
     FrameHeader header;
     header.version = uint16_t(bytes[0] | (bytes[1] << 8));
     header.clientId = uint16_t(bytes[2] | (bytes[3] << 8));

@@ -37,14 +37,19 @@ constexpr uint32_t ident(uint16_t version, uint16_t messageClass)
 }
 
 // A frame the server sent that breaks the protocol, or a connection that
-// ended inside a frame. The text names class, block and length.
-class QVIODFrameError : public QVNetworkException
+// ended inside a frame. The text names class, block and length. Not a
+// network exception: the socket's own failure, when there was one, has
+// already said that the connection went, and a frame that breaks the
+// protocol is no lost connection.
+class QVIODFrameError : public QVException
 {
 public:
-    QVIODFrameError(const TQVString& reason, const TQVString& file, int32_t line)
-        : QVNetworkException(reason, file, line)
+    QVIODFrameError(const TQVString& reason, const TQVString& file, int32_t line) : QVException(reason, file, line)
     {
     }
+    // The connection ended before the first byte of a frame's header: the
+    // server closed it between frames, as a server that stops does.
+    bool EndedBetweenFrames = false;
 };
 
 struct FrameHeader {

@@ -64,6 +64,8 @@ QVSocketStreamBuffer::int_type QVSocketStreamBuffer::overflow(int_type c)
 
 QVSocketStreamBuffer::int_type QVSocketStreamBuffer::underflow()
 {
+    if (m_ended)
+        return traits_type::eof();
     try {
         int32_t count = 0;
         while (count <= 0)
@@ -72,6 +74,7 @@ QVSocketStreamBuffer::int_type QVSocketStreamBuffer::underflow()
         return static_cast<unsigned char>(m_data[0]);
     } catch (const QVException&) {
         // A closed, reset or failed connection is the end of the stream.
+        m_ended = true;
         setg(m_data.get(), m_data.get(), m_data.get());
         return traits_type::eof();
     }

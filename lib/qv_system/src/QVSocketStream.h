@@ -42,6 +42,10 @@ private:
     std::unique_ptr<char[]> m_data;
     IQVSocket* m_socket;
     bool m_ownsSocket;
+    // A receive failed (the peer closed, reset or the connection failed):
+    // the stream has ended for good, and the socket is not asked again, so
+    // one lost connection makes one receive failure, not one per read.
+    bool m_ended = false;
 };
 
 class QVSocketStream : public std::iostream

@@ -187,6 +187,25 @@ TEST(SocketStream, ReadFullyAfterThePeerClosedThrowsConnectionDown)
     EXPECT_EQ("xy", std::string(buffer, 2));
 }
 
+// One lost connection is one receive failure: the stream does not ask the
+// closed socket again at every read, each failure writing its warning.
+TEST(SocketStream, AClosedConnectionIsReceivedFromOnce)
+{
+    RecordingStream s;
+    s.socket->incoming.push_back("ab");
+    char two[2];
+    s.stream.readFully(two, 2);
+    s.socket->failReceive = true;
+    devodirtest::LogCapture log(QV_LOG_WARN);
+    char more[4];
+    EXPECT_THROW(s.stream.readFully(more, 4), QVNetworkException);
+    s.stream.reset();
+    EXPECT_THROW(s.stream.readFully(more, 4), QVNetworkException);
+    EXPECT_EQ(2, s.socket->receiveCalls);
+    // The socket's "Socket Closed." once, and each read's "Connection down".
+    EXPECT_EQ(3u, log.count("NetworkException: Client Disconnected.")) << log.text();
+}
+
 // A receive failure other than "would block" ends the stream at once
 // instead of leaving the read polling a dead socket for good.
 TEST(SocketStream, ReadFullyOnASocketThatNeverConnectedThrowsConnectionDown)

@@ -1,5 +1,6 @@
 #include "DicomObject.h"
 
+#include "DicomTextsToUtf8.h"
 #include "DicomValues.h"
 #include "Inflate.h"
 #include "PlainElementReader.h"
@@ -188,9 +189,10 @@ void ConvertTextsToUtf8(DcmFileFormat& file)
         return;
     if (charset.empty() || charset == "ISO_IR 192" || charset == "ISO_IR 6")
         return;
-    // A failed conversion leaves the values as they are; readers then take
-    // bytes that are not UTF-8 as Windows-1252.
-    file.convertToUTF8();
+    // What cannot be converted is shown as far as it can be (never its
+    // escape sequences); readers take the bytes of a set without a
+    // converter as Windows-1252.
+    ItemTextsToUtf8(*file.getDataset());
 }
 
 DicomObject::DicomObject(const uint8_t* data, size_t size)

@@ -89,12 +89,12 @@ TQVString TElShellTree::SelectedPath() const
     return item == nullptr ? TQVString() : TQVString(item->data(0, ShellPathRole).toString().toStdString());
 }
 
-bool TElShellTree::SetSelectedPath(const TQVString& path)
+QTreeWidgetItem* TElShellTree::openDownTo(const TQVString& path)
 {
     std::error_code error;
     const std::filesystem::path target = std::filesystem::path(std::string(path)).lexically_normal();
     if (!target.is_absolute() || !std::filesystem::is_directory(target, error))
-        return false;
+        return nullptr;
     QTreeWidgetItem* item = topLevelItem(0);
     for (const auto& part : target.relative_path()) {
         const std::string name = part.string();
@@ -106,12 +106,31 @@ bool TElShellTree::SetSelectedPath(const TQVString& path)
             if (item->child(i)->text(0).toStdString() == name)
                 next = item->child(i);
         if (next == nullptr)
-            return false;
+            return nullptr;
         item->setExpanded(true);
         item = next;
     }
+    return item;
+}
+
+bool TElShellTree::SetSelectedPath(const TQVString& path)
+{
+    QTreeWidgetItem* item = openDownTo(path);
+    if (item == nullptr)
+        return false;
     setCurrentItem(item);
     scrollToItem(item);
+    return true;
+}
+
+bool TElShellTree::ShowFolder(const TQVString& path)
+{
+    QTreeWidgetItem* item = openDownTo(path);
+    if (item == nullptr)
+        return false;
+    readChildren(item);
+    item->setExpanded(true);
+    scrollToItem(item, QAbstractItemView::PositionAtTop);
     return true;
 }
 

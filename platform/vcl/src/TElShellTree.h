@@ -25,6 +25,10 @@ public:
     // Opens the tree down to the folder and chooses it; false (nothing
     // changed) when the path is no folder the tree shows.
     bool SetSelectedPath(const TQVString& path);
+    // Opens the tree down to the folder and shows it with its subfolders at
+    // the top, choosing nothing; false when the path is no folder the tree
+    // shows.
+    bool ShowFolder(const TQVString& path);
 
     // The look: background, text and the selection's colours.
     void SetColours(const QColor& background, const QColor& text, const QColor& selection,
@@ -37,6 +41,9 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // The folder's item with every folder above it expanded; null when the
+    // path is no folder the tree shows.
+    QTreeWidgetItem* openDownTo(const TQVString& path);
     QTreeWidgetItem* addFolder(QTreeWidgetItem* parent, const QString& name, const QString& path);
     void readChildren(QTreeWidgetItem* item);
 };

@@ -624,4 +624,87 @@ TEST_F(FolderImportEndToEnd, APipeInPlaceOfAnIndexedFileIsLeftOutAndNeverWaitedO
     EXPECT_EQ(log.count("2 entries that are no regular file"), 1u) << log.text();
 }
 
+// A name in a file's own character set, through a folder's import: the
+// scan row, the index written beside the files (and read back as a later
+// import reads it), the patient in the downloads page and the name in the
+// image's corner read it alike. A part the conversion library here cannot
+// convert (JIS X 0208 of "ISO 2022 IR 87") is marked, never shown as its
+// escape sequences or as Latin-1 letters.
+struct CharsetImport
+{
+    const char* file;
+    // The patient's caption: family and given name with a blank between.
+    const char* caption;
+    // The name in the image's corner.
+    const char* corner;
+};
+
+std::ostream& operator<<(std::ostream& out, const CharsetImport& c) { return out << c.file; }
+
+class NamesInTheirCharacterSets : public FolderImportEndToEnd, public ::testing::WithParamInterface<CharsetImport>
+{
+};
+
+TEST_P(NamesInTheirCharacterSets, ReadAlikeInTheRowsTheIndexTheTreeAndTheCorner)
+{
+    const CharsetImport& c = GetParam();
+    const fs::path source = devodirtest::pydicomCharsetFile(c.file);
+    ASSERT_TRUE(devodirtest::SetupPydicomFile(source));
+    makeMonitors(1);
+    ASSERT_EQ(form->ReadOverlayLayouts((devodirtest::dataFolder() / "program" / "IODOverlay.ini").string()), 0);
+    const std::string study = folder.path() + "/study";
+    fs::create_directories(study);
+    fs::copy_file(source, study + "/IM1");
+    ImportFolder = study;
+
+    EXPECT_EQ(form->ScanImportFolder(), 0);
+
+    TElTree& downloads = *window->ElTree4;
+    ASSERT_EQ(downloads.Items().RootCount(), 1);
+    EXPECT_EQ(form->GetPatientText(dataOf(downloads.Items().RootItem(0))), c.caption);
+
+    // The index holds the caption, and gives it back as the next import reads it.
+    const std::vector<TQVString> lines = ContentInvLines(devodirtest::readFile(study + "/content.inv"));
+    ASSERT_GE(lines.size(), 2u);
+    // (A name of one component is written with the blank after it.)
+    TQVString indexed = ParseContentInvLine(lines[1], study).caption;
+    indexed.trim(" ");
+    EXPECT_EQ(indexed, c.caption);
+
+    // The corner shows the name of the image shown.
+    const int32_t slot = V(0, 0)->SeriesSlot;
+    ASSERT_NE(slot, NO_SERIES_SLOT);
+    const DataChange* change = store.HasDataChange(slot, 1);
+    ASSERT_TRUE(change != nullptr && change->ScreenOverlay != nullptr);
+    std::string corner;
+    for (const OverlayLayoutEntry& entry : change->ScreenOverlay->Entries)
+        if (entry.Group == 0x0010 && entry.Element == 0x0010)
+            corner = LayoutText(entry.ValueText);
+    EXPECT_NE(corner.find(c.corner), std::string::npos) << corner;
+    for (const std::string& text : {corner, std::string(c.caption)}) {
+        EXPECT_EQ(text.find('\x1B'), std::string::npos) << text;
+        EXPECT_EQ(text.find("$B"), std::string::npos) << text;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PydicomCharsetFiles, NamesInTheirCharacterSets,
+    ::testing::Values(CharsetImport{"chrGerm.dcm", "\xC3\x84neas R\xC3\xBC" "diger", "\xC3\x84neas"},
+                      CharsetImport{"chrArab.dcm", "قباني لنزار", "قباني"},
+                      CharsetImport{"chrGreek.dcm", "Διονυσιος", "Διονυσιος"},
+                      CharsetImport{"chrHbrw.dcm", "שרון דבורה", "שרון"},
+                      CharsetImport{"chrRuss.dcm", "Люкceмбypг", "Люкceмбypг"},
+                      CharsetImport{"chrI2.dcm", "Hong Gildong", "홍"},
+                      CharsetImport{"chrKoreanMulti.dcm", "김희중", "김희중"},
+                      CharsetImport{"chrX1.dcm", "Wang XiaoDong", "王"},
+                      CharsetImport{"chrX2.dcm", "Wang XiaoDong", "王"},
+                      CharsetImport{"chrH31.dcm", "Yamada Tarou", "Tarou=\xEF\xBF\xBD\xEF\xBF\xBD"},
+                      CharsetImport{"chrH32.dcm", "ﾔﾏﾀﾞ ﾀﾛｳ", "ﾀﾛｳ=\xEF\xBF\xBD\xEF\xBF\xBD"},
+                      CharsetImport{"chrJapMulti.dcm", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD \xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD",
+                                    "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"}),
+    [](const ::testing::TestParamInfo<CharsetImport>& info) {
+        std::string name = info.param.file;
+        return name.substr(0, name.find('.'));
+    });
+
 } // namespace

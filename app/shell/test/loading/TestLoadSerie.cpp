@@ -264,6 +264,24 @@ TEST_F(LoadSerieTest, TheSlotReleasedWhileTheRecordsOfALongSeriesAreMadeEndsTheL
     EXPECT_TRUE(archive.control.added.empty());
 }
 
+// The log names where a series went; a scout loaded beside a series names
+// the series it serves instead of "no viewport".
+TEST_F(LoadSerieTest, TheLogNamesTheSeriesAScoutIsLoadedFor)
+{
+    FakeArchive archive;
+    listArchiveRows(2);
+    devodirtest::LogCapture log(QV_LOG_INFO);
+    form->LoadSerie(nullptr, 2, false, treeItem);
+    ASSERT_NE(store.HasSerieBilder(2), nullptr);
+    store.HasSerieBilder(2)->SeriesNumber = 7;
+    store.HasSerieBilder(2)->SeriesDescription = "Thorax Lunge";
+    list().clear();
+    listArchiveRows(1);
+    form->LoadSerie(nullptr, 2 + COMPANION_SLOT_OFFSET, false, treeItem);
+    EXPECT_EQ(log.count("into no viewport"), 1u) << log.text();
+    EXPECT_EQ(log.count("images, as the scout of series 7 \"Thorax Lunge\""), 1u) << log.text();
+}
+
 TEST_F(LoadSerieTest, ScoutFlagOfTheFirstRowMarksTheSeries)
 {
     FakeArchive archive;

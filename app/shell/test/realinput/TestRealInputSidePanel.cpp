@@ -215,7 +215,7 @@ TEST_F(RealInputSidePanel, ThePanelGoesBackInWhenThePointerLeavesItForTheNavigat
     input->moveTo(QPoint(width - 20, ScreenHeight / 2));
     EXPECT_GE(PanelFootWidth(display->grab()), NarrowestPanel) << "the panel went in under the pointer";
     input->moveTo(onNavigator);
-    EXPECT_TRUE(run->waitForLog("Side panel hidden: pointer left for TNavigationForm", WaitSeconds))
+    EXPECT_TRUE(run->waitForLog("Side panel hidden: pointer left for the navigation window", WaitSeconds))
         << "the panel did not go back in for the navigation window" << logTail();
     EXPECT_TRUE(WaitUntil([&] { return PanelFootWidth(display->grab()) == 0; }, WaitSeconds))
         << "the panel still shows: " << SavePicture(display->grab(), "side-panel-over-navigator");
