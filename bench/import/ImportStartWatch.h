@@ -78,10 +78,13 @@ struct ImportStart
 // Pings the program's windows every few milliseconds; the waits count from
 // the log's `importBegins` line, and the watch ends `settleSeconds` after
 // the first image was painted, when the program ends, after `waitSeconds`,
-// or when its memory grows past `memoryBound` bytes.
+// or when its memory grows past `memoryBound` bytes. `endLine` (when set)
+// stands for the first image's line: an import that shows no image ends
+// there, and its time is that line's after the start.
 inline ImportStart WatchImportStart(StartedProgram& program, WmPingProbe& probe, const char* importBegins,
                                     int waitSeconds, int settleSeconds,
-                                    double memoryBound = std::numeric_limits<double>::infinity())
+                                    double memoryBound = std::numeric_limits<double>::infinity(),
+                                    const char* endLine = nullptr)
 {
     static constexpr const char* FirstImageLine = "First study image painted ";
     ImportStart start;
@@ -107,8 +110,14 @@ inline ImportStart WatchImportStart(StartedProgram& program, WmPingProbe& probe,
                 probe.Restart();
             }
             const size_t at = text.find(FirstImageLine);
-            if (at != std::string::npos && text.find(" ms after start", at) != std::string::npos) {
+            if (endLine == nullptr && at != std::string::npos && text.find(" ms after start", at) != std::string::npos) {
                 start.shownAtMs = std::atol(text.c_str() + at + std::strlen(FirstImageLine));
+                settled = now + std::chrono::seconds(settleSeconds);
+            }
+            // "<endLine>: <n> ms after start"
+            const size_t end = endLine != nullptr ? text.find(endLine) : std::string::npos;
+            if (end != std::string::npos && text.find(" ms after start", end) != std::string::npos) {
+                start.shownAtMs = std::atol(text.c_str() + end + std::strlen(endLine) + 2);
                 settled = now + std::chrono::seconds(settleSeconds);
             }
             if (!program.running()) {

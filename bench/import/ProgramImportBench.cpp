@@ -20,8 +20,24 @@
 //            series  one patient, series of one file each (250 and 5,000)
 //            start   one file: the start's own answers, to set beside them
 //
+//   BM_ProgramFolderOpen/<shape>/<files>   ping_ms, peak_mb, ping_at_s and
+//                    answers as above, up to opened_s: when the import opens
+//                    the folder's study (its "opening the series" phase; a
+//                    scan shows its first file earlier, while it scans), for
+//                    folders whose files are each an image of their own (as a
+//                    user's folder holds them, not links to one image):
+//            scan    20,000 one-file series of a 16 x 16 image, no index: the
+//                    first open scans every file
+//            index   the same folder opened again from the index and the
+//                    pictures its first open left (the index is the fast
+//                    path: it should not be slower than the scan)
+//            zeros   two images and a file of 16 MB of zeros beside them,
+//                    scanned (opened_s: the import's end, its pictures and
+//                    index made)
+//
 // With BENCH_KEEP_LOG=<file> each start's log is kept there, to see where a
-// long wait fell.
+// long wait fell. BENCH_PROGRAM=<path> starts another build of the program
+// (an earlier one, for figures before a change).
 //
 // The files are hard links to a few copies of one small CT image: the index
 // names files that are there, and a million of them cost only their names.
@@ -31,9 +47,14 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -106,6 +127,146 @@ fs::path folder(Shape shape, int rows)
     return path;
 }
 
+// The program the benchmarks start: BENCH_PROGRAM, else the build's.
+fs::path Program()
+{
+    const char* other = std::getenv("BENCH_PROGRAM");
+    return other != nullptr && *other != '\0' ? fs::path(other) : benchsupport::ProgramPath();
+}
+
+enum class FolderShape
+{
+    Scan,
+    Index,
+    Zeros
+};
+
+// A 16 x 16 CT image of a series (and instance) of its own.
+bool WriteTinyImage(const fs::path& path, int number)
+{
+    const std::string uid = "2.25.7162." + std::to_string(number);
+    DcmFileFormat file;
+    DcmDataset& ds = *file.getDataset();
+    ds.putAndInsertString(DCM_SOPClassUID, UID_CTImageStorage);
+    ds.putAndInsertString(DCM_SOPInstanceUID, (uid + ".1.1").c_str());
+    ds.putAndInsertString(DCM_StudyInstanceUID, "2.25.7162");
+    ds.putAndInsertString(DCM_SeriesInstanceUID, (uid + ".1").c_str());
+    ds.putAndInsertString(DCM_PatientName, "Folder^Bench");
+    ds.putAndInsertString(DCM_PatientID, "FOLDER-1");
+    ds.putAndInsertString(DCM_Modality, "CT");
+    ds.putAndInsertString(DCM_StudyDate, "20200101");
+    ds.putAndInsertString(DCM_SeriesNumber, std::to_string(number).c_str());
+    ds.putAndInsertString(DCM_InstanceNumber, "1");
+    benchsupport::PutCtPixelModule(ds, 16);
+    std::vector<Uint16> pixels(16 * 16);
+    for (size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = static_cast<Uint16>((i * 37 + static_cast<size_t>(number)) & 0xfff);
+    ds.putAndInsertUint16Array(DCM_PixelData, pixels.data(), static_cast<unsigned long>(pixels.size()));
+    return file.saveFile(path.c_str(), EXS_LittleEndianExplicit).good();
+}
+
+// The folder of `files` one-file series (made once), or of two images and
+// 16 MB of zeros; empty when it could not be made.
+fs::path FilesFolder(FolderShape shape, int files)
+{
+    const bool zeros = shape == FolderShape::Zeros;
+    const fs::path path = work() / (zeros ? "zeros" : "series-" + std::to_string(files));
+    const fs::path done = work() / (path.filename().string() + ".made");
+    if (fs::exists(done))
+        return path;
+    fs::remove_all(path);
+    fs::create_directories(path);
+    for (int n = 1; n <= files; ++n)
+        if (!WriteTinyImage(path / ("IM" + std::to_string(n)), n))
+            return fs::path();
+    if (zeros) {
+        std::ofstream out(path / "NULLEN", std::ios::binary);
+        out << std::string(size_t{16} << 20, '\0');
+        if (!out)
+            return fs::path();
+    }
+    std::ofstream(done) << "made\n";
+    return path;
+}
+
+void ForgetIndex(const fs::path& folder)
+{
+    std::error_code ignored;
+    fs::remove(folder / "content.inv", ignored);
+    fs::remove_all(folder / "Thumb", ignored);
+}
+
+void BM_ProgramFolderOpen(benchmark::State& state, FolderShape shape)
+{
+    if (!fs::exists(Program())) {
+        state.SkipWithError("the program is missing");
+        return;
+    }
+    if (benchsupport::XDisplay().empty()) {
+        state.SkipWithError("Xvfb did not start (package xvfb)");
+        return;
+    }
+    const int files = static_cast<int>(state.range(0));
+    const fs::path made = FilesFolder(shape, files);
+    if (made.empty()) {
+        state.SkipWithError("the folder could not be made");
+        return;
+    }
+    // The index and the pictures the index shape opens from: a first open's.
+    if (shape == FolderShape::Index && !fs::exists(made / "content.inv")) {
+        ForgetIndex(made);
+        benchsupport::StartedProgram first(work() / "start", "PATH:" + made.string(), Program());
+        for (int waited = 0; waited < WaitSeconds * 10 && first.running() &&
+                             first.log().find("Start-up phase import pictures and index made") == std::string::npos;
+             ++waited)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (!fs::exists(made / "content.inv")) {
+            state.SkipWithError(("the first open wrote no index: " + first.tail()).c_str());
+            return;
+        }
+    }
+    // The watch ends with the study's opening (the zeros: with the
+    // import's end, which comes after it there).
+    const char* const shownLine = shape == FolderShape::Zeros ? "Start-up phase import pictures and index made"
+                                                              : "Start-up phase import opening the series";
+    double ping = 0;
+    double peak = 0;
+    double firstImage = 0;
+    double pingAt = 0;
+    long answers = 0;
+    for (auto _ : state) {
+        if (shape != FolderShape::Index)
+            ForgetIndex(made);
+        benchsupport::StartedProgram program(work() / "start", "PATH:" + made.string(), Program());
+        benchsupport::WmPingProbe probe(benchsupport::XDisplay());
+        if (!probe.Ready()) {
+            state.SkipWithError("the probe cannot reach the X server");
+            break;
+        }
+        const benchsupport::ImportStart start = benchsupport::WatchImportStart(
+            program, probe, ImportBeginsLine, WaitSeconds, SettleSeconds,
+            std::numeric_limits<double>::infinity(), shownLine);
+        if (start.pingMs > ping) {
+            ping = start.pingMs;
+            pingAt = start.pingAtS;
+        }
+        peak = std::max(peak, start.peakBytes);
+        answers += start.answers;
+        if (!start.Shown()) {
+            state.SkipWithError(start.Failure(WaitSeconds, program.tail()).c_str());
+            break;
+        }
+        firstImage = static_cast<double>(start.shownAtMs) / 1000.0;
+        state.SetIterationTime(firstImage);
+    }
+    state.counters["ping_ms"] = ping;
+    state.counters["peak_mb"] = peak / (1024 * 1024);
+    state.counters["opened_s"] = firstImage;
+    state.counters["ping_at_s"] = pingAt;
+    state.counters["answers"] = static_cast<double>(answers);
+    state.counters["files"] = files;
+}
+
 void BM_ProgramIndexImport(benchmark::State& state, Shape shape)
 {
     if (!fs::exists(benchsupport::ProgramPath()) || image().empty()) {
@@ -165,6 +326,12 @@ BENCHMARK_CAPTURE(BM_ProgramIndexImport, rows, Shape::Rows)
     ->Arg(50000)->Arg(200000)->Arg(1000000)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ProgramIndexImport, series, Shape::Series)
     ->Arg(250)->Arg(5000)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ProgramFolderOpen, scan, FolderShape::Scan)
+    ->Arg(20000)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ProgramFolderOpen, index, FolderShape::Index)
+    ->Arg(20000)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ProgramFolderOpen, zeros, FolderShape::Zeros)
+    ->Arg(2)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

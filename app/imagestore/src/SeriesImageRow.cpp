@@ -140,6 +140,8 @@ std::unique_ptr<IQVDataset> ColumnsDataset(const TListItem& entry, const SharedE
     put(data, 0x0010, 0x0010, SharedEntryColumns::Caption(entry, shared));
     put(data, 0x0010, 0x0030, column(entry, C::BirthDate, shared));
     put(data, 0x0010, 0x0020, column(entry, C::PatientId, shared));
+    // The image's own UID: the loaded file is checked against it.
+    put(data, 0x0008, 0x0018, column(entry, C::SopInstanceUid, shared));
     put(data, 0x0010, 0x0040, column(entry, C::Sex, shared));
     put(data, 0x0008, 0x1030, column(entry, C::StudyDescription, shared));
     put(data, 0x0008, 0x0020, studyDate);

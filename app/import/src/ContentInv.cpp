@@ -7,11 +7,18 @@
 #include "TListView.h"
 #include "WriteFileSafely.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <future>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -23,6 +30,11 @@ const char* const StudyMark = "#Devodir";
 const char* const FileName = "File";
 const char* const StudyTimeName = "StudyTime";
 const char* const AccessionName = "AccessionNumber";
+const char* const SizeName = "Size";
+const char* const ModifiedName = "Modified";
+// Digits of the nanoseconds of a modification time as written.
+constexpr int NanosecondDigits = 9;
+constexpr int64_t NanosecondsPerSecond = 1000000000;
 // How long the thread writing the file is waited for at a time.
 constexpr std::chrono::milliseconds WriteWaitStep{5};
 
@@ -75,6 +87,50 @@ std::vector<TQVString> SplitFields(const TQVString& line)
     }
 }
 
+// A file's state as its line after the counted rows holds it: the size, and
+// the modification time as seconds "." nine digits of nanoseconds; empty
+// texts for a file that could not be looked at.
+TQVString SizeText(const std::optional<ContentInvFileState>& state)
+{
+    return state ? TQVString(std::to_string(state->Size)) : TQVString();
+}
+
+TQVString ModifiedText(const std::optional<ContentInvFileState>& state)
+{
+    if (!state)
+        return TQVString();
+    std::string fraction = std::to_string(state->Nanoseconds);
+    fraction.insert(0, static_cast<size_t>(NanosecondDigits) - std::min<size_t>(fraction.size(), NanosecondDigits), '0');
+    return TQVString(std::to_string(state->Seconds) + "." + fraction);
+}
+
+// The whole text as a number of its own; none for anything else.
+std::optional<int64_t> WholeNumber(std::string_view text, bool allowSign)
+{
+    if (text.empty() || (!allowSign && text.front() == '-'))
+        return std::nullopt;
+    int64_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size())
+        return std::nullopt;
+    return value;
+}
+
+// The state written by SizeText and ModifiedText; none when either text is
+// anything else (an empty one: the file could not be looked at then).
+std::optional<ContentInvFileState> ParseState(const TQVString& size, const TQVString& modified)
+{
+    const std::optional<int64_t> bytes = WholeNumber(size, false);
+    const size_t dot = modified.find('.');
+    if (!bytes || dot == TQVString::npos || modified.size() - dot - 1 != NanosecondDigits)
+        return std::nullopt;
+    const std::optional<int64_t> seconds = WholeNumber(std::string_view(modified).substr(0, dot), true);
+    const std::optional<int64_t> nanoseconds = WholeNumber(std::string_view(modified).substr(dot + 1), false);
+    if (!seconds || !nanoseconds || *nanoseconds >= NanosecondsPerSecond)
+        return std::nullopt;
+    return ContentInvFileState{*bytes, *seconds, *nanoseconds};
+}
+
 bool SameNameNoCase(const TQVString& a, const TQVString& b)
 {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -93,7 +149,16 @@ std::string LineBytes(const TQVString& line)
 
 } // namespace
 
-const char* const ContentInvStudyHeader = "#Devodir;;;File;;;StudyTime;;;AccessionNumber";
+const char* const ContentInvStudyHeader = "#Devodir;;;File;;;StudyTime;;;AccessionNumber;;;Size;;;Modified";
+
+std::optional<ContentInvFileState> ContentInvStateOf(const TQVString& path)
+{
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return std::nullopt;
+    return ContentInvFileState{static_cast<int64_t>(info.st_size), static_cast<int64_t>(info.st_mtim.tv_sec),
+                               static_cast<int64_t>(info.st_mtim.tv_nsec)};
+}
 
 TQVString ContentInvSafeValue(const TQVString& text)
 {
@@ -146,22 +211,32 @@ std::string ContentInvText(const TListView* images, const TListView* reports,
                                    ";;;UN;;;U;;;" + ReportMark + ";;;0;;;0;;;0");
     }
     // The values the rows have no field for, after the counted rows, where
-    // an image row has any: an index of files without them stays as it was.
-    bool studyValues = false;
-    for (int32_t i = 0; i < imageCount && !studyValues; ++i) {
+    // an image row has any: the study's, and what each file is now, which
+    // the next import checks before it takes the row as it stands. An index
+    // of rows without either (no file there) stays as it was.
+    std::vector<std::optional<ContentInvFileState>> states(static_cast<size_t>(imageCount));
+    bool afterRows = false;
+    for (int32_t i = 0; i < imageCount; ++i) {
+        if (betweenRows)
+            betweenRows();
         const TListItem& row = *images->Items().Item(i);
-        studyValues = !Trimmed(ScanValue(row, ScanColumn::StudyTime)).empty() ||
-                      !Trimmed(ScanValue(row, ScanColumn::AccessionNumber)).empty();
+        states[static_cast<size_t>(i)] = ContentInvStateOf(ScanValue(row, ScanColumn::File));
+        afterRows = afterRows || states[static_cast<size_t>(i)] ||
+                    !Trimmed(ScanValue(row, ScanColumn::StudyTime)).empty() ||
+                    !Trimmed(ScanValue(row, ScanColumn::AccessionNumber)).empty();
     }
-    if (studyValues) {
+    if (afterRows) {
         text += TQVString("\r\n") + ContentInvStudyHeader;
         for (int32_t i = 0; i < imageCount; ++i) {
             if (betweenRows)
                 betweenRows();
             const TListItem& row = *images->Items().Item(i);
-            text += "\r\n" + LineBytes(ContentInvSafeValue(LastPathPart(ScanValue(row, ScanColumn::File))) +
-                                       Separator + StudyValue(ScanValue(row, ScanColumn::StudyTime)) + Separator +
-                                       StudyValue(ScanValue(row, ScanColumn::AccessionNumber)));
+            const TQVString file = ScanValue(row, ScanColumn::File);
+            const std::optional<ContentInvFileState>& state = states[static_cast<size_t>(i)];
+            text += "\r\n" + LineBytes(ContentInvSafeValue(LastPathPart(file)) + Separator +
+                                       StudyValue(ScanValue(row, ScanColumn::StudyTime)) + Separator +
+                                       StudyValue(ScanValue(row, ScanColumn::AccessionNumber)) + Separator +
+                                       SizeText(state) + Separator + ModifiedText(state));
         }
     }
     return text;
@@ -368,6 +443,8 @@ void ContentInvStudyLines::Take(const TQVString& line, std::deque<ContentInvRow>
             file = place(FileName);
             m_timeField = place(StudyTimeName);
             m_accessionField = place(AccessionName);
+            m_sizeField = place(SizeName);
+            m_modifiedField = place(ModifiedName);
         }
         m_fileField = file.value_or(0);
         m_done = !file || m_counted == 0;
@@ -388,6 +465,7 @@ void ContentInvStudyLines::Take(const TQVString& line, std::deque<ContentInvRow>
     };
     row.columns[ScanColumn::StudyTime] = field(m_timeField);
     row.columns[ScanColumn::AccessionNumber] = field(m_accessionField);
+    row.state = ParseState(field(m_sizeField), field(m_modifiedField));
 }
 
 void ContentInvReader::Take(TQVString&& line, std::deque<ContentInvRow>& rows,

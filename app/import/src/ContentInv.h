@@ -14,7 +14,9 @@
 // then one line per image row in the rows' order, its file name, study time
 // and accession number. An index that lacks them (one of another
 // installation or an older version) is read as before, its rows without
-// them.
+// them. The same lines keep what each row's file was when the index was
+// written, its size and modification time (seconds and nanoseconds): a row
+// is taken as it stands only while its file still has both.
 //
 // The format has no quoting, so values are made safe on writing rather than
 // escaped: CR and LF become blanks, and a ";" next to another ";" or at
@@ -98,6 +100,19 @@ std::vector<TQVString> ContentInvLines(std::string_view bytes);
 // integer.
 int32_t ContentInvRowCount(const TQVString& firstLine);
 
+// What a row's file was when its row was written: its size in bytes and its
+// modification time.
+struct ContentInvFileState
+{
+    int64_t Size = 0;
+    int64_t Seconds = 0;
+    int64_t Nanoseconds = 0;
+    bool operator==(const ContentInvFileState&) const = default;
+};
+// The state of the file at `path` as the file system tells it now; none when
+// it cannot be looked at or is no regular file.
+std::optional<ContentInvFileState> ContentInvStateOf(const TQVString& path);
+
 // One line read back: a report row (field 9 "BEFUND_BDT") in the report-row
 // layout, else an image row; the row number (column 9) is left empty for
 // the caller, the file is folder + "/" + field 5 resolved without regard to
@@ -110,6 +125,9 @@ struct ContentInvRow
     // The row's place among the counted rows (1 the first), which its line
     // after them names; set by the caller.
     size_t line = 0;
+    // What its file was when the index was written; none in an index of
+    // another installation or an older version, which kept nothing of it.
+    std::optional<ContentInvFileState> state;
 };
 ContentInvRow ParseContentInvLine(const TQVString& line, const TQVString& folder, FolderNameCache* names = nullptr);
 
@@ -140,11 +158,14 @@ private:
     size_t m_counted;
     bool m_headerSeen = false;
     bool m_done = false;
-    // The places of the file name, the study time and the accession number
-    // in a line, as the header names them.
+    // The places of the file name, the study time, the accession number and
+    // the file's size and modification time in a line, as the header names
+    // them.
     size_t m_fileField = 0;
     std::optional<size_t> m_timeField;
     std::optional<size_t> m_accessionField;
+    std::optional<size_t> m_sizeField;
+    std::optional<size_t> m_modifiedField;
     size_t m_taken = 0;
     size_t m_cursor = 0;
 };

@@ -59,14 +59,12 @@ int32_t TfrmScan::ReadContentInv(TOpticalDriveData* drive, const TQVString& fold
     // The rows, then their study values; a count larger than the rows
     // present ends at the last row.
     ContentInvReader reader(base, names.get());
-    // A row is taken only while its file is as the index describes it.
+    // A row is taken only while its file is as the index describes it,
+    // which the lines after the rows tell: checked as the rows are listed.
     auto described = std::make_unique<IndexedFolder>(base, path);
-    const std::function<bool(const ContentInvRow&)> describedRow = [&described](const ContentInvRow& row) {
-        return described->Describes(row.columns[ScanColumn::File]);
-    };
     const auto take = [&](TQVString&& line) {
         const bool countLine = !reader.Counted();
-        reader.Take(std::move(line), rows, describedRow);
+        reader.Take(std::move(line), rows);
         if (countLine)
             described->ExpectRows(reader.Wanted());
         messages.Tick();
@@ -114,6 +112,10 @@ int32_t TfrmScan::ReadContentInv(TOpticalDriveData* drive, const TQVString& fold
             break;
         ContentInvRow row = std::move(rows.front());
         rows.pop_front();
+        if (!described->Describes(row.columns[ScanColumn::File], row.state)) {
+            messages.Tick();
+            continue;
+        }
         ++found;
         // The labels are a progress view: set now and then, not for each of
         // a million rows.
@@ -148,6 +150,7 @@ int32_t TfrmScan::ReadContentInv(TOpticalDriveData* drive, const TQVString& fold
     if (refresh != nullptr) {
         refresh->Files = std::move(toRead);
         refresh->Stale = stale;
+        refresh->Whole = reader.Wanted() == 0;
     } else {
         readAgain(drive, base, toRead);
     }

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <filesystem>
 #include <future>
 #include <memory>
 #include <string_view>
@@ -71,7 +72,7 @@ bool IndexedFolder::changedAfterIndex(const struct stat& info) const
     return later(info.st_mtim) || later(info.st_ctim);
 }
 
-bool IndexedFolder::Describes(const TQVString& file)
+bool IndexedFolder::Describes(const TQVString& file, const std::optional<ContentInvFileState>& kept)
 {
     const std::string name = NameOf(file);
     m_named.insert(name);
@@ -86,7 +87,15 @@ bool IndexedFolder::Describes(const TQVString& file)
         break;
     }
     struct stat info {};
-    if (::stat(file.c_str(), &info) != 0 || info.st_size == 0 || changedAfterIndex(info)) {
+    const bool there = ::stat(file.c_str(), &info) == 0;
+    // What the index kept of the file decides alone: the index's own time
+    // says nothing of a file copied, restored or replaced since.
+    const bool changed =
+        !there || info.st_size == 0 ||
+        (kept ? !(ContentInvFileState{static_cast<int64_t>(info.st_size), static_cast<int64_t>(info.st_mtim.tv_sec),
+                                      static_cast<int64_t>(info.st_mtim.tv_nsec)} == *kept)
+              : changedAfterIndex(info));
+    if (changed) {
         ++m_changed;
         m_changedNames.insert(name);
         m_listed = false;
@@ -176,4 +185,22 @@ void IndexedFolder::Log()
     QV_LOG(QV_LOG_WARN, "content.inv of " << m_folder << " no longer matches the folder: " << m_changed
                                           << " files changed and " << added << " new files read again, "
                                           << m_gone << " rows of files gone left out");
+}
+
+void ForgetIndexOfFolderOf(const TQVString& file)
+{
+    const size_t slash = file.find_last_of('/');
+    if (slash == TQVString::npos)
+        return;
+    const TQVString folder = FolderWithoutSeparator(file.substr(0, slash + 1));
+    const TQVString index = ResolveIndexPath(folder, "content.inv");
+    if (!IndexFileExists(index))
+        return;
+    std::error_code error;
+    if (std::filesystem::remove(std::string(index), error))
+        QV_LOG(QV_LOG_WARN, "content.inv of " << folder << " no longer matches " << file
+                                              << ": removed, the next open reads the folder again");
+    else
+        QV_LOG(QV_LOG_WARN, "content.inv of " << folder << " no longer matches " << file
+                                              << " and cannot be removed: " << error.message());
 }

@@ -1,17 +1,27 @@
 #pragma once
-// What of a folder its index (content.inv) still describes. The index holds
-// each file's name and what was read from it, not its size or time, so a
-// file counts as described while it is there, is a regular file of the
-// folder, is not empty and has not changed (nor been put there) after the
+// What of a folder its index (content.inv) still describes. The index keeps
+// each file's name, what was read from it and, in the lines after its rows,
+// the file's size and modification time then: a row is taken as it stands
+// only while its file is a regular file of the folder that still has both.
+// A file replaced by another, a folder copied by `cp -r` (new times for every
+// file), an index touched by a backup tool: none of them makes a row describe
+// a file it was not made from.
+//
+// An index of another installation or an older version keeps no size or
+// time; its rows are checked as before: a file counts as described while it
+// is there, is not empty and has not changed (nor been put there) after the
 // index was written: its modification and change times are not later than
 // the index file's own modification time (on a file system that keeps whole
 // seconds only, not in the index's second either). The change time catches
-// a file copied in with its old modification time kept; a row naming a pipe,
-// a device or a link leading out of the folder is none of its files. Indexes other
-// programs or older versions wrote stay readable as they are; a row whose
-// file the index no longer describes is left out, and the file, when it is
-// still there, is read again.
+// a file copied in with its old modification time kept. The viewer checks
+// every image it loads against its row as well (patient ID and SOP instance
+// UID), which catches what the times cannot.
+//
+// A row naming a pipe, a device or a link leading out of the folder is none
+// of its files. A row whose file the index no longer describes is left out,
+// and the file, when it is still there, is read again.
 
+#include "ContentInv.h"
 #include "ImportFolderEntries.h"
 #include "TQVString.h"
 
@@ -19,6 +29,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -29,6 +40,9 @@
 struct IndexRefresh
 {
     bool Stale = false;
+    // The index counts no rows (one of an earlier version for a folder
+    // without an image): it describes nothing, and the folder is read whole.
+    bool Whole = false;
     std::vector<TQVString> Files;
 };
 
@@ -45,8 +59,10 @@ public:
     // window waits.
     void ExpectRows(size_t rows);
     // Whether the row naming `file` (folder + "/" + its name) may be taken
-    // as the index wrote it. The name is remembered as named either way.
-    bool Describes(const TQVString& file);
+    // as the index wrote it; `kept` what the index kept of the file (none:
+    // an index that keeps nothing of its files). The name is remembered as
+    // named either way.
+    bool Describes(const TQVString& file, const std::optional<ContentInvFileState>& kept = std::nullopt);
     // The names of the folder's files to read again, in name order: those
     // changed or put there after the index was written, and those of rows
     // refused as changed. Names the index itself, the pictures' folder, a
@@ -87,3 +103,9 @@ private:
     size_t m_gone = 0;
     size_t m_changed = 0;
 };
+
+// Removes the index of the folder `file` lies in after the file was found to
+// be no longer the one its row was made from: the next import of the folder
+// reads every file again and writes the index anew. A folder that takes no
+// writing keeps it (the log says so).
+void ForgetIndexOfFolderOf(const TQVString& file);

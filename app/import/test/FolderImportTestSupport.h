@@ -32,6 +32,25 @@ namespace folderimport {
 
 namespace fs = std::filesystem;
 
+// The index's text with the files' modification times after its rows left
+// out: two copies of one folder differ in them alone.
+inline std::string WithoutModifiedTimes(const std::string& index)
+{
+    const size_t header = index.find("\r\n#Devodir;;;");
+    if (header == std::string::npos)
+        return index;
+    std::string text = index.substr(0, header);
+    size_t at = header;
+    while (at < index.size()) {
+        const size_t next = index.find("\r\n", at + 2);
+        const std::string line = index.substr(at, next == std::string::npos ? std::string::npos : next - at);
+        const size_t last = line.rfind(";;;");
+        text += at == header || last == std::string::npos ? line : line.substr(0, last);
+        at = next == std::string::npos ? index.size() : next;
+    }
+    return text;
+}
+
 // A value put back at the end of the test.
 template <class T>
 class Keep

@@ -29,6 +29,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -224,6 +225,35 @@ TEST_F(AddImportFileTest, RefusedFiles)
     EXPECT_EQ(add(image("empty")), -1);
     EXPECT_EQ(list->Items().Count(), 0);
     EXPECT_EQ(store.PeekHDO(0, 0), nullptr);
+}
+
+// A file of zeros is refused from its first bytes, unparsed; one with a
+// preamble and "DICM" before its zeros is parsed beside the window, whose
+// messages go on meanwhile, and the toolkit's complaints about it (one for
+// every eight bytes) are one log line with their count.
+TEST_F(AddImportFileTest, ZerosAreRefusedOrParsedBesideTheWindowWithOneLogLine)
+{
+    devodirtest::OpenedLog log("WARN");
+    RouteDcmtkLogToProgramLog();
+    constexpr size_t ZeroBytes = size_t{2} << 20;
+    int messages = 0;
+    const std::function<void()> kept = form->ProcessMessagesCall;
+    form->ProcessMessagesCall = [&messages] { ++messages; };
+    devodirtest::writeFile(image("zeros"), std::string(ZeroBytes, '\0'));
+    EXPECT_EQ(add(image("zeros")), -1);
+    EXPECT_EQ(messages, 0) << "a file refused from its first bytes is never parsed";
+    devodirtest::writeFile(image("preamble"), std::string(128, '\0') + "DICM" + std::string(ZeroBytes, '\0'));
+    EXPECT_LT(add(image("preamble")), 0);
+    form->ProcessMessagesCall = kept;
+    EXPECT_GT(messages, 0) << "the window's messages went on while the file was parsed";
+    EXPECT_EQ(list->Items().Count(), 0);
+    EXPECT_EQ(store.PeekHDO(0, 0), nullptr);
+    const std::string text = log.content();
+    size_t warned = 0;
+    for (size_t at = text.find("found twice"); at != std::string::npos; at = text.find("found twice", at + 1))
+        ++warned;
+    EXPECT_LE(warned, 1u) << text.substr(0, 4000);
+    EXPECT_NE(text.find("problems reading " + image("preamble")), std::string::npos) << text.substr(0, 4000);
 }
 
 TEST_F(AddImportFileTest, WrappedFileIsNotReadAsDicom)

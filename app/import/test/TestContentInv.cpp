@@ -192,7 +192,9 @@ TEST_F(ContentInvIndex, TheStudyValuesAfterTheRowsGoToTheRowsTheyName)
     SetScanValue(*images.Items()[0], ScanColumn::StudyTime, "093000");
     SetScanValue(*images.Items()[0], ScanColumn::AccessionNumber, " A-1 ");
     const std::string written = ContentInvText(&images, &reports);
-    const std::string tail = "\r\n#Devodir;;;File;;;StudyTime;;;AccessionNumber\r\nIM1;;;093000;;;A-1\r\nIM2;;;;;;";
+    // The files' size and time stay empty: the rows name no file there.
+    const std::string tail = "\r\n#Devodir;;;File;;;StudyTime;;;AccessionNumber;;;Size;;;Modified\r\n"
+                             "IM1;;;093000;;;A-1;;;;;;\r\nIM2;;;;;;;;;;;;";
     EXPECT_EQ(written, expectedBytes() + tail);
 
     struct Case
@@ -204,6 +206,9 @@ TEST_F(ContentInvIndex, TheStudyValuesAfterTheRowsGoToTheRowsTheyName)
     };
     const std::vector<Case> cases = {
         {"as written", tail, {"093000", "A-1", "", ""}},
+        {"as an earlier version wrote them",
+         "\r\n#Devodir;;;File;;;StudyTime;;;AccessionNumber\r\nIM1;;;093000;;;A-1\r\nIM2;;;;;;",
+         {"093000", "A-1", "", ""}},
         {"fields found by their names",
          "\r\n#Devodir;;;AccessionNumber;;;Later;;;File;;;StudyTime\r\nA-1;;;x;;;im1;;;093000\r\nB-2;;;y;;;IM2",
          {"093000", "A-1", "", "B-2"}},

@@ -187,7 +187,8 @@ TEST_P(ScanAheadFolders, LeaveTheIndexAndPicturesOfTheImportThatWaitsForEachPict
 
     const std::string expected = sequentialIndex(reference);
     ASSERT_TRUE(fs::exists(scanned + "/content.inv"));
-    EXPECT_EQ(devodirtest::readFile(scanned + "/content.inv"), expected);
+    EXPECT_EQ(folderimport::WithoutModifiedTimes(devodirtest::readFile(scanned + "/content.inv")),
+              folderimport::WithoutModifiedTimes(expected));
     const std::map<std::string, std::string> pictures = AheadThumbFiles(scanned);
     EXPECT_FALSE(pictures.empty());
     EXPECT_TRUE(pictures == AheadThumbFiles(reference)) << "the pictures differ";
@@ -332,7 +333,8 @@ TEST_F(ScanAheadHeld, TheSeriesOpensBeforeThePicturesAndTheIndexAreWritten)
     EXPECT_EQ(AheadThumbFiles(path).size(), size_t(Files));
     const std::string reference = folder("reference");
     WriteAheadDemo(reference, Files);
-    EXPECT_EQ(devodirtest::readFile(path + "/content.inv"), sequentialIndex(reference));
+    EXPECT_EQ(folderimport::WithoutModifiedTimes(devodirtest::readFile(path + "/content.inv")),
+              folderimport::WithoutModifiedTimes(sequentialIndex(reference)));
     expectSeriesPicturesDrawnAgain();
     EXPECT_EQ(log.count("Start-up phase import pictures and index made"), 1u);
 }

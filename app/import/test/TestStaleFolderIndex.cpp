@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -28,6 +29,9 @@ enum class Change
     AddedFile,
     ChangedInPlace,
     ChangedKeepingTime,
+    // Changed in place, then the index given a newer time (a touch, a
+    // backup tool): the index's own time says nothing of its files.
+    ChangedThenIndexTouched,
     Emptied,
 };
 
@@ -91,6 +95,10 @@ TEST_P(StaleFolderIndex, TheNextImportShowsThePatientsOfTheFilesAsTheyAreNow)
         fs::last_write_time(path + "/CT1", before);
         break;
     }
+    case Change::ChangedThenIndexTouched:
+        fs::copy_file(other, path + "/CT1", fs::copy_options::overwrite_existing);
+        fs::last_write_time(path + "/content.inv", fs::file_time_type::clock::now() + std::chrono::seconds(2));
+        break;
     case Change::Emptied:
         fs::resize_file(path + "/CT1", 0);
         break;
@@ -121,7 +129,36 @@ INSTANTIATE_TEST_SUITE_P(
                                 Change::ChangedKeepingTime,
                                 {{"DEMO-0001", 1}, {"OTHER-0002", 1}},
                                 ""},
+                      StaleCase{"ChangedThenIndexTouched",
+                                Change::ChangedThenIndexTouched,
+                                {{"DEMO-0001", 1}, {"OTHER-0002", 1}},
+                                ""},
                       StaleCase{"Emptied", Change::Emptied, {{"DEMO-0001", 1}}, "CT1"}),
     [](const ::testing::TestParamInfo<StaleCase>& info) { return std::string(info.param.label); });
+
+// A folder without an image gets no index: every open reads it and names
+// the file it left out. An index of no rows an earlier version wrote (a
+// single "0") describes nothing: the open reads the folder, names the file
+// and removes that index.
+class FolderWithoutImage : public folderimport::FolderImportWindow
+{
+};
+
+TEST_F(FolderWithoutImage, EveryOpenNamesTheFileItLeftOut)
+{
+    const std::string path = folder("notes");
+    devodirtest::writeFile(path + "/README.TXT", "kein Bild");
+    for (const char* open : {"first", "second"}) {
+        SCOPED_TRACE(open);
+        const std::string message = importAnew(path);
+        EXPECT_NE(message.find("README.TXT"), std::string::npos) << message;
+        EXPECT_FALSE(fs::exists(path + "/content.inv"));
+    }
+    devodirtest::writeFile(path + "/content.inv", "0");
+    form->DebugMemo.clear();
+    const std::string message = importAnew(path);
+    EXPECT_NE(message.find("README.TXT"), std::string::npos) << message;
+    EXPECT_FALSE(fs::exists(path + "/content.inv"));
+}
 
 } // namespace

@@ -4,10 +4,12 @@
 #include "SeriesLoader.h"
 
 #include "GuardedCall.h"
+#include "IQVDataset.h"
 #include "ImageReadingSupport.h"
 #include "Laterality.h"
 #include "QVLog.h"
 #include "QVNumberText.h"
+#include "QVTagAddress.h"
 #include "QVTextHelpers.h"
 #include "TApplication.h"
 #include "TDataMan.h"
@@ -112,6 +114,21 @@ struct HeaderTexts
     float slope = 0.0f;
     float intercept = 0.0f;
 };
+
+// A row's value as the file's is compared with it: trimmed; the "0" an index
+// writes for an empty value is none.
+TQVString rowValueText(IQVDataset& row, uint16_t group, uint16_t element)
+{
+    TQVString value = trimmedBlanks(row.getElementValue(QVTagAddress(group, element, 0)));
+    return value == "0" ? TQVString() : value;
+}
+
+// Whether the row and the file name different values (either empty: no
+// word against the file).
+bool differ(const TQVString& rowValue, const TQVString& fileValue)
+{
+    return !rowValue.empty() && !fileValue.empty() && rowValue != fileValue;
+}
 
 bool isProgramWindow(const VoiLutParam* entry)
 {
@@ -272,6 +289,30 @@ int32_t SeriesLoader::BildInSpeicher(const TQVString& fileName, bool fromArchive
         t.columns = read.integer(0x0028, 0x0011);
         t.rows = read.integer(0x0028, 0x0010);
     });
+
+    // 4a. A file of a folder is the one its row was made from: the patient
+    // ID and the SOP instance UID the row was listed by are the file's. A
+    // file replaced since (an index that trusted its row) would show another
+    // patient under this patient's row: it is not shown, and the folder's
+    // rows are read again at its next open.
+    if (readFromFile && !fromArchive && handle != nullptr && change->ServerDataset != nullptr) {
+        IQVDataset& row = *change->ServerDataset;
+        const TQVString filePatient =
+            trimmedBlanks(TQVString(std::string(header->PatientID, strnlen(header->PatientID, sizeof(header->PatientID)))));
+        const TQVString rowPatient = rowValueText(row, 0x0010, 0x0020);
+        const TQVString rowInstance = rowValueText(row, 0x0008, 0x0018);
+        if (differ(rowPatient, filePatient) || differ(rowInstance, trimmedBlanks(t.sopInstanceUid))) {
+            QV_LOG(QV_LOG_WARN, "BildInSpeicher: " << fileName << " no longer matches the row it was listed by "
+                                                   << "(patient ID " << filePatient << ", row " << rowPatient
+                                                   << "; SOP instance UID " << t.sopInstanceUid << ", row "
+                                                   << rowInstance << "): not shown (serie:" << series
+                                                   << ", image: " << image << ")");
+            store.SetHDO(series, image, HdoMarker(HDO_FAILED), true);
+            if (Calls.RowNoLongerMatches)
+                Calls.RowNoLongerMatches(fileName);
+            return -1;
+        }
+    }
 
     // 5. Size and field of view.
     change->Columns = t.columns;

@@ -132,6 +132,9 @@ struct SeriesLoaderCalls
     std::function<void(TItemData* item, uint8_t mark)> SetSidePanelStudyMark;
     // Composes the text overlay of a loaded image (print: the print page's).
     std::function<void(int32_t series, int32_t image, bool print)> AddOverlayInfo;
+    // A file read from disc is no longer the one its row was made from: the
+    // index that listed it is to be read again.
+    std::function<void(const TQVString& file)> RowNoLongerMatches;
 };
 
 // The loader's longest wait for a file of the archive (docs/setup.md lists

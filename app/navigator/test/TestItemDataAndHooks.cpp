@@ -252,7 +252,11 @@ TEST_F(SeriesThumbnails, NoRequestWithoutEarlyLoadOrServer)
     EXPECT_TRUE(control.requested.empty());
 }
 
-TEST_F(SeriesThumbnails, LocalFilesOutsideDatabaseMode)
+// Outside database mode a series item reads no picture when it is made: the
+// tree's row drawing reads it when the row is first drawn (the navigation
+// rows' tests), so a folder of 20,000 series read from its index does not
+// load 20,000 pictures on the window's thread before its first image.
+TEST_F(SeriesThumbnails, LocalFilesAreReadWhenTheirRowIsDrawnNotWhenTheItemIsMade)
 {
     UseDatabase = false;
     const std::string good = temp.path() + "/good.png";
@@ -266,12 +270,19 @@ TEST_F(SeriesThumbnails, LocalFilesOutsideDatabaseMode)
     Insert(SeriesRow("s2", {{0x9911, 0x10B0, bad}}));
     Insert(SeriesRow("s3", {{0x9911, 0x10B0, temp.path() + "/missing.jpg"}}));
     TElTreeItem* study = tree->Items().RootItem(0)->Child(0);
-    ASSERT_NE(study->Child(0)->Styles(0)->Picture(), nullptr);
-    EXPECT_EQ(study->Child(0)->Styles(0)->Picture()->width(), 4);
-    EXPECT_EQ(study->Child(0)->Styles(0)->Picture()->format(), QImage::Format_ARGB32);
-    ASSERT_NE(study->Child(1)->Styles(0)->Picture(), nullptr);
-    EXPECT_TRUE(study->Child(1)->Styles(0)->Picture()->isNull());
-    EXPECT_EQ(study->Child(2)->Styles(0)->Picture(), nullptr);
+    ASSERT_EQ(study->Count(), 3);
+    for (int32_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        TElCellStyle* style = study->Child(i)->Styles(0);
+        ASSERT_NE(style, nullptr);
+        EXPECT_EQ(style->Picture(), nullptr);
+        // Not marked as read: the first drawing of the row reads the file.
+        EXPECT_NE(style->Tag, 1);
+        EXPECT_EQ(Record(study->Child(i))->GetThumbnailPath(), i == 0   ? good
+                                                                : i == 1 ? bad
+                                                                         : temp.path() + "/missing.jpg");
+    }
+    EXPECT_TRUE(control.requested.empty());
 }
 
 TEST_F(ItemDataForm, ResetRowElement)

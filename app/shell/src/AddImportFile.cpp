@@ -5,6 +5,8 @@
 #include "OpenRegularFile.h"
 
 #include "ControllerGlobals.h"
+#include "DcmtkLogRoute.h"
+#include "DicomFileStart.h"
 #include "FileReadAhead.h"
 #include "GlobalMemory.h"
 #include "ImportThumbnailBatch.h"
@@ -13,6 +15,7 @@
 #include "QVLog.h"
 #include "ScanListRows.h"
 #include "SettingsGlobals.h"
+#include "TApplication.h"
 #include "TBDTParser.h"
 #include "TDataMan.h"
 #include "TListView.h"
@@ -23,14 +26,19 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
+#include <chrono>
 #include <charconv>
 #include <cmath>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <functional>
+#include <future>
 #include <optional>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -162,6 +170,46 @@ public:
 private:
     const TImagingEntries& m_entries;
 };
+
+// A file's bytes of at least this many are parsed beside the window: a large
+// header (or a damaged one the toolkit walks element by element) takes
+// seconds, and the window would not answer meanwhile. Smaller ones are parsed
+// where they are used: a thread for each of 20,000 small files costs more
+// than their parse.
+constexpr uint32_t ParseBesideBytes = uint32_t{1} << 20;
+// How often the window is let in while a file is parsed beside it.
+constexpr auto ParseWaitStep = std::chrono::milliseconds(10);
+
+// Parses the block (not yet in the image store, so nothing the window does
+// meanwhile reaches it) on a worker while `meanwhile` runs every few
+// milliseconds; the imaging library keeps the parse for the block's later
+// calls on this thread. What goes wrong is met again by those calls, which
+// say so.
+void ParseBeside(const TImagingEntries& entries, HGLOBAL block, uint32_t bytes, const TQVString& fileName,
+                 const std::function<void()>& meanwhile)
+{
+    if (bytes < ParseBesideBytes || entries.P_GetDOInt == nullptr)
+        return;
+    std::future<void> parsed;
+    try {
+        parsed = std::async(std::launch::async, [&entries, block, &fileName] {
+            DcmtkMessagesOfOneRead complaints(fileName);
+            try {
+                int32_t frames = 0;
+                entries.P_GetDOInt(block, 0x0028, 0x0008, &frames);
+            } catch (...) {
+                // The read on the caller's thread meets the same failure and
+                // tells it; this one only went ahead of it.
+            }
+        });
+    } catch (const std::system_error& e) {
+        QV_LOG(QV_LOG_DEBUG, "AddImportFile: no worker to parse " << fileName << " (" << e.what() << ")");
+        return;
+    }
+    while (parsed.wait_for(ParseWaitStep) != std::future_status::ready)
+        meanwhile();
+    parsed.get();
+}
 
 void AddImportReportRow(TListView& list, const TQVString& fileName)
 {
@@ -296,9 +344,18 @@ int32_t TNEWDATAFORM::AddImportFile(const TQVString& fileName, uint32_t& size, T
         if (fd < 0)
             return errno == EINVAL ? -2 : ImportFileNotOpened;
         const bool known = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+        // What does not start like DICOM is never parsed: a file of zeros
+        // would be read element by element for minutes, a toolkit warning
+        // for every eight bytes.
+        std::array<uint8_t, DicomStartBytes> start{};
+        const ssize_t got = known ? ::pread(fd, start.data(), start.size(), 0) : 0;
         ::close(fd);
         if (!known)
             return -2;
+        if (!StartsLikeDicom(start.data(), got > 0 ? static_cast<size_t>(got) : 0, static_cast<uint64_t>(info.st_size))) {
+            QV_LOG(QV_LOG_INFO, "AddImportFile: " << fileName << " does not start like a DICOM file; not read");
+            return -1;
+        }
         const uint64_t fileSize = static_cast<uint64_t>(info.st_size);
         if (size == 0 || fileSize < size)
             size = static_cast<uint32_t>(std::min<uint64_t>(fileSize, UINT32_MAX));
@@ -330,6 +387,14 @@ int32_t TNEWDATAFORM::AddImportFile(const TQVString& fileName, uint32_t& size, T
         block = ReadBlock(fileName, readLen, failure);
     if (block == nullptr)
         return failure;
+    // The toolkit's complaints about this file, told once with their count.
+    DcmtkMessagesOfOneRead complaints(fileName);
+    ParseBeside(ImagingEntries, block, readLen, fileName, [this] {
+        if (ProcessMessagesCall)
+            ProcessMessagesCall();
+        else if (Application != nullptr)
+            Application->ProcessMessages();
+    });
     scratch.set(block);
     scratch.littleEndian();
 

@@ -52,6 +52,7 @@
 #include <chrono>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <functional>
 #include <future>
 #include <limits>
@@ -158,6 +159,21 @@ std::vector<std::pair<TQVString, size_t>> HiddenRows(TListView& list, const std:
             kinds.emplace_back(kind, 1);
     }
     return kinds;
+}
+
+// Removes the folder's index when the scan found no row at all: one of an
+// earlier version (a single "0") or one whose files are all gone describes
+// nothing, and would keep every later import from naming the files left out.
+void DropIndexOfNothing(const TQVString& folder)
+{
+    const TQVString index = ResolveIndexPath(folder, "content.inv");
+    if (!IndexFileExists(index))
+        return;
+    std::error_code error;
+    if (std::filesystem::remove(std::string(index), error))
+        QV_LOG(QV_LOG_INFO, "ScanImportFolder: " << index << " listed no image of the folder; removed");
+    else if (error)
+        QV_LOG(QV_LOG_DEBUG, "ScanImportFolder: " << index << " lists no image and stays: " << error.message());
 }
 
 } // namespace
@@ -403,6 +419,9 @@ int32_t TNEWDATAFORM::runImport(TQVString folder)
         report.IndexDamaged();
         mode = Mode::Scan;
         DebugMemo.push_back("content.inv beschädigt: Verzeichnis wird gelesen");
+    } else if (mode == Mode::Index && refresh.Whole) {
+        mode = Mode::Scan;
+        DebugMemo.push_back("content.inv ohne Zeilen: Verzeichnis wird gelesen");
     } else if (mode == Mode::Index && refresh.Stale) {
         refreshFiles = std::move(refresh.Files);
         mode = Mode::Scan;
@@ -551,9 +570,13 @@ int32_t TNEWDATAFORM::runImport(TQVString folder)
             pictures.reset();
         }
 
-        // 6.3-6.5: the next import of the folder reads the index.
+        // 6.3-6.5: the next import of the folder reads the index. A folder
+        // without an image gets none: an index of no rows would hide from
+        // every later import the files this one left out, which it names.
         SortScanList(*lvTempList);
-        if (ahead)
+        if (scanList.Items().Count() == 0 && lvBDTListTemp->Items().Count() == 0)
+            DropIndexOfNothing(FileListBox1.Directory);
+        else if (ahead)
             pendingIndex.Keep(FileListBox1.Directory, scanList, *lvBDTListTemp, rowsBefore, tick);
         else
             report.IndexNotWritten(WriteScanIndex(

@@ -1,6 +1,6 @@
 // New series items under a study item: the record over a copy of the row,
 // the hint, the row height and the thumbnail (asked of the server in
-// database mode, loaded from the local file otherwise). Image-range rows
+// database mode; a local one is read when its row is drawn). Image-range rows
 // (the scout part of a series) of one query merge into one item.
 
 #include "IQVDataset.h"
@@ -14,9 +14,6 @@
 #include "TItemData.h"
 #include "TNEWDATAFORM.h"
 
-#include <QImage>
-
-#include <filesystem>
 #include <memory>
 
 namespace {
@@ -44,18 +41,6 @@ SeriesRowValues ReadSeriesRow(TNEWDATAFORM& form, IQVDataset* row)
     return v;
 }
 
-// A thumbnail path written on Windows, as a path here.
-std::string LocalPath(const TQVString& path)
-{
-    std::string local = path;
-    for (char& c : local) {
-        if (c == '\\') {
-            c = '/';
-        }
-    }
-    return local;
-}
-
 // The shared steps of a new series item; `configure` sets the record's
 // values before the item shows it.
 TElTreeItem* AddSeriesItem(TNEWDATAFORM& form, IQVDataset* row, TElTree* tree, TElTreeItem* studyItem,
@@ -78,7 +63,7 @@ TElTreeItem* AddSeriesItem(TNEWDATAFORM& form, IQVDataset* row, TElTree* tree, T
     item->SetOwnerHeight(false);
     item->SetHeight(NaviRowHeight);
     data->SetThumbnailPath(values.thumbnailPath);
-    TElCellStyle* style = item->AddStyle();
+    item->AddStyle();
 
     if (UseDatabase) {
         QVIODServer* server = form.GetIODServer("DATA", study != nullptr ? study->GetServerName() : TQVString());
@@ -91,19 +76,12 @@ TElTreeItem* AddSeriesItem(TNEWDATAFORM& form, IQVDataset* row, TElTree* tree, T
                 data->SetThumbnailRequested(1);
             }
         }
-    } else {
-        const std::string path = LocalPath(data->GetThumbnailPath());
-        std::error_code ignored;
-        if (!path.empty() && std::filesystem::is_regular_file(path, ignored)) {
-            // A picture that does not load leaves the style's empty bitmap.
-            auto picture = std::make_unique<QImage>();
-            QImage loaded;
-            if (loaded.load(QString::fromStdString(path))) {
-                *picture = loaded.convertToFormat(QImage::Format_ARGB32);
-            }
-            style->SetPicture(std::move(picture));
-        }
     }
+    // A local picture is read when its row is first drawn (the tree's row
+    // drawing reads it then), not here: a folder of 20,000 series read from
+    // its index had every picture loaded on the window's thread, 45 KB each,
+    // before its first image showed, though only a screenful is ever seen
+    // at once.
     item->RedrawItem(true);
     return item;
 }

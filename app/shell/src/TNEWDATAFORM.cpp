@@ -12,6 +12,7 @@
 #include "EventCalls.h"
 #include "HubMessages.h"
 #include "IQVEvent.h"
+#include "IndexedFolder.h"
 #include "IntegrationCalls.h"
 #include "KeyboardCalls.h"
 #include "LayerHooks.h"
@@ -136,7 +137,8 @@ TNEWDATAFORM::TNEWDATAFORM() : TForm(nullptr)
             .SetSidePanelStudyMark = [](TItemData* item,
                                         uint8_t mark) { ::SetSidePanelStudyMark(item, mark); },
             .AddOverlayInfo = [this](int32_t series, int32_t image,
-                                     bool print) { AddOverlayInfoToStruct(series, image, print); }});
+                                     bool print) { AddOverlayInfoToStruct(series, image, print); },
+            .RowNoLongerMatches = [](const TQVString& file) { ForgetIndexOfFolderOf(file); }});
     StartHttpServer = [](int32_t port) { return ::StartHttpServer(port); };
     StopHttpServer = [] { ::StopHttpServer(); };
     onCallStudyEvent = [](QVCallStudyEvent* event) { ::onCallStudyEvent(event); };

@@ -1,9 +1,11 @@
 // A damaged file opened from the command line with the real program: a file
 // of a few kilobytes declaring two thousand million frames is loaded as the
 // frames its pixel data holds, the log stays short, and SIGTERM ends the
-// program.
+// program. A file of zeros beside two images is refused at once.
 
 #include "TestProgramRun.h"
+
+#include "CtSliceWriter.h"
 
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcfilefo.h>
@@ -95,5 +97,72 @@ TEST(HostileFileProcess, AFrameCountThePixelsCannotHoldLeavesAShortLogAndSigterm
     EXPECT_LT(log.size(), LogBound) << "the log grew with the declared frames";
     EXPECT_LT(Count(log, "ERROR"), 100u) << log.substr(0, 4000);
 }
+
+// What lies beside two images in a folder opened with "PATH:".
+struct BesideCase
+{
+    const char* label;
+    // The bytes before the zeros (none: zeros from the first byte).
+    std::string head;
+};
+
+std::ostream& operator<<(std::ostream& out, const BesideCase& c) { return out << c.label; }
+
+class ZerosBesideImages : public ::testing::TestWithParam<BesideCase>
+{
+};
+
+// A file of 16 MB of zeros (a copy that never got its data, a sparse file)
+// beside two images: the import is done within seconds, the log holds a
+// handful of lines about it, and the program takes SIGTERM at once.
+TEST_P(ZerosBesideImages, TheImportEndsAtOnceWithAShortLog)
+{
+    const BesideCase& c = GetParam();
+    TempFolder folder("zeros-beside-images");
+    for (int k = 1; k <= 2; ++k) {
+        ctstudy::CtSlice slice = ctstudy::TestCtSlice(k, 32, 32, "2.25.162.2.1", "2.25.162.2");
+        slice.PatientName = "NULLEN^TEST";
+        slice.PatientId = "Z162";
+        std::string error;
+        ASSERT_TRUE(ctstudy::WriteCtSliceFile(folder.file("IM" + std::to_string(k)), slice, error)) << error;
+    }
+    constexpr size_t ZeroBytes = size_t{16} << 20;
+    std::string zeros = c.head;
+    zeros.resize(ZeroBytes, '\0');
+    writeFile(folder.file("NULLEN"), zeros);
+
+    ProgramRun run;
+    run.useOneFullHdScreen();
+    run.start(DEVODIR_PROGRAM, {QString::fromStdString("PATH:" + folder.path())});
+    // The bound is for a machine busy with other work; the import takes
+    // well under a second here.
+    constexpr int ImportBoundSeconds = 60;
+    ASSERT_TRUE(run.waitForLogWhere(
+        [](const std::string& log) {
+            return log.find("Start-up phase import pictures and index made") != std::string::npos ||
+                   log.size() > LogBound;
+        },
+        ImportBoundSeconds))
+        << "waited for the import's end\n" << run.log().substr(0, 4000) << run.standardError();
+    ASSERT_FALSE(run.finished()) << run.log().substr(0, 4000);
+    const std::string log = run.log();
+    EXPECT_LT(log.size(), LogBound) << "the log grew with the zeros";
+    EXPECT_LE(Count(log, folder.file("NULLEN")), 3u) << log.substr(0, 8000);
+    EXPECT_LE(Count(log, "found twice"), 1u) << log.substr(0, 8000);
+    // Both images were imported.
+    const std::string index = readFile(folder.file("content.inv"));
+    EXPECT_EQ(index.substr(0, 3), "2\r\n") << index;
+
+    ::kill(run.pid(), SIGTERM);
+    EXPECT_EQ(run.waitForExit(), 157) << "SIGTERM did not end the program";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ZerosBesideImages,
+    ::testing::Values(BesideCase{"Zeros", ""},
+                      // A preamble and "DICM", then nothing but zeros: the
+                      // toolkit walks it, and its warnings are told once.
+                      BesideCase{"ZerosAfterThePreamble", std::string(128, '\0') + "DICM"}),
+    [](const ::testing::TestParamInfo<BesideCase>& info) { return std::string(info.param.label); });
 
 } // namespace

@@ -409,6 +409,7 @@ TEST_F(StartupSequenceTest, TheStartLeavesNoHookBetweenThePartsEmpty)
             DEVODIR_HOOK_STATE(l, QueryImages),
             DEVODIR_HOOK_STATE(l, SetSidePanelStudyMark),
             DEVODIR_HOOK_STATE(l, AddOverlayInfo),
+            DEVODIR_HOOK_STATE(l, RowNoLongerMatches),
         };
         AddHookStates<SeriesLoaderCalls>(hooks, "Loader->Calls", loaderCalls);
     }

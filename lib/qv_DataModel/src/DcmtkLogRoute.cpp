@@ -8,13 +8,20 @@
 #include <dcmtk/oflog/oflog.h>
 #include <dcmtk/oflog/spi/logevent.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace {
 
 namespace oflog = dcmtk::log4cplus;
+
+// The gathering scope of each thread: DCMTK calls its appenders on the
+// thread that logs, so a read's messages are told apart from another
+// thread's by this alone.
+thread_local DcmtkMessagesOfOneRead* ThreadGathering = nullptr;
 
 const oflog::tstring RouteName = DCMTK_LOG4CPLUS_TEXT("devodir");
 
@@ -46,6 +53,11 @@ protected:
         if (::LogStream == nullptr || ::LogLevelThreshold > level)
             return;
         const std::string logger(event.getLoggerName().c_str(), event.getLoggerName().size());
+        if (DcmtkMessagesOfOneRead* gathering = DcmtkMessagesOfOneRead::OfThisThread();
+            gathering != nullptr && level >= QV_LOG_WARN) {
+            gathering->Note(level, logger + ": " + message);
+            return;
+        }
         WriteLogLine(level, logger + ": " + message, event.getFile().c_str(), event.getLine());
     }
 };
@@ -88,4 +100,37 @@ void RouteDcmtkLogToProgramLog()
     else if (::LogStream != nullptr && ::LogLevelThreshold <= QV_LOG_DEBUG)
         level = oflog::INFO_LOG_LEVEL;
     root.setLogLevel(level);
+}
+
+DcmtkMessagesOfOneRead::DcmtkMessagesOfOneRead(std::string what)
+    : m_what(std::move(what)), m_outer(ThreadGathering)
+{
+    ThreadGathering = this;
+}
+
+DcmtkMessagesOfOneRead::~DcmtkMessagesOfOneRead()
+{
+    ThreadGathering = m_outer;
+    try {
+        if (m_count == 1)
+            QV_LOG(m_level, m_first << " (reading " << m_what << ")");
+        else if (m_count > 1)
+            QV_LOG(m_level, "DCMTK reported " << m_count << " problems reading " << m_what
+                                              << "; the first: " << m_first);
+    } catch (...) {
+        // No memory for the line: a destructor must not throw, and the read
+        // it tells of is over either way.
+    }
+}
+
+DcmtkMessagesOfOneRead* DcmtkMessagesOfOneRead::OfThisThread()
+{
+    return ThreadGathering;
+}
+
+void DcmtkMessagesOfOneRead::Note(int32_t level, const std::string& message)
+{
+    if (m_count++ == 0)
+        m_first = message;
+    m_level = std::max(m_level, level);
 }

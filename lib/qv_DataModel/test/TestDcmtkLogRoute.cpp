@@ -82,4 +82,37 @@ TEST_F(DcmtkLogRoute, AReadThatStopsWhereTheCallerAskedLogsNothing)
     EXPECT_EQ(log.count("[WARN ]", "dcmtk.dcmdata: DcmItem: another warning"), 1u) << log.content();
 }
 
+// A read's warnings on its own thread are one line with their count; a
+// thread outside the scope logs as before.
+TEST_F(DcmtkLogRoute, TheWarningsOfOneReadAreOneLineWithTheirCount)
+{
+    OpenedLog log("INFO");
+    RouteDcmtkLogToProgramLog();
+    const OFLogger logger = OFLog::getLogger("dcmtk.readtest");
+    {
+        DcmtkMessagesOfOneRead read("/media/NULLEN");
+        for (int i = 0; i < 1000; ++i)
+            logger.forcedLog(OFLogger::WARN_LOG_LEVEL, "Element (0000,0000) found twice", "dcitem.cc", 1);
+        EXPECT_EQ(read.Count(), 1000u);
+        EXPECT_EQ(log.content().find("found twice"), std::string::npos) << "told only when the read ends";
+    }
+    {
+        DcmtkMessagesOfOneRead once("/media/IM1");
+        logger.forcedLog(OFLogger::ERROR_LOG_LEVEL, "one problem", "dcitem.cc", 2);
+    }
+    DcmtkMessagesOfOneRead none("/media/IM2");
+    const std::string text = log.content();
+    EXPECT_NE(text.find("DCMTK reported 1000 problems reading /media/NULLEN; the first: dcmtk.readtest: Element "
+                        "(0000,0000) found twice"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("[ERROR]"), std::string::npos) << text;
+    EXPECT_NE(text.find("dcmtk.readtest: one problem (reading /media/IM1)"), std::string::npos) << text;
+    size_t lines = 0;
+    for (size_t at = text.find("found twice"); at != std::string::npos; at = text.find("found twice", at + 1))
+        ++lines;
+    EXPECT_EQ(lines, 1u);
+    EXPECT_EQ(text.find("IM2"), std::string::npos);
+}
+
 } // namespace

@@ -1,5 +1,7 @@
 #include "QVSopClassUidReader.h"
 
+#include "DicomFileStart.h"
+
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmdata/dcdatset.h>
 #include <dcmtk/dcmdata/dcdeftag.h>
@@ -65,6 +67,10 @@ int QVReadSopClassUid(const uint8_t* bytes, size_t length, TQVString& uid)
 {
     uid.clear();
     if (bytes == nullptr || length == 0)
+        return -1;
+    // Bytes that do not start like DICOM (a file of zeros) are never walked
+    // by the toolkit, which would warn for every eight of them.
+    if (!StartsLikeDicom(bytes, length, length))
         return -1;
     try {
         MemoryStream stream(bytes, length);

@@ -28,6 +28,7 @@
 #include <dcmtk/dcmdata/dcuid.h>
 #include <dcmtk/dcmdata/dcvrobow.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <set>
@@ -39,6 +40,24 @@ namespace {
 namespace fs = std::filesystem;
 using seriestest::MarkerOfObject;
 using seriestest::SliceMarker;
+
+// The index's text without the files' modification times after its rows,
+// the last field of each line after the header.
+std::string WithoutModifiedTimes(const std::string& index)
+{
+    const size_t header = index.find(std::string("\r\n") + ContentInvStudyHeader);
+    if (header == std::string::npos)
+        return index;
+    std::string text = index.substr(0, header);
+    for (size_t at = header; at < index.size();) {
+        const size_t next = std::min(index.find("\r\n", at + 2), index.size());
+        const std::string line = index.substr(at, next - at);
+        const size_t last = line.rfind(";;;");
+        text += at == header || last == std::string::npos ? line : line.substr(0, last);
+        at = next;
+    }
+    return text;
+}
 
 class FolderImportEndToEnd : public itemopentest::ItemOpenForm
 {
@@ -349,7 +368,8 @@ TEST_P(FirstScannedImage, ShowsBeforeTheRestIsScannedAndGivesWayToTheOpenedStudy
     }
     EXPECT_EQ(seriesItems, seriesUids.size());
     EXPECT_EQ(rows, c.files.size());
-    EXPECT_EQ(devodirtest::readFile(study + "/content.inv"), expectedIndex);
+    // The reference is another copy of the files: their times differ.
+    EXPECT_EQ(WithoutModifiedTimes(devodirtest::readFile(study + "/content.inv")), WithoutModifiedTimes(expectedIndex));
     if (const char* keep = std::getenv("DEVODIR_KEEP_PICTURES"))
         MonitorFrames[0]->grab().save(QString::fromStdString(std::string(keep) + "/early-" + c.label + ".png"));
 }
