@@ -485,6 +485,26 @@ inline std::string WebEngineChildEnvironment()
                        "QTWEBENGINE_CHROMIUM_FLAGS='--no-sandbox --disable-gpu --disable-background-networking' ";
 }
 
+// Waits for a child of the test to end, at most `bound`: past it the child is
+// killed, the test fails naming `what`, and the killed child's status is
+// given. The child's id, as waitpid gives it (-1 when it is no child).
+inline pid_t WaitForChild(pid_t child, int& status, const std::string& what,
+                          std::chrono::seconds bound = std::chrono::minutes(5))
+{
+    const auto giveUp = std::chrono::steady_clock::now() + bound;
+    for (;;) {
+        const pid_t ended = waitpid(child, &status, WNOHANG);
+        if (ended != 0)
+            return ended;
+        if (std::chrono::steady_clock::now() > giveUp) {
+            ::kill(child, SIGKILL);
+            ADD_FAILURE() << what << " did not end within " << bound.count() << " s";
+            return waitpid(child, &status, 0);
+        }
+        ::usleep(2000);
+    }
+}
+
 // Runs the tests of `filter` (child halves included) in a new process of this
 // test program, with the process's environment where `extraEnvironment`
 // ("NAME=value" entries) replaces or adds variables. The exit status (-1 when
@@ -526,7 +546,7 @@ inline int RunTestsInChild(const std::string& filter, const std::vector<std::str
         return -1;
     }
     int status = 0;
-    if (waitpid(child, &status, 0) != child)
+    if (WaitForChild(child, status, "the child case " + filter, std::chrono::minutes(15)) != child)
         status = -1;
     output = readFile(outputFile);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -602,26 +622,6 @@ inline std::vector<std::string> EnvironmentReplacing(std::initializer_list<const
     }
     environment.insert(environment.end(), added.begin(), added.end());
     return environment;
-}
-
-// Waits for a child of the test to end, at most `bound`: past it the child is
-// killed, the test fails naming `what`, and the killed child's status is
-// given. The child's id, as waitpid gives it (-1 when it is no child).
-inline pid_t WaitForChild(pid_t child, int& status, const std::string& what,
-                          std::chrono::seconds bound = std::chrono::minutes(5))
-{
-    const auto giveUp = std::chrono::steady_clock::now() + bound;
-    for (;;) {
-        const pid_t ended = waitpid(child, &status, WNOHANG);
-        if (ended != 0)
-            return ended;
-        if (std::chrono::steady_clock::now() > giveUp) {
-            ::kill(child, SIGKILL);
-            ADD_FAILURE() << what << " did not end within " << bound.count() << " s";
-            return waitpid(child, &status, 0);
-        }
-        ::usleep(2000);
-    }
 }
 
 // Runs a program (looked up in PATH) with exactly the given environment,
