@@ -18,6 +18,8 @@ const char* ReasonText(ImportSkipReason reason)
         return "keine lesbare DICOM-Datei";
     case ImportSkipReason::NoIdentity:
         return "DICOM-Datei ohne Patientenname, Patienten-ID und Study Instance UID";
+    case ImportSkipReason::NoIdentityNoSeries:
+        return "DICOM-Datei ohne Patientenname, Patienten-ID, Study Instance UID und Series Instance UID";
     case ImportSkipReason::NotOpened:
         return "nicht zu öffnen";
     case ImportSkipReason::NotUnwrapped:
@@ -126,6 +128,8 @@ void FolderImportReport::AddResult(const TQVString& file, int32_t result, int er
         reason = ImportSkipReason::NotDicom;
     else if (result == ImportFileWithoutIdentity)
         reason = ImportSkipReason::NoIdentity;
+    else if (result == ImportFileWithoutIdentityAndSeries)
+        reason = ImportSkipReason::NoIdentityNoSeries;
     else if (result == AddNoThumbnail)
         reason = ImportSkipReason::NoThumbnail;
     else if (result == AddNoMemory)

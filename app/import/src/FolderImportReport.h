@@ -18,6 +18,7 @@
 enum class ImportSkipReason {
     NotDicom,         // no DICOM header that can be read
     NoIdentity,       // DICOM, but without patient name, patient ID and study
+    NoIdentityNoSeries, // the same, and without series
     NotOpened,        // the file could not be opened (the error tells why)
     NotUnwrapped,     // the program's own wrapping could not be opened
     NoThumbnail,      // its thumbnail could not be written anywhere

@@ -348,8 +348,13 @@ int32_t TNEWDATAFORM::AddImportFile(const TQVString& fileName, uint32_t& size, T
     }
     if (!dicom)
         return -1;
-    if (!identified)
-        return ImportFileWithoutIdentity;
+    if (!identified) {
+        // What it lacks is told whole: its series too, when it has none.
+        char series[ElementTextLength + 1] = {};
+        const bool seriesKnown = ImagingEntries.P_GetDOString != nullptr &&
+                                 ImagingEntries.P_GetDOString(scratch.hdo(), 0x0020, 0x000E, series, sizeof(series)) > 0;
+        return seriesKnown ? ImportFileWithoutIdentity : ImportFileWithoutIdentityAndSeries;
+    }
 
     const auto readInt = [this, &scratch](uint16_t group, uint16_t element) {
         int32_t value = 0;
