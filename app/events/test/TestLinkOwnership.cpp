@@ -73,7 +73,9 @@ int32_t recordedInitCorba(const char* name, TCorbaEventCallback callback, TCorba
     if (Entries->holdFirstInit && !Entries->firstInitEntered) {
         Entries->firstInitEntered = true;
         Entries->changed.notify_all();
-        Entries->changed.wait(hold, [] { return Entries->firstInitReleased; });
+        // A test that fails before it lets the first start go still ends.
+        if (!Entries->changed.wait_for(hold, devodirtest::WaitBound, [] { return Entries->firstInitReleased; }))
+            ADD_FAILURE() << "the first connect thread was held and never let go";
     }
     if (Entries->initThrowsClassLibrary)
         throw Exception("library down");
@@ -274,9 +276,9 @@ TEST_F(LinkOwnership, TheInstanceInFrontTakesTheServerAndTheLinkAsTheSettingsSay
             {
                 // The first check's connect thread has called in.
                 std::unique_lock<std::mutex> hold(entries.lock);
-                entries.changed.wait(hold, [this] {
+                ASSERT_TRUE(entries.changed.wait_for(hold, devodirtest::WaitBound, [this] {
                     return std::find(entries.calls.begin(), entries.calls.end(), Init) != entries.calls.end();
-                });
+                })) << "the first check's connect thread did not call " << Init;
                 entries.calls.clear();
             }
             viewer->showMinimized();
@@ -380,7 +382,9 @@ TEST_F(LinkOwnership, AConnectThreadStillRunningIsAskedToStopAndJoinedAtTheNextS
     form->StartCorba();
     {
         std::unique_lock<std::mutex> hold(entries.lock);
-        entries.changed.wait(hold, [this] { return entries.firstInitEntered; });
+        ASSERT_TRUE(entries.changed.wait_for(hold, devodirtest::WaitBound,
+                                             [this] { return entries.firstInitEntered; }))
+            << "the first connect thread did not call initCorba";
     }
     // The first thread still runs: the second start keeps it.
     form->StartCorba();

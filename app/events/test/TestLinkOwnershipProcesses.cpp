@@ -106,7 +106,7 @@ protected:
         // xvfb-run, its X server and the program form one process group.
         if (program.state() != QProcess::NotRunning) {
             ::kill(-static_cast<pid_t>(program.processId()), SIGKILL);
-            program.waitForFinished(-1);
+            program.waitForFinished(int(std::chrono::milliseconds(devodirtest::WaitBound).count()));
         }
         if (form != nullptr && form->ImagingEntries.shutdownCorba != nullptr)
             form->ImagingEntries.shutdownCorba();
@@ -156,7 +156,7 @@ protected:
         program.setProcessChannelMode(QProcess::MergedChannels);
         program.setChildProcessModifier([] { ::setpgid(0, 0); });
         program.start("xvfb-run", {"-a", "-s", "-screen 0 1920x1080x24", QString::fromStdString(folder + "/devodir")});
-        ASSERT_TRUE(program.waitForStarted(-1));
+        ASSERT_TRUE(program.waitForStarted(int(std::chrono::milliseconds(devodirtest::WaitBound).count())));
     }
 
     // B's controller window: the one of another process.

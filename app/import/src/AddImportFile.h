@@ -15,6 +15,8 @@ constexpr int32_t ImportFileNotOpened = -4;
 // patient and no study. The user is told what the file lacks, not that it
 // is unreadable.
 constexpr int32_t ImportFileWithoutIdentity = -5;
+// The same for an object that lacks its Series Instance UID as well.
+constexpr int32_t ImportFileWithoutIdentityAndSeries = -6;
 
 // The running number of the image rows AddImportFile makes (column 9); 1 when
 // the program starts, never reset.

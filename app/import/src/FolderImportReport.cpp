@@ -18,6 +18,8 @@ const char* ReasonText(ImportSkipReason reason)
         return "keine lesbare DICOM-Datei";
     case ImportSkipReason::NoIdentity:
         return "DICOM-Datei ohne Patientenname, Patienten-ID und Study Instance UID";
+    case ImportSkipReason::NoIdentityNoSeries:
+        return "DICOM-Datei ohne Patientenname, Patienten-ID, Study Instance UID und Series Instance UID";
     case ImportSkipReason::NotOpened:
         return "nicht zu öffnen";
     case ImportSkipReason::NotUnwrapped:
@@ -56,6 +58,24 @@ TQVString ReasonOf(ImportSkipReason reason, int error)
     if (reason == ImportSkipReason::NotOpened && error != 0)
         text += ": " + OpenFailureText(error);
     return text;
+}
+
+// The sentence of rows of one kind the trees leave out.
+TQVString LeftOutLine(const LeftOutRows& rows)
+{
+    const bool one = rows.Count == 1;
+    const TQVString count(std::to_string(rows.Count));
+    const TQVString kind = rows.Kind.empty() ? TQVString(" ohne Modalität") : " der Art " + rows.Kind;
+    switch (rows.Why) {
+    case LeftOutWhy::NoImage:
+        return count + (one ? " Objekt" : " Objekte") + kind + (one ? " enthält" : " enthalten") + " kein Bild.";
+    case LeftOutWhy::FloatImage:
+        return count + (one ? " Bild" : " Bilder") + kind + (one ? " besteht" : " bestehen") +
+               " aus Gleitkommawerten, die das Programm nicht anzeigt.";
+    case LeftOutWhy::BySettings:
+        break;
+    }
+    return count + (one ? " Objekt" : " Objekte") + kind + " zeigt die Liste nach den Einstellungen des Servers nicht.";
 }
 
 } // namespace
@@ -108,6 +128,8 @@ void FolderImportReport::AddResult(const TQVString& file, int32_t result, int er
         reason = ImportSkipReason::NotDicom;
     else if (result == ImportFileWithoutIdentity)
         reason = ImportSkipReason::NoIdentity;
+    else if (result == ImportFileWithoutIdentityAndSeries)
+        reason = ImportSkipReason::NoIdentityNoSeries;
     else if (result == AddNoThumbnail)
         reason = ImportSkipReason::NoThumbnail;
     else if (result == AddNoMemory)
@@ -160,9 +182,8 @@ TQVString FolderImportReport::Text() const
     };
     if (m_nothingToOpen) {
         TQVString line = "In " + m_folder + " wurde kein Bild gefunden, das geöffnet werden kann.";
-        for (const auto& [kind, count] : m_hidden)
-            line += "\n" + TQVString(std::to_string(count)) + (count == 1 ? " Objekt" : " Objekte") + " der Art " +
-                    kind + " zeigt die Liste nach den Einstellungen des Servers nicht.";
+        for (const LeftOutRows& rows : m_hidden)
+            line += "\n" + LeftOutLine(rows);
         paragraph(line);
     }
     if (m_dicomDir)

@@ -18,12 +18,27 @@
 enum class ImportSkipReason {
     NotDicom,         // no DICOM header that can be read
     NoIdentity,       // DICOM, but without patient name, patient ID and study
+    NoIdentityNoSeries, // the same, and without series
     NotOpened,        // the file could not be opened (the error tells why)
     NotUnwrapped,     // the program's own wrapping could not be opened
     NoThumbnail,      // its thumbnail could not be written anywhere
     NoSpaceThumbnail, // the same, because the disk is full
     NoMemory,         // no memory for its header
     Failed,           // an error while reading it
+};
+
+// Why the study trees leave rows of a kind out.
+enum class LeftOutWhy {
+    BySettings, // a document kind the server's settings do not list
+    NoImage,    // an object without pixel data
+    FloatImage, // an image of floating-point values, which the program does not show
+};
+
+// The rows of one kind (a modality) left out for one reason.
+struct LeftOutRows {
+    TQVString Kind;
+    LeftOutWhy Why = LeftOutWhy::BySettings;
+    size_t Count = 0;
 };
 
 class FolderImportReport
@@ -63,8 +78,8 @@ class FolderImportReport
     // The folder's sub-folders, which the import does not enter.
     void FoldersNotRead(std::vector<TQVString> names) { m_folders = std::move(names); }
     // The import opens nothing; `hidden` counts the rows of each kind it
-    // found that the study trees leave out by the server's settings.
-    void NothingToOpen(std::vector<std::pair<TQVString, size_t>> hidden)
+    // found that the study trees leave out, and why.
+    void NothingToOpen(std::vector<LeftOutRows> hidden)
     {
         m_nothingToOpen = true;
         m_hidden = std::move(hidden);
@@ -103,5 +118,5 @@ class FolderImportReport
     bool m_dicomDir = false;
     std::vector<TQVString> m_folders;
     bool m_nothingToOpen = false;
-    std::vector<std::pair<TQVString, size_t>> m_hidden;
+    std::vector<LeftOutRows> m_hidden;
 };

@@ -4,6 +4,7 @@
 #include "PacedCall.h"
 #include "QVLog.h"
 #include "QVTextHelpers.h"
+#include "StudyTreeInternal.h"
 #include "TListView.h"
 
 #include <algorithm>
@@ -52,6 +53,32 @@ void NoteCuts(const TQVString& caption, const ScanRowColumns& columns, size_t te
 TQVString ScanValue(const TListItem& row, ScanColumn column)
 {
     return row.SubItem(static_cast<size_t>(column));
+}
+
+void MarkRowWithoutPicture(ScanRowColumns& columns, RowPicture picture)
+{
+    if (picture == RowPicture::Image)
+        return;
+    columns[ScanColumn::ImageColumns] = "0";
+    columns[ScanColumn::ImageRows] = "0";
+    if (picture == RowPicture::None)
+        columns[ScanColumn::BitsAllocated] = "0";
+    else if (columns[ScanColumn::BitsAllocated] != "64")
+        columns[ScanColumn::BitsAllocated] = "32";
+}
+
+RowPicture PictureOfRow(const TListItem& row)
+{
+    if (ScanValue(row, ScanColumn::ImageColumns) != "0" || ScanValue(row, ScanColumn::ImageRows) != "0")
+        return RowPicture::Image;
+    const TQVString bits = ScanValue(row, ScanColumn::BitsAllocated);
+    return bits == "32" || bits == "64" ? RowPicture::Float : RowPicture::None;
+}
+
+bool IsListedAsImage(const TListItem& row)
+{
+    return PictureOfRow(row) == RowPicture::Image ||
+           studytree::IsListedDocumentKind(AnsiUpperCase(ScanValue(row, ScanColumn::Modality)));
 }
 
 void SetScanValue(TListItem& row, ScanColumn column, const TQVString& text)

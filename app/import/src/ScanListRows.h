@@ -51,6 +51,23 @@ class ScanRowColumns
 TQVString ScanValue(const TListItem& row, ScanColumn column);
 void SetScanValue(TListItem& row, ScanColumn column, const TQVString& text);
 
+// What a row of an image file holds to be shown. A file without a picture
+// the program shows (a selection of key images, a map of floating-point
+// values) keeps its row and its line in the folder's index, so that the
+// import can tell what it found; its image size reads "0" x "0", and its
+// bits allocated "0" when it has no pixel data at all.
+enum class RowPicture {
+    Image, // a picture, or nothing known against one (rows of a DICOMDIR)
+    None,  // no pixel data
+    Float, // floating-point pixel data only
+};
+void MarkRowWithoutPicture(ScanRowColumns& columns, RowPicture picture);
+RowPicture PictureOfRow(const TListItem& row);
+// Whether the trees list the row as an image of its series: a picture, or
+// a document the trees list as such (a report, a presentation state, a
+// plan). Other objects without a picture are left out and told.
+bool IsListedAsImage(const TListItem& row);
+
 // The running number of the rows the index readers and the server result
 // rows add (ScanColumn::RowNumber); 1 when the program starts, never reset.
 extern int32_t ListRowNumber;

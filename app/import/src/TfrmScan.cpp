@@ -70,6 +70,10 @@ void TfrmScan::InsertScanResults(TOpticalDriveData* drive)
         TListItem* row = list.Items().Item(i);
         if (row == nullptr)
             break;
+        // No series of one image without data: the import tells such
+        // objects by their kind.
+        if (!IsListedAsImage(*row))
+            continue;
 
         if (FindBestThumb && !thumbnails.Describes(list))
             thumbnails = SeriesThumbnailIndex(list, [this] { ProcessMessages(); });

@@ -197,8 +197,13 @@ TEST_F(AddImportFileTest, AllThreeIdentityTextsMissingIsADicomFileWithoutPatient
     elements.erase(DCM_PatientName);
     elements.erase(DCM_PatientID);
     elements.erase(DCM_StudyInstanceUID);
+    // What the file lacks is told whole: its series too, when it has none.
+    elements[DCM_SeriesInstanceUID] = "2.25.4711";
     WriteDicom(image("anon"), elements);
     EXPECT_EQ(add(image("anon")), ImportFileWithoutIdentity);
+    elements.erase(DCM_SeriesInstanceUID);
+    WriteDicom(image("anon"), elements);
+    EXPECT_EQ(add(image("anon")), ImportFileWithoutIdentityAndSeries);
     EXPECT_EQ(list->Items().Count(), 0);
     // The scratch image is left empty.
     EXPECT_EQ(store.PeekHDO(0, 0), nullptr);

@@ -147,15 +147,20 @@ TEST_F(FolderImportFromElsewhere, AReadableFileWithoutPatientAndStudyIsNamedWith
     const std::string path = folder("anonymous");
     fs::copy_file(CtSmall, path + "/CT1");
     const std::string noPatient = "DICOM-Datei ohne Patientenname, Patienten-ID und Study Instance UID";
+    const std::string noSeries =
+        "DICOM-Datei ohne Patientenname, Patienten-ID, Study Instance UID und Series Instance UID";
+    // The JPEG-LS file keeps its series, the JPEG 2000 file loses it too.
     for (const char* name : {"MR_small_jpeg_ls_lossless.dcm", "MR_small_jp2klossless.dcm"}) {
         ASSERT_TRUE(devodirtest::SetupPydicomFile(devodirtest::pydicomFile(name)));
         const std::string file = path + "/" + name;
         fs::copy_file(devodirtest::pydicomFile(name), file);
         const std::string log = file + ".log";
-        ASSERT_EQ(devodirtest::SpawnAndWait({"dcmodify", "-nb", "-ea", "(0010,0010)", "-ea", "(0010,0020)", "-ea",
-                                             "(0020,000d)", "-ea", "(0020,000e)", file},
-                                            devodirtest::EnvironmentReplacing({}, {}), log),
-                  0)
+        std::vector<std::string> arguments = {"dcmodify", "-nb", "-ea", "(0010,0010)", "-ea", "(0010,0020)", "-ea",
+                                              "(0020,000d)"};
+        if (std::string(name) == "MR_small_jp2klossless.dcm")
+            arguments.insert(arguments.end(), {"-ea", "(0020,000e)"});
+        arguments.push_back(file);
+        ASSERT_EQ(devodirtest::SpawnAndWait(arguments, devodirtest::EnvironmentReplacing({}, {}), log), 0)
             << devodirtest::readFile(log);
         fs::remove(log);
     }
@@ -164,7 +169,7 @@ TEST_F(FolderImportFromElsewhere, AReadableFileWithoutPatientAndStudyIsNamedWith
     const std::string message = import(path);
 
     EXPECT_NE(message.find("\nMR_small_jpeg_ls_lossless.dcm (" + noPatient + ")"), std::string::npos) << message;
-    EXPECT_NE(message.find("\nMR_small_jp2klossless.dcm (" + noPatient + ")"), std::string::npos) << message;
+    EXPECT_NE(message.find("\nMR_small_jp2klossless.dcm (" + noSeries + ")"), std::string::npos) << message;
     EXPECT_NE(message.find("\ngarbage (keine lesbare DICOM-Datei)"), std::string::npos) << message;
     EXPECT_EQ(importedFiles(), 1u);
 }

@@ -428,8 +428,8 @@ TEST_F(ImportThumbnailBatchTest, CancelDropsThePicturesNotBegunAndFinishesTheOne
         for (int32_t n = 1; n <= 5; ++n)
             queue.Add(RecipeOf(folder + "/" + ctstudy::DemoFileName(n), folder), std::nullopt, tagCtrl{}, cw);
         // The one worker has begun the pipe's picture and waits in it.
-        while (queue.Begun() == 0)
-            std::this_thread::yield();
+        EXPECT_TRUE(devodirtest::WaitUntil([&queue] { return queue.Begun() != 0; }))
+            << "the worker did not begin the pipe's picture";
         queue.Cancel();
         blocking.release();
 

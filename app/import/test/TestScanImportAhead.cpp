@@ -53,10 +53,11 @@ struct AheadRenderGate
     std::string exempt;
     TP_GenerateLeadBitmap render = nullptr;
 
-    void waitForHeld()
+    // Whether a worker holds a picture within the tests' bound.
+    bool waitForHeld()
     {
         std::unique_lock<std::mutex> guard(lock);
-        changed.wait(guard, [this] { return held > 0; });
+        return changed.wait_for(guard, devodirtest::WaitBound, [this] { return held > 0; });
     }
     void release()
     {
@@ -81,7 +82,9 @@ int16_t GatedAheadRender(HGLOBAL hdo, pBITMAPHANDLE bitmap, tagCtrl* ctrl, tagCW
         std::unique_lock<std::mutex> guard(gate.lock);
         ++gate.held;
         gate.changed.notify_all();
-        gate.changed.wait(guard, [&gate] { return gate.open; });
+        // A test that fails before it opens the gate still ends.
+        if (!gate.changed.wait_for(guard, devodirtest::WaitBound, [&gate] { return gate.open; }))
+            ADD_FAILURE() << "the picture of " << name << " was held and the test never let it be drawn";
     }
     return gate.render(hdo, bitmap, ctrl, cw, frameData, voi, fileName, stateText, stateTextMore, laterFile, keptFile,
                        keptImage, keepFile, keepImage, density);
@@ -282,11 +285,17 @@ protected:
         form->ImagingEntries.P_GenerateLeadBitmap = GatedAheadRender;
 
         HeldImport seen;
-        int32_t calls = 0;
+        bool waited = false;
         form->ProcessMessagesCall = [&] {
-            // After the last file every picture is handed over: a worker holds one.
-            if (++calls == Files)
-                gate.waitForHeld();
+            // Once the rows are in the trees, every picture has been handed
+            // to the workers: one of them holds a picture. (Counting the
+            // calls instead waited, on a busy machine, before the pictures
+            // were handed over, for ever.)
+            if (waited || Count(downloadsTree(), 2) == 0)
+                return;
+            waited = true;
+            EXPECT_TRUE(gate.waitForHeld()) << "no thumbnail worker took a picture of the folder within "
+                                            << devodirtest::WaitBound.count() << " s of its rows going in";
         };
         AheadLogWatch watch(*::LogStream, "Start-up phase import opening the series", [&] {
             seen.opened = true;
@@ -316,6 +325,7 @@ protected:
         form->ProcessMessagesCall = [] {};
         g_aheadGate = nullptr;
         EXPECT_TRUE(seen.opened);
+        EXPECT_TRUE(waited) << "the rows never went into the downloads tree while messages were processed";
         return seen;
     }
 };

@@ -364,8 +364,8 @@ TEST_F(HttpServer, AStopWhileARequestWaitsForTheGuiThreadLetsItGetItsPage)
     };
     HttpAnswer answer;
     std::thread client([&] { answer = curlRequest(url("/loadstudy?ai_id=W")); });
-    while (!inBridge)
-        std::this_thread::yield();
+    EXPECT_TRUE(devodirtest::WaitUntil([&inBridge] { return inBridge.load(); }))
+        << "the request did not reach the hand-over to the GUI thread";
     EXPECT_TRUE(StopHttpServer());
     client.join();
     EXPECT_EQ(answer.status, 200);

@@ -537,8 +537,9 @@ TEST_F(OndrelApiTest, AStartBetweenTheEmptyQueueAndThePauseIsNotLost)
         if (pauses++ != 0)
             return;
         arrived = true;
-        while (!go)
-            ::usleep(1000);
+        // A test that fails before it lets the pause go still ends.
+        if (!devodirtest::WaitUntil([&go] { return go.load(); }))
+            ADD_FAILURE() << "the upload was held before its pause and never let go";
     };
     api->StartUpload();
     ASSERT_TRUE(waitServing([&] { return arrived.load(); }));

@@ -137,6 +137,11 @@ protected:
             peer.start(RIS_PEER, all, corbatest::orbEnvironment(m_folder.path()), m_folder.path() + "/peer.err",
                        false);
             while (!peer.wait(0ms, code)) {
+                if (std::chrono::steady_clock::now() > end) {
+                    ADD_FAILURE() << "the RIS peer did not end within 60 s";
+                    peer.kill();
+                    return -1;
+                }
                 QCoreApplication::processEvents();
                 ServeSentMessages();
             }

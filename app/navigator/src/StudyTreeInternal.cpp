@@ -24,6 +24,12 @@ const char* HiddenRowKind(const TQVString& upperModality, const TQVString& sopCl
     return nullptr;
 }
 
+bool IsListedDocumentKind(const TQVString& upperModality)
+{
+    return upperModality == "SR" || upperModality == "PR" || upperModality == "RTDOSE" ||
+           upperModality == "RTSTRUCT" || upperModality == "RTPLAN";
+}
+
 TItemData* RecordOf(TElTreeItem* item)
 {
     return item != nullptr ? static_cast<TItemData*>(item->Data) : nullptr;

@@ -21,6 +21,9 @@ TItemData* RecordOf(TElTreeItem* item);
 // settings do not: "SR", "PDF", "PR", "RTDOSE", "RTSTRUCT" or "RTPLAN"; null
 // for a row they show.
 const char* HiddenRowKind(const TQVString& upperModality, const TQVString& sopClass);
+// Whether rows of the modality (in upper case) are documents the trees list
+// as such when the settings ask for them: SR, PR, RTDOSE, RTSTRUCT, RTPLAN.
+bool IsListedDocumentKind(const TQVString& upperModality);
 
 // Whether the tree is the navigation window's patient tree (asked through
 // the form's seam; no navigation window: never).

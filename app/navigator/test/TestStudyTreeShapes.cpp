@@ -59,6 +59,20 @@ INSTANTIATE_TEST_SUITE_P(
                   [] { MergeOnPatientBirthDate = true; },
                   {{"s1", {}}, {"s2", {NoBirth}}},
                   "P(S(s,s))"},
+        // A site that compares the sex or the ID keeps two patients of one
+        // name and birth date apart by it.
+        ShapeCase{"OtherSexIsOtherPatientWhenCompared",
+                  [] { MergeOnPatientSex = false; },
+                  {{"s1", {{0x0010, 0x0040, "M"}}}, {"s2", {{0x0010, 0x0040, "F"}}}},
+                  "P(S(s)),P(S(s))"},
+        ShapeCase{"SexComparedWithoutRegardToCase",
+                  [] { MergeOnPatientSex = false; },
+                  {{"s1", {{0x0010, 0x0040, "F"}}}, {"s2", {{0x0010, 0x0040, "f"}}}},
+                  "P(S(s,s))"},
+        ShapeCase{"OtherIdIsOtherPatientWhenCompared",
+                  [] { MergeOnPatientID = false; },
+                  {{"s1", {}}, {"s2", {{0x0010, 0x0020, "124"}}}},
+                  "P(S(s)),P(S(s))"},
         ShapeCase{"AllMergeFlagsOnOnePatient",
                   [] {
                       MergeOnPatientFamilyName = MergeOnPatientGivenName = MergeOnPatientBirthDate = true;

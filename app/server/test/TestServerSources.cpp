@@ -183,8 +183,8 @@ TEST_F(ServerSources, OtherThreadsReadThePairWhileItIsReplaced)
         auto data = std::make_shared<QVDataConnection>("127.0.0.1", 2, &server.reconnect, control);
         SetIODServerConnections(&server, control, data);
     }
-    while (reads.load() < 100)
-        std::this_thread::yield();
+    EXPECT_TRUE(devodirtest::WaitUntil([&reads] { return reads.load() >= 100; }))
+        << "the readers did not read the connections 100 times";
     done = true;
     for (std::thread& reader : readers)
         reader.join();

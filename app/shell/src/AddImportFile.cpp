@@ -413,8 +413,13 @@ int32_t TNEWDATAFORM::AddImportFile(const TQVString& fileName, uint32_t& size, T
     }
     if (!dicom)
         return -1;
-    if (!identified)
-        return ImportFileWithoutIdentity;
+    if (!identified) {
+        // What it lacks is told whole: its series too, when it has none.
+        char series[ElementTextLength + 1] = {};
+        const bool seriesKnown = ImagingEntries.P_GetDOString != nullptr &&
+                                 ImagingEntries.P_GetDOString(scratch.hdo(), 0x0020, 0x000E, series, sizeof(series)) > 0;
+        return seriesKnown ? ImportFileWithoutIdentity : ImportFileWithoutIdentityAndSeries;
+    }
 
     const auto readInt = [this, &scratch](uint16_t group, uint16_t element) {
         int32_t value = 0;
@@ -431,6 +436,17 @@ int32_t TNEWDATAFORM::AddImportFile(const TQVString& fileName, uint32_t& size, T
             return failure;
         scratch.set(whole);
         scratch.littleEndian();
+        complete = true;
+    }
+    // Whether the object has a picture to show, told only of a file read
+    // whole: a first part may end before its pixel data.
+    int16_t pixelKind = 1;
+    if (complete && ImagingEntries.P_GetDOPixelKind != nullptr) {
+        try {
+            pixelKind = ImagingEntries.P_GetDOPixelKind(scratch.hdo());
+        } catch (const std::exception& e) {
+            QV_LOG(QV_LOG_WARN, "AddImportFile: pixel data of " << fileName << " not told: " << e.what());
+        }
     }
 
     const auto readText = [this, &scratch](uint16_t group, uint16_t element) {
@@ -508,6 +524,10 @@ int32_t TNEWDATAFORM::AddImportFile(const TQVString& fileName, uint32_t& size, T
     columns[ScanColumn::BitsAllocated] = ToText(bits);
     columns[ScanColumn::ImageColumns] = ToText(header.DisplayWidth);
     columns[ScanColumn::ImageRows] = ToText(header.DisplayHeight);
+    if (pixelKind == 0)
+        MarkRowWithoutPicture(columns, RowPicture::None);
+    else if (pixelKind == 2)
+        MarkRowWithoutPicture(columns, RowPicture::Float);
     columns[ScanColumn::StudyTime] = studyTime;
     columns[ScanColumn::AccessionNumber] = accessionNumber;
     row.Caption = row.Named ? family + " " + given : TQVString("UNKNOWN");

@@ -13,6 +13,7 @@
 #include "MonitorLayouts.h"
 #include "QVLog.h"
 #include "QVTextHelpers.h"
+#include "RowValues.h"
 #include "SeriesLoadState.h"
 #include "SettingsGlobals.h"
 #include "TDataMan.h"
@@ -106,7 +107,39 @@ std::vector<TElTreeItem*> SeriesInPlacingOrder(TElTreeItem* study)
     return children;
 }
 
+// Whether one of the study item's series is an image series.
+bool HoldsImageSeries(TNEWDATAFORM& form, TElTreeItem* study)
+{
+    for (TElTreeItem* child = study->GetFirstChild(); child != nullptr; child = child->GetNextSibling())
+        if (itemload::IsImageSeries(form, DataOf(child)))
+            return true;
+    return false;
+}
+
 } // namespace
+
+bool itemload::IsImageSeries(TNEWDATAFORM& form, TItemData* data)
+{
+    return data != nullptr && !IsSkippedStudyChild(form, data) && !IsCompanionObjectSeries(data);
+}
+
+TElTreeItem* itemload::StudyWithImages(TNEWDATAFORM& form, TElTreeItem* study)
+{
+    if (study == nullptr || HoldsImageSeries(form, study))
+        return study;
+    TItemData* data = DataOf(study);
+    TElTreeItem* patient = study->Parent();
+    const TQVString uid = data != nullptr ? rowvalues::Text(data->GetDataset(), 0x0020, 0x000D) : TQVString();
+    if (patient == nullptr || uid.empty())
+        return study;
+    for (TElTreeItem* other = patient->GetFirstChild(); other != nullptr; other = other->GetNextSibling()) {
+        TItemData* otherData = DataOf(other);
+        if (other != study && otherData != nullptr && form.IsStudyItem(otherData) &&
+            rowvalues::Text(otherData->GetDataset(), 0x0020, 0x000D) == uid && HoldsImageSeries(form, other))
+            return other;
+    }
+    return study;
+}
 
 TElTreeItem* itemload::FindMammoPrior(TNEWDATAFORM& form, TElTreeItem* study)
 {

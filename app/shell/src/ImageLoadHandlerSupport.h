@@ -35,5 +35,15 @@ bool FirstImageHasFrames(int32_t slot);
 // same patient marked prior, else the first mammography study after it among
 // its siblings; never the study itself; null when there is none.
 TElTreeItem* FindMammoPrior(TNEWDATAFORM& form, TElTreeItem* study);
+// Whether a series item is one of the patient's images that a study opens
+// on: no document, presentation state, selection of key images or plan, and
+// no object made from the images (a segmentation, a registration).
+bool IsImageSeries(TNEWDATAFORM& form, TItemData* data);
+// The study item an open of `study` shows the images of: the study itself
+// when it holds an image series, else the first study of the same patient
+// and Study Instance UID that does (the navigator splits one study into rows
+// by modality, so a selection of key images or a segmentation can be the
+// only series of its own row); `study` when there is none.
+TElTreeItem* StudyWithImages(TNEWDATAFORM& form, TElTreeItem* study);
 
 } // namespace itemload

@@ -140,23 +140,33 @@ void NoteWhatIsNotRead(const TQVString& folder, FolderImportReport& report, cons
         report.DicomDirLeftOut();
 }
 
-// The rows of a list the study trees leave out by the server's settings,
-// counted by kind; `meanwhile` runs every few milliseconds.
-std::vector<std::pair<TQVString, size_t>> HiddenRows(TListView& list, const std::function<void()>& meanwhile)
+// The rows of a list the study trees leave out, by the server's settings or
+// as objects without a picture, counted by kind and reason; `meanwhile`
+// runs every few milliseconds.
+std::vector<LeftOutRows> HiddenRows(TListView& list, const std::function<void()>& meanwhile)
 {
-    std::vector<std::pair<TQVString, size_t>> kinds;
+    std::vector<LeftOutRows> kinds;
     PacedCall paced(meanwhile);
     for (int32_t i = 0; i < list.Items().Count(); ++i) {
         paced.Tick();
-        const char* kind = studytree::HiddenRowKind(
-            AnsiUpperCase(ScanValue(*list.Items().Item(i), ScanColumn::Modality)), TQVString());
-        if (kind == nullptr)
+        const TListItem& row = *list.Items().Item(i);
+        const TQVString modality = AnsiUpperCase(ScanValue(row, ScanColumn::Modality));
+        LeftOutRows rows;
+        if (const char* kind = studytree::HiddenRowKind(modality, TQVString())) {
+            rows.Kind = kind;
+        } else if (!IsListedAsImage(row)) {
+            rows.Kind = modality;
+            rows.Why = PictureOfRow(row) == RowPicture::Float ? LeftOutWhy::FloatImage : LeftOutWhy::NoImage;
+        } else {
             continue;
-        const auto known = std::find_if(kinds.begin(), kinds.end(), [kind](const auto& k) { return k.first == kind; });
+        }
+        const auto known = std::find_if(kinds.begin(), kinds.end(), [&rows](const LeftOutRows& k) {
+            return k.Kind == rows.Kind && k.Why == rows.Why;
+        });
         if (known != kinds.end())
-            ++known->second;
+            ++known->Count;
         else
-            kinds.emplace_back(kind, 1);
+            kinds.push_back({rows.Kind, rows.Why, 1});
     }
     return kinds;
 }
@@ -603,10 +613,10 @@ int32_t TNEWDATAFORM::runImport(TQVString folder)
     // An import that opens nothing says so, and why where it knows: the
     // page would stay empty without a word.
     if (mode != Mode::Drive) {
-        std::vector<std::pair<TQVString, size_t>> hidden = HiddenRows(scanList, processMessages);
+        std::vector<LeftOutRows> hidden = HiddenRows(scanList, processMessages);
         size_t rows = static_cast<size_t>(scanList.Items().Count());
-        for (const auto& kind : hidden)
-            rows -= kind.second;
+        for (const LeftOutRows& kind : hidden)
+            rows -= kind.Count;
         if (rows == 0)
             report.NothingToOpen(std::move(hidden));
     }

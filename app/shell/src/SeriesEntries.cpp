@@ -151,7 +151,7 @@ TListItem* TNEWDATAFORM::AddSeriesEntry(TListItem& row, const TQVString& thumbna
 
 void TNEWDATAFORM::AddToSeriesList(TListItem* row, TListView* list)
 {
-    if (row == nullptr)
+    if (row == nullptr || !IsListedAsImage(*row))
         return;
     const std::string key = RowSeriesKey(*row);
     bool matched = false;
@@ -193,6 +193,10 @@ void TNEWDATAFORM::AddRowsToSeriesList(TListView& list, const std::function<void
     const int32_t rows = list.Items().Count();
     for (int32_t i = 0; i < rows && i < list.Items().Count() && !StopFlag; ++i) {
         TListItem* row = list.Items().Item(i);
+        if (!IsListedAsImage(*row)) {
+            paced.Tick();
+            continue;
+        }
         const auto [found, made] = entries.try_emplace(RowSeriesKey(*row), Counted{nullptr, 0});
         if (made)
             found->second.entry = AddSeriesEntry(*row, FindBestThumbnail(row, thumbnails));

@@ -5,6 +5,7 @@
 
 #include "ControllerGlobals.h"
 #include "GuardedCall.h"
+#include "ImageLoadHandlerSupport.h"
 #include "QVLog.h"
 #include "ImageStoreRecords.h"
 #include "SettingsGlobals.h"
@@ -117,6 +118,12 @@ void TNEWDATAFORM::ShowImportedItem(TElTreeItem* item, const TQVString& folder, 
     }
     TItemData* data = static_cast<TItemData*>(item->Data);
     TElTreeItem* study = IsSeriesItem(data) && item->Parent() != nullptr ? item->Parent() : item;
+    // The last series read may be a segmentation or a report in a row of its
+    // own: the study opens on its images.
+    if (study != item) {
+        study = itemload::StudyWithImages(*this, study);
+        item = study;
+    }
     TElTreeItem* patient = TopmostAncestor(study);
     // The tree's texts are padded into columns.
     const auto trimmed = [](TQVString text) {

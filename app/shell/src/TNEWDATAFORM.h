@@ -625,7 +625,8 @@ public:
     // -2 size unreadable or thumbnail failed, -3 no memory,
     // ImportFileNotOpened (errno set) when it cannot be opened,
     // ImportFileWithoutIdentity for a DICOM object without patient name,
-    // patient ID and Study Instance UID; size
+    // patient ID and Study Instance UID (ImportFileWithoutIdentityAndSeries
+    // when it lacks its Series Instance UID too); size
     // (0: the whole file) is set to the bytes worked with. With a batch the
     // thumbnail may be made on its workers and the row added when the batch
     // finishes (0 then; ImportThumbnailBatch.h) (AddImportFile.cpp).

@@ -51,7 +51,7 @@ CurlAnswer CurlGet(int port, const std::string& pathAndQuery)
                         "%{http_code}", QString::fromStdString("http://127.0.0.1:" + std::to_string(port) +
                                                                pathAndQuery)});
     CurlAnswer answer;
-    if (!curl.waitForStarted(-1) || !curl.waitForFinished(90000))
+    if (!curl.waitForStarted(int(std::chrono::milliseconds(devodirtest::WaitBound).count())) || !curl.waitForFinished(90000))
         return answer;
     answer.status = std::atoi(curl.readAllStandardOutput().constData());
     answer.body = shelltest::readFile(out.file("body"));

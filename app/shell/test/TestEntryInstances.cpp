@@ -41,13 +41,13 @@ public:
         m_process.setProcessEnvironment(environment);
         m_process.setProcessChannelMode(QProcess::ForwardedChannels);
         m_process.start(QStringLiteral(DEVODIR_PROGRAM), list);
-        m_process.waitForStarted(-1);
+        m_process.waitForStarted(int(std::chrono::milliseconds(devodirtest::WaitBound).count()));
     }
     ~Program()
     {
         if (m_process.state() != QProcess::NotRunning) {
             m_process.kill();
-            m_process.waitForFinished(-1);
+            m_process.waitForFinished(int(std::chrono::milliseconds(devodirtest::WaitBound).count()));
         }
     }
     Program(const Program&) = delete;

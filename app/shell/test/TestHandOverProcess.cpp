@@ -46,7 +46,7 @@ void StartSecondWithFolder(ProgramRun& run, const std::string& folder)
     QProcess second;
     second.setProcessEnvironment(run.environment());
     second.start(QStringLiteral(DEVODIR_PROGRAM), {QString::fromStdString("PATH:" + folder)});
-    ASSERT_TRUE(second.waitForStarted(-1));
+    ASSERT_TRUE(second.waitForStarted(int(std::chrono::milliseconds(devodirtest::WaitBound).count())));
     EXPECT_TRUE(pumpUntil([&] { return second.state() == QProcess::NotRunning || second.waitForFinished(0); }, 60))
         << "the second start did not end";
 }

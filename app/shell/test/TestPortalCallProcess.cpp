@@ -152,7 +152,7 @@ TEST_F(PortalCallProcess, XdgOpenOfACallAddressReachesTheRunningInstance)
     QProcess opener;
     opener.setProcessEnvironment(env);
     opener.start("xdg-open", {QString::fromStdString("zuvor://TEXT:" + portal.url("/zuvor/calls/c2.txt"))});
-    ASSERT_TRUE(opener.waitForStarted(-1));
+    ASSERT_TRUE(opener.waitForStarted(int(std::chrono::milliseconds(devodirtest::WaitBound).count())));
 
     ExpectCallWorked(run, portal, study, "/zuvor/calls/c2.txt");
     EXPECT_TRUE(pumpUntil([&] { return opener.state() == QProcess::NotRunning || opener.waitForFinished(0); }, 60));

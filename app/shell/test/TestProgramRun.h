@@ -57,7 +57,7 @@ public:
     {
         if (m_process.state() != QProcess::NotRunning) {
             m_process.kill();
-            m_process.waitForFinished(-1);
+            m_process.waitForFinished(int(std::chrono::milliseconds(devodirtest::WaitBound).count()));
         }
     }
     ProgramRun(const ProgramRun&) = delete;
@@ -81,7 +81,7 @@ public:
     {
         m_process.setProcessEnvironment(env.isEmpty() ? environment() : env);
         m_process.start(QString::fromStdString(program), arguments);
-        ASSERT_TRUE(m_process.waitForStarted(-1));
+        ASSERT_TRUE(m_process.waitForStarted(int(std::chrono::milliseconds(devodirtest::WaitBound).count())));
     }
 
     bool finished() { return m_process.state() == QProcess::NotRunning || m_process.waitForFinished(0); }

@@ -347,6 +347,53 @@ INSTANTIATE_TEST_SUITE_P(Releases, InstallTest,
                                                        {"a.dll", "bin\\b.dll"}}),
                          [](const ::testing::TestParamInfo<InstallCase>& info) { return info.param.name; });
 
+// The installed manifest's stamp against the three releases: a release is
+// newer only when it was made after the installed one; one of the same date
+// and time is the installed release itself.
+struct InstalledStampCase
+{
+    const char* name;
+    const char* date;
+    const char* time;
+    // Newer: 2020b (01.02.2020 10:00:00), 2020a (31.01.2020 23:59:59), 2019.
+    std::vector<bool> newer;
+};
+
+void PrintTo(const InstalledStampCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class InstalledStampTest : public ServerUpdateTest, public ::testing::WithParamInterface<InstalledStampCase>
+{
+};
+
+TEST_P(InstalledStampTest, OnlyAReleaseMadeAfterTheInstalledOneIsNewer)
+{
+    const InstalledStampCase& c = GetParam();
+    writeFile(program.file("KV_VERSION.xml"), ManifestText(c.date, c.time, {}));
+    connect({});
+    listVersions({"rel\\2019\\KV_Version.xml", "rel\\2020a\\KV_Version.xml", "rel\\2020b\\KV_Version.xml"});
+    controller.form->CompareServerVersions();
+    EXPECT_EQ(LocalVersionStamp, std::string(c.date) + " " + c.time);
+    ASSERT_EQ(rowCount(), 3);
+    const char* const texts[] = {"01.02.2020 10:00:00", "31.01.2020 23:59:59", "10.05.2019 09:00:00"};
+    for (int32_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(row(i)->Text(), texts[i]);
+        EXPECT_EQ(row(i)->Italic(), c.newer[size_t(i)]) << texts[i] << " against the installed " << c.date << " "
+                                                        << c.time;
+    }
+    EXPECT_EQ(UpdateAvailable, std::find(c.newer.begin(), c.newer.end(), true) != c.newer.end());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stamps, InstalledStampTest,
+    ::testing::Values(InstalledStampCase{"TheNewestReleaseItself", "01.02.2020", "10:00:00", {false, false, false}},
+                      InstalledStampCase{"TheMiddleReleaseItself", "31.01.2020", "23:59:59", {true, false, false}},
+                      InstalledStampCase{"ASecondBeforeTheMiddleRelease", "31.01.2020", "23:59:58", {true, true, false}},
+                      InstalledStampCase{"TheOldestReleaseItself", "10.05.2019", "09:00:00", {true, true, false}}),
+    [](const ::testing::TestParamInfo<InstalledStampCase>& info) { return std::string(info.param.name); });
+
 TEST_F(ServerUpdateTest, WithoutALocalManifestEveryRowIsNewerButABrokenOrMissingReleaseIsNot)
 {
     std::filesystem::remove(program.file("KV_VERSION.xml"));

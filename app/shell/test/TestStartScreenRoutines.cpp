@@ -133,7 +133,7 @@ TEST(LockMemoryRight, ThePrivilegeNeedsAnExistingProcess)
         ::_exit(0);
     ASSERT_GT(child, 0);
     int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_EQ(devodirtest::WaitForChild(child, status, "the child that ends at once"), child);
     EXPECT_FALSE(TStartScreen::SetLockMemoryPrivilege(child, true));
     EXPECT_FALSE(TStartScreen::SetLockMemoryPrivilege(0, true));
     EXPECT_FALSE(TStartScreen::SetLockMemoryPrivilege(-1, true));

@@ -30,6 +30,7 @@ void ShowMoveStatusRow(const TQVString& record)
         TElTreeItem* row = tree->Items().RootItem(i);
         if (row->Tag != 0 && row->Tag == data.GetNumber()) {
             fill(row);
+            frmMoveMonitor->FitColumnsToRows();
             return;
         }
     }
@@ -40,4 +41,5 @@ void ShowMoveStatusRow(const TQVString& record)
     row->SetHeight(19);
     fill(row);
     row->Tag = data.GetNumber();
+    frmMoveMonitor->FitColumnsToRows();
 }

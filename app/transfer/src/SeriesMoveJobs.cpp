@@ -230,6 +230,20 @@ void TNewSeriesMove::btnSendClick()
 {
     SaveNodeSelection();
     const int32_t monitor = WorkingMonitor();
+    // Files of this machine are sent by name: with none ticked (or a folder
+    // whose series are not read yet) a job would start for nobody and fail
+    // with the store tool's exit code. The dialog stays for the choice.
+    TQVString patientName;
+    TQVString studyText;
+    TQVString files;
+    if (TreeSelection->currentIndex() != 0) {
+        files = CollectCheckedFiles(patientName, studyText);
+        if (files.find_first_not_of('\n') == TQVString::npos) {
+            QV_LOG(QV_LOG_INFO, "Send: nothing chosen, no job started");
+            Application->MessageBox(NothingChosenText, "Senden", MB_OK | MB_ICONWARNING);
+            return;
+        }
+    }
     if (cbEnhanced->isChecked()) {
         StartAnonymisedSend();
         return;
@@ -241,9 +255,6 @@ void TNewSeriesMove::btnSendClick()
         StartMoveJobs();
         return;
     }
-    TQVString patientName;
-    TQVString studyText;
-    const TQVString files = CollectCheckedFiles(patientName, studyText);
     StartStoreJob(files, CleanSendPatientName(patientName), TQVString(), false, studyText);
 }
 

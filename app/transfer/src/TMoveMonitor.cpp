@@ -12,13 +12,18 @@
 #include "TzColorBtn.h"
 #include "ToolFormWindow.h"
 
+#include <QFontMetrics>
+#include <QGuiApplication>
 #include <QHeaderView>
+#include <QScreen>
+#include <QScrollBar>
 #include <QPainter>
 
 #include <algorithm>
 #include <array>
 #include <exception>
 #include <functional>
+#include <vector>
 
 TMoveMonitor* MoveMonitor = nullptr;
 
@@ -29,6 +34,10 @@ QVSingleMoveHandler* jobOfRow(TElTreeItem* row)
 {
     return row == nullptr ? nullptr : MoveJobTable[static_cast<int32_t>(row->Tag)].get();
 }
+
+// The columns' captions and designed widths.
+const std::array<std::pair<const char*, int32_t>, 5> DesignedColumns{
+    {{"Patient", 177}, {"Untersuchung", 194}, {"Fortschritt", 204}, {"Ziel", 153}, {"Kommentar", 150}}};
 
 } // namespace
 
@@ -47,8 +56,7 @@ TMoveMonitor::TMoveMonitor(QWidget* parent) : TForm(parent)
     ElTree1->SetShowColumns(true);
     ElTree1->setRootIsDecorated(false);
     ElTree1->HideSelection = true;
-    const std::array<std::pair<const char*, int32_t>, 5> columns{
-        {{"Patient", 177}, {"Untersuchung", 194}, {"Fortschritt", 204}, {"Ziel", 153}, {"Kommentar", 150}}};
+    const auto& columns = DesignedColumns;
     ElTree1->SetHeaderSectionCount(static_cast<int32_t>(columns.size()));
     ElTree1->header()->setStretchLastSection(false);
     ElTree1->header()->setFixedHeight(19);
@@ -206,6 +214,93 @@ void TMoveMonitor::btnLogClick(QObject*)
 void TMoveMonitor::btnHideClick(QObject*)
 {
     Close();
+}
+
+void TMoveMonitor::FitColumnsToRows()
+{
+    const int32_t count = ElTree1->HeaderSectionCount();
+    if (count <= 0)
+        return;
+    // A column's text is drawn 2 pixels in from each side, and the elision
+    // measures in fractions of a pixel: one more keeps it whole.
+    constexpr int32_t TextMargins = 5;
+    // No column narrower than this, whatever it gives up.
+    constexpr int32_t NarrowestColumn = 60;
+    const QFontMetrics metrics(ElTree1->font());
+    std::vector<int32_t> needed(static_cast<size_t>(count), 0);
+    std::vector<int32_t> widths(static_cast<size_t>(count), 0);
+    for (int32_t c = 0; c < count; ++c) {
+        widths[size_t(c)] = size_t(c) < DesignedColumns.size() ? DesignedColumns[size_t(c)].second
+                                                               : ElTree1->HeaderSectionWidth(c);
+        needed[size_t(c)] = metrics.horizontalAdvance(QString::fromStdString(ElTree1->HeaderSectionText(c))) +
+                            2 * TextMargins;
+    }
+    // The caption's column starts after the rows' indent.
+    needed[0] += ElTree1->TextCellLeft(0);
+    for (int32_t i = 0; i < ElTree1->Items().RootCount(); ++i) {
+        TElTreeItem* row = ElTree1->Items().RootItem(i);
+        for (int32_t c = 0; c < count; ++c) {
+            const TQVString text = c == 0 ? row->Text() : row->ColumnText(size_t(c - 1));
+            const int32_t width = metrics.horizontalAdvance(QString::fromStdString(text)) + TextMargins +
+                                  (c == 0 ? ElTree1->TextCellLeft(0) : 0);
+            needed[size_t(c)] = std::max(needed[size_t(c)], width);
+        }
+    }
+    // The tree's inside, less the scroll bar where the rows need one.
+    int32_t available =
+        ElTree1->maximumViewportSize().width() -
+        (ElTree1->verticalScrollBar()->isVisible() ? ElTree1->verticalScrollBar()->width() : 0);
+    // Each column its need, at least its designed width; then the room
+    // given back by the columns that need less than their width, down to
+    // their need, from the last column leftwards.
+    int32_t total = 0;
+    for (int32_t c = 0; c < count; ++c) {
+        widths[size_t(c)] = std::max(widths[size_t(c)], needed[size_t(c)]);
+        total += widths[size_t(c)];
+    }
+    // Too narrow for its rows (the program's text is larger than the
+    // design's): the window grows, about its middle and within its screen,
+    // before a column gives up width. It never shrinks again.
+    if (total > available) {
+        const QScreen* shown = screen() != nullptr ? screen() : QGuiApplication::primaryScreen();
+        const QRect room = shown != nullptr ? shown->availableGeometry() : QRect();
+        int32_t grow = total - available;
+        if (room.isValid())
+            grow = std::min(grow, std::max(0, room.width() - width()));
+        if (grow > 0) {
+            QRect grown(geometry().x() - grow / 2, geometry().y(), width() + grow, height());
+            if (room.isValid())
+                grown.moveLeft(
+                    std::clamp(grown.left(), room.left(), std::max(room.left(), room.right() + 1 - grown.width())));
+            setFixedSize(grown.size());
+            move(grown.topLeft());
+            ElTree1->resize(ElTree1->width() + grow, ElTree1->height());
+            for (QWidget* button : {static_cast<QWidget*>(btnClear), static_cast<QWidget*>(btnCancel)})
+                button->move(button->x() + grow, button->y());
+            available += grow;
+        }
+    }
+    for (int32_t c = 0; c < count && total > available; ++c) {
+        const int32_t floor = std::max(NarrowestColumn, std::min(needed[size_t(c)], widths[size_t(c)]));
+        const int32_t given = std::min(widths[size_t(c)] - floor, total - available);
+        if (given > 0) {
+            widths[size_t(c)] -= given;
+            total -= given;
+        }
+    }
+    // Still too wide: the widest columns give up what is left, their texts
+    // end in an ellipsis and their hints hold them whole.
+    while (total > available) {
+        const auto widest = std::max_element(widths.begin(), widths.end());
+        if (*widest <= NarrowestColumn)
+            break;
+        const int32_t given = std::min(*widest - NarrowestColumn, std::max(1, (total - available) / count));
+        *widest -= given;
+        total -= given;
+    }
+    for (int32_t c = 0; c < count; ++c)
+        if (ElTree1->HeaderSectionWidth(c) != widths[size_t(c)])
+            ElTree1->SetHeaderSectionWidth(c, widths[size_t(c)]);
 }
 
 void TMoveMonitor::ElTree1ItemPostDraw(TElTree*, TElRowCanvas& canvas, const QRect& rect, TElTreeItem* item)

@@ -52,6 +52,11 @@ public:
     // Hides the window.
     void btnHideClick(QObject* sender);
     // Frames the focused row in white.
+    // Widens the columns whose rows' texts are cut (the progress, the status
+    // with its reason) as far as the tree's width allows, taking the room
+    // from the columns whose texts are shorter than their width; no column
+    // goes below its designed width unless another's text needs it.
+    void FitColumnsToRows();
     void ElTree1ItemPostDraw(TElTree* sender, TElRowCanvas& canvas, const QRect& rect, TElTreeItem* item);
 
     // The log text of a row: its job's output, or "DICOM Move ist schon

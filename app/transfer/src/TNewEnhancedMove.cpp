@@ -340,6 +340,22 @@ void TNewEnhancedMove::zColorBtn2Click()
     Close();
 }
 
+void TNewEnhancedMove::FitChangesNote()
+{
+    const int32_t width = labChanges->width();
+    const int32_t needed = std::max(labChanges->heightForWidth(width), labChanges->fontMetrics().height());
+    // The band keeps at least its designed height, and leaves the rows'
+    // area room for two rows at least.
+    const int32_t spacing = PanelSpacing->height();
+    const int32_t band = std::clamp(needed + 4, AnonymiseMenuHeight,
+                                    AnonymiseHeight - spacing - 2 * AnonymiseRowHeight);
+    const int32_t body = AnonymiseHeight - band;
+    Panel1->setGeometry(0, 0, AnonymiseWidth, body);
+    ScrollBox1->setGeometry(0, spacing, AnonymiseWidth, body - spacing);
+    panMenu->setGeometry(0, body, AnonymiseWidth, band);
+    labChanges->setGeometry(24, 2, width, band - 4);
+}
+
 void TNewEnhancedMove::BuildRows()
 {
     for (QWidget* child : m_rowArea->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
@@ -347,6 +363,7 @@ void TNewEnhancedMove::BuildRows()
     const std::vector<AnonymiseRow> rows = ReadRows();
     labChanges->setText(QString::fromStdString(ChangesText(rows)));
     labChanges->setToolTip(labChanges->text());
+    FitChangesNote();
     const int32_t viewHeight = ScrollBox1->height();
     int32_t width = AnonymiseWidth;
     if (static_cast<int32_t>(rows.size()) * AnonymiseRowHeight > viewHeight)

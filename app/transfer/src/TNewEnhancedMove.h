@@ -84,6 +84,10 @@ public:
     // The rows made anew in the scroll box; "%RANDOM%" in a Default becomes
     // one draw from 0 to 32767 per row.
     void BuildRows();
+    // Gives the note of labChanges the lines its text needs beside the
+    // buttons: the band at the bottom grows, the rows' area above it
+    // shrinks (its rows scroll), the window keeps its size.
+    void FitChangesNote();
     // Empty values from the first file of the work folder.
     void FillCurrentValues();
     // The modify run over the folder's "*.dcm" files and the removal of the

@@ -111,6 +111,10 @@ public:
 
     // "Senden".
     void btnSendClick();
+    // What "Senden" says when no file of this machine is ticked.
+    static constexpr const char* NothingChosenText =
+        "Es ist nichts zum Senden ausgewählt. Bitte kreuzen Sie die Serien oder Studien an, deren Bilder gesendet "
+        "werden sollen.";
     TQVString CollectCheckedFiles(TQVString& patientName, TQVString& studyText);
     TQVString CollectItemFiles(TElTreeItem* item, TQVString& patientName, TQVString& studyText);
     TQVString GetSeriesFileList(TElTreeItem* item, TQVString& patientName, TQVString& studyText);

@@ -4,8 +4,11 @@
 // send dialog's road from the ticked files to a real storescp.
 
 #include "TransferTestSupport.h"
+#include "../../ui/test/SkinFontSupport.h"
 
 #include "DicomTestPeers.h"
+
+#include <QScrollArea>
 
 #include "ImagingEntries.h"
 #include "QVDicomDataElement.h"
@@ -14,6 +17,7 @@
 #include "TDataMan.h"
 #include "TItemData.h"
 #include "TListView.h"
+#include "TzColorBtn.h"
 #include "TNewEnhancedMove.h"
 #include "TNewSeriesMove.h"
 #include "TElMemo.h"
@@ -202,6 +206,43 @@ TEST_F(Anonymise, TheWindowSaysWhatTheSendChangesAndThatEverythingElseGoesAsItIs
         EXPECT_EQ(anonymise->labChanges->text().toStdString(), c.note) << c.settings;
         EXPECT_TRUE(anonymise->labChanges->isVisible());
         EXPECT_FALSE(anonymise->labInfo->isVisible());
+    }
+}
+
+// The note says its whole text where it stands, with one row or four, at the
+// design's font and at larger program fonts: every line inside its label,
+// the label inside the window and clear of the buttons, the rows' area
+// ending where the band of the note begins.
+TEST_F(Anonymise, TheNoteShowsItsWholeTextInsideTheWindowBesideTheButtons)
+{
+    const std::string fourRows = "[AnonymizeTags]\n"
+                                 "Field1Group=0010\nField1Element=0010\nField1Default=Anonym\nField1Name=Patienten Name\n"
+                                 "Field2Group=0010\nField2Element=0020\nField2Default=X\nField2Name=Patienten ID\n"
+                                 "Field3Group=0010\nField3Element=0030\nField3Default=19000101\nField3Name=Geburtsdatum\n"
+                                 "Field4Group=0010\nField4Element=0040\nField4Default=O\nField4Name=Geschlecht\n";
+    for (const int32_t points : {0, DefaultFontSize, 14, 20}) {
+        if (points != 0) {
+            NewEnhancedMove = nullptr;
+            anonymise = uitest::MakeAtFontSize<TNewEnhancedMove>(points);
+            NewEnhancedMove = anonymise.get();
+            anonymise->workFolder = folder;
+        }
+        for (const std::string& settings : {std::string("[Dicom]\nModifyTool=dcmodify\n"), fourRows}) {
+            SCOPED_TRACE(std::to_string(points) + " points, " + settings);
+            Settings(settings);
+            Show();
+            TNewEnhancedMove& window = *anonymise;
+            const auto inWindow = [&window](QWidget* widget) {
+                return QRect(widget->mapTo(&window, QPoint(0, 0)), widget->size());
+            };
+            QLabel* note = window.labChanges;
+            EXPECT_GE(note->height(), note->heightForWidth(note->width())) << note->text().toStdString();
+            EXPECT_TRUE(window.rect().contains(inWindow(note))) << note->y() << " + " << note->height();
+            for (QWidget* button : {static_cast<QWidget*>(window.zColorBtn1), static_cast<QWidget*>(window.zColorBtn2)})
+                EXPECT_FALSE(inWindow(button).intersects(inWindow(note)));
+            EXPECT_LE(inWindow(window.ScrollBox1).bottom(), inWindow(window.panMenu).top());
+            EXPECT_EQ(window.size(), QSize(750, 490));
+        }
     }
 }
 

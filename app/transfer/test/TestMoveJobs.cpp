@@ -205,9 +205,9 @@ TEST_F(TransferJobs, ProgressLinesSplitOverReadsAreReadWholeAndTheCountsSpanTheW
     MoveTool = Script("chunks.sh", "cd '" + work.path() + "'\n"
                                    "printf 'NumberOfCompletedSubOperations: 2\\nNumberOfRemainingSubOperations: 8\\n"
                                    "NumberOfCompl'\n"
-                                   "while [ ! -e go1 ]; do sleep 0.01; done\n"
+                                   "n=0; while [ ! -e go1 ] && [ $n -lt 6000 ]; do sleep 0.01; n=$((n+1)); done\n"
                                    "printf 'etedSubOperations: 9\\nNumberOfRemainingSubOperations: 1\\n'\n"
-                                   "while [ ! -e go2 ]; do sleep 0.01; done\n"
+                                   "n=0; while [ ! -e go2 ] && [ $n -lt 6000 ]; do sleep 0.01; n=$((n+1)); done\n"
                                    "printf 'NumberOfCompletedSubOperations: 5\\nNumberOfRemainingSubOperations: 5\\n'\n");
     MoveParams = "";
     QVSingleMoveHandler* job = Enter(3, work.file("m.dcm"));
@@ -231,10 +231,10 @@ TEST_F(TransferJobs, AStoreJobCountsTheFilesSentWhileTheToolRuns)
         StoreTool, Script("store.sh", "cd '" + work.path() + "'\n"
                                       "echo 'I: Sending C-STORE Request (MsgID 1, CT)'\n"
                                       "echo 'I: Received C-STORE Response (Success)'\n"
-                                      "while [ ! -e go1 ]; do sleep 0.01; done\n"
+                                      "n=0; while [ ! -e go1 ] && [ $n -lt 6000 ]; do sleep 0.01; n=$((n+1)); done\n"
                                       "echo 'I: Sending C-STORE Request (MsgID 2, CT)'\n"
                                       "echo 'I: Received C-STORE Response (Success)'\n"
-                                      "while [ ! -e go2 ]; do sleep 0.01; done\n"
+                                      "n=0; while [ ! -e go2 ] && [ $n -lt 6000 ]; do sleep 0.01; n=$((n+1)); done\n"
                                       "echo 'I: Sending C-STORE Request (MsgID 3, CT)'\n"
                                       "echo 'I: Received C-STORE Response (Success)'\n"));
     // Three files listed; a blank line names none.

@@ -5,6 +5,7 @@
 #include "TransferTestSupport.h"
 #include "../../ui/test/SkinFontSupport.h"
 
+#include "QVSingleMoveData.h"
 #include "TElMemo.h"
 #include "TMoveLogger.h"
 #include "TOriginalSenden.h"
@@ -13,6 +14,8 @@
 #include "TzColorBtn.h"
 
 #include <QFontMetrics>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QHeaderView>
 #include <QImage>
 
@@ -93,6 +96,64 @@ TEST_F(MoveMonitorForm, TheHeaderShowsItsCaptionsWholeAtTheProgramsFontSize)
     }
 }
 
+// A row's progress and state show whole: a store job's count with its
+// refusals and decoded files, a failure with its reason. The columns keep
+// to the tree's inside, at the design's font and at the program's own size
+// (14 points, where the window grows for them within its screen). Run on a
+// Full HD screen by the case below.
+TEST_F(TransferJobs, DISABLED_TheProgressAndStateOfARowShowWholeChild)
+{
+    ASSERT_GE(QGuiApplication::primaryScreen()->availableGeometry().width(), 1920);
+    QVSingleMoveData failed("MUSTERMANN^MAX", "Serie Nr: 3", "25 von 50 Bildern, 25 abgelehnt, 3 dekomprimiert",
+                            "ARCHIV", "Fehler", 7);
+    failed.SetReason("Das Ziel antwortet nicht");
+    const QVSingleMoveData done("MUSTERMANN^MAX", "Serie Nr: 4", "50 von 50 Bildern", "BEFUND", "Fertig", 8);
+    for (const int32_t points : {0, 14}) {
+        SCOPED_TRACE(std::to_string(points) + " points");
+        std::unique_ptr<TMoveMonitor> sized;
+        if (points != 0) {
+            sized = uitest::MakeAtFontSize<TMoveMonitor>(points);
+            frmMoveMonitor = sized.get();
+        }
+        TElTree& tree = *frmMoveMonitor->ElTree1;
+        ShowMoveStatusRow(done.ToText());
+        ShowMoveStatusRow(failed.ToText());
+        ASSERT_EQ(tree.Items().RootCount(), 2);
+        const QFontMetrics metrics(tree.font());
+        int32_t total = 0;
+        for (int32_t c = 0; c < tree.HeaderSectionCount(); ++c)
+            total += tree.HeaderSectionWidth(c);
+        EXPECT_LE(total, tree.maximumViewportSize().width());
+        // The buttons stay inside the window.
+        for (QWidget* button : {static_cast<QWidget*>(frmMoveMonitor->btnClear),
+                                static_cast<QWidget*>(frmMoveMonitor->btnCancel)})
+            EXPECT_TRUE(frmMoveMonitor->rect().contains(QRect(button->pos(), button->size())));
+        for (int32_t i = 0; i < 2; ++i) {
+            TElTreeItem* row = tree.Items().RootItem(i);
+            // Columns 2 and 4: the progress and the state; a column's text
+            // is drawn 2 pixels in from each side.
+            for (const int32_t c : {2, 4}) {
+                const QString text = QString::fromStdString(row->ColumnText(size_t(c - 1)));
+                EXPECT_GE(tree.HeaderSectionWidth(c) - 4, metrics.horizontalAdvance(text) + 1) << text.toStdString();
+            }
+        }
+        frmMoveMonitor = monitor.get();
+    }
+}
+
+TEST(MoveMonitorRows, TheProgressAndStateOfARowShowWholeOnAFullHdScreen)
+{
+    devodirtest::TempFolder folder("devodir-monitor-screen");
+    const std::string screens = folder.file("screens.json");
+    devodirtest::writeFile(screens,
+                           R"({"screens":[{"name":"A","x":0,"y":0,"width":1920,"height":1080,"logicalDpi":96}]})");
+    std::string output;
+    EXPECT_EQ(devodirtest::RunTestsInChild("TransferJobs.DISABLED_TheProgressAndStateOfARowShowWholeChild",
+                                           {"QT_QPA_PLATFORM=offscreen:configfile=" + screens}, output),
+              0)
+        << output;
+}
+
 TEST_F(TransferJobs, TheFocusedRowIsFramedInWhite)
 {
     Enter(1, work.file("a.txt"));
@@ -128,7 +189,7 @@ std::string QueueTool(TransferJobs& test, const std::function<std::string(const 
                               "*quick*) exit 0 ;;\n"
                               "*fail*) exit 3 ;;\n"
                               "esac\n"
-                              "while [ ! -e \"$f.go\" ]; do sleep 0.01; done\n");
+                              "n=0; while [ ! -e \"$f.go\" ] && [ $n -lt 6000 ]; do sleep 0.01; n=$((n+1)); done\n");
 }
 
 class MonitorQueue : public TransferJobs

@@ -729,13 +729,27 @@ TEST_F(SendDialog, LocalDataMakesOneStoreJobWithAQuotedListOfEveryImageOfTheTick
     EXPECT_TRUE(monitor->isVisible());
     EXPECT_FALSE(dialog->isVisible());
 
-    // Nothing ticked still makes a store job, of an empty list.
+    // Nothing ticked, or ticked series whose images are not read yet (a
+    // scan folder not read): no job for nobody, the user is told, and the
+    // dialog stays for the choice; an anonymised send no less.
     MoveJobTable.clear();
     Click(Item({0, 0, 0}));
     Click(Item({0, 0, 2}));
+    const std::string told = std::string(TNewSeriesMove::NothingChosenText) + "|Senden";
+    dialog->show();
     dialog->btnSendClick();
-    EXPECT_EQ((std::vector<std::string>{"2||"}), Jobs());
-    EXPECT_EQ("", devodirtest::readFile(Folder() + "/OMoveDataset2.dcm.txt"));
+    EXPECT_EQ(std::vector<std::string>{}, Jobs());
+    EXPECT_EQ(std::vector<std::string>{told}, boxes);
+    EXPECT_TRUE(dialog->isVisible());
+    records[3]->ClearImageItems();
+    Click(Item({0, 0, 1}));
+    dialog->btnSendClick();
+    dialog->cbEnhanced->setChecked(true);
+    dialog->btnSendClick();
+    dialog->cbEnhanced->setChecked(false);
+    EXPECT_EQ(std::vector<std::string>{}, Jobs());
+    EXPECT_EQ((std::vector<std::string>{told, told, told}), boxes);
+    EXPECT_FALSE(std::filesystem::exists(Folder() + "/OMoveDataset2.dcm.txt"));
 }
 
 TEST_F(SendDialog, ASendRemembersTheNodeAndTheNextShowingSelectsItExactly)

@@ -67,6 +67,25 @@ TEST_F(OverlayFonts, ThumbnailTileAndThumbnailFlagUseMinus8)
     EXPECT_EQ(height, -8);
 }
 
+// Only a tile of exactly the thumbnail's 216 x 216 pixels takes the small
+// font; a tile as high or as wide but larger in the other direction is a
+// viewer tile and keeps the screen font.
+TEST_F(OverlayFonts, OnlyASurfaceOfTheThumbnailsSizeTakesTheSmallFont)
+{
+    const struct {
+        int32_t width, height, expected;
+    } cases[] = {{216, 216, -8}, {300, 216, -13}, {216, 300, -13}, {215, 216, -13}, {216, 217, -13}};
+    for (const auto& c : cases) {
+        QImage tile(c.width, c.height, QImage::Format_RGB32);
+        DeviceContext dc(&tile);
+        TQVString name;
+        int32_t height = 0;
+        v.viewer->GetOverlayFont(&dc, 2, 1, name, height);
+        EXPECT_EQ(height, c.expected) << c.width << " x " << c.height;
+        EXPECT_EQ(name, "DejaVu Sans") << c.width << " x " << c.height;
+    }
+}
+
 TEST_F(OverlayFonts, PrintViewportUsesThePrintLayoutAndHeight)
 {
     v.viewer->PrintViewport = true;

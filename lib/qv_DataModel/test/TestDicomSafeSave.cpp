@@ -74,7 +74,7 @@ TEST_F(DicomSafeSave, ASaveThatFailsMidwayKeepsTheOldFile)
         ::_exit(ChildSaved);
     }
     int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_EQ(devodirtest::WaitForChild(child, status, "the child saving under a size limit"), child);
     ASSERT_TRUE(WIFEXITED(status)) << "the child ended with status " << status;
     EXPECT_EQ(WEXITSTATUS(status), ChildFileTooLarge);
     EXPECT_EQ(dmtest::readFile(target), old);

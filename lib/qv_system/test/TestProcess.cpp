@@ -16,6 +16,16 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The unlimited wait of the process object, under a guard: a child that
+// never ends fails the test instead of holding it.
+template <class Waiting>
+bool UnlimitedProcessWait(Waiting& waiting)
+{
+    devodirtest::WaitGuard guard("the child process to end");
+    return waiting.wait(-1);
+}
+
+
 std::unique_ptr<QVProcess_Win32> shell(const std::string& script, const std::string& folder = "",
                                        uint16_t options = 0)
 {
@@ -45,13 +55,13 @@ TEST(Process, WaitTellsRunningFromEndedAndTheExitCodeFollows)
 {
     TempFolder temp;
     const std::string go = temp / "go";
-    auto process = shell("while [ ! -e '" + go + "' ]; do sleep 0.01; done; exit 3");
+    auto process = shell("n=0; while [ ! -e '" + go + "' ] && [ $n -lt 6000 ]; do sleep 0.01; n=$((n+1)); done; exit 3");
     process->start();
     EXPECT_NE(0u, process->getProcessId());
     EXPECT_TRUE(process->wait(0));
     EXPECT_EQ(QVProcess_Win32::StillActive, process->getExitCode());
     writeFile(go, "");
-    EXPECT_FALSE(process->wait(-1));
+    EXPECT_FALSE(UnlimitedProcessWait(*process));
     EXPECT_EQ(3, process->getExitCode());
     EXPECT_EQ("Failed to wait for process because it has not started and/or terminated yet",
               systemReason([&] { process->wait(0); }));
@@ -136,7 +146,7 @@ TEST(Process, ArgumentsAreSplitByTheWindowsRulesAndReachTheProgramUnexpanded)
                             "-c \"printf '%s|' \\\"$0\\\" \\\"$1\\\" > '" + out + "'\" \"a b\" \"$HOME \\\"q\\\"\"", 0,
                             "");
     process.start();
-    EXPECT_FALSE(process.wait(-1));
+    EXPECT_FALSE(UnlimitedProcessWait(process));
     EXPECT_EQ("a b|$HOME \"q\"|", readFile(out));
 }
 
@@ -154,7 +164,7 @@ TEST(Process, ABareProgramNameIsFoundOnThePath)
     ScopedEnv path("PATH", std::string("/usr/bin:/bin"));
     QVProcess_Win32 process("true", false, "", 0, "");
     process.start();
-    EXPECT_FALSE(process.wait(-1));
+    EXPECT_FALSE(UnlimitedProcessWait(process));
     EXPECT_EQ(0, process.getExitCode());
 }
 
@@ -229,7 +239,7 @@ TEST(Process, KillingARunningProgramEndsItOnlyWhileItRunsThatFile)
     EXPECT_FALSE(KillRunningProgram(RunningProgram{pid, file + "2"}, 0));
     EXPECT_TRUE(running.wait(0));
     EXPECT_TRUE(KillRunningProgram(RunningProgram{pid, file}, 5000));
-    EXPECT_FALSE(running.wait(-1));
+    EXPECT_FALSE(UnlimitedProcessWait(running));
     // Gone: nothing to end.
     EXPECT_FALSE(KillRunningProgram(RunningProgram{pid, file}, 0));
 }

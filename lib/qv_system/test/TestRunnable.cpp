@@ -18,6 +18,15 @@ using namespace systemtest;
 
 namespace {
 
+// An unlimited wait of the object under test, under a guard: one that never
+// ends fails the test instead of holding it.
+template <class Waiting>
+bool UnlimitedRunWait(Waiting& waiting)
+{
+    devodirtest::WaitGuard guard("the thread to end");
+    return waiting.wait(-1);
+}
+
 enum class Throws { QVSystem, QV, Runtime, Other, Nothing };
 
 class ThrowingRunnable : public BQVRunnable
@@ -93,7 +102,7 @@ TEST_P(RunnableExceptionTest, ThreadFinishesNormallyAfterTheException)
     std::unique_ptr<IQVThread> thread = factory().createThread(runnable, true, false);
 
     thread->start();
-    EXPECT_TRUE(thread->wait(-1));
+    EXPECT_TRUE(UnlimitedRunWait(*thread));
     EXPECT_FALSE(thread->isRunning());
     EXPECT_EQ(log.count("[ERROR]", c.runLine), 1u);
 }
@@ -151,7 +160,7 @@ TEST(Runnable, WithoutThreadStartRunsTheWorkAtOnceOnTheCaller)
     EXPECT_EQ(runnable.runs, 1);
     EXPECT_EQ(runnable.ranOn, GetCurrentThreadId());
     EXPECT_TRUE(runnable.wait(5000));
-    EXPECT_TRUE(runnable.wait(-1));
+    EXPECT_TRUE(UnlimitedRunWait(runnable));
     EXPECT_FALSE(runnable.isRunning());
     runnable.requestStop();
     runnable.terminate();
@@ -164,7 +173,7 @@ TEST(Runnable, WithThreadForwardsTheThreadQuestions)
     std::unique_ptr<IQVThread> thread = factory().createThread(runnable, true, false);
     // run() stores the thread that runs it.
     thread->start();
-    ASSERT_TRUE(thread->wait(-1));
+    ASSERT_TRUE(UnlimitedRunWait(*thread));
     EXPECT_EQ(runnable->runs, 1);
     EXPECT_NE(runnable->ranOn, GetCurrentThreadId());
 
@@ -177,6 +186,6 @@ TEST(Runnable, WithThreadForwardsTheThreadQuestions)
 
     // start through the runnable starts the thread again.
     runnable->start();
-    ASSERT_TRUE(thread->wait(-1));
+    ASSERT_TRUE(UnlimitedRunWait(*thread));
     EXPECT_EQ(runnable->runs, 2);
 }

@@ -89,7 +89,7 @@ public:
         const char command = 'r';
         (void)!::write(m_toChild, &command, 1);
         int status = 0;
-        waitpid(m_pid, &status, 0);
+        devodirtest::WaitForChild(m_pid, status, "the semaphore's holder process");
         m_pid = -1;
         return status;
     }

@@ -63,7 +63,9 @@ public:
     void waitForStop()
     {
         std::unique_lock<std::mutex> hold(lock);
-        stopRequested.wait(hold, [this] { return stopped; });
+        // A service that is never stopped fails the test instead of holding it.
+        if (!stopRequested.wait_for(hold, devodirtest::WaitBound, [this] { return stopped; }))
+            ADD_FAILURE() << "the service was not asked to stop";
     }
 
     TQVString name = "Svc";

@@ -125,6 +125,10 @@ TEST(Socket, HundredThousandBytesReachASlowReaderCompleteAndInOrder)
         data[i] = static_cast<char>((i * 7 + i / 251) % 256);
 
     std::string arrived;
+    // A send that stops short fails the test instead of leaving the reader
+    // waiting for bytes that never come.
+    const timeval bound{static_cast<time_t>(devodirtest::WaitBound.count()), 0};
+    ASSERT_EQ(0, ::setsockopt(peer.get(), SOL_SOCKET, SO_RCVTIMEO, &bound, sizeof(bound)));
     std::thread reader([&] {
         char block[1000];
         while (arrived.size() < data.size()) {

@@ -62,6 +62,7 @@ TEST(SystemEvent, ManualResetStaysSignalledUntilReset)
     std::unique_ptr<IQVSystemEvent> event = factory().createSystemEvent(true, -1, "");
     event->set();
     EXPECT_TRUE(event->wait(0));
+    devodirtest::WaitGuard guard("the unlimited wait on a set event");
     EXPECT_TRUE(event->wait(-1));
     EXPECT_TRUE(event->isSet());
     EXPECT_TRUE(event->isSet());
@@ -73,7 +74,10 @@ TEST(SystemEvent, AutoResetLetsOneWaitThrough)
 {
     std::unique_ptr<IQVSystemEvent> event = factory().createSystemEvent(false, -1, "");
     event->set();
-    EXPECT_TRUE(event->wait(-1));
+    {
+        devodirtest::WaitGuard guard("the unlimited wait on a set event");
+        EXPECT_TRUE(event->wait(-1));
+    }
     EXPECT_FALSE(event->wait(0));
     event->set();
     EXPECT_TRUE(event->isSet()); // consumes the signal
@@ -87,6 +91,7 @@ TEST(SystemEvent, WaitWithoutLimitIsReleasedBySetFromASecondThread)
         Sleep(50);
         event->set();
     });
+    devodirtest::WaitGuard guard("the unlimited wait to end at the other thread's set", [&] { event->set(); });
     EXPECT_TRUE(event->wait(-1));
     setter.join();
 }
@@ -100,6 +105,7 @@ TEST(SystemEvent, DefaultMinusTwoMakesEveryWaitUnlimited)
         Sleep(200);
         event->set();
     });
+    devodirtest::WaitGuard guard("the unlimited wait to end at the other thread's set", [&] { event->set(); });
     EXPECT_TRUE(event->wait(10));
     setter.join();
 }
@@ -111,6 +117,9 @@ TEST(SystemEvent, DefaultMinusOneWaitOfTenMsTimesOut)
 }
 
 namespace {
+
+// The tests' bound for a wait on an event of theirs, as an event's wait takes it.
+constexpr uint32_t EventBoundMilliseconds = uint32_t(std::chrono::milliseconds(devodirtest::WaitBound).count());
 
 // Waits on the event in its own thread; `waiting` is set once the wait is
 // under way (the thread's wait pump runs inside the wait).
@@ -143,8 +152,9 @@ TEST(SystemEvent, PulseOfAManualResetEventReleasesEveryWaiterAndLeavesItReset)
     std::unique_ptr<IQVSystemEvent> event = factory().createSystemEvent(true, -1, "");
     Waiter a(*event);
     Waiter b(*event);
-    ASSERT_EQ(a.waiting->wait(INFINITE), WAIT_OBJECT_0);
-    ASSERT_EQ(b.waiting->wait(INFINITE), WAIT_OBJECT_0);
+    devodirtest::WaitGuard guard("the waiters to be released", [&] { event->set(); });
+    ASSERT_EQ(a.waiting->wait(EventBoundMilliseconds), WAIT_OBJECT_0) << "the first waiter did not begin to wait";
+    ASSERT_EQ(b.waiting->wait(EventBoundMilliseconds), WAIT_OBJECT_0) << "the second waiter did not begin to wait";
 
     event->pulse();
     a.thread.join();
@@ -159,13 +169,13 @@ TEST(SystemEvent, PulseOfAnAutoResetEventReleasesOneWaiter)
     std::unique_ptr<IQVSystemEvent> event = factory().createSystemEvent(false, -1, "");
     Waiter a(*event);
     Waiter b(*event);
-    ASSERT_EQ(a.waiting->wait(INFINITE), WAIT_OBJECT_0);
-    ASSERT_EQ(b.waiting->wait(INFINITE), WAIT_OBJECT_0);
+    devodirtest::WaitGuard guard("the waiters to be released", [&] { event->set(); });
+    ASSERT_EQ(a.waiting->wait(EventBoundMilliseconds), WAIT_OBJECT_0) << "the first waiter did not begin to wait";
+    ASSERT_EQ(b.waiting->wait(EventBoundMilliseconds), WAIT_OBJECT_0) << "the second waiter did not begin to wait";
 
     event->pulse();
     // One waiter ends; the other still waits, so the next set is consumed by it.
-    while (!a.done && !b.done)
-        Sleep(1);
+    EXPECT_TRUE(devodirtest::WaitUntil([&] { return a.done || b.done; })) << "the pulse released no waiter";
     event->set();
     a.thread.join();
     b.thread.join();

@@ -49,6 +49,17 @@ protected:
     }
 };
 
+// The tests' bound for a wait on an event of theirs, as an event's wait takes it.
+constexpr uint32_t ThreadBoundMilliseconds = uint32_t(std::chrono::milliseconds(devodirtest::WaitBound).count());
+
+// The thread's own unlimited wait, under a guard: a thread that never ends
+// fails the test instead of holding it.
+bool UnlimitedThreadWait(IQVThread& thread)
+{
+    devodirtest::WaitGuard guard("the thread to end");
+    return thread.wait(-1);
+}
+
 std::string tag(const char* prefix, uint32_t id)
 {
     return prefix + std::to_string(id);
@@ -63,7 +74,7 @@ TEST(Thread, CreatedStateIsNotRunningAndWaitsReturnAtOnce)
     EXPECT_FALSE(thread->isRunning());
     EXPECT_FALSE(thread->isStopRequested());
     EXPECT_TRUE(thread->wait(0));
-    EXPECT_TRUE(thread->wait(-1));
+    EXPECT_TRUE(UnlimitedThreadWait(*thread));
     EXPECT_EQ(runnable.runs, 0);
 }
 
@@ -73,12 +84,12 @@ TEST(Thread, RunningThenFinished)
     std::unique_ptr<IQVThread> thread = factory().createThread(&runnable, false, false);
 
     thread->start();
-    ASSERT_EQ(runnable.entered->wait(INFINITE), WAIT_OBJECT_0);
+    ASSERT_EQ(runnable.entered->wait(ThreadBoundMilliseconds), WAIT_OBJECT_0) << "the work did not begin";
     EXPECT_TRUE(thread->isRunning());
     EXPECT_FALSE(thread->wait(0));
 
     runnable.gate->set();
-    EXPECT_TRUE(thread->wait(-1));
+    EXPECT_TRUE(UnlimitedThreadWait(*thread));
     EXPECT_FALSE(thread->isRunning());
     EXPECT_TRUE(thread->wait(0));
     EXPECT_EQ(runnable.runs, 1);
@@ -90,7 +101,7 @@ TEST(Thread, WorkThatEndsAtOnceLeavesTheThreadFinished)
     runnable.gate->set();
     std::unique_ptr<IQVThread> thread = factory().createThread(&runnable, false, false);
     thread->start();
-    EXPECT_TRUE(thread->wait(-1));
+    EXPECT_TRUE(UnlimitedThreadWait(*thread));
     EXPECT_FALSE(thread->isRunning());
     EXPECT_EQ(runnable.runs, 1);
 }
@@ -104,14 +115,14 @@ TEST(Thread, SecondStartWhileRunningStartsNothingAndWritesPlusTAgain)
     ASSERT_NE(win32, nullptr);
 
     thread->start();
-    ASSERT_EQ(runnable.entered->wait(INFINITE), WAIT_OBJECT_0);
+    ASSERT_EQ(runnable.entered->wait(ThreadBoundMilliseconds), WAIT_OBJECT_0) << "the work did not begin";
     const uint32_t id = win32->getThreadId();
     EXPECT_NE(id, 0u);
     thread->start();
     EXPECT_EQ(win32->getThreadId(), id);
 
     runnable.gate->set();
-    ASSERT_TRUE(thread->wait(-1));
+    ASSERT_TRUE(UnlimitedThreadWait(*thread));
     EXPECT_EQ(runnable.runs, 1);
     EXPECT_EQ(debug.count(tag("+T", id)), 2u);
 }
@@ -123,9 +134,9 @@ TEST(Thread, StartAfterFinishRunsTheWorkAgainOnANewThread)
     std::unique_ptr<IQVThread> thread = factory().createThread(&runnable, false, false);
 
     thread->start();
-    ASSERT_TRUE(thread->wait(-1));
+    ASSERT_TRUE(UnlimitedThreadWait(*thread));
     thread->start();
-    ASSERT_TRUE(thread->wait(-1));
+    ASSERT_TRUE(UnlimitedThreadWait(*thread));
     EXPECT_EQ(runnable.runs, 2);
     EXPECT_FALSE(thread->isRunning());
 }
@@ -135,17 +146,17 @@ TEST(Thread, RequestStopEndsPollingWorkAndStaysSet)
     GatedRunnable runnable;
     std::unique_ptr<IQVThread> thread = factory().createThread(&runnable, false, false);
     thread->start();
-    ASSERT_EQ(runnable.entered->wait(INFINITE), WAIT_OBJECT_0);
+    ASSERT_EQ(runnable.entered->wait(ThreadBoundMilliseconds), WAIT_OBJECT_0) << "the work did not begin";
 
     thread->requestStop();
     EXPECT_TRUE(thread->isStopRequested());
-    EXPECT_TRUE(thread->wait(-1));
+    EXPECT_TRUE(UnlimitedThreadWait(*thread));
     EXPECT_TRUE(runnable.sawStop);
 
     // The request is never cleared: a new run sees it at once.
     runnable.sawStop = false;
     thread->start();
-    EXPECT_TRUE(thread->wait(-1));
+    EXPECT_TRUE(UnlimitedThreadWait(*thread));
     EXPECT_TRUE(runnable.sawStop);
     EXPECT_EQ(runnable.runs, 2);
 }
@@ -159,7 +170,7 @@ TEST(Thread, DebugOutputOfConstructionAndDestruction)
     {
         std::unique_ptr<IQVThread> thread = factory().createThread(&runnable, false, false);
         thread->start();
-        ASSERT_TRUE(thread->wait(-1));
+        ASSERT_TRUE(UnlimitedThreadWait(*thread));
         id = dynamic_cast<QVThread_Win32&>(*thread).getThreadId();
     }
     const std::vector<std::string> expected = {"«» BQVThread called\n", tag("+T", id), tag("-T", id),
@@ -182,7 +193,7 @@ TEST(Thread, DeletingARunningThreadWaitsForTheWorkToReturn)
     GatedRunnable runnable;
     std::unique_ptr<IQVThread> thread = factory().createThread(&runnable, false, false);
     thread->start();
-    ASSERT_EQ(runnable.entered->wait(INFINITE), WAIT_OBJECT_0);
+    ASSERT_EQ(runnable.entered->wait(ThreadBoundMilliseconds), WAIT_OBJECT_0) << "the work did not begin";
     const uint32_t id = dynamic_cast<QVThread_Win32&>(*thread).getThreadId();
 
     thread.reset();
@@ -209,7 +220,8 @@ protected:
         while (!isStopRequested())
             Sleep(1);
         stopSeen->set();
-        gate->wait(INFINITE);
+        // A test that fails before it opens the gate still ends.
+        gate->wait(ThreadBoundMilliseconds);
         done = true;
         return 0;
     }
@@ -226,7 +238,7 @@ TEST(Thread, DeletingNeverFreesTheObjectUnderWorkThatOutlastsTwoSeconds)
     thread->start();
 
     std::thread opener([&runnable]() {
-        runnable.stopSeen->wait(INFINITE);
+        EXPECT_EQ(runnable.stopSeen->wait(ThreadBoundMilliseconds), WAIT_OBJECT_0) << "the work did not see the stop";
         Sleep(2500);
         runnable.gate->set();
     });
@@ -260,7 +272,7 @@ TEST(Thread, SelfDeletingThreadFreesItselfAndItsRunnable)
         factory().createThread(new SignallingRunnable(*destroyed), true, true);
     IQVThread* self = thread.release(); // it owns itself from here
     self->start();
-    ASSERT_EQ(destroyed->wait(INFINITE), WAIT_OBJECT_0);
+    ASSERT_EQ(destroyed->wait(ThreadBoundMilliseconds), WAIT_OBJECT_0) << "the thread did not free its runnable";
     // The runnable is deleted inside ~BQVThread, after "-T".
     std::string plusT;
     bool minusT = false;
@@ -282,7 +294,7 @@ TEST(Thread, OwnedRunnableIsDeletedWithTheThread)
     std::unique_ptr<WinEvent> destroyed = WinEvent::create(true);
     std::unique_ptr<IQVThread> thread = factory().createThread(new SignallingRunnable(*destroyed), true, false);
     thread->start();
-    ASSERT_TRUE(thread->wait(-1));
+    ASSERT_TRUE(UnlimitedThreadWait(*thread));
     EXPECT_EQ(destroyed->wait(0), WAIT_TIMEOUT);
     thread.reset();
     EXPECT_EQ(destroyed->wait(0), WAIT_OBJECT_0);
@@ -294,14 +306,14 @@ TEST(Thread, TerminateIsLoggedAndTheWorkRunsOn)
     GatedRunnable runnable;
     std::unique_ptr<IQVThread> thread = factory().createThread(&runnable, false, false);
     thread->start();
-    ASSERT_EQ(runnable.entered->wait(INFINITE), WAIT_OBJECT_0);
+    ASSERT_EQ(runnable.entered->wait(ThreadBoundMilliseconds), WAIT_OBJECT_0) << "the work did not begin";
 
     thread->terminate();
     EXPECT_TRUE(thread->isRunning());
     EXPECT_EQ(log.countStartingWith("[ERROR]", "Thread "), 1u);
 
     runnable.gate->set();
-    EXPECT_TRUE(thread->wait(-1));
+    EXPECT_TRUE(UnlimitedThreadWait(*thread));
     EXPECT_TRUE(runnable.done);
 }
 
@@ -310,10 +322,10 @@ TEST(Thread, WaitTimesOutOnRunningWork)
     GatedRunnable runnable;
     std::unique_ptr<IQVThread> thread = factory().createThread(&runnable, false, false);
     thread->start();
-    ASSERT_EQ(runnable.entered->wait(INFINITE), WAIT_OBJECT_0);
+    ASSERT_EQ(runnable.entered->wait(ThreadBoundMilliseconds), WAIT_OBJECT_0) << "the work did not begin";
     EXPECT_FALSE(thread->wait(20));
     runnable.gate->set();
-    EXPECT_TRUE(thread->wait(-1));
+    EXPECT_TRUE(UnlimitedThreadWait(*thread));
 }
 
 TEST(Thread, WithoutRunnableTheRunIsLoggedAndEnds)
@@ -321,6 +333,6 @@ TEST(Thread, WithoutRunnableTheRunIsLoggedAndEnds)
     OpenedLog log;
     std::unique_ptr<IQVThread> thread = factory().createThread(nullptr, false, false);
     thread->start();
-    EXPECT_TRUE(thread->wait(-1));
+    EXPECT_TRUE(UnlimitedThreadWait(*thread));
     EXPECT_EQ(log.countStartingWith("[ERROR]", "Thread "), 1u);
 }

@@ -99,7 +99,7 @@ TEST(PrivateFile, AWriteThatFailsLeavesNothingUnderTheName)
         ::_exit(!made && error == "Cannot write the file " + path + ": File too large" ? 0 : 1);
     }
     int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_EQ(devodirtest::WaitForChild(child, status, "the child writing under a size limit"), child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
     EXPECT_TRUE(devodirtest::fileNamesIn(folder.path()).empty());
 }

@@ -23,7 +23,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <chrono>
+#include <condition_variable>
 #include <clocale>
 #include <cstdint>
 #include <cstdio>
@@ -38,6 +40,7 @@
 #include <mutex>
 #include <optional>
 #include <sstream>
+#include <thread>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -482,6 +485,26 @@ inline std::string WebEngineChildEnvironment()
                        "QTWEBENGINE_CHROMIUM_FLAGS='--no-sandbox --disable-gpu --disable-background-networking' ";
 }
 
+// Waits for a child of the test to end, at most `bound`: past it the child is
+// killed, the test fails naming `what`, and the killed child's status is
+// given. The child's id, as waitpid gives it (-1 when it is no child).
+inline pid_t WaitForChild(pid_t child, int& status, const std::string& what,
+                          std::chrono::seconds bound = std::chrono::minutes(5))
+{
+    const auto giveUp = std::chrono::steady_clock::now() + bound;
+    for (;;) {
+        const pid_t ended = waitpid(child, &status, WNOHANG);
+        if (ended != 0)
+            return ended;
+        if (std::chrono::steady_clock::now() > giveUp) {
+            ::kill(child, SIGKILL);
+            ADD_FAILURE() << what << " did not end within " << bound.count() << " s";
+            return waitpid(child, &status, 0);
+        }
+        ::usleep(2000);
+    }
+}
+
 // Runs the tests of `filter` (child halves included) in a new process of this
 // test program, with the process's environment where `extraEnvironment`
 // ("NAME=value" entries) replaces or adds variables. The exit status (-1 when
@@ -523,7 +546,7 @@ inline int RunTestsInChild(const std::string& filter, const std::vector<std::str
         return -1;
     }
     int status = 0;
-    if (waitpid(child, &status, 0) != child)
+    if (WaitForChild(child, status, "the child case " + filter, std::chrono::minutes(15)) != child)
         status = -1;
     output = readFile(outputFile);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -625,8 +648,10 @@ inline int SpawnAndWait(const std::vector<std::string>& arguments, const std::ve
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0)
         return -1;
+    // A tool of a test ends in seconds; one that hangs is killed at the
+    // bound, and the call fails saying so.
     int status = 0;
-    if (waitpid(child, &status, 0) != child)
+    if (WaitForChild(child, status, arguments.front()) != child)
         return -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
@@ -736,6 +761,64 @@ inline bool WaitUntil(const std::function<bool()>& done, std::chrono::millisecon
     }
     return true;
 }
+
+// Bounds a wait that has no limit of its own, for the extent of the guard:
+// the unlimited wait of an object under test, a join, a child's end. Should
+// the scope last past `bound`, the test fails naming `what` and `release`
+// (when given) runs on the guard's thread to end the wait (set the event the
+// wait is for, kill the child); should it last another bound all the same,
+// the process ends with the message rather than hold its shard for ever.
+//   WaitGuard guard("the worker to end", [&] { event->set(); });
+//   EXPECT_EQ(event->wait(INFINITE), WAIT_OBJECT_0);
+class WaitGuard
+{
+public:
+    explicit WaitGuard(std::string what, std::function<void()> release = {},
+                       std::chrono::milliseconds bound = WaitBound)
+        : m_what(std::move(what)), m_release(std::move(release)), m_bound(bound), m_watch([this] { watch(); })
+    {
+    }
+    ~WaitGuard()
+    {
+        {
+            std::lock_guard<std::mutex> hold(m_lock);
+            m_ended = true;
+        }
+        m_changed.notify_all();
+        m_watch.join();
+    }
+    WaitGuard(const WaitGuard&) = delete;
+    WaitGuard& operator=(const WaitGuard&) = delete;
+
+private:
+    void watch()
+    {
+        std::unique_lock<std::mutex> hold(m_lock);
+        if (m_changed.wait_for(hold, m_bound, [this] { return m_ended; }))
+            return;
+        ADD_FAILURE() << "waited " << std::chrono::duration_cast<std::chrono::seconds>(m_bound).count()
+                      << " s for " << m_what;
+        if (m_release) {
+            hold.unlock();
+            m_release();
+            hold.lock();
+        }
+        if (m_changed.wait_for(hold, m_bound, [this] { return m_ended; }))
+            return;
+        std::fprintf(stderr, "The wait for %s did not end: the test program stops.\n", m_what.c_str());
+        std::fflush(stderr);
+        std::_Exit(EXIT_FAILURE);
+    }
+
+    std::string m_what;
+    std::function<void()> m_release;
+    std::chrono::milliseconds m_bound;
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    bool m_ended = false;
+    // Last: it starts once the members it reads are made.
+    std::thread m_watch;
+};
 
 // Whether the thread of this process with the kernel id `thread` (its
 // gettid()) sleeps in the kernel: blocked in a read, a poll or a wait rather

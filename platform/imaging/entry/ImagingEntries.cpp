@@ -102,6 +102,7 @@ int32_t ResolveImagingEntries(TImagingEntries& t, void* imagingModule, void* cor
     count += resolve(im, "P_MakeSecondaryCapture", t.P_MakeSecondaryCapture);
     count += resolve(im, "P_GetDoBinary", t.P_GetDoBinary);
     count += resolve(im, "P_GetDoBinaryLength", t.P_GetDoBinaryLength);
+    count += resolve(im, "P_GetDOPixelKind", t.P_GetDOPixelKind);
     return count;
 }
 

@@ -52,6 +52,7 @@ using TP_FreeOffisDataset = decltype(&P_FreeOffisDataset);
 using TP_MakeSecondaryCapture = decltype(&P_MakeSecondaryCapture);
 using TP_GetDoBinary = decltype(&P_GetDoBinary);
 using TP_GetDoBinaryLength = decltype(&P_GetDoBinaryLength);
+using TP_GetDOPixelKind = decltype(&P_GetDOPixelKind);
 using TP_BuildDCMObjectFromBMP = decltype(&P_BuildDCMObjectFromBMP);
 using TP_BuildDCMObjectFromBMPSmart = decltype(&P_BuildDCMObjectFromBMPSmart);
 using TP_OffisDatasetFromHDO = decltype(&P_OffisDatasetFromHDO);
@@ -101,6 +102,9 @@ struct TImagingEntries {
     // Not part of the original table: the companion of P_GetDoBinary that
     // gives the length of its value, resolved with it.
     TP_GetDoBinaryLength P_GetDoBinaryLength = nullptr;
+    // Not part of the original table: whether an object holds a picture to
+    // show, so that an import lists only images as images.
+    TP_GetDOPixelKind P_GetDOPixelKind = nullptr;
 };
 
 // Loads a run-time library by path (a name without "/" is looked for in the

@@ -37,6 +37,7 @@ enum : int16_t {
     ZV_ERR_FILE = -10,         // a file could not be read or written
     ZV_ERR_INCOMPLETE = -11,   // the bytes end before the frame's pixel data do
     ZV_ERR_INTERNAL = -12,     // an unexpected failure inside the library
+    ZV_ERR_DAMAGED = -13,      // the bytes stop making elements before the pixel data
 };
 
 extern "C" {
@@ -75,6 +76,13 @@ ZV_EXPORT int32_t P_GetDoBinaryLength(HGLOBAL hdo, uint16_t group, uint16_t elem
 // the bytes present; encapsulated: up to and with the sequence delimiter or
 // the end of the block). Negative when the object has no pixel data.
 ZV_EXPORT int32_t P_GetDOOffsetEx(HGLOBAL hdo, int32_t* length);
+// What the object holds to be shown: 1 Pixel Data; 2 only Float or Double
+// Float Pixel Data, of which no picture is made; 0 no pixel data at all in
+// bytes whose elements all read to their end (a selection of key images, a
+// report); ZV_ERR_DAMAGED when the elements stop before their end without
+// pixel data found (a damaged file, or bytes that are only the file's
+// first part).
+ZV_EXPORT int16_t P_GetDOPixelKind(HGLOBAL hdo);
 // Rewrites the block as an uncompressed Implicit VR Little Endian file
 // (decompressing the pixel data); a little-endian uncompressed object is left
 // as it is. The handle stays the same. Negative, bytes unchanged, on failure.

@@ -378,6 +378,10 @@ FramePixels DicomObject::ExtractFrame(const uint8_t* data, size_t size, int32_t 
         data = inflated_.data();
         size = inflated_.size();
     }
+    // Elements that stop making sense before any pixel data are a damaged
+    // file, not an object without an image.
+    if (!scan_.HasPixelData && scan_.HeaderTruncated)
+        return failure(ZV_ERR_DAMAGED, zv_text::kDetailUnreadableFrom + std::to_string(scan_.HeaderEnd));
     if (!scan_.HasPixelData)
         return failure(ZV_ERR_NO_PIXELS, zv_text::kNoPixelData);
     if (scan_.PixelEnd > size)

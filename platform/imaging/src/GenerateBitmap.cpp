@@ -35,6 +35,7 @@ const char* firstLineOf(int16_t status)
     case ZV_ERR_MEMORY: return zv_text::kNoMemory;
     case ZV_ERR_FILE: return zv_text::kFileUnreadable;
     case ZV_ERR_INTERNAL: return zv_text::kInternal;
+    case ZV_ERR_DAMAGED: return zv_text::kDamaged;
     default: return zv_text::kNotDicom;
     }
 }

@@ -234,6 +234,22 @@ try {
     return CurrentExceptionStatus();
 }
 
+int16_t P_GetDOPixelKind(HGLOBAL hdo)
+try {
+    ObjectAccess access(hdo);
+    if (!access.Ok())
+        return access.Status();
+    DicomObject& object = access.Object();
+    const DicomByteScan& scan = object.Scan();
+    if (scan.HasPixelData || object.Find(0x7FE0, 0x0010) != nullptr)
+        return 1;
+    if (object.Find(0x7FE0, 0x0008) != nullptr || object.Find(0x7FE0, 0x0009) != nullptr)
+        return 2;
+    return scan.HeaderTruncated ? ZV_ERR_DAMAGED : 0;
+} catch (...) {
+    return CurrentExceptionStatus();
+}
+
 int16_t P_FreeOffisDataset(HGLOBAL hdo)
 try {
     if (!IsObjectHandle(hdo))

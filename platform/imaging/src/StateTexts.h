@@ -16,6 +16,7 @@ inline constexpr const char* kFileUnreadable = "Die Bilddatei kann nicht gelesen
 inline constexpr const char* kNoFileObject = "Für das Teilbild fehlt das Dateiobjekt des Bildes";
 inline constexpr const char* kNoBitmap = "Kein Anzeigebild übergeben";
 inline constexpr const char* kInternal = "Interner Fehler der Bildbibliothek";
+inline constexpr const char* kDamaged = "Die Bilddatei ist beschädigt";
 
 // Detail lines.
 inline constexpr const char* kDetailFrame = "Teilbild ";
@@ -24,5 +25,6 @@ inline constexpr const char* kDetailSyntax = "Übertragungssyntax: ";
 inline constexpr const char* kDetailFile = "Datei: ";
 inline constexpr const char* kDetailBytes = "Vorhandene Bytes: ";
 inline constexpr const char* kDetailNeeded = ", benötigt: ";
+inline constexpr const char* kDetailUnreadableFrom = "Keine lesbaren Elemente ab Byte ";
 
 } // namespace zv_text

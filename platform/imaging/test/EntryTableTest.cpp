@@ -46,7 +46,8 @@ std::vector<std::pair<const char*, const void*>> entries(const TImagingEntries& 
             {"P_BuildDCMObjectFromBMP", reinterpret_cast<const void*>(t.P_BuildDCMObjectFromBMP)},
             {"P_BuildDCMObjectFromBMPSmart", reinterpret_cast<const void*>(t.P_BuildDCMObjectFromBMPSmart)},
             {"P_OffisDatasetFromHDO", reinterpret_cast<const void*>(t.P_OffisDatasetFromHDO)},
-            {"P_GetDoBinaryLength", reinterpret_cast<const void*>(t.P_GetDoBinaryLength)}};
+            {"P_GetDoBinaryLength", reinterpret_cast<const void*>(t.P_GetDoBinaryLength)},
+            {"P_GetDOPixelKind", reinterpret_cast<const void*>(t.P_GetDOPixelKind)}};
 }
 
 } // namespace
@@ -59,7 +60,7 @@ TEST_P(LibraryNameTest, LoadsByNameAndResolvesEveryImagingEntry)
     void* module = LoadRuntimeLibrary(kLibraryDir + "/" + GetParam(), &error);
     ASSERT_NE(nullptr, module) << error;
     TImagingEntries table;
-    EXPECT_EQ(34, ResolveImagingEntries(table, module, nullptr));
+    EXPECT_EQ(35, ResolveImagingEntries(table, module, nullptr));
     for (const auto& [name, entry] : entries(table))
         EXPECT_NE(nullptr, entry) << name;
     // Without the CORBA library its three entries stay empty.

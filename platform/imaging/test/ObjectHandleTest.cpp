@@ -495,5 +495,7 @@ TEST(BrokenStructure, AnElementLongerThanItsSequenceEndsTheHeaderBeforeIt)
     EXPECT_EQ("<absent>", text(hdo.get(), 0x0028, 0x0010));   // after the broken sequence
     BITMAPHANDLE bitmap;
     tagCW cw;
-    EXPECT_EQ(ZV_ERR_NO_PIXELS, Render(hdo.get(), bitmap, &cw));
+    // The pixel data lie beyond the broken element: the file is damaged, not
+    // one without an image.
+    EXPECT_EQ(ZV_ERR_DAMAGED, Render(hdo.get(), bitmap, &cw));
 }

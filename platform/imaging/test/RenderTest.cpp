@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 
@@ -262,6 +263,42 @@ std::vector<uint8_t> corruptRle()
         bytes[size_t(offsets[1] + i)] = 0x7F;
     return bytes;
 }
+// A JPEG-LS file whose meta group length names more bytes than the meta
+// information has: the elements are found all the same.
+std::vector<uint8_t> wrongMetaLength()
+{
+    std::vector<uint8_t> bytes = ReadFileBytes(kTestFiles + "MR_small_jpeg_ls_lossless.dcm");
+    // (0002,0000) UL 4 at byte 132: its value at 140, little endian.
+    bytes[140] = uint8_t(bytes[140] + 3);
+    return bytes;
+}
+// A CT whose study date, long before its pixel data, is overwritten by the
+// tag of a sequence item, which no dataset holds at its top: a file DCMTK
+// cannot parse.
+std::vector<uint8_t> itemAmongTheElements()
+{
+    std::vector<uint8_t> bytes = ReadFileBytes(kTestFiles + "CT_small.dcm");
+    const uint8_t studyDate[] = {0x08, 0x00, 0x20, 0x00, 'D', 'A'};
+    const auto at = std::search(bytes.begin(), bytes.end(), std::begin(studyDate), std::end(studyDate));
+    if (at != bytes.end()) {
+        const uint8_t item[] = {0xFE, 0xFF, 0x00, 0xE0};
+        std::copy(std::begin(item), std::end(item), at);
+    }
+    return bytes;
+}
+// A CT whose study date, long before its pixel data, claims 65535 bytes:
+// past the end of the file, where no toolkit reads on.
+std::vector<uint8_t> elementPastTheEnd()
+{
+    std::vector<uint8_t> bytes = ReadFileBytes(kTestFiles + "CT_small.dcm");
+    const uint8_t studyDate[] = {0x08, 0x00, 0x20, 0x00, 'D', 'A'};
+    const auto at = std::search(bytes.begin(), bytes.end(), std::begin(studyDate), std::end(studyDate));
+    if (at != bytes.end()) {
+        at[6] = 0xFF;
+        at[7] = 0xFF;
+    }
+    return bytes;
+}
 std::vector<uint8_t> headerOnly()
 {
     // Every byte before the Pixel Data element (its header is 12 bytes).
@@ -280,8 +317,73 @@ INSTANTIATE_TEST_SUITE_P(
                       BadInput{"jpegls", corruptJpegLs, ZV_ERR_DECODE, "Die komprimierten Bilddaten sind fehlerhaft"},
                       BadInput{"jpeg2000", corruptJpeg2000, ZV_ERR_DECODE, "Die komprimierten Bilddaten sind fehlerhaft"},
                       BadInput{"rle", corruptRle, ZV_ERR_DECODE, "Die komprimierten Bilddaten sind fehlerhaft"},
-                      BadInput{"header", headerOnly, ZV_ERR_NO_PIXELS, "Das Bild enthält keine Bilddaten"}),
+                      BadInput{"header", headerOnly, ZV_ERR_NO_PIXELS, "Das Bild enthält keine Bilddaten"},
+                      // Files that hold pixel data, damaged before them.
+                      BadInput{"itemAmongTheElements", itemAmongTheElements, ZV_ERR_DAMAGED,
+                               "Die Bilddatei ist beschädigt"},
+                      BadInput{"elementPastTheEnd", elementPastTheEnd, ZV_ERR_DAMAGED,
+                               "Die Bilddatei ist beschädigt"}),
     [](const ::testing::TestParamInfo<BadInput>& info) { return std::string(info.param.Name); });
+
+namespace {
+
+// A 4 x 4 map of floating-point values (32 or 64 bits), without Pixel Data.
+std::vector<uint8_t> floatMap(int bits)
+{
+    DcmFileFormat file;
+    DcmDataset& data = *file.getDataset();
+    data.putAndInsertString(DCM_SOPClassUID, "1.2.840.10008.5.1.4.1.1.30");
+    data.putAndInsertString(DCM_SOPInstanceUID, "2.25.71.1");
+    data.putAndInsertString(DCM_Modality, "MR");
+    data.putAndInsertUint16(DCM_Rows, 4);
+    data.putAndInsertUint16(DCM_Columns, 4);
+    data.putAndInsertUint16(DCM_SamplesPerPixel, 1);
+    data.putAndInsertString(DCM_PhotometricInterpretation, "MONOCHROME2");
+    data.putAndInsertUint16(DCM_BitsAllocated, Uint16(bits));
+    if (bits == 32) {
+        const std::vector<Float32> values(16, 0.5f);
+        data.putAndInsertFloat32Array(DCM_FloatPixelData, values.data(), values.size());
+    } else {
+        const std::vector<Float64> values(16, 0.5);
+        data.putAndInsertFloat64Array(DCM_DoubleFloatPixelData, values.data(), values.size());
+    }
+    devodirtest::TempFolder folder("devodir-float-map");
+    const std::string path = folder.file("map.dcm");
+    if (file.saveFile(path.c_str(), EXS_LittleEndianExplicit).bad())
+        return {};
+    return ReadFileBytes(path);
+}
+
+} // namespace
+
+// What an object holds to be shown, as an import asks before it lists the
+// object as an image: a picture, floating-point values only, nothing in an
+// object read to its end, or elements that stop before their end.
+TEST(PixelKind, TellsPicturesFloatValuesNothingAndDamage)
+{
+    const struct {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        int16_t kind;
+    } cases[] = {
+        {"CT", ReadFileBytes(kTestFiles + "CT_small.dcm"), 1},
+        {"JPEG-LS", ReadFileBytes(kTestFiles + "MR_small_jpeg_ls_lossless.dcm"), 1},
+        {"deflated", ReadFileBytes(kTestFiles + "image_dfl.dcm"), 1},
+        {"report", ReadFileBytes(kTestFiles + "test-SR.dcm"), 0},
+        {"plan", ReadFileBytes(kTestFiles + "rtplan.dcm"), 0},
+        {"everything before the pixel data", headerOnly(), 0},
+        {"float map", floatMap(32), 2},
+        {"double-float map", floatMap(64), 2},
+        {"element past the end", elementPastTheEnd(), ZV_ERR_DAMAGED},
+        {"item among the elements", itemAmongTheElements(), ZV_ERR_DAMAGED},
+        {"wrong meta length", wrongMetaLength(), 1},
+    };
+    for (const auto& c : cases) {
+        ASSERT_FALSE(c.bytes.empty()) << c.name;
+        Hdo hdo(c.bytes);
+        EXPECT_EQ(P_GetDOPixelKind(hdo.get()), c.kind) << c.name;
+    }
+}
 
 TEST(BadInput, MarkerHandlesAndNoBitmapAreRefused)
 {

@@ -31,6 +31,19 @@ private:
     std::function<void(BodyThread&)> m_body;
 };
 
+namespace {
+
+// The thread object's own unlimited wait, under a guard: a body that never
+// ends fails the test instead of holding it.
+template <class Thread>
+void BoundedThreadWaitFor(Thread& thread)
+{
+    devodirtest::WaitGuard guard("the thread to end");
+    thread.WaitFor();
+}
+
+} // namespace
+
 TEST(TThreadTest, RunsItsBodyOnItsOwnThreadOnlyAfterResume)
 {
     std::atomic<int> runs{0};
@@ -43,13 +56,13 @@ TEST(TThreadTest, RunsItsBodyOnItsOwnThreadOnlyAfterResume)
     EXPECT_FALSE(thread.Finished());
     thread.Resume();
     EXPECT_FALSE(thread.Suspended());
-    thread.WaitFor();
+    BoundedThreadWaitFor(thread);
     EXPECT_EQ(1, runs.load());
     EXPECT_TRUE(thread.Finished());
     EXPECT_NE(GetCurrentThreadId(), bodyThread.load());
     // A second resume or wait changes nothing.
     thread.Resume();
-    thread.WaitFor();
+    BoundedThreadWaitFor(thread);
     EXPECT_EQ(1, runs.load());
 }
 
@@ -63,9 +76,9 @@ TEST(TThreadTest, AThreadNeverResumedIsFreedWithoutRunningOrWaiting)
     // Waited for before it ran: it ends unrun, and a later resume cannot
     // start it any more.
     BodyThread waited([&](BodyThread&) { ++runs; });
-    waited.WaitFor();
+    BoundedThreadWaitFor(waited);
     waited.Resume();
-    waited.WaitFor();
+    BoundedThreadWaitFor(waited);
     EXPECT_EQ(0, runs.load());
     EXPECT_FALSE(waited.Finished());
 }
@@ -82,7 +95,7 @@ TEST(TThreadTest, ASelfSuspendedThreadGoesOnOnlyWhenResumed)
     ASSERT_TRUE(devodirtest::WaitUntil([&] { return stage.load() == 1 && thread.Suspended(); }));
     EXPECT_EQ(1, stage.load());
     thread.Resume();
-    thread.WaitFor();
+    BoundedThreadWaitFor(thread);
     EXPECT_EQ(2, stage.load());
     // Suspend from another thread is not this thread's to do: nothing waits.
     thread.Suspend();
@@ -96,7 +109,7 @@ TEST(TThreadTest, TerminateEndsABodyThatPollsTheFlag)
     });
     thread.Resume();
     thread.Terminate();
-    thread.WaitFor();
+    BoundedThreadWaitFor(thread);
     EXPECT_TRUE(thread.Finished());
 }
 
@@ -116,7 +129,7 @@ TEST(TThreadTest, SynchronizeRunsOnTheGuiThreadWhileItWaitsInWaitFor)
             });
     });
     thread.Resume();
-    thread.WaitFor();
+    BoundedThreadWaitFor(thread);
     EXPECT_EQ(20, calls.load());
     EXPECT_EQ(gui, ranOn.load());
 }

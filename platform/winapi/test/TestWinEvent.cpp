@@ -1,6 +1,7 @@
 // Events between threads: manual and auto reset, pulse, time-outs, the wait pump.
 
 #include "WinEvent.h"
+#include "WinapiTestSupport.h"
 #include "WinTime.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +15,10 @@ TEST(WinEvent, ManualResetReleasesEveryWaitUntilReset)
     EXPECT_EQ(event->wait(0), WAIT_TIMEOUT);
     event->set();
     EXPECT_EQ(event->wait(0), WAIT_OBJECT_0);
-    EXPECT_EQ(event->wait(INFINITE), WAIT_OBJECT_0);
+    {
+        devodirtest::WaitGuard guard("the unlimited wait on a set manual-reset event");
+        EXPECT_EQ(event->wait(INFINITE), WAIT_OBJECT_0);
+    }
     event->reset();
     EXPECT_EQ(event->wait(0), WAIT_TIMEOUT);
 }
@@ -41,7 +45,10 @@ TEST(WinEvent, SetFromAnotherThreadEndsAnUnlimitedWait)
         Sleep(20);
         event->set();
     });
-    EXPECT_EQ(event->wait(INFINITE), WAIT_OBJECT_0);
+    {
+        devodirtest::WaitGuard guard("the unlimited wait to end at the other thread's set", [&] { event->set(); });
+        EXPECT_EQ(event->wait(INFINITE), WAIT_OBJECT_0);
+    }
     setter.join();
     EXPECT_EQ(event->wait(0), WAIT_TIMEOUT);
 }
@@ -64,15 +71,19 @@ TEST(WinEvent, AutoResetSetWakesExactlyOneOfTwoWaiters)
     };
     std::thread a(waiter);
     std::thread b(waiter);
-    while (waiting < 2)
-        Sleep(1);
+    EXPECT_TRUE(devodirtest::WaitUntil([&] { return waiting >= 2; })) << "both threads did not begin to wait";
     event->set();
-    while (released < 1)
-        Sleep(1);
+    EXPECT_TRUE(devodirtest::WaitUntil([&] { return released >= 1; })) << "the set released no waiting thread";
     // Had the first set released both, this one would stay signalled.
     event->set();
-    a.join();
-    b.join();
+    {
+        devodirtest::WaitGuard guard("both waiting threads to be released", [&] {
+            event->set();
+            event->set();
+        });
+        a.join();
+        b.join();
+    }
     EXPECT_EQ(released, 2);
     EXPECT_EQ(event->wait(0), WAIT_TIMEOUT);
 }
@@ -85,7 +96,10 @@ TEST(WinEvent, WaitPumpServesTheWaitingThread)
         if (++calls == 3)
             event->set();
     });
-    EXPECT_EQ(event->wait(INFINITE), WAIT_OBJECT_0);
+    {
+        devodirtest::WaitGuard guard("the unlimited wait to call its pump three times", [&] { event->set(); });
+        EXPECT_EQ(event->wait(INFINITE), WAIT_OBJECT_0);
+    }
     EXPECT_EQ(calls, 3);
     SetThreadWaitPump(std::move(previous));
 }
@@ -97,7 +111,10 @@ TEST(WinEvent, WaitPumpIsNotCalledForATestWithoutWaiting)
     auto previous = SetThreadWaitPump([&]() { ++calls; });
     EXPECT_EQ(event->wait(0), WAIT_TIMEOUT);
     event->set();
-    EXPECT_EQ(event->wait(INFINITE), WAIT_OBJECT_0);
+    {
+        devodirtest::WaitGuard guard("the unlimited wait on a set event");
+        EXPECT_EQ(event->wait(INFINITE), WAIT_OBJECT_0);
+    }
     EXPECT_EQ(calls, 0);
     SetThreadWaitPump(std::move(previous));
 }
@@ -111,7 +128,9 @@ TEST(WinEvent, ManualPulseReleasesTheWaitersOfThatMomentOnly)
         SetThreadWaitPump([&]() { waiting->set(); });
         result = event->wait(INFINITE);
     });
-    ASSERT_EQ(waiting->wait(INFINITE), WAIT_OBJECT_0);
+    devodirtest::WaitGuard guard("the pulse to release the waiting thread", [&] { event->set(); });
+    EXPECT_EQ(waiting->wait(DWORD(std::chrono::milliseconds(devodirtest::WaitBound).count())), WAIT_OBJECT_0)
+        << "the other thread did not begin to wait";
     event->pulse();
     waiter.join();
     EXPECT_EQ(result, WAIT_OBJECT_0);

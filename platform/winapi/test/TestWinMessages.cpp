@@ -124,8 +124,11 @@ TEST_F(WinMessagesTest, GuiThreadWaitingForAWorkerServesItsSend)
         SendMessageA(window, WM_USER, 0, 0);
         finished->set();
     });
-    EXPECT_EQ(finished->wait(INFINITE), WAIT_OBJECT_0);
-    worker.join();
+    {
+        devodirtest::WaitGuard guard("the GUI thread's unlimited wait to serve the worker's send");
+        EXPECT_EQ(finished->wait(INFINITE), WAIT_OBJECT_0);
+        worker.join();
+    }
     EXPECT_EQ(handled.load(), 1);
 
     // The same through ServeSentMessages alone, without the event loop.

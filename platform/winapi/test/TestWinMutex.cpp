@@ -4,6 +4,7 @@
 #include "QVLastError.h"
 #include "WinEvent.h"
 #include "WinMutex.h"
+#include "WinapiTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -56,6 +57,9 @@ TEST(WinMutex, AbandonedMutexIsOwnedByTheNextWaiter)
     EXPECT_TRUE(mutex->release());
 }
 
+// The tests' bound for a wait on another thread, as an event's wait takes it.
+constexpr DWORD MutexBoundMilliseconds = DWORD(std::chrono::milliseconds(devodirtest::WaitBound).count());
+
 TEST(WinMutex, CloseRefusesWhileAnotherLivingThreadHoldsIt)
 {
     auto mutex = WinMutex::create();
@@ -64,10 +68,12 @@ TEST(WinMutex, CloseRefusesWhileAnotherLivingThreadHoldsIt)
     std::thread owner([&]() {
         mutex->wait();
         held->set();
-        letGo->wait(INFINITE);
+        // A test that fails before it lets go still ends.
+        letGo->wait(MutexBoundMilliseconds);
         mutex->release();
     });
-    ASSERT_EQ(held->wait(INFINITE), WAIT_OBJECT_0);
+    devodirtest::WaitGuard guard("the owner thread to let the mutex go", [&] { letGo->set(); });
+    EXPECT_EQ(held->wait(MutexBoundMilliseconds), WAIT_OBJECT_0) << "the owner thread did not take the mutex";
     EXPECT_FALSE(mutex->close());
     EXPECT_EQ(GetLastError(), static_cast<uint32_t>(EBUSY));
     letGo->set();

@@ -125,7 +125,7 @@ public:
     void kill()
     {
         m_process.kill();
-        m_process.waitForFinished(-1);
+        m_process.waitForFinished(int(std::chrono::milliseconds(devodirtest::WaitBound).count()));
     }
 
     bool finished()

@@ -477,6 +477,223 @@ INSTANTIATE_TEST_SUITE_P(
         DocumentBeside{"KeyObjectsAfter", UID_KeyObjectSelectionDocumentStorage, "KO", 99},
         DocumentBeside{"KeyObjectsBefore", UID_KeyObjectSelectionDocumentStorage, "KO", 1}));
 
+// Objects another toolkit (pydicom) writes beside the images of a study or
+// alone: three slices of pydicom's CT (one Study Instance UID, date, time,
+// accession and patient), a selection of key images, a report, a binary
+// segmentation, maps of float and double-float values, and a secondary
+// capture that names its size but holds no pixel data. The kinds as the
+// script below takes them.
+const char* const ObjectWriter = R"(
+import copy, struct, sys
+import pydicom
+from pydicom.dataset import Dataset, FileMetaDataset
+from pydicom.sequence import Sequence
+from pydicom.uid import ExplicitVRLittleEndian, generate_uid
+
+kind, out = sys.argv[1], sys.argv[2]
+ct = pydicom.dcmread(sys.argv[3])
+
+def base(sop_class, modality, number):
+    ds = Dataset()
+    for key in ('PatientName', 'PatientID', 'PatientBirthDate', 'PatientSex', 'StudyInstanceUID', 'StudyDate',
+                'StudyTime', 'AccessionNumber', 'StudyID', 'ReferringPhysicianName'):
+        if key in ct:
+            setattr(ds, key, getattr(ct, key))
+    ds.SOPClassUID = sop_class
+    ds.SOPInstanceUID = generate_uid()
+    ds.Modality = modality
+    ds.SeriesInstanceUID = generate_uid()
+    ds.SeriesNumber = number
+    ds.InstanceNumber = 1
+    return ds
+
+def image(ds, rows, columns, bits):
+    ds.Rows, ds.Columns = rows, columns
+    ds.SamplesPerPixel = 1
+    ds.PhotometricInterpretation = 'MONOCHROME2'
+    ds.BitsAllocated = bits
+
+def save(ds, name):
+    meta = FileMetaDataset()
+    meta.MediaStorageSOPClassUID = ds.SOPClassUID
+    meta.MediaStorageSOPInstanceUID = ds.SOPInstanceUID
+    meta.TransferSyntaxUID = ExplicitVRLittleEndian
+    ds.file_meta = meta
+    ds.is_little_endian = True
+    ds.is_implicit_VR = False
+    ds.save_as(out + '/' + name, write_like_original=False)
+
+if kind == 'ct':
+    series = generate_uid()
+    for k in range(1, 4):
+        s = copy.deepcopy(ct)
+        s.SeriesInstanceUID = series
+        s.SOPInstanceUID = generate_uid()
+        s.file_meta.MediaStorageSOPInstanceUID = s.SOPInstanceUID
+        s.InstanceNumber = k
+        s.ImagePositionPatient = [0, 0, -k]
+        s.save_as(out + '/CT%d.dcm' % k)
+elif kind == 'ko':
+    ds = base('1.2.840.10008.5.1.4.1.1.88.59', 'KO', 99)
+    ds.ValueType = 'CONTAINER'
+    title = Dataset()
+    title.CodeValue, title.CodingSchemeDesignator, title.CodeMeaning = '113000', 'DCM', 'Of Interest'
+    ds.ConceptNameCodeSequence = Sequence([title])
+    save(ds, 'KO.dcm')
+elif kind == 'sr':
+    ds = base('1.2.840.10008.5.1.4.1.1.88.33', 'SR', 98)
+    ds.ValueType = 'CONTAINER'
+    save(ds, 'SR.dcm')
+elif kind == 'seg':
+    ds = base('1.2.840.10008.5.1.4.1.1.66.4', 'SEG', 50)
+    image(ds, ct.Rows, ct.Columns, 1)
+    ds.BitsStored, ds.HighBit, ds.PixelRepresentation = 1, 0, 0
+    ds.NumberOfFrames = 1
+    ds.SegmentationType = 'BINARY'
+    mask = bytearray(ct.Rows * ct.Columns // 8)
+    for y in range(16, 48):
+        for x in range(16, 48):
+            mask[(y * ct.Columns + x) // 8] |= 1 << ((y * ct.Columns + x) % 8)
+    ds.PixelData = bytes(mask)
+    save(ds, 'SEG.dcm')
+elif kind in ('float', 'double'):
+    ds = base('1.2.840.10008.5.1.4.1.1.30', 'MR', 60)
+    image(ds, 16, 16, 32 if kind == 'float' else 64)
+    ds.NumberOfFrames = 1
+    values = [k / 255.0 for k in range(256)]
+    if kind == 'float':
+        ds.FloatPixelData = struct.pack('<256f', *values)
+    else:
+        ds.DoubleFloatPixelData = struct.pack('<256d', *values)
+    save(ds, kind.upper() + '.dcm')
+elif kind == 'sc':
+    ds = base('1.2.840.10008.5.1.4.1.1.7', 'OT', 70)
+    image(ds, 64, 64, 8)
+    ds.BitsStored, ds.HighBit, ds.PixelRepresentation = 8, 7, 0
+    save(ds, 'SC.dcm')
+)";
+
+struct ObjectsCase
+{
+    const char* label;
+    // The kinds the folder holds, as ObjectWriter takes them.
+    std::vector<std::string> kinds;
+    // Whether the viewers open on the CT's three slices; otherwise nothing
+    // opens and the user is told why.
+    bool opensCt;
+    std::vector<std::string> told;
+};
+
+std::ostream& operator<<(std::ostream& out, const ObjectsCase& c) { return out << c.label; }
+
+class ObjectsFromElsewhere : public FolderImportEndToEnd, public ::testing::WithParamInterface<ObjectsCase>
+{
+protected:
+    ObjectsFromElsewhere()
+    {
+        // The study rows as the program's settings split them: by modality,
+        // date and accession.
+        saved.keep(StudyCheckModality);
+        saved.keep(StudyCheckStudyDate);
+        saved.keep(StudyCheckAccession);
+        StudyCheckModality = StudyCheckStudyDate = StudyCheckAccession = true;
+        Application->MessageBoxHook = [this](const TQVString& text, const TQVString& caption, uint32_t) {
+            messages.push_back(caption + ": " + text);
+            return IDOK;
+        };
+    }
+    ~ObjectsFromElsewhere() override { Application->MessageBoxHook = nullptr; }
+
+    std::vector<std::string> messages;
+};
+
+TEST_P(ObjectsFromElsewhere, TheStudyOpensOnItsImagesAndObjectsThatAreNoImagesAreToldByTheirKind)
+{
+    const ObjectsCase& c = GetParam();
+    const std::string ct = devodirtest::pydicomFile("CT_small.dcm").string();
+    ASSERT_TRUE(devodirtest::SetupPydicomFile(ct));
+    makeMonitors(1);
+    form->SetLayoutOnMonitors(VPOTH, -1);
+    const std::string study = folder.path() + "/objects";
+    fs::create_directories(study);
+    for (const std::string& kind : c.kinds) {
+        const std::string log = folder.path() + "/" + kind + ".log";
+        ASSERT_EQ(devodirtest::SpawnAndWait({"/usr/bin/python3", "-c", ObjectWriter, kind, study, ct},
+                                            devodirtest::EnvironmentReplacing({}, {}), log),
+                  0)
+            << devodirtest::readFile(log);
+    }
+    ImportFolder = study;
+
+    EXPECT_EQ(form->ScanImportFolder(), 0);
+
+    // No series of the downloads page or the side panels is an object
+    // without a picture: every series listed is the CT or the segmentation.
+    TElTree& downloads = *window->ElTree4;
+    for (TElTreeItem* item = downloads.Items().GetFirstNode(); item != nullptr; item = item->GetNext())
+        if (item->Level() == 2) {
+            const TQVString modality = dataOf(item)->GetModality();
+            EXPECT_TRUE(modality == "CT" || modality == "SEG") << modality << " listed as a series";
+        }
+    // The series the side panels take their rows from: a report among them
+    // is left out of the trees by the settings, as before.
+    for (int32_t i = 0; i < form->SelSeries->Items().Count(); ++i) {
+        // Column 4 of a series entry is its modality.
+        const TQVString modality = form->SelSeries->Items().Item(i)->SubItem(4);
+        EXPECT_TRUE(modality == "CT" || modality == "SEG" || modality == "SR") << modality << " listed as a series";
+    }
+    TFORM_MAIN* first = V(0, 0);
+    if (c.opensCt) {
+        // The first viewport shows the CT, whole and painted; the user is
+        // told nothing.
+        ASSERT_NE(first->SeriesSlot, NO_SERIES_SLOT);
+        const SerieBilder* record = store.HasSerieBilder(first->SeriesSlot);
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(record->ImageCount, 3);
+        EXPECT_STREQ(store.GetDataStruct(first->SeriesSlot, 1)->Modality, "CT");
+        EXPECT_EQ(fs::path(std::string(store.GetDATA(first->SeriesSlot, 1)->Name())).filename(), "CT1.dcm");
+        EXPECT_EQ(first->LastPaintOutcome, TFORM_MAIN::PaintOutcome::Painted);
+        EXPECT_EQ(messages, std::vector<std::string>{});
+        return;
+    }
+    // Nothing opens, and one message says what the folder holds.
+    for (int32_t j = 0; j < 16; ++j)
+        EXPECT_EQ(V(0, j)->SeriesSlot, NO_SERIES_SLOT) << "viewport " << j;
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].rfind("Devodir - Import: In " + study + " wurde kein Bild gefunden, das geöffnet werden kann.",
+                                0),
+              0u)
+        << messages[0];
+    for (const std::string& line : c.told)
+        EXPECT_NE(messages[0].find("\n" + line), std::string::npos) << messages[0];
+    EXPECT_EQ(messages[0].find("Bilddaten"), std::string::npos) << messages[0];
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Objects, ObjectsFromElsewhere,
+    ::testing::Values(
+        ObjectsCase{"KeyObjectsBeside", {"ct", "ko"}, true, {}},
+        ObjectsCase{"ReportAndKeyObjectsBeside", {"ct", "sr", "ko"}, true, {}},
+        ObjectsCase{"SegmentationBeside", {"ct", "seg"}, true, {}},
+        ObjectsCase{"EveryObjectBeside", {"ct", "seg", "sr", "ko", "float", "sc"}, true, {}},
+        ObjectsCase{"KeyObjectsAlone", {"ko"}, false, {"1 Objekt der Art KO enthält kein Bild."}},
+        ObjectsCase{"FloatMapAlone",
+                    {"float"},
+                    false,
+                    {"1 Bild der Art MR besteht aus Gleitkommawerten, die das Programm nicht anzeigt."}},
+        ObjectsCase{"DoubleFloatMapAlone",
+                    {"double"},
+                    false,
+                    {"1 Bild der Art MR besteht aus Gleitkommawerten, die das Programm nicht anzeigt."}},
+        ObjectsCase{"SecondaryCaptureWithoutPixelDataAlone", {"sc"}, false, {"1 Objekt der Art OT enthält kein Bild."}},
+        ObjectsCase{"ObjectsOfThreeKindsAlone",
+                    {"ko", "float", "double", "sr"},
+                    false,
+                    {"1 Objekt der Art KO enthält kein Bild.",
+                     "2 Bilder der Art MR bestehen aus Gleitkommawerten, die das Programm nicht anzeigt.",
+                     "1 Objekt der Art SR zeigt die Liste nach den Einstellungen des Servers nicht."}}),
+    [](const ::testing::TestParamInfo<ObjectsCase>& info) { return std::string(info.param.label); });
+
 // The file rewritten as a tool that knows no VRs writes it: explicit VR
 // little endian with every element of the dataset but the pixel data stored
 // as UN, its value as it was.

@@ -626,7 +626,7 @@ std::string Input::run(const std::vector<std::string>& arguments)
         command, devodirtest::EnvironmentReplacing({"DISPLAY"}, {"DISPLAY=" + m_display.name()}), output);
     if (child > 0) {
         int status = 0;
-        ::waitpid(child, &status, 0);
+        devodirtest::WaitForChild(child, status, "xdotool");
     }
     const std::string text = output.empty() ? std::string() : fileText(output);
     if (!output.empty())
@@ -820,7 +820,7 @@ DemoStudy::DemoStudy() : m_root(makeFolder("devodir-realinput-study")), m_folder
               devodirtest::EnvironmentReplacing({}, {}), m_root + "/make_demo_study.txt");
     int status = -1;
     if (writer > 0)
-        ::waitpid(writer, &status, 0);
+        devodirtest::WaitForChild(writer, status, "make_demo_study");
     m_written =
         writer > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0 && fs::exists(m_folder + "/IM0121");
 }
