@@ -217,6 +217,16 @@ void TFORM_MAIN::StopCineOfSeries(int32_t series)
     }
 }
 
+void TFORM_MAIN::StopCineOfForm(const TCineForm* form)
+{
+    // A copy: stopping changes the list.
+    const std::vector<TFORM_MAIN*> windows = windowsWithPlayback();
+    for (TFORM_MAIN* viewer : windows) {
+        if (viewer->CineRunning && viewer->m_cine != nullptr && viewer->m_cine->State.Form == form)
+            viewer->StopCine();
+    }
+}
+
 std::vector<TFORM_MAIN::PausedCine> TFORM_MAIN::PauseCineOfSeries(int32_t series)
 {
     std::vector<PausedCine> paused;
