@@ -219,11 +219,11 @@ void TFORM_MAIN::StopCineOfSeries(int32_t series)
 
 void TFORM_MAIN::StopCineOfForm(const TCineForm* form)
 {
-    // A copy: stopping changes the list.
-    const std::vector<TFORM_MAIN*> windows = windowsWithPlayback();
-    for (TFORM_MAIN* viewer : windows) {
+    // As the form's Stop does: the flag cleared, the thread ends at its next
+    // step. No wait here: the form may be closing inside a step's hand-off.
+    for (TFORM_MAIN* viewer : windowsWithPlayback()) {
         if (viewer->CineRunning && viewer->m_cine != nullptr && viewer->m_cine->State.Form == form)
-            viewer->StopCine();
+            viewer->CineRunning = false;
     }
 }
 
