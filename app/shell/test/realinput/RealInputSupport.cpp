@@ -1085,7 +1085,7 @@ void DemoProgramTest::SetUp()
     ASSERT_TRUE(study->written()) << "make_demo_study did not write the study";
     input = std::make_unique<Input>(*display);
     const std::string ini = settings();
-    run = ini.empty() ? std::make_unique<ProgramRun>(*display, *study)
+    run = ini.empty() ? std::make_unique<ProgramRun>(*display, *study, boxes())
                       : std::make_unique<ProgramRun>(*display, *study, ini);
     ASSERT_TRUE(run->waitForStudy(90)) << run->terminal() << logTail();
     waitForShownStudy();

@@ -303,6 +303,9 @@ protected:
 
     // The work folder's zuvor.ini of the start; "" for the demo's.
     virtual std::string settings() const { return {}; }
+    // Whether the start's message boxes are answered at once or shown for
+    // the test to answer (with the demo's settings only).
+    virtual ProgramRun::Boxes boxes() const { return ProgramRun::Boxes::Answered; }
 
     // What the suite waits for once the study is open (asserts inside).
     virtual void waitForShownStudy() = 0;
