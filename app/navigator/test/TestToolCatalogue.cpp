@@ -155,7 +155,7 @@ TEST_F(ToolCatalogue, EveryToolNameWritesItsVerbInLowerCaseButTheEstablishedName
 {
     const std::set<std::string> established{
         "Linie Zeichnen", "Kreis Zeichnen", "Rechteck Zeichnen", "Entfernung Messen", "Dichte Messen",
-        "Punkt Dichte Messen", "Pfeil Zeichnen", "Winkel Messen", "Alle Annotationen Löschen",
+        "Punkt Dichte Messen", "Pfeil Zeichnen", "Winkel Messen",
         "Viewport Synchronisieren", "Bilder horizontal Spiegeln", "Bilder vertikal Spiegeln", "Bilder -90° Drehen",
         "Bilder +90° Drehen", "Bilder Invertieren", "Bilder Drucken", "Scoutlinien auf dem Bild Anzeigen",
         "Orientierung Anzeigen", "Text Anzeigen", "Schalter Anzeigen", "Bild Automatisch Zoomen",
