@@ -7,6 +7,7 @@
 
 #include <QStringList>
 
+#include <map>
 #include <set>
 #include <string>
 
@@ -124,21 +125,26 @@ TEST_F(ToolCatalogue, UserButtonsCountAndReadByKeyNumber)
 } // namespace
 
 // Every tool's row names its tool in its hint, as its menu band button
-// does: the three "Alle Annotationen Löschen" rows are cut alike in the bar
-// and told apart by their hints.
+// does. The three rows at the end of the measurements read alike ("Alle
+// Annotationen Löschen", the same hint on each): each name says what its
+// row does, every annotation of the series, the one clicked, or the part of
+// the image saved.
 TEST_F(ToolCatalogue, EveryToolRowNamesItsToolInItsHint)
 {
     window->FillToolTrees(nullptr, true);
-    size_t deleteAll = 0;
+    std::map<int32_t, std::string> lastRows;
     for (int k = 1; k <= 7; ++k) {
         TElTree* tree = Tree(k);
         for (int32_t i = 0; i < tree->Items().Count(); ++i) {
             TElTreeItem* item = tree->Items().Item(i);
             EXPECT_EQ(item->Hint(), item->Text()) << "tree " << k;
-            deleteAll += item->Text() == GetUiText(193) ? 1 : 0;
+            if (item->Tag == 140 || item->Tag == 1290 || item->Tag == 1270)
+                lastRows[static_cast<int32_t>(item->Tag)] = item->Text();
         }
     }
-    EXPECT_EQ(deleteAll, 3u);
+    EXPECT_EQ(lastRows[140], "Alle Annotationen der Serie löschen");
+    EXPECT_EQ(lastRows[1290], "Angeklickte Annotation löschen");
+    EXPECT_EQ(lastRows[1270], "Bildausschnitt als Bild speichern");
 }
 
 // The tools' names read in one style, a verb after its noun in lower case
@@ -149,7 +155,7 @@ TEST_F(ToolCatalogue, EveryToolNameWritesItsVerbInLowerCaseButTheEstablishedName
 {
     const std::set<std::string> established{
         "Linie Zeichnen", "Kreis Zeichnen", "Rechteck Zeichnen", "Entfernung Messen", "Dichte Messen",
-        "Punkt Dichte Messen", "Pfeil Zeichnen", "Winkel Messen", "Alle Annotationen Löschen",
+        "Punkt Dichte Messen", "Pfeil Zeichnen", "Winkel Messen",
         "Viewport Synchronisieren", "Bilder horizontal Spiegeln", "Bilder vertikal Spiegeln", "Bilder -90° Drehen",
         "Bilder +90° Drehen", "Bilder Invertieren", "Bilder Drucken", "Scoutlinien auf dem Bild Anzeigen",
         "Orientierung Anzeigen", "Text Anzeigen", "Schalter Anzeigen", "Bild Automatisch Zoomen",

@@ -1,5 +1,6 @@
 #include "TfrmMessage.h"
 
+#include "EscapeAction.h"
 #include "GlyphResources.h"
 #include "IQVDataset.h"
 #include "MessageDialogControls.h"
@@ -14,8 +15,10 @@
 #include "WindowPlacement.h"
 
 #include <QEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QShortcut>
 
 #include <algorithm>
 
@@ -59,7 +62,11 @@ void ReadServerMessage(IQVDataset* message, int32_t& kind, TQVString& text, TQVS
 
 TfrmMessage::TfrmMessage(QWidget*) : TForm(nullptr)
 {
-    setWindowFlag(Qt::FramelessWindowHint);
+    // A dialog, as the plain boxes are: a window manager keeps it above the
+    // viewer frame it belongs to (the keep-on-top hook sets that as it is
+    // shown) until it is answered, where a normal window went behind the
+    // frame at the next click on a viewer.
+    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     resize(543, 180);
     SetCaption("Meldung vom Server");
     QFont face("DejaVu Sans");
@@ -85,6 +92,14 @@ TfrmMessage::TfrmMessage(QWidget*) : TForm(nullptr)
     Label1->installEventFilter(this);
     OnShow = [this] { FormShow(); };
     OnClose = [this](TCloseAction& action) { FormClose(action); };
+    // Return answers the box as its one button does, Esc closes it as any
+    // dialog of the program.
+    SetEscapeAction(this, [this] { Close(); });
+    for (const int key : {Qt::Key_Return, Qt::Key_Enter}) {
+        auto* answer = new QShortcut(QKeySequence(key), this);
+        answer->setContext(Qt::WindowShortcut);
+        QObject::connect(answer, &QShortcut::activated, this, [this] { btnCloseClick(); });
+    }
 
     Skin = new TVistaOptik(this, 0, false, false, false, false, false, 0, 0);
     Skin->ThemeColorButton(btnClose);

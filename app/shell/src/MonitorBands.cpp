@@ -15,6 +15,9 @@
 #include "TVistaOptik.h"
 
 #include <QApplication>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QScreen>
 
 #include <algorithm>
 
@@ -34,6 +37,45 @@ int32_t monitorOf(QObject* sender)
 bool validMonitor(int32_t monitor)
 {
     return monitor >= 0 && static_cast<size_t>(monitor) < MonitorSlots;
+}
+
+// The rows at the top of a monitor's frame in which a resting pointer
+// brings the band: enough to find without aiming at one pixel row, few
+// enough to leave the top of the images to the reading tools.
+constexpr int32_t TopEdgeRows = 6;
+
+// The monitor whose top strip holds the point: the frame's top rows where
+// the frame itself is under the pointer, and the screen's rows above the
+// frame (a desktop panel) across the frame's width; -1 for none.
+int32_t monitorWithTopStripAt(QPoint at)
+{
+    const QWidget* under = QApplication::widgetAt(at);
+    for (size_t i = 0; i < MonitorSlots; ++i) {
+        TMonitorFormular* frame = MonitorFrames[i];
+        if (frame == nullptr || !frame->isVisible())
+            continue;
+        const QRect place = frame->geometry();
+        if (at.x() < place.left() || at.x() > place.right())
+            continue;
+        if (at.y() >= place.top() && at.y() < place.top() + TopEdgeRows && under != nullptr &&
+            under->window() == frame)
+            return static_cast<int32_t>(i);
+        // Above a frame that the window manager placed below the screen's
+        // top: a movable frame's own caption lies there instead.
+        const QScreen* screen = frame->screen();
+        if (!MoveableMonitors && screen != nullptr && at.y() < place.top() &&
+            at.y() >= screen->geometry().top() && under == nullptr)
+            return static_cast<int32_t>(i);
+    }
+    return -1;
+}
+
+EdgeBar* topEdgeBarOf(TMonitorFormular* frame)
+{
+    for (EdgeBar* bar : frame->findChildren<EdgeBar*>(Qt::FindDirectChildrenOnly))
+        if (bar->AlignedToTop())
+            return bar;
+    return nullptr;
 }
 
 } // namespace
@@ -66,6 +108,33 @@ void MonitorBands::TopBottomMove(QObject* sender)
     QV_LOG(QV_LOG_DEBUG, "TopBottomMove (Top: " << band->y() << ")");
     band->move(band->x(), 0);
     band->raise();
+}
+
+void MonitorBands::WatchTopEdge()
+{
+    const int32_t previous = m_restingMonitor;
+    const QPoint previousAt = m_restingAt;
+    m_restingMonitor = -1;
+    // A drag (a button held) is the reading tools' own; a person working in
+    // another program passes over the panel on the way to it.
+    if (!HideTopMenu || !TopMenuSlideIn || QGuiApplication::mouseButtons() != Qt::NoButton ||
+        QApplication::activeWindow() == nullptr)
+        return;
+    const QPoint at = QCursor::pos();
+    const int32_t monitor = monitorWithTopStripAt(at);
+    if (monitor < 0)
+        return;
+    m_restingMonitor = monitor;
+    m_restingAt = at;
+    // Resting: found there by the watch before as well, not passing over.
+    if (previous != monitor || previousAt != at)
+        return;
+    TNEWTOPFORM_R* band = MenuBands[static_cast<size_t>(monitor)];
+    TMonitorFormular* frame = MonitorFrames[static_cast<size_t>(monitor)];
+    if (band == nullptr || frame == nullptr || (band->isVisible() && band->y() == 0))
+        return;
+    if (EdgeBar* bar = topEdgeBarOf(frame))
+        TopBottomMove(bar);
 }
 
 void MonitorBands::SideEdgeMouseMove(QObject*) {}

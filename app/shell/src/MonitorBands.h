@@ -4,6 +4,10 @@
 // program keeps (MenuBands, SidePanels, MonitorFrames); made by the
 // controller form; GUI thread only.
 
+#include <QPoint>
+
+#include <cstdint>
+
 class QObject;
 
 class MonitorBands
@@ -22,4 +26,18 @@ public:
     // the side panels hidden. With HideTopMenu: every menu band hidden.
     void HideSidePanels();
     void HideTopForms();
+    // Called a few times a second: with HideTopMenu and the slide-in, the
+    // band of a monitor comes while the pointer rests, no button held, in
+    // the top rows of the monitor's frame (where the frame takes the
+    // pointer) or above the frame on its screen (on a desktop panel along
+    // the screen's top, against which people push the pointer), as long as
+    // the program is the one the person works in. The frame's one-row edge
+    // bar alone left a single pixel row under a panel.
+    void WatchTopEdge();
+
+private:
+    // The pointer where the last watch found it in a monitor's top strip,
+    // and that monitor; -1 while it is nowhere there.
+    QPoint m_restingAt;
+    int32_t m_restingMonitor = -1;
 };

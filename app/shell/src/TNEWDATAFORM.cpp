@@ -152,6 +152,12 @@ TNEWDATAFORM::TNEWDATAFORM() : TForm(nullptr)
     ZOrderTimer = std::make_unique<TTimer>(this);
     ZOrderTimer->SetInterval(1000);
     ZOrderTimer->OnTimer = [this] { ZOrderTimerTimer(); };
+    // The pointer at the top of a monitor is watched, not only the frame's
+    // edge row: under a desktop panel at the screen's top the person pushes
+    // the pointer onto the panel.
+    TopEdgeTimer = std::make_unique<TTimer>(this);
+    TopEdgeTimer->SetInterval(TopEdgeWatchInterval);
+    TopEdgeTimer->OnTimer = [this] { Bands->WatchTopEdge(); };
     MakeOfflineTimer = std::make_unique<TTimer>(this);
     MakeOfflineTimer->SetEnabled(false);
     MakeOfflineTimer->SetInterval(1000);

@@ -175,6 +175,9 @@ public:
     // Timers of the form.
     std::unique_ptr<TTimer> DevodirInstanceCheck;
     std::unique_ptr<TTimer> ZOrderTimer;
+    // Watches the pointer at the monitors' top edges (MonitorBands::WatchTopEdge).
+    std::unique_ptr<TTimer> TopEdgeTimer;
+    static constexpr uint32_t TopEdgeWatchInterval = 100;
     std::unique_ptr<TTimer> MakeOfflineTimer;
     std::unique_ptr<TTimer> UpdateTimer;
     std::unique_ptr<TTimer> ServerMessageTimer;

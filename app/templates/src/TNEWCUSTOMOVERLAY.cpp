@@ -2,6 +2,7 @@
 
 #include "ControllerGlobals.h"
 #include "DeviceContext.h"
+#include "EscapeAction.h"
 #include "GdiDrawing.h"
 #include "GdiText.h"
 #include "LayoutMetrics.h"
@@ -233,6 +234,9 @@ TNEWCUSTOMOVERLAY::TNEWCUSTOMOVERLAY(QWidget* /*parent*/) : TForm(nullptr)
     });
     TextFit = std::make_unique<EditorTextFit>(this, SkinTitleSize, size(), make.Made(), PreviewPanel);
     TextFit->Fit();
+    // Esc closes the editor as every dialog of the program; what is not
+    // saved stays in the form until it is opened again.
+    SetEscapeAction(this, [this] { Close(); });
     m_handle = RegisterToolFormWindow(this, "TNEWCUSTOMOVERLAY", nullptr);
 }
 

@@ -1,5 +1,6 @@
 #include "TNEWCUSTOMVIEWPORT.h"
 
+#include "EscapeAction.h"
 #include "IniDocument.h"
 #include "LayoutMetrics.h"
 #include "LayoutTemplate.h"
@@ -142,6 +143,9 @@ TNEWCUSTOMVIEWPORT::TNEWCUSTOMVIEWPORT(QWidget* /*parent*/) : TForm(nullptr)
 
     TextFit = std::make_unique<EditorTextFit>(this, top, size(), make.Made(), PagePanel);
     TextFit->Fit();
+    // Esc closes the editor as every dialog of the program; what is not
+    // saved stays in the form until it is opened again.
+    SetEscapeAction(this, [this] { Close(); });
     m_handle = RegisterToolFormWindow(this, "TNEWCUSTOMVIEWPORT", nullptr);
 }
 

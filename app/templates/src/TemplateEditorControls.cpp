@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 namespace {
 
@@ -174,24 +175,29 @@ EditorTextFit::EditorTextFit(QWidget* form, int32_t top, QSize designed,
             m_controls.emplace_back(control, control->geometry());
 }
 
-double EditorTextFit::neededFactor() const
+std::pair<double, double> EditorTextFit::neededFactors() const
 {
-    double factor = 1.0;
-    const auto need = [&factor](int32_t needed, int32_t room) {
+    double across = 1.0;
+    double down = 1.0;
+    const auto needAcross = [&across](int32_t needed, int32_t room) {
         if (room > 0)
-            factor = std::max(factor, static_cast<double>(needed) / room);
+            across = std::max(across, static_cast<double>(needed) / room);
+    };
+    const auto needDown = [&down](int32_t needed, int32_t room) {
+        if (room > 0)
+            down = std::max(down, static_cast<double>(needed) / room);
     };
     for (const auto& [control, place] : m_controls) {
         if (control == nullptr || control->isHidden())
             continue;
         const QFontMetrics metrics(control->font());
         if (qobject_cast<const QCheckBox*>(control) != nullptr || qobject_cast<const QRadioButton*>(control) != nullptr) {
-            need(control->sizeHint().width(), place.width());
-            need(metrics.height(), place.height());
+            needAcross(control->sizeHint().width(), place.width());
+            needDown(metrics.height(), place.height());
         } else if (const auto* button = dynamic_cast<const TzColorBtn*>(control.data())) {
-            need(metrics.horizontalAdvance(QString::fromStdString(button->Caption())) + CaptionPadding,
-                 place.width());
-            need(metrics.height() + CaptionPadding / 2, place.height());
+            needAcross(metrics.horizontalAdvance(QString::fromStdString(button->Caption())) + CaptionPadding,
+                       place.width());
+            needDown(metrics.height() + CaptionPadding / 2, place.height());
         } else if (const auto* box = qobject_cast<const QComboBox*>(control)) {
             QStyleOptionComboBox option;
             option.initFrom(box);
@@ -202,10 +208,10 @@ double EditorTextFit::neededFactor() const
             const bool fonts = qobject_cast<const QFontComboBox*>(control) != nullptr;
             for (int32_t i = 0; i < box->count(); ++i)
                 if (!fonts || i == box->currentIndex())
-                    need(metrics.horizontalAdvance(box->itemText(i)) + arrow + CaptionPadding, place.width());
-            need(metrics.height() + EditPadding, place.height());
+                    needAcross(metrics.horizontalAdvance(box->itemText(i)) + arrow + CaptionPadding, place.width());
+            needDown(metrics.height() + EditPadding, place.height());
         } else if (qobject_cast<const QLineEdit*>(control) != nullptr) {
-            need(metrics.height() + EditPadding, place.height());
+            needDown(metrics.height() + EditPadding, place.height());
         } else if (const auto* label = qobject_cast<const QLabel*>(control)) {
             // A label's room reaches to the next control on its line (the
             // one its middle crosses).
@@ -218,17 +224,19 @@ double EditorTextFit::neededFactor() const
                 const int32_t gap = otherPlace.left() - place.left() - LabelGap;
                 room = room == 0 ? gap : std::min(room, gap);
             }
-            need(label->sizeHint().width(), room);
+            needAcross(label->sizeHint().width(), room);
         }
     }
-    return std::min(factor, LargestFactor);
+    return {std::min(across, LargestFactor), std::min(down, LargestFactor)};
 }
 
 void EditorTextFit::Fit()
 {
-    m_factor = neededFactor();
-    const double f = m_factor;
+    std::tie(m_across, m_down) = neededFactors();
+    const double f = m_across;
+    const double fd = m_down;
     const auto scaled = [f](int32_t v) { return static_cast<int32_t>(std::lround(v * f)); };
+    const auto scaledDown = [fd](int32_t v) { return static_cast<int32_t>(std::lround(v * fd)); };
     int32_t bottom = 0;
     for (const auto& [control, place] : m_controls) {
         if (control == nullptr)
@@ -236,12 +244,12 @@ void EditorTextFit::Fit()
         // The frame lines keep their width.
         const bool line = qobject_cast<QLabel*>(control) == nullptr && (place.width() <= EditorFrameLine ||
                                                                         place.height() <= EditorFrameLine);
-        const QRect fitted(scaled(place.x()), m_top + scaled(place.y() - m_top),
+        const QRect fitted(scaled(place.x()), m_top + scaledDown(place.y() - m_top),
                            line && place.width() <= EditorFrameLine ? place.width() : scaled(place.width()),
-                           line && place.height() <= EditorFrameLine ? place.height() : scaled(place.height()));
+                           line && place.height() <= EditorFrameLine ? place.height() : scaledDown(place.height()));
         // A label keeps the size of its text.
         if (qobject_cast<QLabel*>(control) != nullptr)
-            control->setGeometry(QRect(fitted.topLeft(), f > 1.0 ? control->sizeHint() : place.size()));
+            control->setGeometry(QRect(fitted.topLeft(), f > 1.0 || fd > 1.0 ? control->sizeHint() : place.size()));
         else
             control->setGeometry(fitted);
         bottom = std::max(bottom, control->geometry().bottom() + 1);
@@ -252,7 +260,7 @@ void EditorTextFit::Fit()
         m_page->setGeometry(page);
         size = size.expandedTo(QSize(page.right() + 1 + EditorPagePanelGap, page.bottom() + 1 + EditorPagePanelGap));
     }
-    if (f > 1.0)
+    if (fd > 1.0)
         size = size.expandedTo(QSize(0, bottom + EditorPagePanelGap));
     if (m_form->size() != size)
         m_form->resize(size);

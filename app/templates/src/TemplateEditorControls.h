@@ -70,10 +70,13 @@ private:
 
 // Stretches an editor's controls to their texts: the designed places hold
 // the texts of a small font, and a larger text size would cut them. The
-// column of controls grows by the one factor that gives every text the
-// room its font needs (never below the design), the page panel moves right
-// beside it, and the form grows to hold both. Fit again after a list got
-// new entries.
+// column of controls grows across by the one factor that gives every text
+// the width its font needs and down by the one that gives every line its
+// height (each never below the design): texts grow wider than high, and a
+// column grown down as far as across stood taller than a screen less a
+// panel, where the lowest buttons were cut. The page panel moves right
+// beside the column, and the form grows to hold both. Fit again after a
+// list got new entries.
 class EditorTextFit
 {
 public:
@@ -81,11 +84,13 @@ public:
                   QWidget* page);
 
     void Fit();
-    // The factor of the last fit; 1 where the design holds the texts.
-    double Factor() const { return m_factor; }
+    // The factors of the last fit; 1 where the design holds the texts.
+    double Factor() const { return m_across; }
+    double FactorDown() const { return m_down; }
 
 private:
-    double neededFactor() const;
+    // Across and down.
+    std::pair<double, double> neededFactors() const;
 
     QWidget* m_form;
     int32_t m_top;
@@ -93,7 +98,8 @@ private:
     std::vector<std::pair<QPointer<QWidget>, QRect>> m_controls;
     QPointer<QWidget> m_page;
     QRect m_pagePlace;
-    double m_factor = 1.0;
+    double m_across = 1.0;
+    double m_down = 1.0;
 };
 
 // The skin's edit colour on an edit field.

@@ -1,5 +1,6 @@
 #include "MonitorSetupForm.h"
 
+#include "EscapeAction.h"
 #include "GlyphResources.h"
 #include "LayoutMetrics.h"
 #include "MonitorSetup.h"
@@ -28,6 +29,8 @@ constexpr int MapHeight = 300;
 constexpr int MapMargin = 20;
 // Below the second line of text, above the form's lower edge.
 constexpr int FormBottomGap = 2;
+// Room between the save button's caption and its sides.
+constexpr int ButtonCaptionMargin = 8;
 
 void FillColour(QWidget* widget, const QColor& colour)
 {
@@ -99,9 +102,14 @@ TNXVMonitorForm::TNXVMonitorForm(QWidget* /*owner*/, bool startUp)
 
     OkButton = new QPushButton(QString::fromStdString(GetUiText(26)), this);
     OkButton->setObjectName(QStringLiteral("OkButton"));
-    OkButton->setGeometry(SetupFormWidth - 120 - 19, SetupFormHeight - 32 - 6, 120, 32);
     OkButton->setFocusPolicy(Qt::NoFocus);
     Skin->ThemeColorButton(OkButton);
+    // As wide as its caption needs in the skin's font (a larger text size
+    // cut "Speichern" to "Speicherr"), its right edge where the design has it.
+    const int buttonWidth = std::max(120, OkButton->sizeHint().width() + 2 * ButtonCaptionMargin);
+    const int buttonHeight = std::max(32, OkButton->sizeHint().height());
+    OkButton->setGeometry(SetupFormWidth - 19 - buttonWidth, SetupFormHeight - buttonHeight - 6, buttonWidth,
+                          buttonHeight);
     QObject::connect(OkButton, &QPushButton::clicked, this, [this] { Confirm(); });
 
     const int mapBottom = MonitorMap->geometry().y() + MapHeight;
@@ -115,6 +123,11 @@ TNXVMonitorForm::TNXVMonitorForm(QWidget* /*owner*/, bool startUp)
         setFixedSize(SetupFormWidth, height);
         OkButton->move(OkButton->x(), height - OkButton->height() - 6);
     }
+
+    // Esc leaves the dialog as every dialog of the program, without taking
+    // a choice; at the start the program needs the monitors confirmed.
+    if (!m_startUp)
+        SetEscapeAction(this, [this] { Close(); });
 
     // 6. After the skin's corners.
     ApplyWindowShape();

@@ -18,11 +18,13 @@
 #include "ImageStoreRecords.h"
 #include "LeadBitmap.h"
 #include "LogNames.h"
+#include "MessageBoxFlags.h"
 #include "MonitorLayouts.h"
 #include "MouseToolState.h"
 #include "QVLog.h"
 #include "SettingsGlobals.h"
 #include "StoredOrientation.h"
+#include "TApplication.h"
 #include "TDataMan.h"
 #include "TFORM_MAIN.h"
 #include "TFORM_MAIN_Repaint.h"
@@ -226,6 +228,41 @@ void Zoom(bool hundred)
     RunOnTargets(active, AfterChange::FullQuality, [hundred](TFORM_MAIN* target) { ZoomSeries(target, hundred); });
 }
 
+// The annotations the person drew on every image of the series.
+int32_t AnnotationCount(int32_t series)
+{
+    const SerieBilder* record = SeriesRecord(series);
+    int32_t count = 0;
+    for (int32_t image = 1; record != nullptr && image <= record->ImageCount; ++image) {
+        const DataChange* change = DataMan->HasDataChange(series, image);
+        const int32_t frames = change != nullptr ? change->FrameCount : 0;
+        for (int32_t frame = 0; frame < frames; ++frame)
+            if (const tagFrameDataEx* data = DataMan->GetFrameData(series, image, frame))
+                count += static_cast<int32_t>(
+                    std::count_if(data->Annotations.begin(), data->Annotations.end(),
+                                  [](const auto& annotation) { return annotation != nullptr; }));
+    }
+    return count;
+}
+
+// Whether the person wants them all gone: deleted annotations cannot be
+// brought back, and one click of a row beside the tools removed the work
+// of a whole reading. One annotation goes without a question.
+bool DeletingConfirmed(int32_t series, int32_t count)
+{
+    if (count <= 1 || Application == nullptr)
+        return true;
+    const TQVString text = "Alle " + std::to_string(count) +
+                           " Annotationen dieser Serie auf allen ihren Bildern löschen?\n"
+                           "Gelöschte Annotationen können nicht wiederhergestellt werden.";
+    if (Application->MessageBox(text, "Annotationen löschen", MB_OKCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2) == IDOK)
+        return true;
+    QV_LOG(QV_LOG_INFO, "All annotations kept: " << count << " of "
+                                                 << SeriesLogName(SeriesRecord(series), series)
+                                                 << ", the deletion was cancelled");
+    return false;
+}
+
 void DeleteAllAnnotations()
 {
     // Nothing may keep pointing at an annotation that is freed below.
@@ -237,6 +274,11 @@ void DeleteAllAnnotations()
     if (active == nullptr || !ViewerVisible(active) || DataMan == nullptr)
         return;
     const int32_t series = active->SeriesSlot;
+    if (!DeletingConfirmed(series, AnnotationCount(series)))
+        return;
+    // The question ran the event loop: the viewer may show another series now.
+    if (!ViewerVisible(active) || active->SeriesSlot != series)
+        return;
     const SerieBilder* record = SeriesRecord(series);
     // What went, by kind, for the log: one click removes them all.
     std::map<std::string, int32_t> deleted;

@@ -11,9 +11,11 @@
 #include "QVAnnotationPointList.h"
 #include "ControllerGlobals.h"
 #include "LeadBitmap.h"
+#include "MessageBoxFlags.h"
 #include "MouseToolState.h"
 #include "QVLanguage.h"
 #include "SettingsGlobals.h"
+#include "TApplication.h"
 #include "TFORM_MAIN.h"
 #include "TFORM_MAIN_Repaint.h"
 #include "TImage.h"
@@ -636,9 +638,20 @@ TEST_F(SeriesImageOperations, DeletingFreesEveryDrawnAnnotationOnceAndKeepsThePr
     viewer->Smooth = false;
     select(viewer);
     ToolRestorePending = true;
+    // The person is asked first, and answers "OK".
+    std::vector<std::string> questions;
+    ASSERT_NE(Application, nullptr);
+    Application->MessageBoxHook = [&questions](const TQVString& text, const TQVString&, uint32_t flags) {
+        questions.push_back(text);
+        EXPECT_EQ(flags & MB_DEFMASK, MB_DEFBUTTON2) << "the default is not \"Abbrechen\"";
+        return IDOK;
+    };
 
     run(140);
+    Application->MessageBoxHook = nullptr;
 
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_EQ(questions[0].substr(0, 18), "Alle 8 Annotatione");
     EXPECT_EQ(*freed, 8);
     EXPECT_EQ(*freedGraphics, 0);
     EXPECT_EQ(CurrentAnnotation, nullptr);
@@ -655,6 +668,37 @@ TEST_F(SeriesImageOperations, DeletingFreesEveryDrawnAnnotationOnceAndKeepsThePr
     EXPECT_FALSE(other->Selected);
     store.GetFrameData(OtherSlot, 1, 0)->Annotations.clear();
     EXPECT_EQ(*freed, 9);
+}
+
+// The question's "Abbrechen" keeps every annotation, also the one being
+// drawn; a single annotation goes without a question.
+TEST_F(SeriesImageOperations, DeletingAsksBeforeMoreThanOneAndAbbrechenKeepsThem)
+{
+    readUs(UsSlot, 2, 40, 40, 2);
+    TFORM_MAIN* viewer = viewerAt(0, 0, UsSlot);
+    build(viewer, UsSlot, 1, 0);
+    select(viewer);
+    ASSERT_NE(Application, nullptr);
+    int asked = 0;
+    Application->MessageBoxHook = [&asked](const TQVString&, const TQVString&, uint32_t) {
+        ++asked;
+        return IDCANCEL;
+    };
+    store.GetFrameData(UsSlot, 1, 0)->Annotations.push_back(std::make_unique<CountingAnnotation>(freed));
+    store.GetFrameData(UsSlot, 2, 1)->Annotations.push_back(std::make_unique<CountingAnnotation>(freed));
+    run(140);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(*freed, 0);
+    EXPECT_EQ(store.GetFrameData(UsSlot, 1, 0)->Annotations.size(), 1u);
+    EXPECT_EQ(store.GetFrameData(UsSlot, 2, 1)->Annotations.size(), 1u);
+
+    store.GetFrameData(UsSlot, 2, 1)->Annotations.clear();
+    EXPECT_EQ(*freed, 1);
+    run(140);
+    Application->MessageBoxHook = nullptr;
+    EXPECT_EQ(asked, 1) << "asked before deleting one annotation";
+    EXPECT_EQ(*freed, 2);
+    EXPECT_TRUE(store.GetFrameData(UsSlot, 1, 0)->Annotations.empty());
 }
 
 // ---- cine playbacks around a change ----------------------------------------------------------

@@ -91,7 +91,7 @@ TEST_F(SidePanelIcons, EveryIconPageHoldsItsToolsWithTheirHintsInTheirPlaces)
          {{260, "Normaler Cursor"}, {170, "Linie Zeichnen"}, {130, "Kreis Zeichnen"}, {180, "Rechteck Zeichnen"},
           {160, "Entfernung Messen"}, {150, "Dichte Messen"}, {610, "Punkt Dichte Messen"},
           {1260, "Fläche messen"}, {200, "Text einzeichnen"}, {120, "Pfeil Zeichnen"}, {110, "Winkel Messen"},
-          {140, "Alle Annotationen Löschen"}, {1290, "Alle Annotationen Löschen"}}},
+          {140, "Alle Annotationen der Serie löschen"}, {1290, "Angeklickte Annotation löschen"}}},
     };
     TNEWPANELFORM panel(nullptr, 0);
     const ToolIconMeasures measures = ToolIconMeasures::For(NaviIconHeight);

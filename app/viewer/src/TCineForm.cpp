@@ -13,6 +13,7 @@
 
 #include <QFont>
 #include <QFontMetrics>
+#include <QHideEvent>
 #include <QLabel>
 #include <QToolButton>
 
@@ -238,6 +239,15 @@ void TCineForm::FitToFont()
     else
         resize(std::max(width(), m_needed.width()), height());
     keepRightSideInside();
+}
+
+void TCineForm::hideEvent(QHideEvent* event)
+{
+    TForm::hideEvent(event);
+    // The window system's own hide (the desktop minimised) closes nothing;
+    // a form on a page goes with its page.
+    if (isWindow() && !event->spontaneous())
+        TFORM_MAIN::StopCineOfForm(this);
 }
 
 TCineForm::~TCineForm()

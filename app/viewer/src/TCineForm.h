@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <vector>
 
+class QHideEvent;
 class QLabel;
 class QToolButton;
 class TCheckBox;
@@ -68,6 +69,12 @@ public:
     void FitToFont();
     // The size the controls need in the present font.
     QSize NeededSize() const { return m_needed; }
+
+protected:
+    // A cine window closed (by Esc, its cross or the program) stops the
+    // playbacks its Start began: the form is what shows that one runs and
+    // what stops it.
+    void hideEvent(QHideEvent* event) override;
 
 private:
     // Moves the texts and the bar laid out against the right side inside

@@ -330,6 +330,9 @@ public:
     // Stops and joins the playbacks of every window showing the series (the
     // image store calls it before it frees the series' records).
     static void StopCineOfSeries(int32_t series);
+    // Stops every playback that the form's Start began, as its Stop does
+    // (the form was closed: nothing on the screen would stop it any more).
+    static void StopCineOfForm(const TCineForm* form);
     // The repaint of a step (empty: the window's WM_USER + 1700).
     std::function<void()> CineRepaintCall;
 

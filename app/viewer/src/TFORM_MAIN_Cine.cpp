@@ -217,6 +217,16 @@ void TFORM_MAIN::StopCineOfSeries(int32_t series)
     }
 }
 
+void TFORM_MAIN::StopCineOfForm(const TCineForm* form)
+{
+    // As the form's Stop does: the flag cleared, the thread ends at its next
+    // step. No wait here: the form may be closing inside a step's hand-off.
+    for (TFORM_MAIN* viewer : windowsWithPlayback()) {
+        if (viewer->CineRunning && viewer->m_cine != nullptr && viewer->m_cine->State.Form == form)
+            viewer->CineRunning = false;
+    }
+}
+
 std::vector<TFORM_MAIN::PausedCine> TFORM_MAIN::PauseCineOfSeries(int32_t series)
 {
     std::vector<PausedCine> paused;

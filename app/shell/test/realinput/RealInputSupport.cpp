@@ -544,17 +544,26 @@ OtherClient::OtherClient(const XDisplay& display, const std::string& title, cons
     input.flags = InputHint;
     input.input = True;
     XSetWMHints(x, window, &input);
-    if (kind == Kind::Panel) {
+    if (kind == Kind::Panel || kind == Kind::TopPanel) {
         // A dock reserving the strip, told before it is shown.
         const int height = place.height();
+        const bool top = kind == Kind::TopPanel;
         setCardinals(x, window, "_NET_WM_WINDOW_TYPE", XA_ATOM,
                      {static_cast<long>(XInternAtom(x, "_NET_WM_WINDOW_TYPE_DOCK", False))});
         // left, right, top, bottom, then where each strip starts and ends.
-        setCardinals(x, window, "_NET_WM_STRUT_PARTIAL", XA_CARDINAL,
-                     {0, 0, 0, height, 0, 0, 0, 0, 0, 0, place.left(), place.right()});
-        setCardinals(x, window, "_NET_WM_STRUT", XA_CARDINAL, {0, 0, 0, height});
+        if (top) {
+            setCardinals(x, window, "_NET_WM_STRUT_PARTIAL", XA_CARDINAL,
+                         {0, 0, height, 0, 0, 0, 0, 0, place.left(), place.right(), 0, 0});
+            setCardinals(x, window, "_NET_WM_STRUT", XA_CARDINAL, {0, 0, height, 0});
+        } else {
+            setCardinals(x, window, "_NET_WM_STRUT_PARTIAL", XA_CARDINAL,
+                         {0, 0, 0, height, 0, 0, 0, 0, 0, 0, place.left(), place.right()});
+            setCardinals(x, window, "_NET_WM_STRUT", XA_CARDINAL, {0, 0, 0, height});
+        }
         if (display.windowManager().empty())
-            setCardinals(x, root, "_NET_WORKAREA", XA_CARDINAL, {0, 0, ScreenWidth, place.top()});
+            setCardinals(x, root, "_NET_WORKAREA", XA_CARDINAL,
+                         top ? std::vector<long>{0, height, ScreenWidth, ScreenHeight - height}
+                             : std::vector<long>{0, 0, ScreenWidth, place.top()});
     }
     XMapRaised(x, window);
     XSync(x, False);
@@ -580,6 +589,12 @@ std::unique_ptr<OtherClient> OtherClient::BottomPanel(const XDisplay& display, i
 {
     return std::unique_ptr<OtherClient>(new OtherClient(
         display, "Panel", QRect(0, ScreenHeight - height, ScreenWidth, height), colour, Kind::Panel));
+}
+
+std::unique_ptr<OtherClient> OtherClient::TopPanel(const XDisplay& display, int height, QRgb colour)
+{
+    return std::unique_ptr<OtherClient>(
+        new OtherClient(display, "Panel", QRect(0, 0, ScreenWidth, height), colour, Kind::TopPanel));
 }
 
 OtherClient::~OtherClient() = default;
@@ -1070,7 +1085,7 @@ void DemoProgramTest::SetUp()
     ASSERT_TRUE(study->written()) << "make_demo_study did not write the study";
     input = std::make_unique<Input>(*display);
     const std::string ini = settings();
-    run = ini.empty() ? std::make_unique<ProgramRun>(*display, *study)
+    run = ini.empty() ? std::make_unique<ProgramRun>(*display, *study, boxes())
                       : std::make_unique<ProgramRun>(*display, *study, ini);
     ASSERT_TRUE(run->waitForStudy(90)) << run->terminal() << logTail();
     waitForShownStudy();

@@ -115,6 +115,9 @@ public:
     // without a window manager the panel itself writes the work area, as a
     // desktop without one has it.
     static std::unique_ptr<OtherClient> BottomPanel(const XDisplay& display, int height, QRgb colour);
+    // The same along the top edge (the work area starts below it), as a
+    // desktop with its task bar at the top has it.
+    static std::unique_ptr<OtherClient> TopPanel(const XDisplay& display, int height, QRgb colour);
     ~OtherClient();
     OtherClient(const OtherClient&) = delete;
     OtherClient& operator=(const OtherClient&) = delete;
@@ -123,7 +126,7 @@ public:
     unsigned long window() const { return m_window; }
 
 private:
-    enum class Kind { Program, Panel };
+    enum class Kind { Program, Panel, TopPanel };
     OtherClient(const XDisplay& display, const std::string& title, const QRect& place, QRgb colour, Kind kind);
 
     struct Connection;
@@ -300,6 +303,9 @@ protected:
 
     // The work folder's zuvor.ini of the start; "" for the demo's.
     virtual std::string settings() const { return {}; }
+    // Whether the start's message boxes are answered at once or shown for
+    // the test to answer (with the demo's settings only).
+    virtual ProgramRun::Boxes boxes() const { return ProgramRun::Boxes::Answered; }
 
     // What the suite waits for once the study is open (asserts inside).
     virtual void waitForShownStudy() = 0;

@@ -163,4 +163,71 @@ TEST_F(RealInputCine, TheSlideShowIsSeenWholeAndPlaysAtTheSpeedDraggedOnItsBar)
         << "Esc left the form open: " << SavePicture(display->grab(), "cine-after-esc");
 }
 
+// The form's close cross on its caption, from the form's top right corner.
+const QPoint CloseCrossFromRight(-37, 8);
+
+struct CloseCase {
+    const char* name;
+    bool cross;
+};
+
+class RealInputCineClose : public RealInputCine, public ::testing::WithParamInterface<CloseCase>
+{
+};
+
+// The slide show started on the lung series, then its form closed as a
+// person closes it, by Esc or its cross: the playback stops with it. It
+// stepped on unseen, with nothing left on the screen to stop it.
+TEST_P(RealInputCineClose, ClosingTheFormStopsThePlayback)
+{
+    const CloseCase& c = GetParam();
+    input->click(OnTheLungImage);
+    stillScreen();
+    const std::optional<QRect> form = showTheCineForm();
+    ASSERT_TRUE(form.has_value());
+    BarRows bar;
+    ASSERT_TRUE(WaitUntil([&] { return (bar = BarIn(display->grab(*form))).Top >= 0; }, WaitSeconds))
+        << "no speed bar on the form: " << SavePicture(display->grab(), "cine-close-no-bar");
+    still(*form);
+    input->click(QPoint(form->left() + 26, form->top() + bar.Top - ButtonRowAboveBar));
+    ASSERT_TRUE(run->waitForLog("Cine started: ", WaitSeconds))
+        << "Start did not play: " << SavePicture(display->grab(), "cine-close-no-start") << logTail();
+    std::set<std::string> markers;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            markers.insert(MarkerIn(display->grab(), LungViewport));
+            return markers.size() >= 3;
+        },
+        WaitSeconds))
+        << "the lung series did not play: " << markers.size() << " images seen";
+
+    if (c.cross) {
+        input->click(QPoint(form->left() + form->width(), form->top()) + CloseCrossFromRight);
+    } else {
+        input->moveTo(form->center());
+        input->key("Escape");
+    }
+    const std::string picture = std::string("cine-closed-by-") + c.name;
+    EXPECT_TRUE(WaitUntil([&] { return !input->windowTitled(CineTitle).has_value(); }, WaitSeconds))
+        << "the form stayed open: " << SavePicture(display->grab(), picture);
+    EXPECT_TRUE(run->waitForLog("Cine stopped: ", WaitSeconds))
+        << "the playback ran on after the form closed: " << SavePicture(display->grab(), picture) << logTail();
+    // The lung image rests: for two seconds, some twenty steps of the
+    // playback, it shows the same image.
+    std::string resting;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            still(LungViewport);
+            return (resting = MarkerIn(display->grab(), LungViewport)) != "none";
+        },
+        WaitSeconds))
+        << "the lung image shows no marker: " << SavePicture(display->grab(), picture);
+    EXPECT_FALSE(WaitUntil([&] { return MarkerIn(display->grab(), LungViewport) != resting; }, 2))
+        << "the lung series steps on from " << resting << ": " << SavePicture(display->grab(), picture);
+}
+
+INSTANTIATE_TEST_SUITE_P(Closings, RealInputCineClose,
+                         ::testing::Values(CloseCase{"escape", false}, CloseCase{"cross", true}),
+                         [](const ::testing::TestParamInfo<CloseCase>& info) { return std::string(info.param.name); });
+
 } // namespace cineinput

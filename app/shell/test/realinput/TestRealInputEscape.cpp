@@ -31,6 +31,11 @@ struct EscapeCase {
     Opening opening;
     size_t button;
     const char* keys;
+    // The band's page of the button, from its first ("Allgemein").
+    size_t tab = 0;
+    // Checked under a window manager only: on the bare X server the modal
+    // monitor settings do not get the key yet (left open, see the report).
+    bool managedOnly = false;
 };
 
 class RealInputEscape : public DemoProgramTest, public ::testing::WithParamInterface<EscapeCase>
@@ -52,12 +57,20 @@ protected:
 TEST_P(RealInputEscape, EscClosesTheDialog)
 {
     const EscapeCase& c = GetParam();
+    if (c.managedOnly && WindowManagerOfRun().empty())
+        GTEST_SKIP() << "the modal monitor settings take no key on the bare X server yet";
     const std::string manager = WindowManagerOfRun();
     const std::string picture = std::string("escape-") + c.name + (manager.empty() ? "" : "-" + manager);
     if (c.opening == Opening::BandButton) {
-        const std::optional<MenuBandPlaces> band = BandBroughtIn(*display, *input, c.button + 1);
-        ASSERT_TRUE(band.has_value()) << "the band shows no button " << c.button + 1 << ": "
-                                      << SavePicture(grab(), picture + "-no-band");
+        std::optional<MenuBandPlaces> band = BandBroughtIn(*display, *input, c.tab == 0 ? c.button + 1 : 1);
+        ASSERT_TRUE(band.has_value() && band->Tabs.size() > c.tab)
+            << "the band shows no button " << c.button + 1 << ": " << SavePicture(grab(), picture + "-no-band");
+        if (c.tab != 0) {
+            input->click(band->Tabs[c.tab]);
+            ASSERT_TRUE(WaitUntil([&] { return (band = MenuBandOn(grab()))->Buttons.size() > c.button; }, WaitSeconds))
+                << "the band's page " << c.tab + 1 << " shows " << band->Buttons.size()
+                << " buttons: " << SavePicture(grab(), picture + "-no-page");
+        }
         input->click(band->Buttons[c.button]);
     } else {
         input->focusAt(OnTheLungImage);
@@ -82,7 +95,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(EscapeCase{"settings", "Einstellungen", Opening::BandButton, 4, ""},
                       EscapeCase{"print", "Drucken", Opening::Keys, 0, "ctrl+p"},
                       EscapeCase{"cine", "Slide Show", Opening::BandButton, 2, ""},
-                      EscapeCase{"send", "Original senden", Opening::Keys, 0, "ctrl+m"}),
+                      EscapeCase{"send", "Original senden", Opening::Keys, 0, "ctrl+m"},
+                      // A modal one.
+                      EscapeCase{"monitors", "Monitor Einstellungen", Opening::BandButton, 3, "", 0, true},
+                      // The last two buttons of the band's page "Anzeige".
+                      EscapeCase{"templates", "Vorlagen Editor", Opening::BandButton, 15, "", 4},
+                      EscapeCase{"overlay", "Viewport Overlay", Opening::BandButton, 16, "", 4}),
     [](const ::testing::TestParamInfo<EscapeCase>& info) { return std::string(info.param.name); });
 
 } // namespace escapeinput

@@ -33,8 +33,9 @@ constexpr int GroupToolRow = 22;
 constexpr int PointerToolRow = 0;
 constexpr int ArrowToolRow = 9;
 constexpr int AreaToolRow = 7;
-// The three rows named "Alle Annotationen Löschen"; the first deletes every
-// annotation of the selected viewport's series.
+// The three rows at the end of the group; the first ("Alle Annotationen
+// der Serie löschen") deletes every annotation of the selected viewport's
+// series.
 constexpr int DeleteAllToolRow = 11;
 // With "Messungen" open the other groups' captions stand at the foot; the
 // "Zoom" group's second entry is the magnifier.
@@ -267,7 +268,8 @@ TEST_F(RealInputMeasuring, TheMagnifierOpensForAButtonHeldStillAndThenMoved)
 // it; its headers in their colour.
 constexpr int SideBarWidth = 234;
 const QColor SideBarHeaderColour(75, 147, 167);
-// The three "Alle Annotationen Löschen" rows, the last of the group.
+// The three rows that once all read "Alle Annotationen Löschen", the last
+// of the group.
 constexpr int DeleteAllRowCount = 3;
 
 // The text lines of an area: runs of pixel rows with near-white (text)
@@ -326,10 +328,47 @@ TEST_F(RealInputMeasuring, TheDeleteAllRowsShowTheirNameWholeInTheBarsWidth)
     EXPECT_TRUE(run->logLinesAt("ERROR").empty());
 }
 
-// The first "Alle Annotationen Löschen" row's click deletes both arrows
-// drawn on the lung image, and the log says what went (the image itself
-// lies under the navigation window then).
-TEST_F(RealInputMeasuring, DeletingAllAnnotationsIsLogged)
+// The measurements' checks whose message boxes wait for the test's answer.
+class RealInputMeasuringAsked : public RealInputMeasuring
+{
+protected:
+    ProgramRun::Boxes boxes() const override { return ProgramRun::Boxes::Shown; }
+
+    // The row "Alle Annotationen der Serie löschen" clicked in the
+    // navigation window brought back over the lung viewport by a right click
+    // off its arrows (which keeps that viewport selected).
+    void clickDeleteAllRow(const std::string& picture)
+    {
+        input->click(QPoint(600, 1040), 3);
+        std::optional<QPoint> navigator;
+        ASSERT_TRUE(WaitUntil([&] { return (navigator = NavigationWindowAt(display->grab())).has_value(); },
+                              WaitSeconds))
+            << "no navigation window: " << SavePicture(display->grab(), picture + "-no-navigator");
+        input->click(*navigator + MeasurementGroupCaption);
+        SavePicture(stillScreen(), picture + "-rows");
+        input->click(*navigator + FirstGroupTool + QPoint(0, DeleteAllToolRow * GroupToolRow));
+    }
+
+    // The question before the deletion, once shown; none when it did not
+    // show within the bound.
+    std::optional<QRect> question()
+    {
+        std::optional<QRect> box;
+        WaitUntil([&] { return (box = input->windowTitled(DeleteQuestionTitle)).has_value(); }, WaitSeconds);
+        if (box.has_value())
+            still(*box);
+        return box;
+    }
+
+    static inline const std::string DeleteQuestionTitle = "Annotationen löschen";
+};
+
+// The row that deletes every annotation of the series asks first when there
+// is more than one (one click removed the work of a whole reading, with no
+// way back): its default answer, Return, keeps both arrows drawn on the
+// lung image; "OK" (Tab, then the space bar) deletes both, and the log says
+// what went.
+TEST_F(RealInputMeasuringAsked, DeletingAllAnnotationsAsksFirstAndIsLogged)
 {
     ASSERT_NO_FATAL_FAILURE(chooseMeasuringTool(ArrowToolRow, "measuring-delete-all-tool"));
     input->drag(1, QPoint(200, 700), QPoint(300, 760));
@@ -339,24 +378,42 @@ TEST_F(RealInputMeasuring, DeletingAllAnnotationsIsLogged)
     input->moveTo(QPoint(560, 1000));
     ASSERT_GT(AnnotationColoured(stillScreen(), DrawingArea), 40) << "no arrows drawn";
 
-    // A right click on the lung viewport, off its arrows, keeps it selected
-    // and brings the navigation window back over it.
-    input->click(QPoint(600, 1040), 3);
-    std::optional<QPoint> navigator;
-    ASSERT_TRUE(WaitUntil([&] { return (navigator = NavigationWindowAt(display->grab())).has_value(); },
-                          WaitSeconds))
-        << "no navigation window: " << SavePicture(display->grab(), "measuring-delete-all-no-navigator");
-    ASSERT_TRUE(navigator.has_value()) << "no navigation window";
-    const std::optional<QRect> window = input->windowTitled("Downloads");
-    ASSERT_TRUE(window.has_value()) << "no navigation window";
-    input->click(*navigator + MeasurementGroupCaption);
-    const QImage group = stillScreen();
-    SavePicture(group, "measuring-delete-all-rows");
-    input->click(*navigator + FirstGroupTool + QPoint(0, DeleteAllToolRow * GroupToolRow));
+    ASSERT_NO_FATAL_FAILURE(clickDeleteAllRow("measuring-delete-all"));
+    std::optional<QRect> box = question();
+    ASSERT_TRUE(box.has_value()) << "the arrows went without a question: "
+                                 << SavePicture(display->grab(), "measuring-delete-all-no-question") << logTail();
+    SavePicture(display->grab(*box), "measuring-delete-all-question");
+    input->moveTo(box->center());
+    input->key("Return");
+    ASSERT_TRUE(run->waitForLog("All annotations kept: 2 of series", WaitSeconds))
+        << "Return did not keep the annotations" << logTail();
+    EXPECT_TRUE(WaitUntil([&] { return !input->windowTitled(DeleteQuestionTitle).has_value(); }, WaitSeconds));
+    // Both kept (the image lies under the navigation window now): the
+    // deletion below finds both.
+
+    ASSERT_NO_FATAL_FAILURE(clickDeleteAllRow("measuring-delete-all-again"));
+    box = question();
+    ASSERT_TRUE(box.has_value()) << "no question the second time" << logTail();
+    input->moveTo(box->center());
+    input->key("Tab");
+    input->key("space");
     EXPECT_TRUE(run->waitForLog("All annotations deleted: 2 (2 arrow) on 1 images of series", WaitSeconds))
-        << "no log line of what was deleted" << logTail();
+        << "no log line of what was deleted: " << SavePicture(display->grab(), "measuring-delete-all-ok")
+        << logTail();
     SavePicture(stillScreen(), "measuring-delete-all-deleted");
     EXPECT_TRUE(run->logLinesAt("ERROR").empty());
+}
+
+// One annotation goes at the row's click without a question.
+TEST_F(RealInputMeasuringAsked, DeletingTheOneAnnotationAsksNothing)
+{
+    ASSERT_NO_FATAL_FAILURE(chooseMeasuringTool(ArrowToolRow, "measuring-delete-one-tool"));
+    input->drag(1, QPoint(200, 700), QPoint(300, 760));
+    ASSERT_TRUE(run->waitForLogCount("Annotation made: arrow", 1, WaitSeconds)) << logTail();
+    ASSERT_NO_FATAL_FAILURE(clickDeleteAllRow("measuring-delete-one"));
+    EXPECT_TRUE(run->waitForLog("All annotations deleted: 1 (1 arrow) on 1 images of series", WaitSeconds))
+        << "the one arrow was not deleted: " << SavePicture(display->grab(), "measuring-delete-one") << logTail();
+    EXPECT_FALSE(input->windowTitled(DeleteQuestionTitle).has_value());
 }
 
 } // namespace realinput::measuring

@@ -662,4 +662,147 @@ TEST(RealInputTextSize, TheSendDialogShowsAPatientRowWiderThanItsStudyRowWhole)
         << "," << letter.y() << " of a row " << patient->height() << " high: " << saved;
 }
 
+// The monitor settings: the band's button before "Einstellungen" opens
+// them (a modal dialog); the overlay editor: the last button of the band's
+// page "Anzeige".
+constexpr size_t MonitorButtonIndex = 3;
+const std::string MonitorTitle = "Monitor Einstellungen";
+constexpr size_t DisplayPageTab = 4;
+constexpr size_t OverlayButtonIndex = 16;
+const std::string OverlayTitle = "Viewport Overlay";
+
+// The lowest button of a picture of the monitor settings: the run of the
+// skin's button face along the lowest row that has one right of the
+// picture's middle, and the rows up and down its sides that keep that
+// face; none without one.
+std::optional<QRect> LowestFaceButton(const QImage& picture)
+{
+    // The face runs from light to a darker teal down the button.
+    const auto isFace = [&](int x, int y) {
+        const QColor c = picture.pixelColor(x, y);
+        return c.red() >= 95 && c.red() <= 140 && c.green() >= 155 && c.green() <= 200 && c.blue() >= 170 &&
+               c.blue() <= 220;
+    };
+    for (int y = picture.height() - 8; y > picture.height() / 2; --y) {
+        int right = picture.width() - 1;
+        while (right > picture.width() / 2 && !isFace(right, y))
+            --right;
+        if (right <= picture.width() / 2)
+            continue;
+        int left = right;
+        while (left > 0 && isFace(left - 1, y))
+            --left;
+        if (right - left < 40)
+            continue;
+        int top = y;
+        while (top > 0 && (isFace(left + 1, top - 1) || isFace(right - 1, top - 1)))
+            --top;
+        int bottom = y;
+        while (bottom + 1 < picture.height() && (isFace(left + 1, bottom + 1) || isFace(right - 1, bottom + 1)))
+            ++bottom;
+        return QRect(QPoint(left, top), QPoint(right, bottom));
+    }
+    return std::nullopt;
+}
+
+// At the largest text size the monitor settings, opened from the band,
+// show their button's caption "Speichern" whole: its text ends inside the
+// button's face with face to spare on both sides (it read "Speicherr" in a
+// button of the design's width).
+TEST(RealInputTextSize, TheMonitorSettingsAtTheLargestTextSizeShowTheirButtonsCaptionWhole)
+{
+    LargestTextStart start;
+    ASSERT_TRUE(StartedAtLargestText(start));
+    XDisplay& display = *start.display;
+    Input& input = *start.input;
+    ProgramRun& run = *start.run;
+
+    MenuBandPlaces band;
+    ASSERT_TRUE(BandBroughtIn(display, input, run, MonitorButtonIndex, band));
+    input.click(band.Buttons[MonitorButtonIndex]);
+    std::optional<QRect> shown;
+    QImage form;
+    std::optional<QRect> button;
+    const bool painted = WindowPainted(
+        display, input, MonitorTitle,
+        [&](const QImage& picture) { return (button = LowestFaceButton(picture)).has_value(); }, shown, form);
+    const std::string saved =
+        SavePicture(form, "text-size-monitor-settings" + (WindowManagerOfRun().empty() ? "" : "-" + WindowManagerOfRun()));
+    ASSERT_TRUE(painted) << "no button on the monitor settings: " << saved;
+    EXPECT_TRUE(QRect(0, 0, ScreenWidth, ScreenHeight).contains(*shown)) << saved;
+    // The caption's columns: light pixels within the button's rows.
+    int first = -1;
+    int last = -1;
+    for (int x = button->left(); x <= button->right(); ++x)
+        if (LightPixels(form, QRect(x, button->top(), 1, button->height())) > 0) {
+            first = first < 0 ? x : first;
+            last = x;
+        }
+    ASSERT_GE(first, 0) << "the button shows no caption: " << saved;
+    EXPECT_GE(first - button->left(), 4) << "the caption reaches the button's left side: " << saved;
+    EXPECT_GE(button->right() - last, 4) << "the caption reaches the button's right side: " << saved;
+}
+
+// A panel of 26 pixels along the top edge, in a colour of its own.
+constexpr int TopPanelHeight = 26;
+constexpr QRgb TopPanelColour = 0xFF3A5F8C;
+
+// At the largest text size under a desktop panel along the top, the overlay
+// editor opened from the band stands whole in the work area with all its
+// buttons whole: the bottom ones, "Einfügen" and "Löschen", were cut in
+// half by the editor clamped to the work area.
+TEST(RealInputTextSize, TheOverlayEditorAtTheLargestTextSizeUnderAPanelShowsItsButtonsWhole)
+{
+    ASSERT_TRUE(DesktopToolsInstalled());
+    XDisplay display;
+    ASSERT_TRUE(display.running()) << "Xvfb (or its window manager) did not start";
+    const std::unique_ptr<OtherClient> panel = OtherClient::TopPanel(display, TopPanelHeight, TopPanelColour);
+    ASSERT_TRUE(panel->shown());
+    const QRect workArea(0, TopPanelHeight, ScreenWidth, ScreenHeight - TopPanelHeight);
+    ASSERT_TRUE(WaitUntil([&] { return WorkArea(display) == workArea; }, WaitSeconds))
+        << "the work area does not start below the panel" << Stacking(display);
+    Input input(display);
+    ProgramRun run(display, SettingsAtTextSize(LargestTextSize), std::vector<std::string>{});
+    ASSERT_TRUE(run.waitForStudy(120)) << "the study did not open\n" << run.terminal();
+
+    // The band at the top of the work area, on its page "Anzeige".
+    input.moveTo(QPoint(200, 0));
+    input.moveTo(QPoint(200, TopPanelHeight));
+    MenuBandPlaces band;
+    ASSERT_TRUE(WaitUntil(
+        [&] { return (band = MenuBandOn(display.grab(workArea))).Tabs.size() > DisplayPageTab; }, WaitSeconds))
+        << "the band shows " << band.Tabs.size() << " tabs: " << SavePicture(display.grab(), "text-size-overlay-no-band");
+    input.click(band.Tabs[DisplayPageTab] + workArea.topLeft());
+    // The page's buttons stand evenly apart; those under the band's logo at
+    // its right end are not told from it by their faces: the overlay
+    // editor's is found from the first two.
+    ASSERT_TRUE(WaitUntil([&] { return (band = MenuBandOn(display.grab(workArea))).Buttons.size() >= 2; }, WaitSeconds))
+        << "the page shows " << band.Buttons.size()
+        << " buttons: " << SavePicture(display.grab(), "text-size-overlay-band-page");
+    const QPoint step = band.Buttons[1] - band.Buttons[0];
+    input.click(band.Buttons[0] + step * static_cast<int>(OverlayButtonIndex) + workArea.topLeft());
+
+    std::optional<QRect> shown;
+    QImage editor;
+    std::vector<QRect> buttons;
+    const bool painted = WindowPainted(
+        display, input, OverlayTitle,
+        [&](const QImage& picture) {
+            buttons = FramedButtons(picture, 60);
+            return buttons.size() >= 4;
+        },
+        shown, editor);
+    const std::string manager = WindowManagerOfRun();
+    const std::string saved = SavePicture(editor, "text-size-overlay-editor" + (manager.empty() ? "" : "-" + manager));
+    SavePicture(display.grab(), "text-size-overlay-editor-screen" + (manager.empty() ? "" : "-" + manager));
+    ASSERT_TRUE(shown.has_value()) << "no editor \"" << OverlayTitle << "\"" << Stacking(display);
+    EXPECT_TRUE(painted) << buttons.size() << " whole buttons on the editor: " << saved;
+    EXPECT_TRUE(workArea.contains(*shown)) << "editor " << shown->x() << "," << shown->y() << " " << shown->width()
+                                           << "x" << shown->height() << ": " << saved;
+    for (const QRect& button : buttons)
+        EXPECT_EQ(CaptionFault(editor, button), "")
+            << "button at " << button.x() << "," << button.y() << " " << button.width() << "x" << button.height()
+            << ": " << saved;
+}
+
 } // namespace textsizeinput
