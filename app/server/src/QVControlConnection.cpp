@@ -32,6 +32,15 @@
 
 namespace {
 
+// The server closed the control connection it never writes on after the
+// handshake: a server that stopped, no failure of what is being sent, nor of
+// the socket, whose own failures are network exceptions.
+class ServerClosedConnection : public QVException
+{
+public:
+    using QVException::QVException;
+};
+
 // The identification text of the handshake is cut to this many bytes.
 const size_t MaxIdentificationLength = 254;
 
@@ -389,7 +398,7 @@ void QVControlConnection::sendPass()
     // The server never writes here after the handshake: a readable socket is
     // a closed one, and what would be sent now would be lost.
     if (socketReadable())
-        throw QVNetworkException("the server closed the control connection", __FILE__, __LINE__);
+        throw ServerClosedConnection("the server closed the control connection", __FILE__, __LINE__);
 
     if (m_versionRequest.load()) {
         {
@@ -461,8 +470,13 @@ int32_t QVControlConnection::doRun()
         } catch (const std::exception& e) {
             if (stoppedOnPurpose())
                 break;
-            // Nothing queued would ever go out again on this connection.
-            QV_LOG(QV_LOG_ERROR, "ZAZ send failed: " << e.what());
+            // Nothing queued would ever go out again on this connection. A
+            // server that stops closes it: the connection check tells that
+            // the server is gone, so that is no error of the send.
+            if (dynamic_cast<const ServerClosedConnection*>(&e) != nullptr)
+                QV_LOG(QV_LOG_DEBUG, "ZAZ send ended: " << e.what());
+            else
+                QV_LOG(QV_LOG_ERROR, "ZAZ send failed: " << e.what());
             m_connected.store(false);
             if (m_reconnect != nullptr)
                 m_reconnect->store(true);
