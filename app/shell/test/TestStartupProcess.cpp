@@ -97,7 +97,7 @@ TEST(StartupProcess, SettingsFilesACutShortStartLeftAreMadeAnewAndNamed)
     writeFile(run.config.file("RAZUzoruv.ini"), "");
     writeFile(run.config.file("overlay.ini"), "");
     ASSERT_EQ(::chmod(run.config.file("overlay.ini").c_str(), 0200), 0);
-    const std::string cutMain = "[ViewerSettings]\r\nKVHttpPort=0\r\nUseDatabase=0";
+    const std::string cutMain = "[ViewerSettings]\r\nKVHttpPort=0\r\nUseDatabase=0\r\nMonitorCo";
     writeFile(run.config.file("zuvor.ini"), cutMain);
     run.start(DEVODIR_PROGRAM);
 
