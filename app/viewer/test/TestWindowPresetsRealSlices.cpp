@@ -126,8 +126,8 @@ struct WindowState
 {
     VoiLutParam* current = nullptr;
     size_t entries = 0;
-    int32_t centre = 0;
-    int32_t width = 0;
+    double centre = 0;
+    double width = 0;
     bool changed = false;
     bool selected = false;
     bool frameChanged = false;
