@@ -9,6 +9,10 @@
 #include <dcmtk/dcmdata/dcspchrs.h>
 #include <dcmtk/dcmdata/dcvr.h>
 
+#include <iconv.h>
+
+#include <memory>
+#include <type_traits>
 #include <vector>
 
 const char* const UnconvertedCharacter = "\xEF\xBF\xBD";
@@ -125,6 +129,37 @@ void AppendUnconverted(std::string_view bytes, bool multiByteG0, bool multiByteG
     }
 }
 
+// Japanese kanji (JIS X 0208, "ISO 2022 IR 87"), which the library leaves
+// to iconv under a name glibc does not know: a piece that designates them
+// into G0 read as ISO-2022-JP, which glibc has, ended by the escape back to
+// ASCII. False (nothing appended) for any other piece or bytes iconv refuses.
+bool AppendJapaneseKanji(std::string_view piece, std::string& out)
+{
+    constexpr std::string_view KanjiIntoG0[] = {"\x1b$B", "\x1b$@"};
+    if (piece.substr(0, 3) != KanjiIntoG0[0] && piece.substr(0, 3) != KanjiIntoG0[1])
+        return false;
+    const auto closer = [](iconv_t open) {
+        if (open != reinterpret_cast<iconv_t>(-1))
+            ::iconv_close(open);
+    };
+    const std::unique_ptr<std::remove_pointer_t<iconv_t>, decltype(closer)> converter(
+        ::iconv_open("UTF-8", "ISO-2022-JP"), closer);
+    if (converter.get() == reinterpret_cast<iconv_t>(-1))
+        return false;
+    std::string input(piece);
+    input += "\x1b(B";
+    // Two bytes of kanji become three of UTF-8.
+    std::string output(input.size() * 2 + 8, '\0');
+    char* in = input.data();
+    size_t inLeft = input.size();
+    char* outAt = output.data();
+    size_t outLeft = output.size();
+    if (::iconv(converter.get(), &in, &inLeft, &outAt, &outLeft) == static_cast<size_t>(-1) || inLeft != 0)
+        return false;
+    out.append(output.data(), output.size() - outLeft);
+    return true;
+}
+
 } // namespace
 
 DicomTextConverter::DicomTextConverter(std::string characterSet) : m_characterSet(std::move(characterSet))
@@ -212,6 +247,7 @@ std::string DicomTextConverter::pieceByPiece(std::string_view bytes, const OFStr
     // Each piece is converted from its own escape sequence on, as the
     // library converts a whole value: an escape sequence switches to its
     // code element alone.
+    const bool declaresKanji = m_characterSet.find("ISO 2022 IR 87") != std::string::npos;
     const auto convert = [&](std::string_view piece, bool escaped) {
         if (piece.empty())
             return;
@@ -223,6 +259,8 @@ std::string DicomTextConverter::pieceByPiece(std::string_view bytes, const OFStr
             out += Cp1252ToUtf8(piece, true);
             return;
         }
+        if (escaped && declaresKanji && AppendJapaneseKanji(piece, out))
+            return;
         std::string_view text = piece;
         if (escaped)
             text.remove_prefix(ReadEscape(piece).Length);

@@ -61,18 +61,21 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"korean_after_a_return_to_ascii", "\\ISO 2022 IR 149",
                  "Hong=\x1B$)C\xFB\xF3\x1B(B^a\x1B$)C\xD1\xCE", "Hong=洪^a吉", true},
         // Read piece by piece for the kanji, each piece from its own escape
-        // sequence on as DCMTK reads a whole value: Korean bytes after a
-        // return to ASCII are marked, once a character.
+        // sequence on as DCMTK reads a whole value; the kanji, which DCMTK
+        // leaves to a converter glibc does not name, as ISO-2022-JP. Korean
+        // bytes after a return to ASCII are marked, once a character.
         TextCase{"korean_with_kanji", "\\ISO 2022 IR 149\\ISO 2022 IR 87",
                  "x=\x1B$)C\xFB\xF3\x1B$B;3\x1B(Bb\xD1\xCE^\x1B$)C\xD1\xCE",
-                 "x=洪\xEF\xBF\xBD" "b\xEF\xBF\xBD^吉", false},
-        TextCase{"japanese_kanji_marked", "\\ISO 2022 IR 87", "Yamada=\x1B$B;3ED\x1B(B^Tarou",
-                 "Yamada=\xEF\xBF\xBD\xEF\xBF\xBD^Tarou", false},
+                 "x=洪山b\xEF\xBF\xBD^吉", false},
+        TextCase{"japanese_kanji", "\\ISO 2022 IR 87", "Yamada=\x1B$B;3ED\x1B(B^Tarou", "Yamada=山田^Tarou",
+                 false},
         TextCase{"katakana_with_kanji", "ISO 2022 IR 13\\ISO 2022 IR 87",
-                 "\xD4\xCF\xC0\xDE^\xC0\xDB\xB3=\x1B$B;3ED\x1B(J^x",
-                 "ﾔﾏﾀﾞ^ﾀﾛｳ=\xEF\xBF\xBD\xEF\xBF\xBD^x", false},
+                 "\xD4\xCF\xC0\xDE^\xC0\xDB\xB3=\x1B$B;3ED\x1B(J^x", "ﾔﾏﾀﾞ^ﾀﾛｳ=山田^x", false},
         TextCase{"first_term_without_extensions", "ISO_IR 100\\ISO 2022 IR 87", "M\xFCller=\x1B$B;3\x1B(B",
-                 "Müller=\xEF\xBF\xBD", false},
+                 "Müller=山", false},
+        // Kanji bytes that are no JIS X 0208 characters are marked.
+        TextCase{"kanji_not_of_their_set", "\\ISO 2022 IR 87", "A=\x1B$B\x7F\x7F\x1B(B", "A=\xEF\xBF\xBD",
+                 false},
         TextCase{"escape_cut_short", "\\ISO 2022 IR 87", "ab\x1B$", "ab", false},
         // An escape sequence in a set without code extensions is no text.
         TextCase{"escape_in_a_single_set", "ISO_IR 100", "M\xFCller\x1B$B;3", "Müller\xEF\xBF\xBD", false},
