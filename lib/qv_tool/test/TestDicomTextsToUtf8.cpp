@@ -73,8 +73,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "\xD4\xCF\xC0\xDE^\xC0\xDB\xB3=\x1B$B;3ED\x1B(J^x", "ﾔﾏﾀﾞ^ﾀﾛｳ=山田^x", false},
         TextCase{"first_term_without_extensions", "ISO_IR 100\\ISO 2022 IR 87", "M\xFCller=\x1B$B;3\x1B(B",
                  "Müller=山", false},
-        // Kanji bytes that are no JIS X 0208 characters are marked.
-        TextCase{"kanji_not_of_their_set", "\\ISO 2022 IR 87", "A=\x1B$B\x7F\x7F\x1B(B", "A=\xEF\xBF\xBD",
+        // Kanji bytes of a row JIS X 0208 leaves empty are marked.
+        TextCase{"kanji_not_of_their_set", "\\ISO 2022 IR 87", "A=\x1B$B\x29\x21\x1B(B", "A=\xEF\xBF\xBD",
                  false},
         TextCase{"escape_cut_short", "\\ISO 2022 IR 87", "ab\x1B$", "ab", false},
         // An escape sequence in a set without code extensions is no text.
@@ -110,7 +110,7 @@ TEST(DicomItemTexts, EveryItemIsConvertedByItsOwnSetAndThenSaysUtf8)
     };
     EXPECT_EQ(text(dataset, DCM_PatientName), "Müller");
     EXPECT_EQ(text(*inherits, DCM_StudyDescription), "Körper");
-    EXPECT_EQ(text(*own, DCM_StudyDescription), "a\xEF\xBF\xBD" "b");
+    EXPECT_EQ(text(*own, DCM_StudyDescription), "a山b");
     EXPECT_EQ(text(dataset, DCM_SpecificCharacterSet), "ISO_IR 192");
     EXPECT_EQ(text(*own, DCM_SpecificCharacterSet), "ISO_IR 192");
     EXPECT_EQ(done.Values, 3u);
