@@ -245,10 +245,9 @@ TEST_F(DicomDirReader, NamesFollowTheirCharacterSet)
     const std::vector<std::string> captions = Column(scanList(), -1);
     EXPECT_EQ(std::set<std::string>(captions.begin(), captions.end()),
               (std::set<std::string>{"M\xC3\xBCller^J\xC3\xB6rg", "Stra\xC3\x9F" "e^Ute",
-                                     "ﾔﾏﾀﾞ^ﾀﾛｳ=\xEF\xBF\xBD\xEF\xBF\xBD^\xEF\xBF\xBD\xEF\xBF\xBD"}));
-    EXPECT_EQ(log.count("DICOMDIR record in \"ISO 2022 IR 13\\ISO 2022 IR 87\": 1 text(s) converted to UTF-8 only in part"),
-              1u)
-        << log.text();
+                                     "ﾔﾏﾀﾞ^ﾀﾛｳ=山田^太郎"}));
+    // Converted whole: no record is told as converted in part.
+    EXPECT_EQ(log.count("converted to UTF-8 only in part"), 0u) << log.text();
 }
 
 TEST_F(DicomDirReader, MissingOrDamagedIndexesGiveNoRows)

@@ -43,6 +43,10 @@ TEST_P(InfoSwitchesProcess, AnswerOnTheTerminalWithoutAWindow)
         env.remove(name);
     env.insert("QT_QPA_PLATFORM", "xcb");
     env.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime.path()));
+    // Under the leak check the child's suppression statistics would reach
+    // its standard error, which must hold nothing of the program's.
+    if (env.contains("LSAN_OPTIONS"))
+        env.insert("LSAN_OPTIONS", env.value("LSAN_OPTIONS") + ":print_suppressions=0");
     QProcess program;
     program.setProcessEnvironment(env);
     program.start(DEVODIR_PROGRAM, {QString::fromLatin1(GetParam().argument)});

@@ -580,29 +580,26 @@ INSTANTIATE_TEST_SUITE_P(DataModelCharsets, CharsetFiles,
                                            CharsetFileCase{"chrKoreanMulti.dcm", "김희중"},
                                            // The conversion library here has no JIS X 0208: its
                                            // characters are marked, the rest is read.
-                                           CharsetFileCase{"chrH31.dcm", "Yamada^Tarou=��^��=���^���"},
-                                           CharsetFileCase{"chrH32.dcm", "ﾔﾏﾀﾞ^ﾀﾛｳ=��^��=���^���"},
-                                           CharsetFileCase{"chrJapMulti.dcm", "���^���"}));
+                                           CharsetFileCase{"chrH31.dcm", "Yamada^Tarou=山田^太郎=やまだ^たろう"},
+                                           CharsetFileCase{"chrH32.dcm", "ﾔﾏﾀﾞ^ﾀﾛｳ=山田^太郎=やまだ^たろう"},
+                                           CharsetFileCase{"chrJapMulti.dcm", "やまだ^たろう"}));
 
-TEST_F(DicomDataset, TextTheConversionCannotReadShowsWhatItCanWithAWarning)
+TEST_F(DicomDataset, KanjiTheToolkitCannotConvertAreReadWithoutAWarning)
 {
-    // glibc's iconv, which DCMTK uses here, has no ISO 2022 IR 87.
+    // glibc's iconv has no ISO 2022 IR 87 under the name DCMTK asks for; the
+    // kanji are read as ISO-2022-JP instead, and nothing is told as read in
+    // part.
     const auto path = dmtest::pydicomCharsetFile("chrH31.dcm");
     ASSERT_TRUE(devodirtest::SetupPydicomFile(path));
     QVDicomDataset dataset;
     dataset.loadFile(TQVString(path.string()));
     dmtest::LogCapture log(QV_LOG_WARN);
     const TQVString name = dataset.getElementValue(QVTagAddress(DCM_PatientName, 0));
-    EXPECT_EQ(name.rfind("Yamada^Tarou=", 0), 0u) << name;
-    // Never an escape sequence nor the letters of one.
-    EXPECT_EQ(name.find('\x1B'), std::string::npos) << name;
-    EXPECT_EQ(name.find("$B"), std::string::npos) << name;
-    // Once DCMTK's own log is routed into ours (an earlier test of this
-    // program may have done it), DCMTK's error line is captured as well.
+    EXPECT_EQ(name, "Yamada^Tarou=山田^太郎=やまだ^たろう");
     const auto lines = log.lines();
     EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
                             [](const auto& line) { return line.find("converted only in part") != std::string::npos; }),
-              1);
+              0);
 }
 
 TEST_F(DicomDataset, CopiesOfTheDcmtkDatasetAreIndependent)

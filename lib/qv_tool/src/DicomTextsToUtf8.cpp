@@ -112,9 +112,10 @@ EscapeSequence ReadEscape(std::string_view bytes)
 
 // What is left of bytes no code element the library has can convert: their
 // ASCII letters (in a single-byte G0), and one U+FFFD for every other
-// character.
-void AppendUnconverted(std::string_view bytes, bool multiByteG0, bool multiByteG1, std::string& out)
+// character. Whether any character was marked.
+bool AppendUnconverted(std::string_view bytes, bool multiByteG0, bool multiByteG1, std::string& out)
 {
+    bool marked = false;
     for (size_t i = 0; i < bytes.size(); ++i) {
         const auto c = static_cast<unsigned char>(bytes[i]);
         if (c < 0x80 && (!multiByteG0 || c <= 0x20)) {
@@ -126,7 +127,9 @@ void AppendUnconverted(std::string_view bytes, bool multiByteG0, bool multiByteG
         if (pair && i + 1 < bytes.size())
             ++i;
         out += UnconvertedCharacter;
+        marked = true;
     }
+    return marked;
 }
 
 // Japanese kanji (JIS X 0208, "ISO 2022 IR 87"), which the library leaves
@@ -236,7 +239,7 @@ bool DicomTextConverter::convertPiece(std::string_view bytes, std::string& out)
     return true;
 }
 
-std::string DicomTextConverter::pieceByPiece(std::string_view bytes, const OFString& delimiters)
+std::string DicomTextConverter::pieceByPiece(std::string_view bytes, const OFString& delimiters, bool& whole)
 {
     std::string out;
     // Whether the code elements designated since the value's start or its
@@ -257,6 +260,7 @@ std::string DicomTextConverter::pieceByPiece(std::string_view bytes, const OFStr
         // its bytes read as Windows-1252, as texts of no known set are.
         if (!m_reducedExtended && reduced() == nullptr && piece.find(Escape) == std::string_view::npos) {
             out += Cp1252ToUtf8(piece, true);
+            whole = false;
             return;
         }
         if (escaped && declaresKanji && AppendJapaneseKanji(piece, out))
@@ -264,7 +268,8 @@ std::string DicomTextConverter::pieceByPiece(std::string_view bytes, const OFStr
         std::string_view text = piece;
         if (escaped)
             text.remove_prefix(ReadEscape(piece).Length);
-        AppendUnconverted(text, multiByteG0, multiByteG1, out);
+        if (AppendUnconverted(text, multiByteG0, multiByteG1, out))
+            whole = false;
     };
     size_t start = 0;
     bool escaped = false;
@@ -312,8 +317,7 @@ std::string DicomTextConverter::ToUtf8(std::string_view bytes, const OFString& d
             result.find(Escape) == OFString_npos)
             return std::string(result.c_str(), result.size());
     }
-    whole = false;
-    return pieceByPiece(bytes, delimiters);
+    return pieceByPiece(bytes, delimiters, whole);
 }
 
 namespace {

@@ -48,7 +48,8 @@ public:
     std::string ToUtf8(std::string_view bytes, const OFString& delimiters, bool& whole);
 
 private:
-    std::string pieceByPiece(std::string_view bytes, const OFString& delimiters);
+    // `whole` turns false when a piece is marked or read as Windows-1252.
+    std::string pieceByPiece(std::string_view bytes, const OFString& delimiters, bool& whole);
     bool convertPiece(std::string_view bytes, std::string& out);
     DcmSpecificCharacterSet* reduced();
 

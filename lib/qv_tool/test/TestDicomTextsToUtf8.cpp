@@ -68,15 +68,15 @@ INSTANTIATE_TEST_SUITE_P(
                  "x=\x1B$)C\xFB\xF3\x1B$B;3\x1B(Bb\xD1\xCE^\x1B$)C\xD1\xCE",
                  "x=洪山b\xEF\xBF\xBD^吉", false},
         TextCase{"japanese_kanji", "\\ISO 2022 IR 87", "Yamada=\x1B$B;3ED\x1B(B^Tarou", "Yamada=山田^Tarou",
-                 false},
+                 true},
         TextCase{"katakana_with_kanji", "ISO 2022 IR 13\\ISO 2022 IR 87",
-                 "\xD4\xCF\xC0\xDE^\xC0\xDB\xB3=\x1B$B;3ED\x1B(J^x", "ﾔﾏﾀﾞ^ﾀﾛｳ=山田^x", false},
+                 "\xD4\xCF\xC0\xDE^\xC0\xDB\xB3=\x1B$B;3ED\x1B(J^x", "ﾔﾏﾀﾞ^ﾀﾛｳ=山田^x", true},
         TextCase{"first_term_without_extensions", "ISO_IR 100\\ISO 2022 IR 87", "M\xFCller=\x1B$B;3\x1B(B",
-                 "Müller=山", false},
+                 "Müller=山", true},
         // Kanji bytes of a row JIS X 0208 leaves empty are marked.
         TextCase{"kanji_not_of_their_set", "\\ISO 2022 IR 87", "A=\x1B$B\x29\x21\x1B(B", "A=\xEF\xBF\xBD",
                  false},
-        TextCase{"escape_cut_short", "\\ISO 2022 IR 87", "ab\x1B$", "ab", false},
+        TextCase{"escape_cut_short", "\\ISO 2022 IR 87", "ab\x1B$", "ab", true},
         // An escape sequence in a set without code extensions is no text.
         TextCase{"escape_in_a_single_set", "ISO_IR 100", "M\xFCller\x1B$B;3", "Müller\xEF\xBF\xBD", false},
         TextCase{"bytes_not_of_their_set", "GB18030", "W=\xCD\xF5\xFF",
@@ -114,8 +114,8 @@ TEST(DicomItemTexts, EveryItemIsConvertedByItsOwnSetAndThenSaysUtf8)
     EXPECT_EQ(text(dataset, DCM_SpecificCharacterSet), "ISO_IR 192");
     EXPECT_EQ(text(*own, DCM_SpecificCharacterSet), "ISO_IR 192");
     EXPECT_EQ(done.Values, 3u);
-    EXPECT_EQ(done.InPart, 1u);
-    EXPECT_EQ(done.CharacterSet, "\\ISO 2022 IR 87");
+    // Every text converted whole: none to tell.
+    EXPECT_EQ(done.InPart, 0u);
 }
 
 } // namespace

@@ -912,13 +912,13 @@ INSTANTIATE_TEST_SUITE_P(
                       CharsetImport{"chrHbrw.dcm", "שרון דבורה", "שרון"},
                       CharsetImport{"chrRuss.dcm", "Люкceмбypг", "Люкceмбypг"},
                       CharsetImport{"chrI2.dcm", "Hong Gildong", "홍"},
-                      CharsetImport{"chrKoreanMulti.dcm", "김희중", "김희중"},
                       CharsetImport{"chrX1.dcm", "Wang XiaoDong", "王"},
                       CharsetImport{"chrX2.dcm", "Wang XiaoDong", "王"},
-                      CharsetImport{"chrH31.dcm", "Yamada Tarou", "Tarou=\xEF\xBF\xBD\xEF\xBF\xBD"},
-                      CharsetImport{"chrH32.dcm", "ﾔﾏﾀﾞ ﾀﾛｳ", "ﾀﾛｳ=\xEF\xBF\xBD\xEF\xBF\xBD"},
-                      CharsetImport{"chrJapMulti.dcm", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD \xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD",
-                                    "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"}),
+                      CharsetImport{"chrH31.dcm", "Yamada Tarou", "Tarou=山田"},
+                      // chrKoreanMulti and chrJapMulti hold no pixel data: an
+                      // import leaves them out as objects that are no images
+                      // (their names are read in the dataset tests).
+                      CharsetImport{"chrH32.dcm", "ﾔﾏﾀﾞ ﾀﾛｳ", "ﾀﾛｳ=山田"}),
     [](const ::testing::TestParamInfo<CharsetImport>& info) {
         std::string name = info.param.file;
         return name.substr(0, name.find('.'));
