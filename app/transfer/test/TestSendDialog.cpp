@@ -1243,13 +1243,12 @@ TEST_F(SendExport, TheFolderTreeStartsAtTheUsersHome)
     devodirtest::ScopedEnv homeEnv("HOME", home.path());
     const std::unique_ptr<TNewSeriesMove> form = uitest::MakeAtFontSize<TNewSeriesMove>(14);
     form->show();
-    QCoreApplication::processEvents();
     form->DestSelection->clear();
     for (const char* entry : {"DICOM Knoten", "Bilder", "Verzeichnis Export"})
         form->DestSelection->addItem(QString::fromUtf8(entry));
     form->DestSelection->setCurrentIndex(2);
+    // The change opens the tree at once: nothing to wait for.
     form->DestSelectionChange(form->DestSelection);
-    QCoreApplication::processEvents();
     TElShellTree* tree = form->ElShellTree1;
     const QList<QTreeWidgetItem*> found = tree->findItems("Befunde", Qt::MatchExactly | Qt::MatchRecursive);
     ASSERT_EQ(found.size(), 1) << "the home folder was not opened; chosen: " << tree->SelectedPath();
