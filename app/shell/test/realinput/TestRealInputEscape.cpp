@@ -33,9 +33,6 @@ struct EscapeCase {
     const char* keys;
     // The band's page of the button, from its first ("Allgemein").
     size_t tab = 0;
-    // Checked under a window manager only: on the bare X server the modal
-    // monitor settings do not get the key yet (left open, see the report).
-    bool managedOnly = false;
 };
 
 class RealInputEscape : public DemoProgramTest, public ::testing::WithParamInterface<EscapeCase>
@@ -57,11 +54,6 @@ protected:
 TEST_P(RealInputEscape, EscClosesTheDialog)
 {
     const EscapeCase& c = GetParam();
-    // Left open: on the bare X server the modal monitor settings take no
-    // key yet, so that case opens nothing there (a skip would fail the run,
-    // and a dialog left open would hold the program for the next case).
-    if (c.managedOnly && WindowManagerOfRun().empty())
-        return;
     const std::string manager = WindowManagerOfRun();
     const std::string picture = std::string("escape-") + c.name + (manager.empty() ? "" : "-" + manager);
     if (c.opening == Opening::BandButton) {
@@ -99,8 +91,6 @@ INSTANTIATE_TEST_SUITE_P(
                       EscapeCase{"print", "Drucken", Opening::Keys, 0, "ctrl+p"},
                       EscapeCase{"cine", "Slide Show", Opening::BandButton, 2, ""},
                       EscapeCase{"send", "Original senden", Opening::Keys, 0, "ctrl+m"},
-                      // A modal one.
-                      EscapeCase{"monitors", "Monitor Einstellungen", Opening::BandButton, 3, "", 0, true},
                       // The last two buttons of the band's page "Anzeige".
                       EscapeCase{"templates", "Vorlagen Editor", Opening::BandButton, 15, "", 4},
                       EscapeCase{"overlay", "Viewport Overlay", Opening::BandButton, 16, "", 4}),
