@@ -11,7 +11,7 @@ int32_t FrameWidth = 0;
 int32_t FrameHeight = 0;
 std::array<TMonitorFormular*, MonitorSlots> MonitorFrames{};
 std::array<TNEWTOPFORM_R*, MonitorSlots> MenuBands{};
-std::array<std::array<TFORM_MAIN*, ViewportsPerMonitor>, MonitorSlots> ViewportGrid{};
+ViewerTable ViewportGrid{};
 std::array<TNEWPANELFORM*, MonitorSlots> SidePanels{};
 TREPORT_FORM* ReportForm = nullptr;
 TWebPortalViewer* PortalViewer = nullptr;

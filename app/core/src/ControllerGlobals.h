@@ -52,8 +52,11 @@ extern std::array<TNEWTOPFORM_R*, MonitorSlots> MenuBands;
 // The monitor windows' builder fills these and only it writes them; the
 // windows live until the process ends. Viewer windows per monitor:
 constexpr size_t ViewportsPerMonitor = 16;
-// ViewportGrid[i][j]: viewer window j of monitor i (null where none exists).
-extern std::array<std::array<TFORM_MAIN*, ViewportsPerMonitor>, MonitorSlots> ViewportGrid;
+// A viewer table: [i][j] is viewer window j of monitor i (null where none
+// exists).
+using ViewerTable = std::array<std::array<TFORM_MAIN*, ViewportsPerMonitor>, MonitorSlots>;
+// The program's viewer table, handed to what reads it in the program context.
+extern ViewerTable ViewportGrid;
 // SidePanels[i]: the side panel of monitor i (null where none exists).
 extern std::array<TNEWPANELFORM*, MonitorSlots> SidePanels;
 // The one report window and the one embedded portal viewer, owned by the

@@ -29,6 +29,7 @@
 #include "TNEWCUSTOMOVERLAY.h"
 #include "TNEWCUSTOMVIEWPORT.h"
 #include "TNEWDATAFORM.h"
+#include "ProgramContext.h"
 #include "TToolIconForm.h"
 #include "TTopLoad.h"
 #include "VclException.h"
@@ -143,7 +144,9 @@ void runApplication(int& argc, char** argv, const InstanceDecision& decision)
                                 << InstanceWaitOptions{}.boundMilliseconds / 1000 << " s; starting a new instance");
     QV_LOG(QV_LOG_TRACE, "Initializing Application");
 
-    // The application and its forms live until the process ends.
+    // The application, its forms and what the program has once live until
+    // the process ends; the context outlives the forms it is handed to.
+    static std::unique_ptr<ProgramContext> context;
     static std::unique_ptr<TApplication> application;
     static std::unique_ptr<SessionEndWatch> sessionEnd;
     try {
@@ -176,7 +179,8 @@ void runApplication(int& argc, char** argv, const InstanceDecision& decision)
         });
 
         LogStartupPhase("application");
-        application->CreateForm(NEWDATAFORM);
+        context = std::make_unique<ProgramContext>(ViewportGrid);
+        application->CreateForm(NEWDATAFORM, *context);
         // From here the end of the session (or SIGTERM) closes the
         // controller form; a SIGTERM the message loop does not take in time
         // (a long loop of the GUI thread) ends the process as the close

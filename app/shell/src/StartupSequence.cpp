@@ -412,7 +412,9 @@ void TStartScreen::computeSizes()
 void TStartScreen::createObjectsAndWindows()
 {
     status("Erstelle: Data Manager");
+    // The store lives until the process ends.
     DataMan = new TDataMan;
+    NEWDATAFORM->Context.Store = DataMan;
     DataMan->SetImagingEntries(&NEWDATAFORM->ImagingEntries);
     DataMan->MemoryExtensionOn = [] { return LockMemoryEnabled && MemoryExtension; };
     // No cine thread plays a series while its records are freed.

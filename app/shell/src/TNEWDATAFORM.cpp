@@ -55,7 +55,27 @@
 
 TNEWDATAFORM* NEWDATAFORM = nullptr;
 
-TNEWDATAFORM::TNEWDATAFORM() : TForm(nullptr)
+namespace
+{
+
+std::unique_ptr<ProgramContext> ContextOverTheProgramsGlobals()
+{
+    auto context = std::make_unique<ProgramContext>(ViewportGrid);
+    context->Store = DataMan;
+    return context;
+}
+
+} // namespace
+
+TNEWDATAFORM::TNEWDATAFORM(ProgramContext& context) : TNEWDATAFORM(&context, nullptr) {}
+
+TNEWDATAFORM::TNEWDATAFORM() : TNEWDATAFORM(nullptr, ContextOverTheProgramsGlobals()) {}
+
+TNEWDATAFORM::TNEWDATAFORM(ProgramContext* context, std::unique_ptr<ProgramContext> ownContext)
+    : TForm(nullptr),
+      m_ownContext(std::move(ownContext)),
+      Context(context != nullptr ? *context : *m_ownContext),
+      ImagingEntries(Context.Imaging)
 {
     NEWDATAFORM = this;
 
@@ -139,6 +159,8 @@ TNEWDATAFORM::TNEWDATAFORM() : TForm(nullptr)
             .AddOverlayInfo = [this](int32_t series, int32_t image,
                                      bool print) { AddOverlayInfoToStruct(series, image, print); },
             .RowNoLongerMatches = [](const TQVString& file) { ForgetIndexOfFolderOf(file); }});
+    Context.Loader = Loader;
+    Context.Grid = ViewerGrid;
     StartHttpServer = [](int32_t port) { return ::StartHttpServer(port); };
     StopHttpServer = [] { ::StopHttpServer(); };
     onCallStudyEvent = [](QVCallStudyEvent* event) { ::onCallStudyEvent(event); };

@@ -14,6 +14,7 @@
 #include "ControllerCalls.h"
 #include "ImagingEntries.h"
 #include "ItemOpenCalls.h"
+#include "ProgramContext.h"
 #include "SeriesImageRow.h"
 #include "SeriesLoader.h"
 #include "StatusMarkCalls.h"
@@ -45,12 +46,22 @@ class TElTree* NavigatorPatientTree();
 
 class TNEWDATAFORM : public TForm
 {
+    // The context of a form made on its own (tests); see the constructors.
+    std::unique_ptr<ProgramContext> m_ownContext;
+
 public:
+    // The program's form: handed the context the process entry made.
+    explicit TNEWDATAFORM(ProgramContext& context);
+    // A form on its own: a context of its own over the program's viewer
+    // table and the store DataMan holds now.
     TNEWDATAFORM();
     ~TNEWDATAFORM() override;
 
     TNEWDATAFORM(const TNEWDATAFORM&) = delete;
     TNEWDATAFORM& operator=(const TNEWDATAFORM&) = delete;
+
+    // What the program has once, handed on to what the form makes.
+    ProgramContext& Context;
 
     // ---- application shell (app/shell) --------------------------------------
 
@@ -185,10 +196,9 @@ public:
     UINT QueryCancelAutoPlayMessage = 0;
     UINT TaskbarButtonCreatedMessage = 0;
 
-    // The entry points of the imaging library and the CORBA event library,
-    // filled once by the start-up sequence; an entry whose library or export
-    // is missing stays empty.
-    TImagingEntries ImagingEntries;
+    // The entry points of the imaging library and the CORBA event library
+    // (the context's), filled once by the start-up sequence.
+    TImagingEntries& ImagingEntries;
     // The web portal's list of folders to load ("dirs.txt" of a call).
     std::vector<TQVString> WebPortalLoadList;
 
@@ -1099,6 +1109,7 @@ public:
     std::function<int64_t()> PortalCallClock;
 
 private:
+    TNEWDATAFORM(ProgramContext* context, std::unique_ptr<ProgramContext> ownContext);
     // ---- application shell (app/shell) --------------------------------------
     void fillCalls();
     // The slab picture of one kind (NewDataFormMpr.cpp): what SlabMaximum,

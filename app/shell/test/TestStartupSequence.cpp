@@ -233,6 +233,9 @@ TEST_F(StartupSequenceTest, AStartWithoutDatabaseShowsEveryStatusInOrderAndMakes
     EXPECT_NE(entries.shutdownCorba, nullptr);
     EXPECT_NE(entries.submitEvent, nullptr);
     ASSERT_NE(DataMan, nullptr);
+    // The store is the program context's, which the form hands on.
+    EXPECT_EQ(fixture.controller.form->Context.Store, DataMan);
+    EXPECT_EQ(&fixture.controller.form->Context.Imaging, &entries);
     EXPECT_EQ(DataMan->ImagingEntries(), &entries);
     EXPECT_EQ(DataMan->IsMemoryExtensionOn(), LockMemoryEnabled && MemoryExtension);
     // The store stops the cine playbacks of a series before it frees it.

@@ -24,6 +24,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class TApplication
@@ -42,11 +43,12 @@ public:
     void SetTitle(const TQVString& title) { m_title = title; }
 
     // Makes a form of the class, owned by the application until it ends, and
-    // runs its OnCreate; the first form made becomes the main form.
-    template <class Form>
-    void CreateForm(Form*& reference)
+    // runs its OnCreate; the first form made becomes the main form. The
+    // arguments are handed to the form's constructor.
+    template <class Form, class... Args>
+    void CreateForm(Form*& reference, Args&&... arguments)
     {
-        reference = new Form();
+        reference = new Form(std::forward<Args>(arguments)...);
         adoptForm(reference);
         reference->DoCreate();
     }
