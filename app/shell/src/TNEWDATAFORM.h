@@ -6,10 +6,12 @@
 // the process-wide queues, events and timers, and every subsystem hangs its
 // own operations and fields on it.
 //
-// This is the one declaration of the class. Each subsystem declares its
-// members in its own block below; they are defined in app/shell, where a
-// member whose work belongs to a lower folder forwards to that folder's
-// functions (the NewDataForm*.cpp files).
+// This is the one declaration of the class. Its members stand in blocks by
+// subsystem: public ones below, and the shell, events, integration and import
+// have a block of private ones at the end; the loading has none (its members
+// are the series loader's). They are defined in app/shell, where a member
+// whose work belongs to a lower folder forwards to that folder's functions
+// (the NewDataForm*.cpp files, StudyTreeForwarding.cpp and the like).
 
 #include "ControllerCalls.h"
 #include "ImagingEntries.h"
