@@ -42,13 +42,13 @@ void SetImportHooks()
 std::vector<LayerHookState> ImportHookStates()
 {
     const ImportProgramCalls& c = ImportCalls;
-    const std::pair<const char*, bool> states[] = {
+    const layerhooks::HookMember<ImportProgramCalls> states[] = {
         DEVODIR_HOOK_STATE(c, ReportRows),           DEVODIR_HOOK_STATE(c, ReadWrappedObject),
         DEVODIR_HOOK_STATE(c, AddImportFile),        DEVODIR_HOOK_STATE(c, HideStartScreen),
         DEVODIR_HOOK_STATE(c, KeepToolFormOnTop),    DEVODIR_HOOK_STATE(c, FindBestThumbnail),
         DEVODIR_HOOK_STATE(c, DefaultThumbnailPath), DEVODIR_HOOK_STATE(c, InsertSeriesRow),
     };
     std::vector<LayerHookState> result;
-    AddHookStates<ImportProgramCalls>(result, "ImportCalls", states);
+    AddHookStates<ImportProgramCalls>(result, "ImportCalls", c, states);
     return result;
 }

@@ -104,13 +104,13 @@ void SetIntegrationHooks()
 std::vector<LayerHookState> IntegrationHookStates()
 {
     std::vector<LayerHookState> states{{"CallInBringToFront", static_cast<bool>(CallInBringToFront)}};
-    const std::pair<const char*, bool> ondrel[] = {
+    const layerhooks::HookMember<OndrelProgramCalls> ondrel[] = {
         DEVODIR_HOOK_STATE(OndrelCalls, FirstPanelSeriesFiles),
         DEVODIR_HOOK_STATE(OndrelCalls, ShowPanelChecking),
         DEVODIR_HOOK_STATE(OndrelCalls, ShowPanelState),
         DEVODIR_HOOK_STATE(OndrelCalls, ShowPanelProgress),
         DEVODIR_HOOK_STATE(OndrelCalls, WindowOwner),
     };
-    AddHookStates<OndrelProgramCalls>(states, "OndrelCalls", ondrel);
+    AddHookStates<OndrelProgramCalls>(states, "OndrelCalls", OndrelCalls, ondrel);
     return states;
 }

@@ -382,26 +382,26 @@ std::vector<LayerHookState> LayerHookStates()
         {"NavigationNoThumbGlyphCall", static_cast<bool>(NavigationNoThumbGlyphCall)},
         {"MonitorFrameWindow", static_cast<bool>(MonitorFrameWindow)},
     };
-    AddHookStates<SkinProgramCalls>(states, "SkinWindowButtonCalls",
+    AddHookStates<SkinProgramCalls>(states, "SkinWindowButtonCalls", SkinWindowButtonCalls,
                                     {
                                         DEVODIR_HOOK_STATE(SkinWindowButtonCalls, CloseProgram),
                                         DEVODIR_HOOK_STATE(SkinWindowButtonCalls, ShowStartScreenOnMonitor),
                                         DEVODIR_HOOK_STATE(SkinWindowButtonCalls, SetHideTopMenu),
                                         DEVODIR_HOOK_STATE(SkinWindowButtonCalls, MenuBandMonitor),
                                     });
-    AddHookStates<DataConnectionProgramCalls>(states, "DataConnectionCalls",
+    AddHookStates<DataConnectionProgramCalls>(states, "DataConnectionCalls", DataConnectionCalls,
                                               {
                                                   DEVODIR_HOOK_STATE(DataConnectionCalls, QueryVersions),
                                                   DEVODIR_HOOK_STATE(DataConnectionCalls, VersionsReceived),
                                               });
-    AddHookStates<AnnotationProgramCalls>(states, "AnnotationCalls",
+    AddHookStates<AnnotationProgramCalls>(states, "AnnotationCalls", AnnotationCalls,
                                           {
                                               DEVODIR_HOOK_STATE(AnnotationCalls, ActiveViewer),
                                               DEVODIR_HOOK_STATE(AnnotationCalls, DefaultServer),
                                               DEVODIR_HOOK_STATE(AnnotationCalls, ReportConnectionLost),
                                           });
     const ConnectionStatusProgramCalls& calls = ConnectionStatusCalls;
-    const std::pair<const char*, bool> connectionStatus[] = {
+    const layerhooks::HookMember<ConnectionStatusWindowCalls> connectionStatus[] = {
         DEVODIR_HOOK_STATE(calls, FetchServerSettings), DEVODIR_HOOK_STATE(calls, ResetRequestedFlags),
         DEVODIR_HOOK_STATE(calls, SendUsername),        DEVODIR_HOOK_STATE(calls, AddConnectionLog),
         DEVODIR_HOOK_STATE(calls, SetCurrentUser),      DEVODIR_HOOK_STATE(calls, EventPending),
@@ -409,15 +409,15 @@ std::vector<LayerHookState> LayerHookStates()
         DEVODIR_HOOK_STATE(calls, AddCWPresetRow),      DEVODIR_HOOK_STATE(calls, ReadClientSettings),
         DEVODIR_HOOK_STATE(calls, ShowDownloadsTab),    DEVODIR_HOOK_STATE(calls, OpenDownloadsPage),
     };
-    AddHookStates<ConnectionStatusWindowCalls>(states, "ConnectionStatusCalls", connectionStatus);
+    AddHookStates<ConnectionStatusWindowCalls>(states, "ConnectionStatusCalls", calls, connectionStatus);
     // Its base, the window's calls, is a struct of hooks of its own.
-    const std::pair<const char*, bool> connectionStatusProgram[] = {
+    const layerhooks::HookMember<ConnectionStatusProgramCalls> connectionStatusProgram[] = {
         DEVODIR_HOOK_STATE(calls, CurrentRisUserId),
         DEVODIR_HOOK_STATE(calls, CurrentUserName),
         DEVODIR_HOOK_STATE(calls, FavouriteToolsAsked),
         DEVODIR_HOOK_STATE(calls, CWPresetsAsked),
     };
-    AddHookStates<ConnectionStatusProgramCalls>(states, "ConnectionStatusCalls", connectionStatusProgram, 1);
+    AddHookStates<ConnectionStatusProgramCalls>(states, "ConnectionStatusCalls", calls, connectionStatusProgram, 1);
     for (LayerHookState& state : IntegrationHookStates())
         states.push_back(std::move(state));
     for (LayerHookState& state : UiHookStates())
@@ -426,7 +426,7 @@ std::vector<LayerHookState> LayerHookStates()
         states.push_back(std::move(state));
     AddViewerHookStates(states);
     const HangingProgramCalls& hanging = HangingCalls;
-    const std::pair<const char*, bool> hangingCalls[] = {
+    const layerhooks::HookMember<HangingProgramCalls> hangingCalls[] = {
         DEVODIR_HOOK_STATE(hanging, QueryStudies),        DEVODIR_HOOK_STATE(hanging, QueryDevices),
         DEVODIR_HOOK_STATE(hanging, QuerySeries),         DEVODIR_HOOK_STATE(hanging, QueryViewPorts),
         DEVODIR_HOOK_STATE(hanging, AwaitStatementsSent), DEVODIR_HOOK_STATE(hanging, CurrentRisUserId),
@@ -437,10 +437,10 @@ std::vector<LayerHookState> LayerHookStates()
         DEVODIR_HOOK_STATE(hanging, ReadStudyHangings),   DEVODIR_HOOK_STATE(hanging, SetBusyCursor),
         DEVODIR_HOOK_STATE(hanging, ExecuteTool),         DEVODIR_HOOK_STATE(hanging, MonitorLayoutCode),
     };
-    AddHookStates<HangingProgramCalls>(states, "HangingCalls", hangingCalls);
+    AddHookStates<HangingProgramCalls>(states, "HangingCalls", hanging, hangingCalls);
     for (LayerHookState& state : QueryHookStates())
         states.push_back(std::move(state));
-    AddHookStates<MprProgramCalls>(states, "MprCalls",
+    AddHookStates<MprProgramCalls>(states, "MprCalls", MprCalls,
                                    {
                                        DEVODIR_HOOK_STATE(MprCalls, Controller),
                                        DEVODIR_HOOK_STATE(MprCalls, Context),
@@ -448,7 +448,7 @@ std::vector<LayerHookState> LayerHookStates()
                                        DEVODIR_HOOK_STATE(MprCalls, ScheduleObliqueUpdate),
                                    });
     const PrintControllerCalls& printing = PrintingCalls;
-    AddHookStates<PrintControllerCalls>(states, "PrintingCalls",
+    AddHookStates<PrintControllerCalls>(states, "PrintingCalls", printing,
                                         {
                                             DEVODIR_HOOK_STATE(printing, IsSeriesLoaded),
                                             DEVODIR_HOOK_STATE(printing, IsImageLoaded),
@@ -457,7 +457,7 @@ std::vector<LayerHookState> LayerHookStates()
                                             DEVODIR_HOOK_STATE(printing, ReadLayoutTemplates),
                                         });
     const TemplateControllerCalls& templates = TemplateCalls;
-    AddHookStates<TemplateControllerCalls>(states, "TemplateCalls",
+    AddHookStates<TemplateControllerCalls>(states, "TemplateCalls", templates,
                                            {
                                                DEVODIR_HOOK_STATE(templates, AddRemoteDicomNode),
                                                DEVODIR_HOOK_STATE(templates, OverlayLayouts),
@@ -465,7 +465,7 @@ std::vector<LayerHookState> LayerHookStates()
                                                DEVODIR_HOOK_STATE(templates, ReadOverlayLayouts),
                                            });
     const UserSettingsProgramCalls& user = UserSettingsCalls;
-    AddHookStates<UserSettingsProgramCalls>(states, "UserSettingsCalls",
+    AddHookStates<UserSettingsProgramCalls>(states, "UserSettingsCalls", user,
                                             {
                                                 DEVODIR_HOOK_STATE(user, AddShortcutRow),
                                                 DEVODIR_HOOK_STATE(user, AddCWPresetRow),
@@ -473,7 +473,7 @@ std::vector<LayerHookState> LayerHookStates()
                                                 DEVODIR_HOOK_STATE(user, OpenFavouritesSections),
                                             });
     const SettingsControllerCalls& settings = SettingsCalls;
-    AddHookStates<SettingsControllerCalls>(states, "SettingsCalls",
+    AddHookStates<SettingsControllerCalls>(states, "SettingsCalls", settings,
                                            {
                                                DEVODIR_HOOK_STATE(settings, SetDefaultTextSize),
                                                DEVODIR_HOOK_STATE(settings, ApplyManualWindow),

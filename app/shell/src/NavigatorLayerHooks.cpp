@@ -159,7 +159,7 @@ std::vector<LayerHookState> NavigatorHookStates()
     const NavigationProgramCalls& navigation = NavigationCalls;
     const NavigatorMenuBandCalls& bands = navigation.Bands;
     const MediaScanCalls& scan = navigation.Scan;
-    const std::pair<const char*, bool> navigator[] = {
+    const layerhooks::HookMember<NavigationProgramCalls> navigator[] = {
         DEVODIR_HOOK_STATE(navigation, WorklistChange),
         DEVODIR_HOOK_STATE(navigation, LoadFromWorklist),
         DEVODIR_HOOK_STATE(navigation, ImageLoad),
@@ -183,7 +183,7 @@ std::vector<LayerHookState> NavigatorHookStates()
         DEVODIR_HOOK_STATE(navigation, SendDialogCopies),
         DEVODIR_HOOK_STATE(navigation, ClearSendDialogTree),
     };
-    const std::pair<const char*, bool> menuBands[] = {
+    const layerhooks::HookMember<NavigatorMenuBandCalls> menuBands[] = {
         DEVODIR_HOOK_STATE(bands, BandOf),
         DEVODIR_HOOK_STATE(bands, CurrentSection),
         DEVODIR_HOOK_STATE(bands, LastClickedButton),
@@ -195,7 +195,7 @@ std::vector<LayerHookState> NavigatorHookStates()
         DEVODIR_HOOK_STATE(bands, FindCommand),
         DEVODIR_HOOK_STATE(bands, RunHandler),
     };
-    const std::pair<const char*, bool> mediaScan[] = {
+    const layerhooks::HookMember<MediaScanCalls> mediaScan[] = {
         DEVODIR_HOOK_STATE(scan, SetStatusText),     DEVODIR_HOOK_STATE(scan, ReadContentInv),
         DEVODIR_HOOK_STATE(scan, ReadDicomDir),      DEVODIR_HOOK_STATE(scan, ReadCatalogueXml),
         DEVODIR_HOOK_STATE(scan, ScanFolder),        DEVODIR_HOOK_STATE(scan, InsertScanResults),
@@ -204,8 +204,8 @@ std::vector<LayerHookState> NavigatorHookStates()
     };
     std::vector<LayerHookState> states;
     // Bands and Scan are structs of hooks of their own.
-    AddHookStates<NavigationProgramCalls>(states, "NavigationCalls", navigator, 2);
-    AddHookStates<NavigatorMenuBandCalls>(states, "NavigationCalls.Bands", menuBands);
-    AddHookStates<MediaScanCalls>(states, "NavigationCalls.Scan", mediaScan);
+    AddHookStates<NavigationProgramCalls>(states, "NavigationCalls", navigation, navigator, 2);
+    AddHookStates<NavigatorMenuBandCalls>(states, "NavigationCalls.Bands", bands, menuBands);
+    AddHookStates<MediaScanCalls>(states, "NavigationCalls.Scan", scan, mediaScan);
     return states;
 }

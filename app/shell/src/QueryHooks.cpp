@@ -108,7 +108,7 @@ std::vector<LayerHookState> QueryHookStates()
 {
     std::vector<LayerHookState> states;
     const StudyQueryProgramCalls& queries = StudyQueryCalls;
-    const std::pair<const char*, bool> studyQueries[] = {
+    const layerhooks::HookMember<StudyQueryProgramCalls> studyQueries[] = {
         DEVODIR_HOOK_STATE(queries, ControllerPresent),
         DEVODIR_HOOK_STATE(queries, NavigatorTree),
         DEVODIR_HOOK_STATE(queries, SidePanelTree),
@@ -116,7 +116,7 @@ std::vector<LayerHookState> QueryHookStates()
         DEVODIR_HOOK_STATE(queries, FindPatientItem),
         DEVODIR_HOOK_STATE(queries, FindStudyItem),
         DEVODIR_HOOK_STATE(queries, FindSeriesItemInNavigator),
-        {"ResetRowElement10C0", static_cast<bool>(queries.ResetRowElement10C0)},
+        DEVODIR_HOOK_STATE(queries, ResetRowElement10C0),
         DEVODIR_HOOK_STATE(queries, ClearForPatientTree),
         DEVODIR_HOOK_STATE(queries, StudyDescriptionText),
         DEVODIR_HOOK_STATE(queries, SelectedList),
@@ -128,10 +128,10 @@ std::vector<LayerHookState> QueryHookStates()
         DEVODIR_HOOK_STATE(queries, SaveKeywordForm),
         DEVODIR_HOOK_STATE(queries, StatusMarks),
         DEVODIR_HOOK_STATE(queries, SetStudyBusyCursor),
-        {"BuildHL7FromTemplate", static_cast<bool>(queries.BuildHL7FromTemplate)},
+        DEVODIR_HOOK_STATE(queries, BuildHL7FromTemplate),
         DEVODIR_HOOK_STATE(queries, RequestFromMenuBand),
         DEVODIR_HOOK_STATE(queries, AddConnectionLog),
     };
-    AddHookStates<StudyQueryProgramCalls>(states, "StudyQueryCalls", studyQueries);
+    AddHookStates<StudyQueryProgramCalls>(states, "StudyQueryCalls", queries, studyQueries);
     return states;
 }

@@ -82,7 +82,7 @@ void SetTransferHooks()
 std::vector<LayerHookState> TransferHookStates()
 {
     const TransferProgramCalls& c = TransferCalls;
-    const std::pair<const char*, bool> states[] = {
+    const layerhooks::HookMember<TransferProgramCalls> states[] = {
         DEVODIR_HOOK_STATE(c, QuerySeriesImages),
         DEVODIR_HOOK_STATE(c, CompareTreeItems),
         DEVODIR_HOOK_STATE(c, MoveNewestStudyPatientToTop),
@@ -104,6 +104,6 @@ std::vector<LayerHookState> TransferHookStates()
         DEVODIR_HOOK_STATE(c, WriteContentInv),
     };
     std::vector<LayerHookState> result;
-    AddHookStates<TransferProgramCalls>(result, "TransferCalls", states);
+    AddHookStates<TransferProgramCalls>(result, "TransferCalls", c, states);
     return result;
 }

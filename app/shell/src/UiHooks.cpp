@@ -92,7 +92,7 @@ void SetUiHooks()
 std::vector<LayerHookState> UiHookStates()
 {
     const UiControllerCalls& c = UiController;
-    const std::pair<const char*, bool> states[] = {
+    const layerhooks::HookMember<UiControllerCalls> states[] = {
         DEVODIR_HOOK_STATE(c, UpdateWindowPresetForms),
         DEVODIR_HOOK_STATE(c, SyncStart),
         DEVODIR_HOOK_STATE(c, OnLutButton),
@@ -112,6 +112,6 @@ std::vector<LayerHookState> UiHookStates()
         DEVODIR_HOOK_STATE(c, HideSidePanels),
     };
     std::vector<LayerHookState> result;
-    AddHookStates<UiControllerCalls>(result, "UiController", states);
+    AddHookStates<UiControllerCalls>(result, "UiController", c, states);
     return result;
 }

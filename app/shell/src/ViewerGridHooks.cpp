@@ -48,12 +48,12 @@ std::shared_ptr<ViewerWindowGrid> MakeViewerWindowGrid(TNEWDATAFORM& form)
 void AddViewerGridHookStates(const ViewerWindowGrid& grid, std::vector<LayerHookState>& states)
 {
     const ViewerGridCalls& calls = grid.Calls;
-    const std::pair<const char*, bool> gridCalls[] = {
+    const layerhooks::HookMember<ViewerGridCalls> gridCalls[] = {
         DEVODIR_HOOK_STATE(calls, PrintPageViewers),        DEVODIR_HOOK_STATE(calls, MarkTileLayoutButtons),
         DEVODIR_HOOK_STATE(calls, UpdateWindowPresetForms), DEVODIR_HOOK_STATE(calls, RefreshKeywordForm),
         DEVODIR_HOOK_STATE(calls, SelectSeriesTreeItem),    DEVODIR_HOOK_STATE(calls, IsScoutItem),
         DEVODIR_HOOK_STATE(calls, IsDifferentSlicePlane),   DEVODIR_HOOK_STATE(calls, MoveMprControlCentre),
         DEVODIR_HOOK_STATE(calls, SyncToMprPoint),
     };
-    AddHookStates<ViewerGridCalls>(states, "ViewerGrid.Calls", gridCalls);
+    AddHookStates<ViewerGridCalls>(states, "ViewerGrid.Calls", calls, gridCalls);
 }

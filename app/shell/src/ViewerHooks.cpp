@@ -163,7 +163,7 @@ void SetViewerHooks()
 void AddViewerHookStates(std::vector<LayerHookState>& states)
 {
     const ViewerUpwardCalls& calls = ViewerUpCalls;
-    const std::pair<const char*, bool> viewer[] = {
+    const layerhooks::HookMember<ViewerUpwardCalls> viewer[] = {
         DEVODIR_HOOK_STATE(calls, Controller),
         DEVODIR_HOOK_STATE(calls, Grid),
         DEVODIR_HOOK_STATE(calls, WindowContext),
@@ -187,7 +187,7 @@ void AddViewerHookStates(std::vector<LayerHookState>& states)
         DEVODIR_HOOK_STATE(calls, SlabMean),
         DEVODIR_HOOK_STATE(calls, SlabBlend),
     };
-    AddHookStates<ViewerUpwardCalls>(states, "ViewerUpCalls", viewer);
+    AddHookStates<ViewerUpwardCalls>(states, "ViewerUpCalls", calls, viewer);
     if (NEWDATAFORM != nullptr && NEWDATAFORM->ViewerGrid)
         AddViewerGridHookStates(*NEWDATAFORM->ViewerGrid, states);
 }

@@ -34,7 +34,7 @@ TEST(LayerHookLists, AListThatDoesNotNameEachMemberOnceReportsItself)
     calls.Second = [](int value) { return value; };
 
     std::vector<LayerHookState> whole;
-    AddHookStates<TwoHooks>(whole, "Calls",
+    AddHookStates<TwoHooks>(whole, "Calls", calls,
                             {DEVODIR_HOOK_STATE(calls, First), DEVODIR_HOOK_STATE(calls, Second)});
     EXPECT_EQ(UnsetStates(whole), std::vector<std::string>{});
     ASSERT_EQ(whole.size(), 2u);
@@ -44,21 +44,37 @@ TEST(LayerHookLists, AListThatDoesNotNameEachMemberOnceReportsItself)
     // As long as the struct: only the name given twice tells that Second is
     // not checked.
     std::vector<LayerHookState> twice;
-    AddHookStates<TwoHooks>(twice, "Calls",
+    AddHookStates<TwoHooks>(twice, "Calls", calls,
                             {DEVODIR_HOOK_STATE(calls, First), DEVODIR_HOOK_STATE(calls, First)});
     EXPECT_EQ(UnsetStates(twice), std::vector<std::string>{"Calls: its list names First twice"});
 
     std::vector<LayerHookState> short_;
-    AddHookStates<TwoHooks>(short_, "Calls", {DEVODIR_HOOK_STATE(calls, Second)});
+    AddHookStates<TwoHooks>(short_, "Calls", calls, {DEVODIR_HOOK_STATE(calls, Second)});
     EXPECT_EQ(UnsetStates(short_),
               std::vector<std::string>{"Calls: its list names 1 of the 2 members of its struct"});
 
     // An unset member is reported under its own name.
     calls.Second = nullptr;
     std::vector<LayerHookState> unset;
-    AddHookStates<TwoHooks>(unset, "Calls",
+    AddHookStates<TwoHooks>(unset, "Calls", calls,
                             {DEVODIR_HOOK_STATE(calls, First), DEVODIR_HOOK_STATE(calls, Second)});
     EXPECT_EQ(UnsetStates(unset), std::vector<std::string>{"Calls.Second"});
+}
+
+TEST(LayerHookLists, EveryEntryIsReadOnTheObjectTheListIsCheckedOn)
+{
+    // An entry written with another object of the struct (a copy, an old
+    // instance) still reads the object whose wiring is checked: an unset
+    // hook cannot pass because its namesake elsewhere is set.
+    TwoHooks wired;
+    wired.First = [] {};
+    TwoHooks checked;
+    checked.Second = [](int value) { return value; };
+
+    std::vector<LayerHookState> states;
+    AddHookStates<TwoHooks>(states, "Calls", checked,
+                            {DEVODIR_HOOK_STATE(wired, First), DEVODIR_HOOK_STATE(wired, Second)});
+    EXPECT_EQ(UnsetStates(states), std::vector<std::string>{"Calls.First"});
 }
 
 } // namespace

@@ -347,7 +347,7 @@ TEST_F(StartupSequenceTest, TheStartLeavesNoHookBetweenThePartsEmpty)
     {
         const TNEWDATAFORM made;
         const ControllerCalls& c = made.Calls;
-        const std::pair<const char*, bool> controllerCalls[] = {
+        const layerhooks::HookMember<ControllerCalls> controllerCalls[] = {
             DEVODIR_HOOK_STATE(c, BringToFront),
             DEVODIR_HOOK_STATE(c, NotifyOtherInstances),
             DEVODIR_HOOK_STATE(c, CheckLinkOwnership),
@@ -396,11 +396,11 @@ TEST_F(StartupSequenceTest, TheStartLeavesNoHookBetweenThePartsEmpty)
             DEVODIR_HOOK_STATE(c, ShowMenuBandSkin),
             DEVODIR_HOOK_STATE(c, ZOrderToolWindows),
         };
-        AddHookStates<ControllerCalls>(hooks, "Calls", controllerCalls);
-        hooks.push_back(DEVODIR_HOOK_STATE(made, EndProcess));
+        AddHookStates<ControllerCalls>(hooks, "Calls", c, controllerCalls);
+        hooks.push_back(DEVODIR_ONE_HOOK_STATE(made, EndProcess));
         // What the series loader asks of the layers above it.
         const SeriesLoaderCalls& l = made.Loader->Calls;
-        const std::pair<const char*, bool> loaderCalls[] = {
+        const layerhooks::HookMember<SeriesLoaderCalls> loaderCalls[] = {
             DEVODIR_HOOK_STATE(l, DataServer),
             DEVODIR_HOOK_STATE(l, ProcessMessages),
             DEVODIR_HOOK_STATE(l, ViewerSeriesSlots),
@@ -414,26 +414,26 @@ TEST_F(StartupSequenceTest, TheStartLeavesNoHookBetweenThePartsEmpty)
             DEVODIR_HOOK_STATE(l, AddOverlayInfo),
             DEVODIR_HOOK_STATE(l, RowNoLongerMatches),
         };
-        AddHookStates<SeriesLoaderCalls>(hooks, "Loader->Calls", loaderCalls);
+        AddHookStates<SeriesLoaderCalls>(hooks, "Loader->Calls", l, loaderCalls);
     }
     NEWDATAFORM = startedForm;
     DataFormHandle = startedHandle;
 
     const std::vector<LayerHookState> startedHooks = {
         // The events from outside: a study's status and a study call.
-        DEVODIR_HOOK_STATE(started, StudyStatusCall),
-        DEVODIR_HOOK_STATE(started, onCallStudyEvent),
-        DEVODIR_HOOK_STATE(started, StartHttpServer),
-        DEVODIR_HOOK_STATE(started, StopHttpServer),
-        DEVODIR_HOOK_STATE(started, NavigatorTreeCall),
+        DEVODIR_ONE_HOOK_STATE(started, StudyStatusCall),
+        DEVODIR_ONE_HOOK_STATE(started, onCallStudyEvent),
+        DEVODIR_ONE_HOOK_STATE(started, StartHttpServer),
+        DEVODIR_ONE_HOOK_STATE(started, StopHttpServer),
+        DEVODIR_ONE_HOOK_STATE(started, NavigatorTreeCall),
         // The image store the start made.
-        DEVODIR_HOOK_STATE(*DataMan, MemoryExtensionOn),
-        DEVODIR_HOOK_STATE(*DataMan, BeforeSeriesUnload),
+        DEVODIR_ONE_HOOK_STATE(*DataMan, MemoryExtensionOn),
+        DEVODIR_ONE_HOOK_STATE(*DataMan, BeforeSeriesUnload),
         // The start screen's own calls, and the program's defaults of those
         // this test records.
-        DEVODIR_HOOK_STATE(screen.Calls, SetStatus),
-        DEVODIR_HOOK_STATE(screen.Calls, RunMonitorDialog),
-        DEVODIR_HOOK_STATE(screen.Calls, CreateMonitorWindows),
+        DEVODIR_ONE_HOOK_STATE(screen.Calls, SetStatus),
+        DEVODIR_ONE_HOOK_STATE(screen.Calls, RunMonitorDialog),
+        DEVODIR_ONE_HOOK_STATE(screen.Calls, CreateMonitorWindows),
     };
     hooks.insert(hooks.end(), startedHooks.begin(), startedHooks.end());
     const StartScreenCalls defaults;
