@@ -235,6 +235,51 @@ TEST_F(ScanImportFolderTest, ARelativeFolderTextNamesNoDriveAndReadsNothing)
     EXPECT_TRUE(ImportFolder.empty());
 }
 
+// The start-up's timing and the benchmarks read an import by its phase
+// lines: each import logs those of the steps it takes, once and in the order
+// taken, the series is shown right after its phase began, and the pictures
+// and the index come only from a scan and only after the series was shown.
+TEST_F(ScanImportFolderTest, EachImportLogsThePhasesOfItsStepsInTheirOrder)
+{
+    // "shown": the line of the series shown (or of none to show).
+    const std::vector<std::string> read = {
+        "begins", "rows read", "rows into the trees", "series lists and panels", "opening the series",
+        "shown"};
+    std::vector<std::string> scanned = read;
+    scanned.push_back("pictures and index made");
+    const std::string scan = folder("scan");
+    fs::copy_file(CtSmall, scan + "/CT1");
+    fs::copy_file(MrSmall, scan + "/MR1");
+    const std::string indexed = folder("indexed");
+    devodirtest::WriteIndexWithItsFiles(indexed + "/content.inv", ContentInv("Inv Patient"));
+    const struct {
+        const char* what;
+        std::string path;
+        std::vector<std::string> steps;
+    } cases[] = {
+        {"a folder scanned", scan, scanned},
+        {"the same folder again, read through the index its scan wrote", scan, read},
+        {"a folder with an index", indexed, read},
+        {"a folder on no drive", "Bad", read},
+    };
+    static const std::string phaseLine = "Start-up phase import ";
+    for (const auto& c : cases) {
+        devodirtest::LogCapture log(QV_LOG_DEBUG);
+        EXPECT_EQ(import(c.path), 0) << c.what;
+        std::vector<std::string> steps;
+        for (const std::string& line : log.lines()) {
+            const size_t at = line.find(phaseLine);
+            // Whether the first image is shown early depends on the viewers, not on the import's steps.
+            if (at != std::string::npos && line.find("first image shown") == std::string::npos)
+                steps.push_back(
+                    line.substr(at + phaseLine.size(), line.find(':', at) - at - phaseLine.size()));
+            else if (line.find("\tImport of " + c.path + ": ") != std::string::npos)
+                steps.push_back("shown");
+        }
+        EXPECT_EQ(steps, c.steps) << c.what;
+    }
+}
+
 TEST_F(ScanImportFolderTest, ACancelledPasswordEndsTheImportAndKeepsTheFolder)
 {
     const std::string path = folder("enc");
