@@ -96,4 +96,57 @@ INSTANTIATE_TEST_SUITE_P(
                       EscapeCase{"overlay", "Viewport Overlay", Opening::BandButton, 16, "", 4}),
     [](const ::testing::TestParamInfo<EscapeCase>& info) { return std::string(info.param.name); });
 
+// The modal monitor settings: Esc leaves them without a choice, and the
+// program asks whether to choose the monitors again; the person's "Nein"
+// (Esc on that question) ends the command. Its boxes are shown for the
+// person: a box answered at once with its default button ("Ja") would open
+// the settings again at once.
+class RealInputEscapeModal : public DemoProgramTest
+{
+protected:
+    ProgramRun::Boxes boxes() const override { return ProgramRun::Boxes::Shown; }
+
+    void waitForShownStudy() override
+    {
+        ASSERT_TRUE(WaitUntil([&] { return MarkerIn(display->grab(), LungViewport) != "none"; }, WaitSeconds))
+            << "the lung series is not shown" << logTail();
+    }
+
+    bool listed(const std::string& title) const
+    {
+        const std::vector<std::string> titles = display->stackedWindowTitles();
+        return std::find(titles.begin(), titles.end(), title) != titles.end();
+    }
+};
+
+TEST_F(RealInputEscapeModal, EscLeavesTheMonitorSettingsAndTheQuestionAfterThem)
+{
+    const std::string manager = WindowManagerOfRun();
+    const std::string picture = std::string("escape-monitors") + (manager.empty() ? "" : "-" + manager);
+    const char* const title = "Monitor Einstellungen";
+    std::optional<MenuBandPlaces> band = BandBroughtIn(*display, *input, 4);
+    ASSERT_TRUE(band.has_value()) << "the band shows no button 4: " << SavePicture(grab(), picture + "-no-band");
+    input->click(band->Buttons[3]);
+    std::optional<QRect> dialog;
+    ASSERT_TRUE(
+        WaitUntil([&] { return listed(title) && (dialog = input->windowTitled(title)).has_value(); }, WaitSeconds))
+        << "no window \"" << title << "\"" << Stacking(*display) << logTail();
+    SavePicture(still(*dialog), picture);
+
+    input->moveTo(dialog->center());
+    input->key("Escape");
+    std::optional<QRect> question;
+    ASSERT_TRUE(WaitUntil([&] { return !listed(title) && (question = input->windowTitled("Devodir")).has_value(); },
+                          WaitSeconds))
+        << "Esc left \"" << title << "\" open, or no question followed: "
+        << SavePicture(grab(), picture + "-after-esc") << Stacking(*display);
+    SavePicture(still(*question), picture + "-question");
+
+    input->moveTo(question->center());
+    input->key("Escape");
+    EXPECT_TRUE(WaitUntil([&] { return !listed("Devodir") && !listed(title); }, WaitSeconds))
+        << "the question or the settings stayed: " << SavePicture(grab(), picture + "-after-no") << Stacking(*display);
+    EXPECT_FALSE(run->finished()) << "the program ended" << logTail();
+}
+
 } // namespace escapeinput
