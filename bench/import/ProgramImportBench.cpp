@@ -40,7 +40,8 @@
 // (an earlier one, for figures before a change).
 //
 // The files are hard links to a few copies of one small CT image: the index
-// names files that are there, and a million of them cost only their names.
+// names files that are there, each row with that image's SOP instance UID,
+// and a million of them cost only their names.
 
 #include "ImportStartWatch.h"
 
@@ -83,12 +84,18 @@ const fs::path& work()
     return folder.path();
 }
 
+// The UIDs of the image: its study's, and its own SOP instance UID (the one
+// WriteSmallCtImage gives it below the study's).
+constexpr const char* ImageStudyUid = "2.25.4711";
+constexpr const char* ImageInstanceUid = "2.25.4711.1.1.1";
+
 // One CT image of 64 x 64 pixels, written once.
 const fs::path& image()
 {
     static const fs::path path = [] {
         const fs::path made = work() / "image.dcm";
-        return benchsupport::WriteSmallCtImage(made, "2.25.4711", "Index^Bench", "IDX-1") ? made : fs::path();
+        return benchsupport::WriteSmallCtImage(made, ImageStudyUid, "Index^Bench", "IDX-1") ? made
+                                                                                            : fs::path();
     }();
     return path;
 }
@@ -118,10 +125,14 @@ fs::path folder(Shape shape, int rows)
             fs::create_hard_link(source, path / name, ec);
         if (ec)
             return fs::path();
+        // Every row names the SOP instance UID of the file it lists, as an
+        // index made from these files does: the program shows no file whose
+        // own UID differs from its row's (a file replaced since the index).
         const std::string s = std::to_string(series);
-        text += "\r\nIndex^Bench;;;IDX-1;;;01.01.2020\xA7" "2.25.4711;;;" + s + ";;;" + std::to_string(instance) +
-                ";;;" + name + ";;;19700101;;;CT;;;F;;;Thorax;;;2.25.4711." + s + "." + std::to_string(instance) +
-                ";;;Serie " + s + ";;;0;;;2.25.4711." + s + ";;;1;;;16;;;64;;;64";
+        text += "\r\nIndex^Bench;;;IDX-1;;;01.01.2020\xA7" + std::string(ImageStudyUid) + ";;;" + s + ";;;" +
+                std::to_string(instance) + ";;;" + name + ";;;19700101;;;CT;;;F;;;Thorax;;;" +
+                ImageInstanceUid + ";;;Serie " + s + ";;;0;;;" + ImageStudyUid + "." + s +
+                ";;;1;;;16;;;64;;;64";
     }
     std::ofstream(path / "content.inv", std::ios::binary) << text;
     return path;

@@ -5,7 +5,8 @@
 // image under the first patient: the row is read again, the log says the
 // index no longer matches, and the index written anew names the other
 // patient for that file. An index of an earlier version, which keeps
-// nothing of its files, is caught when the replaced image is loaded.
+// nothing of its files, is caught when the replaced image is loaded. A folder
+// left as it was opens from its index, of either kind, down to one row.
 
 #include "TestProgramRun.h"
 
@@ -152,6 +153,45 @@ TEST_P(FolderIndexProcess, AReplacedImageIsNeverListedUnderThePatientOfItsOldRow
     EXPECT_EQ(IndexedPatientOf(folder, "IM1"), FirstPatientId);
     EXPECT_EQ(IndexedPatientOf(folder, "IM4"), FirstPatientId);
 }
+
+// A folder of one image whose index matches it, as the program wrote it or as
+// an earlier version did (its counted row alone): the next start takes the
+// row and shows the image, and the index stays.
+struct UnchangedCase
+{
+    const char* label;
+    bool earlierVersion;
+};
+
+std::ostream& operator<<(std::ostream& out, const UnchangedCase& c) { return out << c.label; }
+
+class UnchangedFolderIndex : public ::testing::TestWithParam<UnchangedCase>
+{
+};
+
+TEST_P(UnchangedFolderIndex, TheNextStartShowsTheImageOfItsOneRow)
+{
+    TempFolder root("index-one-row");
+    const std::string study = root.path() + "/study";
+    fs::create_directories(study);
+    WriteImage(study + "/IM1", 1, "LAST^TEST", FirstPatientId, "2.25.162003");
+    OpenOnce(study, IndexWrittenLine);
+    ASSERT_EQ(IndexedPatientOf(study, "IM1"), FirstPatientId);
+    if (GetParam().earlierVersion)
+        DropLinesAfterRows(study + "/content.inv");
+    const std::string index = readFile(study + "/content.inv");
+
+    const std::string log = OpenOnce(study, FirstImageLine);
+    EXPECT_NE(log.find(SeriesOpenedLine), std::string::npos) << log;
+    EXPECT_EQ(log.find("no longer matches"), std::string::npos) << log;
+    EXPECT_EQ(readFile(study + "/content.inv"), index) << "the index was neither removed nor written anew";
+}
+
+INSTANTIATE_TEST_SUITE_P(OneRow, UnchangedFolderIndex,
+                         ::testing::Values(UnchangedCase{"AsWritten", false}, UnchangedCase{"EarlierVersion", true}),
+                         [](const ::testing::TestParamInfo<UnchangedCase>& info) {
+                             return std::string(info.param.label);
+                         });
 
 INSTANTIATE_TEST_SUITE_P(NewerIndexes, FolderIndexProcess,
                          ::testing::Values(IndexCase{"IndexTouched", Newer::IndexTouched},
