@@ -34,7 +34,7 @@ protected:
         savedTexts = std::move(TextTable);
         TextTable = std::make_unique<QVLanguage>(
             "Deutsch", (devodirtest::dataFolder() / "program" / "qvlanguage.dat").string());
-        dialog = std::make_unique<TMPRConfig>();
+        dialog = std::make_unique<TMPRConfig>(form->Context);
         frmMPRConfig = dialog.get();
     }
     ~MprConfigDialog() override

@@ -65,6 +65,7 @@ MprContext MprContextOf(TNEWDATAFORM& form)
     MprContext context;
     context.Viewer = ViewerContextOf(form);
     context.Loader = form.Loader;
+    context.Viewers = &form.Context.Viewers;
     return context;
 }
 
