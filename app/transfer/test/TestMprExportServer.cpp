@@ -34,6 +34,9 @@ class MprExportServer : public serverstudy::ServerStudy
   protected:
     MprExportServer()
     {
+        // The form was made before the study's store: its context holds the
+        // store the engine reads.
+        form->Context.Store = &store;
         savedEngine = mprf;
         mprf = engine.get();
         engine->ControllerCall = [this] { return controller.get(); };
