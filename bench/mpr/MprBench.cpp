@@ -90,7 +90,7 @@ void OpenSourceVolume(benchmark::State& state)
     int32_t slot = 0;
     if (!loadSource(state, w, slot))
         return;
-    Tmprf engine;
+    Tmprf engine(w.form->Context);
     double buildSeconds = 1e9;
     double readSeconds = 1e9;
     double heldRatio = 0;
@@ -269,7 +269,7 @@ void ReconstructPlane(benchmark::State& state, int32_t kind, bool varyingRescale
     int32_t slot = 0;
     if (!loadSource(state, w, slot))
         return;
-    Tmprf engine;
+    Tmprf engine(w.form->Context);
     const bool rescaleSetting = MPRCalcWithSlopeIntercept;
     if (varyingRescale) {
         MPRCalcWithSlopeIntercept = true;
@@ -307,7 +307,7 @@ void TrilinearPlane(benchmark::State& state, int32_t kind)
     int32_t slot = 0;
     if (!loadSource(state, w, slot))
         return;
-    Tmprf engine;
+    Tmprf engine(w.form->Context);
     const Plane plane = preparePlane(w, slot, kind);
     const std::unique_ptr<MprSourceVolume> volume = engine.OpenSourceVolume(slot);
     std::vector<uint16_t> out;
@@ -323,7 +323,7 @@ void ObliqueGeometry(benchmark::State& state)
     int32_t slot = 0;
     if (!loadSource(state, w, slot))
         return;
-    Tmprf engine;
+    Tmprf engine(w.form->Context);
     preparePlane(w, slot, 12, 21);
     for (auto _ : state)
         for (int32_t k = 1; k <= 21; ++k)
@@ -338,7 +338,7 @@ void RepaintAfterPass(benchmark::State& state)
     int32_t slot = 0;
     if (!loadSource(state, w, slot))
         return;
-    Tmprf engine;
+    Tmprf engine(w.form->Context);
     preparePlane(w, slot, 10);
     runPass(engine, 10, 1, true);
     auto frame = std::make_unique<QWidget>();

@@ -2,9 +2,9 @@
 
 #include "CopyWindowSelection.h"
 
-#include "ControllerGlobals.h"
 #include "IMprController.h"
 #include "ImageStoreRecords.h"
+#include "MprLoading.h"
 #include "PendingSeriesViewer.h"
 #include "TDataMan.h"
 #include "TFORM_MAIN.h"
@@ -22,14 +22,15 @@ VoiLutParam* manualWindowOf(TFORM_MAIN* viewer, int32_t series, int32_t image, b
 
 } // namespace
 
-void CopyMprWindowSelection(int32_t src, int32_t dst, TFORM_MAIN* viewer)
+void CopyMprWindowSelection(const MprLoading& below, int32_t src, int32_t dst, TFORM_MAIN* viewer)
 {
-    if (DataMan == nullptr)
+    TDataMan* store = below.Store();
+    if (store == nullptr)
         return;
     TFORM_MAIN* window = viewer;
-    if (window == nullptr)
-        window = ViewportGrid[0][0];
-    const DataChange* from = DataMan->HasDataChange(src, 1);
+    if (window == nullptr && below.Viewers() != nullptr)
+        window = (*below.Viewers())[0][0];
+    const DataChange* from = store->HasDataChange(src, 1);
     if (from == nullptr)
         return;
     const auto found = std::find(from->VoiLutParmList.begin(), from->VoiLutParmList.end(), from->CurrentVoiLut);
@@ -38,7 +39,7 @@ void CopyMprWindowSelection(int32_t src, int32_t dst, TFORM_MAIN* viewer)
     if (const VoiLutParam* manual = manualWindowOf(window, src, 1, false)) {
         const double centre = manual->Centre;
         const double width = manual->Width;
-        const SerieBilder* target = DataMan->HasSerieBilder(dst);
+        const SerieBilder* target = store->HasSerieBilder(dst);
         const int32_t count = target != nullptr ? target->ImageCount : 0;
         for (int32_t k = 1; k <= count; ++k) {
             if (VoiLutParam* entry = manualWindowOf(window, dst, k, true)) {
@@ -47,7 +48,7 @@ void CopyMprWindowSelection(int32_t src, int32_t dst, TFORM_MAIN* viewer)
             }
         }
     }
-    DataChange* to = DataMan->HasDataChange(dst, 1);
+    DataChange* to = store->HasDataChange(dst, 1);
     if (place >= 0 && to != nullptr && place < static_cast<ptrdiff_t>(to->VoiLutParmList.size()))
         to->CurrentVoiLut = to->VoiLutParmList[static_cast<size_t>(place)];
 }

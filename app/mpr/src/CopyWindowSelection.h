@@ -3,9 +3,11 @@
 
 #include <cstdint>
 
+class MprLoading;
 class TFORM_MAIN;
 
 // The manual window of the source's image 1 (as the viewer holds it; null:
-// the first viewport) onto every image of dst, and dst's image 1 at the
-// source's place in the window list.
-void CopyMprWindowSelection(int32_t src, int32_t dst, TFORM_MAIN* viewer);
+// the first viewport of below's viewer table) onto every image of dst, and
+// dst's image 1 at the source's place in the window list; nothing without
+// below's store.
+void CopyMprWindowSelection(const MprLoading& below, int32_t src, int32_t dst, TFORM_MAIN* viewer);

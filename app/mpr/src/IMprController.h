@@ -1,11 +1,11 @@
 #pragma once
 // What the reconstructions ask of the controller form and of the menu band,
 // which both sit above them: the program's series slots, the reconstruction
-// source's set-up, the viewports and the band's view updates. What the layers
-// below them offer (the store, the loader, the viewer's work on an image)
-// they call directly through MprLoading. The shell sets MprCalls at the
-// start; without it the work does what it does without a controller form
-// (nothing, or the plain store's answer).
+// source's set-up and the band's view updates. What the layers below them
+// offer (the store, the loader, the viewer's work on an image, the viewer
+// windows together) they call directly through MprLoading. The shell sets
+// MprCalls at the start; without it the work does what it does without a
+// controller form (nothing, or the plain store's answer).
 
 #include "MprLoading.h"
 #include "TQVString.h"
@@ -14,7 +14,6 @@
 #include <functional>
 
 class IQVDataset;
-class QObject;
 class TFORM_MAIN;
 struct VoiLutParam;
 
@@ -37,12 +36,6 @@ public:
     // ---- the reconstruction source
     virtual void SetupMPRSeries(int32_t series) = 0;
     virtual int32_t ReconstructImageHeightFromSource(int32_t source, int32_t image) = 0;
-
-    // ---- viewports
-    // A free viewport of the monitor (-1: of any), null when none is free.
-    virtual TFORM_MAIN* FindFreeViewport(int32_t monitor) = 0;
-    // The 3D cursor moves every other visible window to the viewer's point.
-    virtual void ScrollToDot(QObject* viewer, int32_t x, int32_t y, int32_t series, int32_t image, bool mark) = 0;
 
     // ---- the slab's bitmap builder
     // Builds a missing display bitmap of a slab image; empty: the viewer's own.

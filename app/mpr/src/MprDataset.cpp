@@ -177,9 +177,10 @@ std::unique_ptr<QVDicomDataset> rowWithStudy(IQVDataset* row, const TQVString& f
 
 TQVString Tmprf::GetSourceTagValue(int32_t series, int32_t image, uint16_t group, uint16_t element, bool asText)
 {
-    const TImagingEntries* entries = DataMan != nullptr ? DataMan->ImagingEntries() : nullptr;
-    HGLOBAL object = DataMan != nullptr && DataMan->IsImageLoaded(series, image) ? DataMan->GetHDO(series, image)
-                                                                                   : nullptr;
+    TDataMan* store = Store();
+    const TImagingEntries* entries = store != nullptr ? store->ImagingEntries() : nullptr;
+    HGLOBAL object =
+        store != nullptr && store->IsImageLoaded(series, image) ? store->GetHDO(series, image) : nullptr;
     if (asText) {
         if (entries == nullptr || entries->P_GetDOString == nullptr || IsGlobalMarker(object))
             return " ";
@@ -272,6 +273,7 @@ void Tmprf::BuildMprDataset(IQVDataset* imageDataset, IQVDataset* seriesDataset,
                             int32_t& fileLength, std::vector<uint8_t>& fileBuffer, int32_t bitsAllocated,
                             int32_t rows, int32_t columns, int32_t source, int32_t image, int32_t target)
 {
+    TDataMan* store = Store();
     fileLength = 0;
     fileBuffer.clear();
     auto* dicom = dynamic_cast<QVDicomDataset*>(imageDataset);
@@ -285,7 +287,7 @@ void Tmprf::BuildMprDataset(IQVDataset* imageDataset, IQVDataset* seriesDataset,
     };
 
     // The three texts every image of the series shares; made by its first build.
-    SerieBilder* targetRecord = DataMan != nullptr ? DataMan->HasSerieBilder(target) : nullptr;
+    SerieBilder* targetRecord = store != nullptr ? store->HasSerieBilder(target) : nullptr;
     TQVString localTexts[3];
     TQVString* shared = targetRecord != nullptr ? targetRecord->ReconstructionTexts : localTexts;
 
@@ -335,7 +337,7 @@ void Tmprf::BuildMprDataset(IQVDataset* imageDataset, IQVDataset* seriesDataset,
     if (shared[1].empty())
         shared[1] = MakeSeriesDescription(seriesDataset);
     if (shared[2].empty()) {
-        const DataChange* sourceImage = DataMan != nullptr ? DataMan->HasDataChange(source, from) : nullptr;
+        const DataChange* sourceImage = store != nullptr ? store->HasDataChange(source, from) : nullptr;
         IQVDataset* row = sourceImage != nullptr ? sourceImage->ServerDataset.get() : nullptr;
         const std::unique_ptr<QVDicomDataset> completed = rowWithStudy(row, text(0x0020, 0x000D));
         shared[2] = MakeSeriesNumber(completed != nullptr ? completed.get() : row);

@@ -20,15 +20,16 @@ void geometryOfImage(int32_t series, int32_t kind, int32_t image)
 
 void RunMprGeometryPass(int32_t series, bool reportEachFailure)
 {
-    const SerieBilder* record = DataMan != nullptr ? DataMan->HasSerieBilder(series) : nullptr;
-    if (record == nullptr || mprf == nullptr)
+    TDataMan* store = mprf != nullptr ? mprf->Store() : nullptr;
+    const SerieBilder* record = store != nullptr ? store->HasSerieBilder(series) : nullptr;
+    if (record == nullptr)
         return;
     const int32_t kind = record->SeriesKind;
     const int32_t count = record->ImageCount;
     for (int32_t k = 1; k <= count; ++k) {
         // Its geometry would be read back from the series dataset over the
         // sizes of the computed image.
-        if (IsRealHdo(DataMan->PeekHDO(series, k)))
+        if (IsRealHdo(store->PeekHDO(series, k)))
             continue;
         if (!reportEachFailure) {
             geometryOfImage(series, kind, k);

@@ -1,7 +1,8 @@
 #pragma once
-// The geometry-only pass over a reconstructed series: every image not yet
-// computed gets its dataset and geometry from the engine (mprf) by the
-// series' kind. An image already in memory keeps what its own pass gave it.
+// The geometry-only pass over a reconstructed series of the engine's (mprf)
+// store: every image not yet computed gets its dataset and geometry from the
+// engine by the series' kind. An image already in memory keeps what its own
+// pass gave it.
 
 #include <cstdint>
 

@@ -8,6 +8,7 @@
 // call do nothing and answer false, 0 or the plain answer, as it did without
 // a controller form.
 
+#include "ControllerGlobals.h"
 #include "ImagingEntries.h"
 #include "TQVString.h"
 #include "ViewerContext.h"
@@ -17,14 +18,17 @@
 
 class IQVDataset;
 class SeriesLoader;
+class TDataMan;
 
 // The collaborators below the reconstructions: what a viewer window is
-// handed (the store, the imaging entries, the text-overlay layouts) and the
-// series loader itself.
+// handed (the store, the imaging entries, the text-overlay layouts, the viewer
+// windows together), the series loader itself and the table of the viewer
+// windows the reconstruction views are looked for in.
 struct MprContext
 {
     ViewerContext Viewer;
     std::shared_ptr<SeriesLoader> Loader;
+    const ViewerTable* Viewers = nullptr;
 };
 
 class MprLoading
@@ -56,9 +60,15 @@ public:
 
     // The imaging library's entries (null without them).
     const TImagingEntries* Imaging() const { return m_context.Viewer.Imaging; }
+    // The image store the series lie in; null without one.
+    TDataMan* Store() const { return store(); }
+    // What a viewer window the reconstructions make for themselves is handed.
+    const ViewerContext& WindowContext() const { return m_context.Viewer; }
+    // The viewer windows of every monitor; null without them.
+    const ViewerTable* Viewers() const { return m_context.Viewers; }
 
 private:
-    class TDataMan* store() const;
+    TDataMan* store() const;
 
     MprContext m_context;
 };

@@ -93,31 +93,32 @@ float Tmprf::SlabShiftPixels(int32_t image, float spacing)
 void Tmprf::ComputePlaneGeometry(TQVString& position, TQVString& orientation, int32_t, int32_t source,
                                  int32_t image, int32_t target)
 {
+    TDataMan* store = Store();
     position.clear();
     orientation.clear();
-    if (DataMan == nullptr)
+    if (store == nullptr)
         return;
 
     Vec3 p1, r, c, pn;
     float s = 0.0f;
-    const SerieBilder* sourceRecord = DataMan->HasSerieBilder(source);
+    const SerieBilder* sourceRecord = store->HasSerieBilder(source);
     const int32_t n = sourceRecord != nullptr ? sourceRecord->ImageCount : 0;
-    if (const DataChange* first = DataMan->HasDataChange(source, 1)) {
+    if (const DataChange* first = store->HasDataChange(source, 1)) {
         p1 = vecOf(first->ImagePosition);
         r = vecOf(first->RowCosines);
         c = vecOf(first->ColumnCosines);
         s = first->PixelSpacing;
     }
-    if (const DataChange* last = DataMan->HasDataChange(source, n))
+    if (const DataChange* last = store->HasDataChange(source, n))
         pn = vecOf(last->ImagePosition);
 
-    const SerieBilder* targetRecord = DataMan->HasSerieBilder(target);
+    const SerieBilder* targetRecord = store->HasSerieBilder(target);
     const int32_t kind = targetRecord != nullptr ? targetRecord->SeriesKind : 0;
-    const DataChange* own = DataMan->HasDataChange(target, image);
+    const DataChange* own = store->HasDataChange(target, image);
     const int32_t line = own != nullptr ? own->ReconstructionValue : 0;
-    const DataChange* firstBuilt = DataMan->HasDataChange(target, 1);
+    const DataChange* firstBuilt = store->HasDataChange(target, 1);
     // Image 1 exists once the store holds an object for it, in memory or moved out.
-    const HGLOBAL firstObject = DataMan->PeekHDO(target, 1);
+    const HGLOBAL firstObject = store->PeekHDO(target, 1);
     const bool firstExists =
         firstBuilt != nullptr && HoldsObject(firstObject);
 

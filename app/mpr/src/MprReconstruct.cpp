@@ -294,9 +294,10 @@ bool Tmprf::SampleLine(int32_t series, const MprSourceVolume& volume, int32_t im
 
 int32_t Tmprf::recordedRows(int32_t series, int32_t image)
 {
+    TDataMan* store = Store();
     // Once image 1 is built, every image keeps its height.
-    const DataChange* first = DataMan->HasDataChange(series, 1);
-    if (first != nullptr && first->Rows != 0 && HoldsObject(DataMan->PeekHDO(series, 1)))
+    const DataChange* first = store->HasDataChange(series, 1);
+    if (first != nullptr && first->Rows != 0 && HoldsObject(store->PeekHDO(series, 1)))
         return first->Rows;
     return HeightOfReconstruction(series, image);
 }
@@ -305,6 +306,7 @@ bool Tmprf::buildImageDatasets(int32_t series, int32_t image, int32_t source, in
                                float& slope, float& intercept, int32_t& fileLength, std::vector<uint8_t>& file,
                                bool geometryOnly)
 {
+    TDataMan* store = Store();
     slope = 1.0f;
     intercept = 0.0f;
     ChooseRescale(source, slope, intercept);
@@ -312,7 +314,7 @@ bool Tmprf::buildImageDatasets(int32_t series, int32_t image, int32_t source, in
     QVDicomDataset seriesDataset;
     BuildMprDataset(&imageDataset, &seriesDataset, intercept, slope, fileLength, file, 16, rows, width, source,
                     image, series);
-    DataChange* change = DataMan->HasDataChange(series, image);
+    DataChange* change = store->HasDataChange(series, image);
     if (change != nullptr)
         change->ServerDataset = seriesDataset.shareCopy();
     if (!geometryOnly)
@@ -325,24 +327,25 @@ bool Tmprf::buildImageDatasets(int32_t series, int32_t image, int32_t source, in
 
 void Tmprf::registerImage(int32_t series, int32_t image, int32_t source, HGLOBAL block, int32_t width, int32_t rows)
 {
-    DataMan->SetHDO(series, image, block, true);
-    if (DataChange* change = DataMan->HasDataChange(series, image)) {
+    TDataMan* store = Store();
+    store->SetHDO(series, image, block, true);
+    if (DataChange* change = store->HasDataChange(series, image)) {
         change->Columns = width;
         change->Rows = rows;
     }
-    if (tagCtrl* ctrl = DataMan->HasControlStruct(series, image)) {
+    if (tagCtrl* ctrl = store->HasControlStruct(series, image)) {
         ctrl->Width = width;
         ctrl->Height = rows;
         ctrl->BytesPerSample = 2;
     }
-    if (tagData* header = DataMan->HasDataStruct(series, image)) {
+    if (tagData* header = store->HasDataStruct(series, image)) {
         header->DisplayWidth = width;
         header->DisplayHeight = rows;
-        if (const tagData* from = DataMan->HasDataStruct(source, 1))
+        if (const tagData* from = store->HasDataStruct(source, 1))
             std::memcpy(header->Modality, from->Modality, sizeof header->Modality);
     }
     if (image == 1)
-        if (SerieBilder* record = DataMan->HasSerieBilder(series))
+        if (SerieBilder* record = store->HasSerieBilder(series))
             record->ShowAllScoutLines = ScoutAllLines;
 }
 
@@ -459,9 +462,10 @@ void Tmprf::ReconstructFromColumns(int32_t series, int32_t image, bool geometryO
 
 void Tmprf::reconstructOrthogonal(int32_t series, int32_t image, bool geometryOnly, int32_t kind)
 {
-    const SerieBilder* record = DataMan != nullptr ? DataMan->HasSerieBilder(series) : nullptr;
-    const DataChange* own = record != nullptr ? DataMan->HasDataChange(series, image) : nullptr;
-    const tagCtrl* first = record != nullptr ? DataMan->HasControlStruct(record->SourceSeries, 1) : nullptr;
+    TDataMan* store = Store();
+    const SerieBilder* record = store != nullptr ? store->HasSerieBilder(series) : nullptr;
+    const DataChange* own = record != nullptr ? store->HasDataChange(series, image) : nullptr;
+    const tagCtrl* first = record != nullptr ? store->HasControlStruct(record->SourceSeries, 1) : nullptr;
     if (own == nullptr || first == nullptr)
         return;
     const int32_t source = record->SourceSeries;
@@ -487,12 +491,13 @@ void Tmprf::reconstructOrthogonal(int32_t series, int32_t image, bool geometryOn
 
 void Tmprf::ReconstructOblique(int32_t series, int32_t image, bool geometryOnly)
 {
-    SerieBilder* record = DataMan != nullptr ? DataMan->HasSerieBilder(series) : nullptr;
+    TDataMan* store = Store();
+    SerieBilder* record = store != nullptr ? store->HasSerieBilder(series) : nullptr;
     const int32_t source = record != nullptr ? record->SourceSeries : -1;
-    const SerieBilder* sourceRecord = record != nullptr ? DataMan->HasSerieBilder(source) : nullptr;
-    const tagCtrl* first = sourceRecord != nullptr ? DataMan->HasControlStruct(source, 1) : nullptr;
-    const DataChange* firstChange = sourceRecord != nullptr ? DataMan->HasDataChange(source, 1) : nullptr;
-    if (first == nullptr || DataMan->HasDataChange(series, image) == nullptr)
+    const SerieBilder* sourceRecord = record != nullptr ? store->HasSerieBilder(source) : nullptr;
+    const tagCtrl* first = sourceRecord != nullptr ? store->HasControlStruct(source, 1) : nullptr;
+    const DataChange* firstChange = sourceRecord != nullptr ? store->HasDataChange(source, 1) : nullptr;
+    if (first == nullptr || store->HasDataChange(series, image) == nullptr)
         return;
     int32_t x1 = 0, y1 = 0, x2 = 512, y2 = 512;
     if (record->SeriesKind == 10) {
@@ -517,8 +522,8 @@ void Tmprf::ReconstructOblique(int32_t series, int32_t image, bool geometryOnly)
     width = std::max(width, 2);
 
     int32_t rows = HeightOfReconstruction(series, image);
-    if (const tagCtrl* built = DataMan->HasControlStruct(series, 1);
-        built != nullptr && built->Height > 0 && HoldsObject(DataMan->PeekHDO(series, 1)))
+    if (const tagCtrl* built = store->HasControlStruct(series, 1);
+        built != nullptr && built->Height > 0 && HoldsObject(store->PeekHDO(series, 1)))
         rows = built->Height;
 
     // Column q lies q pixels from the start along the unit direction, where
@@ -566,5 +571,5 @@ void Tmprf::ReconstructOblique(int32_t series, int32_t image, bool geometryOnly)
         return;
     // The source's window follows only where the program shows its menu band.
     if (MenuBands[0] != nullptr)
-        CopyMprWindowSelection(source, series, nullptr);
+        CopyMprWindowSelection(loading(), source, series, nullptr);
 }

@@ -63,7 +63,8 @@ void Tmprf::ReadRescaleFromSource(int32_t series, float& slope, float& intercept
 
 void Tmprf::ChooseRescale(int32_t series, float& slope, float& intercept)
 {
-    SerieBilder* record = DataMan != nullptr ? DataMan->HasSerieBilder(series) : nullptr;
+    TDataMan* store = Store();
+    SerieBilder* record = store != nullptr ? store->HasSerieBilder(series) : nullptr;
     if (!MPRCalcWithSlopeIntercept || record == nullptr) {
         ReadRescaleFromSource(series, slope, intercept);
         return;
@@ -79,7 +80,7 @@ void Tmprf::ChooseRescale(int32_t series, float& slope, float& intercept)
     }
 
     auto scaleOf = [&](int32_t image, float& s, float& i) {
-        const tagCW* cw = DataMan->HasCWStruct(series, image);
+        const tagCW* cw = store->HasCWStruct(series, image);
         s = effectiveSlope(cw != nullptr ? cw->RescaleSlope : 1.0f);
         i = cw != nullptr ? cw->RescaleIntercept : 0.0f;
     };
@@ -120,9 +121,10 @@ void Tmprf::ChooseRescale(int32_t series, float& slope, float& intercept)
 
 bool Tmprf::RescaleActive(int32_t series) const
 {
+    TDataMan* store = Store();
     if (!MPRCalcWithSlopeIntercept)
         return false;
-    const SerieBilder* record = DataMan != nullptr ? DataMan->HasSerieBilder(series) : nullptr;
+    const SerieBilder* record = store != nullptr ? store->HasSerieBilder(series) : nullptr;
     return record == nullptr || !record->RescaleCompared || record->RescaleVarying;
 }
 

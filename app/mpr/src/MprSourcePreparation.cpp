@@ -7,7 +7,6 @@
 #include "TDataMan.h"
 #include "TFORM_MAIN.h"
 #include "Tmprf.h"
-#include "ViewerControllerCalls.h"
 
 #include <algorithm>
 #include <array>
@@ -22,30 +21,32 @@ void PrepareMprSource(MprLoading& below, int32_t series)
     DropMinorityPlanesOf(below, series);
     if (!IsAscendingStackOf(below, series))
         return;
-    const SerieBilder* record = DataMan->HasSerieBilder(series);
+    TDataMan& store = *below.Store();
+    const SerieBilder* record = store.HasSerieBilder(series);
     const int32_t count = record != nullptr ? record->ImageCount : 0;
     {
         // A viewer of its own that is never shown brings the last image in.
-        TFORM_MAIN viewer(nullptr, NewViewerContext(), 0, 0, 0, 0, 9999, 0);
+        TFORM_MAIN viewer(nullptr, below.WindowContext(), 0, 0, 0, 0, 9999, 0);
         viewer.SeriesSlot = series;
         viewer.RepaintTile(1, count);
     }
-    DataMan->SwapSeries(series);
+    store.SwapSeries(series);
 }
 
 void DropMinorityPlanesOf(MprLoading& below, int32_t series)
 {
-    if (!OrientationSortBeforMprEnabled || DataMan == nullptr)
+    TDataMan* store = below.Store();
+    if (!OrientationSortBeforMprEnabled || store == nullptr)
         return;
-    const SerieBilder* record = DataMan->HasSerieBilder(series);
+    const SerieBilder* record = store->HasSerieBilder(series);
     if (record == nullptr)
         return;
     // Groups 60, 61, 62 and the rest.
     std::array<std::vector<int>, 4> groups;
     for (int32_t k = 1; k <= record->ImageCount; ++k) {
-        const DataChange* change = DataMan->HasDataChange(series, k);
+        const DataChange* change = store->HasDataChange(series, k);
         const bool hasDataset =
-            change != nullptr && (change->ServerDataset != nullptr || HoldsObject(DataMan->PeekHDO(series, k)));
+            change != nullptr && (change->ServerDataset != nullptr || HoldsObject(store->PeekHDO(series, k)));
         const int32_t plane = hasDataset ? below.GetImagePlaneKey(series, k) : 63;
         groups[plane >= 60 && plane <= 62 ? static_cast<size_t>(plane - 60) : 3].push_back(k);
     }
@@ -66,14 +67,14 @@ void DropMinorityPlanesOf(MprLoading& below, int32_t series)
     std::sort(dropped.begin(), dropped.end());
     // Unloading works from the end of the list, so no image still to go is
     // renumbered before its turn.
-    DataMan->UnloadImages(series, std::list<int>(dropped.begin(), dropped.end()));
+    store->UnloadImages(series, std::list<int>(dropped.begin(), dropped.end()));
 }
 
 bool IsAscendingStackOf(MprLoading& below, int32_t series)
 {
     if (!below.IsSeriesLoaded(series))
         return false;
-    const SerieBilder* record = DataMan->HasSerieBilder(series);
+    const SerieBilder* record = below.Store()->HasSerieBilder(series);
     if (record == nullptr || record->ImageCount < 1)
         return false;
     float x1 = 0, y1 = 0, z1 = 0, xn = 0, yn = 0, zn = 0;

@@ -69,19 +69,20 @@ size_t MprSourceVolume::AllocatedBytes() const
 std::unique_ptr<MprSourceVolume> Tmprf::OpenSourceVolume(int32_t series)
 {
     auto volume = std::make_unique<MprSourceVolume>();
-    const SerieBilder* record = DataMan != nullptr ? DataMan->HasSerieBilder(series) : nullptr;
+    TDataMan* store = Store();
+    const SerieBilder* record = store != nullptr ? store->HasSerieBilder(series) : nullptr;
     if (record == nullptr || record->ImageCount <= 0)
         return volume;
     const int32_t count = record->ImageCount;
     MprSourceVolume& v = *volume;
     v.Count = count;
 
-    if (const tagCtrl* ctrl = DataMan->HasControlStruct(series, 1)) {
+    if (const tagCtrl* ctrl = store->HasControlStruct(series, 1)) {
         v.Columns = ctrl->Width;
         v.Rows = ctrl->Height;
         v.BytesPerSample = ctrl->BytesPerSample;
     }
-    if (const DataChange* first = DataMan->HasDataChange(series, 1)) {
+    if (const DataChange* first = store->HasDataChange(series, 1)) {
         v.PixelSpacing = first->PixelSpacing;
         for (int axis = 0; axis < 3; ++axis) {
             v.FirstPosition[axis] = first->ImagePosition[axis];
@@ -89,14 +90,14 @@ std::unique_ptr<MprSourceVolume> Tmprf::OpenSourceVolume(int32_t series)
             v.ColumnDirection[axis] = first->ColumnCosines[axis];
         }
     }
-    if (const DataChange* last = DataMan->HasDataChange(series, count))
+    if (const DataChange* last = store->HasDataChange(series, count))
         for (int axis = 0; axis < 3; ++axis)
             v.LastPosition[axis] = last->ImagePosition[axis];
-    if (const tagData* header = DataMan->HasDataStruct(series, 1))
+    if (const tagData* header = store->HasDataStruct(series, 1))
         v.Modality = header->Modality;
     v.Height = HeightFromSource(series, 1, &v.Plane);
 
-    const TImagingEntries* entries = DataMan->ImagingEntries();
+    const TImagingEntries* entries = store->ImagingEntries();
     const size_t frameBytes = v.Columns > 0 && v.Rows > 0 && v.BytesPerSample > 0
                                   ? static_cast<size_t>(v.Rows) * static_cast<size_t>(v.RowBytes())
                                   : 0;
@@ -108,20 +109,20 @@ std::unique_ptr<MprSourceVolume> Tmprf::OpenSourceVolume(int32_t series)
     v.Images.resize(static_cast<size_t>(count));
     for (int32_t k = 1; k <= count; ++k) {
         MprSourceImage& image = v.Images[static_cast<size_t>(k - 1)];
-        if (const tagCW* cw = DataMan->HasCWStruct(series, k)) {
+        if (const tagCW* cw = store->HasCWStruct(series, k)) {
             image.Slope = cw->RescaleSlope == 0.0f || !std::isfinite(cw->RescaleSlope) ? 1.0f : cw->RescaleSlope;
             image.Intercept = interceptOf(cw->RescaleIntercept);
         }
-        if (frameBytes == 0 || !DataMan->IsImageLoaded(series, k))
+        if (frameBytes == 0 || !store->IsImageLoaded(series, k))
             continue;
-        const DataChange* change = DataMan->HasDataChange(series, k);
-        const tagCtrl* ctrl = DataMan->HasControlStruct(series, k);
+        const DataChange* change = store->HasDataChange(series, k);
+        const tagCtrl* ctrl = store->HasControlStruct(series, k);
         if (change == nullptr || ctrl == nullptr || ctrl->Width != v.Columns || ctrl->Height != v.Rows
             || ctrl->BytesPerSample != v.BytesPerSample || change->FrameCount > 1 || change->Encapsulated
             || change->TransferSyntaxUID == BigEndianSyntax)
             continue;
         // A moved-out object comes back here.
-        HGLOBAL handle = DataMan->GetHDO(series, k);
+        HGLOBAL handle = store->GetHDO(series, k);
         if (IsGlobalMarker(handle))
             continue;
         int64_t offset = change->PixelDataOffset;

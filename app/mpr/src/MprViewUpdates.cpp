@@ -38,11 +38,11 @@ struct CarriedViewState
     TQVString Texts[3];
 };
 
-CarriedViewState rememberViewState(int32_t series)
+CarriedViewState rememberViewState(const TDataMan& store, int32_t series)
 {
     CarriedViewState state;
-    const SerieBilder* record = DataMan->HasSerieBilder(series);
-    const DataChange* first = DataMan->HasDataChange(series, 1);
+    const SerieBilder* record = store.HasSerieBilder(series);
+    const DataChange* first = store.HasDataChange(series, 1);
     if (record == nullptr || first == nullptr)
         return state;
     state.Present = true;
@@ -86,6 +86,7 @@ void releaseQuietly(IMprController& form, int32_t series)
 int32_t replaceViewSeries(IMprController& form, MprLoading& below, TFORM_MAIN& view, int32_t source,
                           const MprViewBuild& build)
 {
+    TDataMan& store = *below.Store();
     const int32_t old = view.SeriesSlot;
     const int32_t slot = form.GetFreeSeriesSlot();
     if (slot < 0 || slot >= NO_SERIES_SLOT) {
@@ -94,13 +95,13 @@ int32_t replaceViewSeries(IMprController& form, MprLoading& below, TFORM_MAIN& v
     }
     CarriedViewState state;
     if (old >= 0 && old < NO_SERIES_SLOT) {
-        state = rememberViewState(old);
+        state = rememberViewState(store, old);
         releaseQuietly(form, old);
         releaseQuietly(form, old + form.CompanionSlotOffset());
     }
 
     below.GetStructMem(slot, build.Count);
-    SerieBilder* record = DataMan->GetSerieBilder(slot);
+    SerieBilder* record = store.GetSerieBilder(slot);
     record->ImageCount = build.Count;
     record->SourceSeries = source;
     record->SeriesKind = build.Kind;
@@ -132,7 +133,7 @@ int32_t replaceViewSeries(IMprController& form, MprLoading& below, TFORM_MAIN& v
         view.ScrollBar1->SetPosition(build.Count / 2);
 
     if (state.Present) {
-        DataChange* first = DataMan->GetDataChange(slot, 1);
+        DataChange* first = store.GetDataChange(slot, 1);
         first->Inverted = state.Inverted;
         view.LoadImageFinal(slot, 1, 0, false);
         first->ZoomOffset = state.Zoom;
@@ -156,11 +157,13 @@ int32_t replaceViewSeries(IMprController& form, MprLoading& below, TFORM_MAIN& v
 std::vector<TFORM_MAIN*> reconstructionViews(const MprLoading& below, int32_t kind, int32_t source)
 {
     std::vector<TFORM_MAIN*> views;
-    for (int32_t m = 0; m < MonitorCount && m < static_cast<int32_t>(ViewportGrid.size()); ++m) {
-        for (TFORM_MAIN* view : ViewportGrid[static_cast<size_t>(m)]) {
+    const ViewerTable* viewers = below.Viewers();
+    for (int32_t m = 0; viewers != nullptr && m < MonitorCount && m < static_cast<int32_t>(viewers->size());
+         ++m) {
+        for (TFORM_MAIN* view : (*viewers)[static_cast<size_t>(m)]) {
             if (view == nullptr || view->isHidden() || !below.IsSeriesLoaded(view->SeriesSlot))
                 continue;
-            const SerieBilder* record = DataMan->HasSerieBilder(view->SeriesSlot);
+            const SerieBilder* record = below.Store()->HasSerieBilder(view->SeriesSlot);
             if (record != nullptr && record->IsReconstructed && record->SeriesKind == kind &&
                 record->SourceSeries == source && view->SeriesSlot != source)
                 views.push_back(view);
@@ -200,8 +203,9 @@ int32_t mprCentreLine(const SerieBilder& source, const DataChange& first, bool r
 bool rebuildOrthogonalView(IMprController& form, MprLoading& below, TFORM_MAIN& view, int32_t source,
                            bool rows)
 {
-    const SerieBilder* record = DataMan->HasSerieBilder(source);
-    const DataChange* first = DataMan->HasDataChange(source, 1);
+    TDataMan& store = *below.Store();
+    const SerieBilder* record = store.HasSerieBilder(source);
+    const DataChange* first = store.HasDataChange(source, 1);
     if (record == nullptr || first == nullptr)
         return false;
     const int32_t centre = mprCentreLine(*record, *first, rows);
@@ -214,7 +218,7 @@ bool rebuildOrthogonalView(IMprController& form, MprLoading& below, TFORM_MAIN& 
     build.KeepTexts = true;
     build.FillImages = [&](int32_t series) {
         for (int32_t k = 1; k <= build.Count; ++k) {
-            if (DataChange* change = DataMan->GetDataChange(series, k))
+            if (DataChange* change = store.GetDataChange(series, k))
                 change->ReconstructionValue = mprLineOfImage(centre, build.Count, k, step, lines);
         }
     };
@@ -237,11 +241,11 @@ void completeView(TFORM_MAIN& view)
 
 // The loaded series of the viewer window an update is for; -1 for anything
 // else.
-int32_t updateSourceOf(QObject* viewerObject)
+int32_t updateSourceOf(const MprLoading& below, QObject* viewerObject)
 {
     auto* viewer = dynamic_cast<TFORM_MAIN*>(viewerObject);
-    if (viewer == nullptr || MprController() == nullptr || DataMan == nullptr ||
-        !ProgramMprLoading().IsSeriesLoaded(viewer->SeriesSlot))
+    if (viewer == nullptr || MprController() == nullptr || below.Store() == nullptr ||
+        !below.IsSeriesLoaded(viewer->SeriesSlot))
         return -1;
     return viewer->SeriesSlot;
 }
@@ -250,11 +254,11 @@ int32_t updateSourceOf(QObject* viewerObject)
 
 void RebuildMprPlaneViews(QObject* viewerObject)
 {
-    const int32_t source = updateSourceOf(viewerObject);
+    MprLoading below = ProgramMprLoading();
+    const int32_t source = updateSourceOf(below, viewerObject);
     if (source < 0)
         return;
     IMprController& form = *MprController();
-    MprLoading below = ProgramMprLoading();
     TFORM_MAIN* coronal = lastReconstructionView(below, 10, source);
     TFORM_MAIN* sagittal = lastReconstructionView(below, 11, source);
     if (coronal != nullptr && !rebuildOrthogonalView(form, below, *coronal, source, true))
@@ -269,11 +273,11 @@ void RebuildMprPlaneViews(QObject* viewerObject)
 
 void RebuildMprObliqueViews(QObject* viewerObject)
 {
-    const int32_t source = updateSourceOf(viewerObject);
+    MprLoading below = ProgramMprLoading();
+    const int32_t source = updateSourceOf(below, viewerObject);
     if (source < 0)
         return;
     IMprController& form = *MprController();
-    MprLoading below = ProgramMprLoading();
     for (TFORM_MAIN* view : reconstructionViews(below, 12, source)) {
         view->FreePaintDC();
         MprViewBuild build;

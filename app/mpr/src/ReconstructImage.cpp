@@ -11,8 +11,9 @@ void ReconstructImage(int32_t series, int32_t image)
 {
     QV_LOG(QV_LOG_TRACE, "ReconstructImage (serie:" << series << ", image: " << image << ")");
     try {
-        const SerieBilder* record = DataMan != nullptr ? DataMan->HasSerieBilder(series) : nullptr;
-        if (record == nullptr || mprf == nullptr)
+        const TDataMan* store = mprf != nullptr ? mprf->Store() : nullptr;
+        const SerieBilder* record = store != nullptr ? store->HasSerieBilder(series) : nullptr;
+        if (record == nullptr)
             return;
         switch (record->SeriesKind) {
         case 10:

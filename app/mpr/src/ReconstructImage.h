@@ -1,6 +1,7 @@
 #pragma once
 // Computes one image of a reconstructed series from its source series and
-// enters its object as the image's HDO in the image store.
+// enters its object as the image's HDO in the image store: the engine's
+// (mprf) work on the engine's store.
 
 #include <cstdint>
 

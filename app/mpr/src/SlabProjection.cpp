@@ -51,9 +51,9 @@ bool sameWindow(const tagCW* a, const tagCW* b)
 }
 
 // The bitmap of image j ready for the slab, or null when j is left out.
-const BITMAPHANDLE* slabBitmap(IMprController& form, MprLoading& below, TFORM_MAIN* viewer, SlabKind kind,
-                               int32_t step, int32_t j, int32_t current, int32_t series, int32_t right,
-                               int32_t bottom)
+const BITMAPHANDLE* slabBitmap(IMprController& form, MprLoading& below, TDataMan& store, TFORM_MAIN* viewer,
+                               SlabKind kind, int32_t step, int32_t j, int32_t current, int32_t series,
+                               int32_t right, int32_t bottom)
 {
     const bool extreme = kind == SlabKind::Maximum || kind == SlabKind::Minimum;
     if (extreme && j % step != 0)
@@ -62,12 +62,12 @@ const BITMAPHANDLE* slabBitmap(IMprController& form, MprLoading& below, TFORM_MA
     // window before their bitmaps are read, so the whole slab shows the same
     // window (the mean and the blend keep each image's own).
     if (extreme && viewer != nullptr && viewer->WindowDrag && j != current) {
-        const tagCW* own = DataMan->GetCWStruct(series, j);
-        const tagCW* target = DataMan->GetCWStruct(series, current);
+        const tagCW* own = store.GetCWStruct(series, j);
+        const tagCW* target = store.GetCWStruct(series, current);
         if (!sameWindow(own, target))
             below.SetImageWindowValues(series, j, target->Width, target->Centre);
     }
-    BITMAPHANDLE* bitmap = DataMan->GetLeadBitmap(series, j, 0);
+    BITMAPHANDLE* bitmap = store.GetLeadBitmap(series, j, 0);
     if (bitmap == nullptr)
         return nullptr;
     if (!bitmap->IsAllocated()) {
@@ -76,7 +76,7 @@ const BITMAPHANDLE* slabBitmap(IMprController& form, MprLoading& below, TFORM_MA
         else if (viewer != nullptr)
             viewer->LoadImageFinal(series, j, 0, false);
     }
-    const DataChange* change = DataMan->HasDataChange(series, j);
+    const DataChange* change = store.HasDataChange(series, j);
     if (change != nullptr && change->WindowChanged && viewer != nullptr)
         viewer->ApplyWindowToImage(series, j);
     // Only whole 8-bit rows of the area are read: a colour bitmap or one
@@ -92,7 +92,8 @@ void ProjectSlab(IMprController& form, MprLoading& below, SlabKind kind, TFORM_M
                  BITMAPHANDLE& destination, int32_t step, int32_t w, int32_t left, int32_t top, int32_t right,
                  int32_t bottom, int32_t current, int32_t series)
 {
-    const SerieBilder* record = DataMan != nullptr ? DataMan->HasSerieBilder(series) : nullptr;
+    TDataMan* store = below.Store();
+    const SerieBilder* record = store != nullptr ? store->HasSerieBilder(series) : nullptr;
     if (record == nullptr || left < 0 || top < 0 || right <= left || bottom <= top)
         return;
     step = std::max(step, 1);
@@ -104,7 +105,7 @@ void ProjectSlab(IMprController& form, MprLoading& below, SlabKind kind, TFORM_M
     bool loUsed = false;   // the blend starts from image lo's bytes
     for (int32_t j = lo; j <= hi; ++j) {
         if (const BITMAPHANDLE* bitmap =
-                slabBitmap(form, below, viewer, kind, step, j, current, series, right, bottom)) {
+                slabBitmap(form, below, *store, viewer, kind, step, j, current, series, right, bottom)) {
             bitmaps.push_back(bitmap);
             loUsed = loUsed || j == lo;
         }
@@ -149,7 +150,8 @@ void ProjectSlab(IMprController& form, MprLoading& below, SlabKind kind, TFORM_M
         L_PutBitmapRow(&destination, row.data(), i - top, static_cast<int32_t>(bytes));
     }
 
-    if (const BITMAPHANDLE* own = DataMan->GetLeadBitmap(series, current, 0); own != nullptr && own->IsAllocated())
+    if (const BITMAPHANDLE* own = store->GetLeadBitmap(series, current, 0);
+        own != nullptr && own->IsAllocated())
         L_CopyBitmapProperties(&destination, own);
     if (kind == SlabKind::Blend && below.Imaging() != nullptr &&
         below.Imaging()->P_NormalizeColors != nullptr)

@@ -1,10 +1,10 @@
 #include "TMPRConfig.h"
 
 #include "ConnectionStatus.h"
-#include "ControllerGlobals.h"
 #include "IMprController.h"
 #include "ImageStoreRecords.h"
 #include "MprSettingsFile.h"
+#include "ProgramContext.h"
 #include "QVLanguage.h"
 #include "QVNumberText.h"
 #include "QVTextHelpers.h"
@@ -62,7 +62,7 @@ double mprSpacingOf(TQVString text)
 
 } // namespace
 
-TMPRConfig::TMPRConfig(QWidget* /*parent*/) : TForm(nullptr)
+TMPRConfig::TMPRConfig(ProgramContext& program, QWidget* /*parent*/) : TForm(nullptr), m_program(program)
 {
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
     resize(MprConfigWidth, MprConfigHeight);
@@ -132,13 +132,14 @@ void TMPRConfig::btnSaveClick()
     WriteMprSettings();
 
     // Sources shown in an MPR layout get their oblique views with the new values.
-    for (int32_t m = 0; MprCalls.ScheduleObliqueUpdate && DataMan != nullptr && m < MonitorCount &&
-                        m < static_cast<int32_t>(ViewportGrid.size());
+    const TDataMan* store = m_program.Store;
+    for (int32_t m = 0; MprCalls.ScheduleObliqueUpdate && store != nullptr && m < MonitorCount &&
+                        m < static_cast<int32_t>(m_program.Viewers.size());
          ++m) {
-        for (TFORM_MAIN* viewer : ViewportGrid[static_cast<size_t>(m)]) {
-            if (viewer == nullptr || viewer->isHidden() || !DataMan->IsSeriesLoaded(viewer->SeriesSlot))
+        for (TFORM_MAIN* viewer : m_program.Viewers[static_cast<size_t>(m)]) {
+            if (viewer == nullptr || viewer->isHidden() || !store->IsSeriesLoaded(viewer->SeriesSlot))
                 continue;
-            const SerieBilder* record = DataMan->HasSerieBilder(viewer->SeriesSlot);
+            const SerieBilder* record = store->HasSerieBilder(viewer->SeriesSlot);
             if (record != nullptr && record->IsReconstructed && record->SourceSeries == viewer->SeriesSlot)
                 MprCalls.ScheduleObliqueUpdate(viewer);
         }

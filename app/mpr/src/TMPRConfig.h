@@ -13,11 +13,14 @@
 class TEdit;
 class TVistaOptik;
 class TzColorBtn;
+struct ProgramContext;
 
 class TMPRConfig : public TForm
 {
 public:
-    explicit TMPRConfig(QWidget* parent = nullptr);
+    // program: whose store and viewer windows "Speichern" looks through for
+    // the MPR sources shown.
+    explicit TMPRConfig(ProgramContext& program, QWidget* parent = nullptr);
     ~TMPRConfig() override;
 
     // OnShow: the fields from MPRSliceCount and MPRSliceThickness.
@@ -39,6 +42,7 @@ public:
     HWND Handle() const { return m_handle; }
 
 private:
+    ProgramContext& m_program;
     HWND m_handle = nullptr;
 };
 

@@ -1,7 +1,8 @@
 #include "Tmprf.h"
 
-#include "QVAnnotationPointList.h"
 #include "IMprController.h"
+#include "ProgramContext.h"
+#include "QVAnnotationPointList.h"
 #include "TDataMan.h"
 
 #include <algorithm>
@@ -9,7 +10,7 @@
 
 Tmprf* mprf = nullptr;
 
-Tmprf::Tmprf(QWidget* parent) : TForm(parent)
+Tmprf::Tmprf(ProgramContext& program, QWidget* parent) : TForm(parent), m_program(program)
 {
     setObjectName("mprf");
     resize(481, 310);
@@ -18,6 +19,11 @@ Tmprf::Tmprf(QWidget* parent) : TForm(parent)
 // Blocks still in the map are not unlocked: the form lives until the process
 // ends, and every pass unlocks what it locked.
 Tmprf::~Tmprf() = default;
+
+TDataMan* Tmprf::Store() const
+{
+    return m_program.Store;
+}
 
 IMprController* Tmprf::controller() const
 {
@@ -72,9 +78,10 @@ bool Tmprf::obliqueCutLine(const SerieBilder* sourceRecord, float shift, MprCutL
     return true;
 }
 
-int32_t Tmprf::sourceImageOf(int32_t series)
+int32_t Tmprf::sourceImageOf(int32_t series) const
 {
-    const SerieBilder* record = DataMan != nullptr ? DataMan->HasSerieBilder(series) : nullptr;
+    const TDataMan* store = Store();
+    const SerieBilder* record = store != nullptr ? store->HasSerieBilder(series) : nullptr;
     const int32_t count = record != nullptr ? record->ImageCount : 0;
     return std::max(count / 2, 1);
 }
@@ -83,14 +90,15 @@ int32_t Tmprf::HeightFromSource(int32_t series, int32_t, int32_t* plane)
 {
     int32_t code = 60;
     int32_t height = 0;
-    const SerieBilder* record = DataMan != nullptr ? DataMan->HasSerieBilder(series) : nullptr;
-    const DataChange* first = record != nullptr ? DataMan->HasDataChange(series, 1) : nullptr;
+    TDataMan* store = Store();
+    const SerieBilder* record = store != nullptr ? store->HasSerieBilder(series) : nullptr;
+    const DataChange* first = record != nullptr ? store->HasDataChange(series, 1) : nullptr;
     if (first != nullptr) {
         float low[3] = {};
         float high[3] = {};
         bool any = false;
         for (int32_t k = 1; k <= record->ImageCount; ++k) {
-            const DataChange* change = DataMan->HasDataChange(series, k);
+            const DataChange* change = store->HasDataChange(series, k);
             if (change == nullptr)
                 continue;
             for (int axis = 0; axis < 3; ++axis) {
@@ -125,7 +133,8 @@ int32_t Tmprf::HeightFromSource(int32_t series, int32_t, int32_t* plane)
 
 int32_t Tmprf::HeightOfReconstruction(int32_t series, int32_t image)
 {
-    const SerieBilder* record = DataMan != nullptr ? DataMan->HasSerieBilder(series) : nullptr;
+    const TDataMan* store = Store();
+    const SerieBilder* record = store != nullptr ? store->HasSerieBilder(series) : nullptr;
     if (record == nullptr)
         return 0;
     return HeightFromSource(record->SourceSeries, image);

@@ -21,6 +21,8 @@ class IMprController;
 class IQVDataset;
 class MprSourceVolume;
 class QVMPRAnno;
+class TDataMan;
+struct ProgramContext;
 struct QVAnnotationPoint;
 struct SerieBilder;
 
@@ -36,8 +38,14 @@ struct MprCutLine
 class Tmprf : public TForm
 {
 public:
-    explicit Tmprf(QWidget* parent = nullptr);
+    // program: whose image store the reconstructions read and write, read
+    // when they run (the engine is made before the store).
+    explicit Tmprf(ProgramContext& program, QWidget* parent = nullptr);
     ~Tmprf() override;
+
+    // The image store of the program the engine was made for; null before
+    // it is made.
+    TDataMan* Store() const;
 
     // ---- plane and height of a source series
     // Rows of a reconstructed image, so that its rows lie as far apart as
@@ -183,8 +191,9 @@ private:
     // false (and `line` untouched) without a control that gives both ends.
     bool obliqueCutLine(const SerieBilder* sourceRecord, float shift, MprCutLine& line) const;
     // The image of the source series every copied value is read from.
-    static int32_t sourceImageOf(int32_t series);
+    int32_t sourceImageOf(int32_t series) const;
 
+    ProgramContext& m_program;
     // Block handle to the address it is locked at.
     std::map<HGLOBAL, void*> m_locked;
 };

@@ -76,7 +76,7 @@ protected:
         form->OnSeriesReleasedCall = [](TItemData*) {};
         form->ViewerSeriesSlotsCall = [](bool) { return std::vector<int32_t>{}; };
         form->NavigatorTreeCall = [this] { return &tree; };
-        engine = std::make_unique<Tmprf>();
+        engine = std::make_unique<Tmprf>(form->Context);
         controller = std::make_unique<MprControllerOfForm>(*form);
         engine->ControllerCall = [this] { return controller.get(); };
         engine->ContextCall = [this] { return MprContextOf(*form); };

@@ -4,6 +4,7 @@
 
 #include "MprDriverTestSupport.h"
 
+#include "ProgramContext.h"
 #include "QVLanguage.h"
 #include "StartupToolForms.h"
 #include "TIniFile.h"
@@ -20,7 +21,9 @@
 
 #include <algorithm>
 #include <clocale>
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -34,7 +37,7 @@ protected:
         savedTexts = std::move(TextTable);
         TextTable = std::make_unique<QVLanguage>(
             "Deutsch", (devodirtest::dataFolder() / "program" / "qvlanguage.dat").string());
-        dialog = std::make_unique<TMPRConfig>();
+        dialog = std::make_unique<TMPRConfig>(form->Context);
         frmMPRConfig = dialog.get();
     }
     ~MprConfigDialog() override
@@ -173,6 +176,36 @@ TEST_F(MprConfigDialog, SavingRebuildsTheObliqueViewOfAnMprSource)
     EXPECT_EQ(store.HasSerieBilder(5)->ImageCount, 4);
 }
 
+// "Speichern" looks for the MPR sources shown in the viewer table of the
+// program context the dialog was made for, not in the program's.
+TEST_F(MprConfigDialog, SavingLooksForSourcesInTheViewerTableOfItsContext)
+{
+    ctstudy::VolumeSpec spec;
+    spec.Count = 4;
+    spec.Rows = 16;
+    spec.Columns = 16;
+    ASSERT_TRUE(loadVolume(spec, Source));
+    SerieBilder* source = store.GetSerieBilder(Source);
+    source->SourceSeries = Source;
+    source->IsReconstructed = true;
+    TFORM_MAIN* viewer = addViewer(0, 9, Source);
+    ViewerTable table{};
+    table[0][2] = viewer;
+    ViewportGrid[0][9] = nullptr;   // shown only in the context's table
+    ProgramContext own(table);
+    own.Store = &store;
+    TMPRConfig ownDialog(own);
+    std::vector<TFORM_MAIN*> scheduled;
+    viewertest::ScopedGlobal<std::function<void(TFORM_MAIN*)>> schedule{
+        MprCalls.ScheduleObliqueUpdate, [&scheduled](TFORM_MAIN* shown) { scheduled.push_back(shown); }};
+
+    ownDialog.Show();
+    ownDialog.ed_Count->SetText("5");
+    ownDialog.ed_Thickness->SetText("2.0");
+    ownDialog.btnSave->Click();
+
+    EXPECT_EQ(scheduled, std::vector<TFORM_MAIN*>{viewer});
+}
 
 // The viewer frames cover whole monitors: a moved dialog under one comes back
 // above it after each of the four messages a tool window gets.

@@ -4,8 +4,10 @@
 #include "MprTestSupport.h"
 
 #include "GlobalMemory.h"
+#include "ProgramContext.h"
 
 #include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -56,6 +58,23 @@ TEST_F(MprPlaneHeight, OneImageOrNoSpacingGiveNoRows)
     EXPECT_EQ(engine->HeightFromSource(2, 1), 0);
     EXPECT_EQ(engine->HeightFromSource(40, 1), 0);   // no series
     EXPECT_FALSE(store.HasSerieBilder(40));
+}
+
+// The engine works on the store of the program context it was made for,
+// whatever store the program's global names.
+TEST_F(MprPlaneHeight, TheEngineReadsTheStoreOfTheContextItIsHanded)
+{
+    ASSERT_TRUE(loadVolume(smallVolume(100, 2.0, {1, 0, 0, 0, 1, 0}), 0));
+    ProgramContext own(form->Context.Viewers);
+    own.Store = &store;
+    Tmprf ownEngine(own);
+    TDataMan other;
+    TDataMan* const program = std::exchange(DataMan, &other);
+    const int32_t height = ownEngine.HeightFromSource(0, 1);
+    const int32_t images = ownEngine.OpenSourceVolume(0)->Count;
+    DataMan = program;
+    EXPECT_EQ(height, 396);
+    EXPECT_EQ(images, 100);
 }
 
 TEST_F(MprPlaneHeight, TiesGiveTheAxialPlane)

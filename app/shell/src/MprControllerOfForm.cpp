@@ -44,16 +44,6 @@ int32_t MprControllerOfForm::ReconstructImageHeightFromSource(int32_t source, in
     return m_form.ReconstructImageHeightFromSource(source, image);
 }
 
-TFORM_MAIN* MprControllerOfForm::FindFreeViewport(int32_t monitor)
-{
-    return m_form.ViewerGrid->FindFreeViewport(monitor);
-}
-
-void MprControllerOfForm::ScrollToDot(QObject* viewer, int32_t x, int32_t y, int32_t series, int32_t image, bool mark)
-{
-    m_form.ViewerGrid->scrollToDot(viewer, x, y, series, image, mark);
-}
-
 const std::function<void(TFORM_MAIN* viewer, int32_t series, int32_t image)>&
 MprControllerOfForm::SlabBuildBitmapCall()
 {
@@ -65,6 +55,7 @@ MprContext MprContextOf(TNEWDATAFORM& form)
     MprContext context;
     context.Viewer = ViewerContextOf(form);
     context.Loader = form.Loader;
+    context.Viewers = &form.Context.Viewers;
     return context;
 }
 

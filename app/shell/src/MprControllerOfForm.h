@@ -1,8 +1,8 @@
 #pragma once
 // The controller form as the reconstructions see it: each call goes to the
 // form's member of the same name. What the form holds below them (its store,
-// loader, imaging entries and text-overlay layouts) they get as its
-// MprContext and call directly.
+// loader, imaging entries, text-overlay layouts, viewer table and viewer
+// windows together) they get as its MprContext and call directly.
 
 #include "IMprController.h"
 
@@ -22,9 +22,6 @@ public:
     int32_t NextFreeSeriesNumber(IQVDataset* row) override;
     void SetupMPRSeries(int32_t series) override;
     int32_t ReconstructImageHeightFromSource(int32_t source, int32_t image) override;
-    TFORM_MAIN* FindFreeViewport(int32_t monitor) override;
-    void ScrollToDot(QObject* viewer, int32_t x, int32_t y, int32_t series, int32_t image,
-                     bool mark) override;
     const std::function<void(TFORM_MAIN* viewer, int32_t series, int32_t image)>& SlabBuildBitmapCall() override;
 
 private:

@@ -109,14 +109,14 @@ void reportStartException()
 
 // The forms of the process entry that nothing shows before the start-up
 // sequence, which is the first to read them.
-void makeEntryForms(TApplication& application)
+void makeEntryForms(TApplication& application, ProgramContext& context)
 {
     LogStartupPhase("forms of the process entry");
     application.CreateForm(ModSelForm);
     application.CreateForm(ZAZ);
     application.CreateForm(VTestFrom);
     application.CreateForm(MoveMonitor);
-    application.CreateForm(mprf);
+    application.CreateForm(mprf, context);
     application.CreateForm(TopLoad);
     application.CreateForm(DirChange);
     application.CreateForm(FileCopy);
@@ -195,7 +195,7 @@ void runApplication(int& argc, char** argv, const InstanceDecision& decision)
         // ends the program, as it did when they were made before the loop.
         StartScreen->Calls.MakeEntryForms = [] {
             try {
-                makeEntryForms(*application);
+                makeEntryForms(*application, *context);
             } catch (const Exception&) {
                 reportStartException();
                 application->Terminate();

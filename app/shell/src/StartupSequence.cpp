@@ -466,7 +466,7 @@ void TStartScreen::createToolForms()
     // The forms the process entry has made once already are made again
     // without a parent: a parent would put them inside the frame window.
     status("Erstelle: MPR Konfiguration Form");
-    frmMPRConfig = new TMPRConfig(nullptr);
+    frmMPRConfig = new TMPRConfig(NEWDATAFORM->Context, nullptr);
     status("Erstelle: MPR Export Form");
     frmMPRExport = new TMPRExport(nullptr);
     status("Erstelle: Hänungen speichern Form");

@@ -34,6 +34,9 @@ class MprExportServer : public serverstudy::ServerStudy
   protected:
     MprExportServer()
     {
+        // The form was made before the study's store: its context holds the
+        // store the engine reads.
+        form->Context.Store = &store;
         savedEngine = mprf;
         mprf = engine.get();
         engine->ControllerCall = [this] { return controller.get(); };
@@ -143,7 +146,7 @@ class MprExportServer : public serverstudy::ServerStudy
     viewertest::ScopedGlobal<bool> reload{ReloadTreeAfterSend, false};
     devodirtest::TempFolder work{"devodir-mpr-server"};
     devodirtest::ScopedEnv tempEnv{"TMPDIR", work.path()};
-    std::unique_ptr<Tmprf> engine = std::make_unique<Tmprf>();
+    std::unique_ptr<Tmprf> engine = std::make_unique<Tmprf>(form->Context);
     std::unique_ptr<MprControllerOfForm> controller = std::make_unique<MprControllerOfForm>(*form);
     std::unique_ptr<TNEWTOPFORM_R> band = std::make_unique<TNEWTOPFORM_R>(nullptr);
     std::unique_ptr<TSCSendStatus> status = std::make_unique<TSCSendStatus>(nullptr);

@@ -23,11 +23,13 @@
 #include "TElScrollBar.h"
 #include "TFORM_MAIN.h"
 #include "TMonitorFormular.h"
+#include "ViewerWindowGrid.h"
 
 #include <QApplication>
 #include <QCursor>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 
 namespace {
@@ -250,15 +252,16 @@ void TNEWTOPFORM_R::SpeedButton134Click(QObject*)
 
 int32_t TNEWTOPFORM_R::prepareMprSource(TFORM_MAIN*& base, TFORM_MAIN*& target)
 {
-    IMprController& form = *MprController();
     base = Commands.ActiveViewport();
     if (base == nullptr || !Commands.IsSeriesLoaded(base->SeriesSlot)) {
         showMprWarning(MonitorIndex, NoBaseViewportText);
         return -1;
     }
-    target = form.FindFreeViewport(base->MonitorIndex);
-    if (target == nullptr)
-        target = form.FindFreeViewport(-1);
+    // The free viewport is one of the viewer windows the base is one of.
+    const std::shared_ptr<ViewerWindowGrid> grid = base->Context.Grid.lock();
+    target = grid != nullptr ? grid->FindFreeViewport(base->MonitorIndex) : nullptr;
+    if (target == nullptr && grid != nullptr)
+        target = grid->FindFreeViewport(-1);
     if (target == nullptr) {
         showMprWarning(MonitorIndex, NoFreeViewportText);
         return -1;

@@ -17,6 +17,7 @@
 #include "TFORM_MAIN.h"
 #include "TFORM_MAIN_Repaint.h"
 #include "TImage.h"
+#include "ViewerWindowGrid.h"
 
 #include <memory>
 
@@ -104,8 +105,7 @@ void TNEWTOPFORM_R::SyncToMprPoint(QObject* viewerObject, bool planes, bool obli
         ScheduleObliqueUpdate(viewer);
     // The scroll moves the controls of the linked series, which come back
     // here: they update their views, but scrolling again would not end.
-    IMprController* form = MprController();
-    if (m_mprScrolling || form == nullptr || DataMan == nullptr)
+    if (m_mprScrolling || MprController() == nullptr || DataMan == nullptr)
         return;
     MprFlagScope scrolling(m_mprScrolling);
     const int32_t series = viewer->SeriesSlot;
@@ -117,7 +117,8 @@ void TNEWTOPFORM_R::SyncToMprPoint(QObject* viewerObject, bool planes, bool obli
         y = control->GetCenter()->y;
     }
     try {
-        form->ScrollToDot(viewer, x, y, series, image, true);
+        if (const std::shared_ptr<ViewerWindowGrid> grid = viewer->Context.Grid.lock())
+            grid->scrollToDot(viewer, x, y, series, image, true);
     } catch (...) {
         // The views are up to date; only the linked viewports stay where they are.
     }

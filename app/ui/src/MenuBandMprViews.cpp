@@ -4,12 +4,13 @@
 #include "TNEWTOPFORM_R.h"
 
 #include "CopyWindowSelection.h"
+#include "MprLoading.h"
 #include "MprViewUpdates.h"
 #include "TFORM_MAIN.h"
 
 void TNEWTOPFORM_R::CopyWindowSelection(int32_t src, int32_t dst, QObject* viewer)
 {
-    CopyMprWindowSelection(src, dst, dynamic_cast<TFORM_MAIN*>(viewer));
+    CopyMprWindowSelection(ProgramMprLoading(), src, dst, dynamic_cast<TFORM_MAIN*>(viewer));
 }
 
 void TNEWTOPFORM_R::UpdateMprViews(QObject* viewer)
