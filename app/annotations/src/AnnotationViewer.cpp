@@ -8,3 +8,9 @@ IAnnotationViewer* AsAnnotationViewer(QObject* viewer)
 {
     return dynamic_cast<IAnnotationViewer*>(viewer);
 }
+
+TDataMan* AnnotatedStore(QObject* viewer)
+{
+    const IAnnotationViewer* window = AsAnnotationViewer(viewer);
+    return window != nullptr ? window->AnnotationStore() : nullptr;
+}

@@ -13,6 +13,7 @@
 #include <functional>
 
 class QObject;
+class TDataMan;
 class TImage;
 struct DensityRequest;
 struct QVIODServer;
@@ -27,6 +28,8 @@ public:
 
     // The window as the annotation calls take it.
     virtual QObject* AnnotationViewerObject() = 0;
+    // The image store the window shows its images from (null: none).
+    virtual TDataMan* AnnotationStore() const = 0;
     // Whether the window is shown.
     virtual bool AnnotationViewerShown() const = 0;
     // The series slot the window shows (999: none) and its current image.
@@ -66,6 +69,8 @@ public:
 
 // The viewer window behind an annotation call's viewer argument, or null.
 IAnnotationViewer* AsAnnotationViewer(QObject* viewer);
+// The image store of that viewer window, or null.
+TDataMan* AnnotatedStore(QObject* viewer);
 
 // The drawing state every paint sets for the drawing routines: the active
 // annotation pen width and the active text background mode.

@@ -25,15 +25,15 @@ constexpr float DensityNotMeasured = -2000.0f;
 // The request for the box between two image positions (hundredths of a
 // pixel), in whole stored pixels; rows scaled back to stored rows when the
 // image is shown with the non-square correction.
-DensityRequest densityRequest(int32_t series, int32_t image, int32_t imageX0, int32_t imageY0, int32_t imageX1,
-                              int32_t imageY1)
+DensityRequest densityRequest(TDataMan* store, int32_t series, int32_t image, int32_t imageX0,
+                              int32_t imageY0, int32_t imageX1, int32_t imageY1)
 {
     const int32_t x0 = imageX0 / 100;
     const int32_t x1 = imageX1 / 100;
     int32_t y0 = imageY0 / 100;
     int32_t y1 = imageY1 / 100;
-    if (IsAsymPixelSpacing(series, image)) {
-        const DataChange* change = DataMan->HasDataChange(series, image);
+    if (store != nullptr && IsAsymPixelSpacing(*store, series, image)) {
+        const DataChange* change = store->HasDataChange(series, image);
         const double first = change != nullptr ? std::fabs(double(change->RowSpacing)) : 0.0;
         if (first > 0.0) {
             const double ratio = std::fabs(double(change->ColumnSpacing)) / first;
@@ -92,7 +92,8 @@ void DrawDensityAnnotation(BQVAnnotation* annotation, QObject* viewer, HDC dc, i
     const FontSelection selection(dc, font.get());
 
     if (live) {
-        DensityRequest request = densityRequest(series, image, imageX0, imageY0, imageX1, imageY1);
+        DensityRequest request =
+            densityRequest(window->AnnotationStore(), series, image, imageX0, imageY0, imageX1, imageY1);
         if (!window->MeasureRegionDensity(series, image, -1, request)) {
             request.Average = DensityNotMeasured;
             request.Deviation = 0.0f;

@@ -23,25 +23,27 @@
 bool IsMeasurementLegendOn(const BQVAnnotation*, QObject* viewer)
 {
     const auto* window = AsAnnotationViewer(viewer);
-    if (window == nullptr || DataMan == nullptr || !DataMan->IsSeriesLoaded(window->AnnotatedSeries()))
+    TDataMan* store = window != nullptr ? window->AnnotationStore() : nullptr;
+    if (store == nullptr || !store->IsSeriesLoaded(window->AnnotatedSeries()))
         return AnnoLegend;
-    const SerieBilder* record = DataMan->HasSerieBilder(window->AnnotatedSeries());
+    const SerieBilder* record = store->HasSerieBilder(window->AnnotatedSeries());
     return record != nullptr ? record->ShowAnnotationLegend : AnnoLegend;
 }
 
 TQVString GetMeasurementNumber(const BQVAnnotation* annotation, QObject* viewer, int32_t series, int32_t image,
                                const BQVAnnotation*)
 {
-    if (AsAnnotationViewer(viewer) == nullptr || DataMan == nullptr || annotation == nullptr)
+    TDataMan* store = AnnotatedStore(viewer);
+    if (store == nullptr || annotation == nullptr)
         return TQVString();
-    const DataChange* change = DataMan->HasDataChange(series, image);
+    const DataChange* change = store->HasDataChange(series, image);
     if (change == nullptr)
         return TQVString();
     // The frame the legend lists.
     int32_t frame = change->CurrentFrame.load();
     if (frame < 0 || frame >= std::max(change->FrameCount, 1))
         frame = 0;
-    const tagFrameDataEx* data = DataMan->GetFrameData(series, image, frame);
+    const tagFrameDataEx* data = store->GetFrameData(series, image, frame);
     if (data == nullptr)
         return TQVString();
     int32_t number = 1;
@@ -71,23 +73,24 @@ DistanceFactors distanceFactors(const IAnnotationViewer& window, float firstSpac
     DistanceFactors f;
     const double first = std::fabs(double(firstSpacing));
     const double second = std::fabs(double(secondSpacing));
-    if (IsAsymPixelSpacing(window.AnnotatedSeries(), window.AnnotatedImage())) {
+    TDataMan* store = window.AnnotationStore();
+    if (store != nullptr && IsAsymPixelSpacing(*store, window.AnnotatedSeries(), window.AnnotatedImage())) {
         f.x = second;
         f.y = second;
         return f;
     }
     f.x = second;
     f.y = first;
-    if (IsQuarterTurned(window.AnnotatedSeries(), window.AnnotatedImage()))
+    if (store != nullptr && IsQuarterTurned(*store, window.AnnotatedSeries(), window.AnnotatedImage()))
         std::swap(f.x, f.y);
     return f;
 }
 
 bool imagerSpacingOnly(const IAnnotationViewer& window)
 {
+    const TDataMan* store = window.AnnotationStore();
     const DataChange* change =
-        DataMan != nullptr ? DataMan->HasDataChange(window.AnnotatedSeries(), window.AnnotatedImage())
-                           : nullptr;
+        store != nullptr ? store->HasDataChange(window.AnnotatedSeries(), window.AnnotatedImage()) : nullptr;
     return change != nullptr && change->SpacingFromImager;
 }
 
@@ -261,24 +264,25 @@ int64_t PixelCentresInside(const std::vector<QPointF>& points, int32_t width, in
 float ComputePolygonArea(BQVAnnotation*, QObject* viewer, QVAnnotationPointList* outline)
 {
     auto* window = AsAnnotationViewer(viewer);
-    if (window == nullptr || outline == nullptr || DataMan == nullptr)
+    TDataMan* store = window != nullptr ? window->AnnotationStore() : nullptr;
+    if (store == nullptr || outline == nullptr)
         return 0.0f;
     const int32_t series = window->AnnotatedSeries();
     const int32_t image = window->AnnotatedImage();
-    const DataChange* change = DataMan->HasDataChange(series, image);
+    const DataChange* change = store->HasDataChange(series, image);
     if (change == nullptr)
         return 0.0f;
     int32_t frame = change->CurrentFrame.load();
     if (frame < 0 || frame >= std::max(change->FrameCount, 1))
         frame = 0;
-    const BITMAPHANDLE* bitmap = DataMan->GetLeadBitmap(series, image, frame);
+    const BITMAPHANDLE* bitmap = store->GetLeadBitmap(series, image, frame);
     if (bitmap == nullptr || bitmap->Width <= 0 || bitmap->Height <= 0)
         return 0.0f;
     // Image positions count in the image as stored, unturned: a bitmap
     // shown turned by a quarter has its sides exchanged.
     int32_t width = bitmap->Width;
     int32_t height = bitmap->Height;
-    if (IsQuarterTurned(series, image))
+    if (IsQuarterTurned(*store, series, image))
         std::swap(width, height);
 
     outline->StoreImagePositions(viewer, series, image);
@@ -292,7 +296,7 @@ float ComputePolygonArea(BQVAnnotation*, QObject* viewer, QVAnnotationPointList*
     // correction shows square pixels of the column step.
     const double first = std::fabs(double(change->RowSpacing));
     const double second = std::fabs(double(change->ColumnSpacing));
-    const double pixel = IsAsymPixelSpacing(series, image) ? second * second : first * second;
+    const double pixel = IsAsymPixelSpacing(*store, series, image) ? second * second : first * second;
     return static_cast<float>(double(count) * pixel);
 }
 

@@ -50,12 +50,13 @@ struct DisplayParameters {
 bool displayParameters(IAnnotationViewer& viewer, int32_t series, int32_t image, int32_t tileWidth,
                        int32_t tileHeight, DisplayParameters& out)
 {
-    if (DataMan == nullptr)
+    TDataMan* store = viewer.AnnotationStore();
+    if (store == nullptr)
         return false;
-    const DataChange* change = DataMan->HasDataChange(series, image);
+    const DataChange* change = store->HasDataChange(series, image);
     if (change == nullptr)
         return false;
-    const tagData* header = DataMan->GetDataStruct(series, image);
+    const tagData* header = store->GetDataStruct(series, image);
     if (header == nullptr)
         return false;
 
@@ -77,9 +78,10 @@ bool displayParameters(IAnnotationViewer& viewer, int32_t series, int32_t image,
     return true;
 }
 
-bool storeHasImage(int32_t series, int32_t image)
+bool storeHasImage(const IAnnotationViewer& viewer, int32_t series, int32_t image)
 {
-    return DataMan != nullptr && DataMan->IsImageLoaded(series, image);
+    const TDataMan* store = viewer.AnnotationStore();
+    return store != nullptr && store->IsImageLoaded(series, image);
 }
 
 bool hasNoInput(const QVAnnotationPoint& point)
@@ -103,7 +105,7 @@ bool ImagePositionOnTile(QObject* viewer, int32_t series, int32_t image, int32_t
 void QVAnnotationPointList::StoreImagePositions(QObject* viewer, int32_t series, int32_t image)
 {
     auto* window = AsAnnotationViewer(viewer);
-    if (window == nullptr || !storeHasImage(series, image))
+    if (window == nullptr || !storeHasImage(*window, series, image))
         return;
     DisplayParameters display;
     if (!displayParameters(*window, series, image, 0, 0, display))
@@ -146,7 +148,7 @@ void QVAnnotationPointList::RotateCutLine(QObject* viewer, int32_t series, int32
 {
     auto* window = AsAnnotationViewer(viewer);
     auto* control = dynamic_cast<QVMPRAnno*>(this);
-    if (window == nullptr || control == nullptr || !storeHasImage(series, image))
+    if (window == nullptr || control == nullptr || !storeHasImage(*window, series, image))
         return;
     DisplayParameters display;
     if (!displayParameters(*window, series, image, 0, 0, display))

@@ -45,9 +45,10 @@ DistanceScale distanceScale(QObject* viewer)
 {
     DistanceScale scale;
     const auto* window = AsAnnotationViewer(viewer);
-    if (window == nullptr || DataMan == nullptr)
+    const TDataMan* store = window != nullptr ? window->AnnotationStore() : nullptr;
+    if (store == nullptr)
         return scale;
-    const DataChange* change = DataMan->HasDataChange(window->AnnotatedSeries(), window->AnnotatedImage());
+    const DataChange* change = store->HasDataChange(window->AnnotatedSeries(), window->AnnotatedImage());
     if (change == nullptr)
         return scale;
     scale.first = change->RowSpacing;
@@ -219,7 +220,8 @@ void QVAnnotationPointList::Paint(QObject* viewer, TImage* tile, TImage* backgro
         StoreImagePositions(viewer, series, image);
         if (dc.IsValid())
             Draw(viewer, &dc, true, false);
-        const DataChange* change = DataMan != nullptr ? DataMan->HasDataChange(series, image) : nullptr;
+        const TDataMan* store = window->AnnotationStore();
+        const DataChange* change = store != nullptr ? store->HasDataChange(series, image) : nullptr;
         if (dc.IsValid() && IsMeasurementLegendOn(this, viewer) && window->TextOverlayShown() &&
             change != nullptr && !change->DoseReport && !change->bInvalidFile)
             window->RedrawTextOverlay(&dc, series, h, w, image);
@@ -394,7 +396,8 @@ bool QVAnnotationPointList::HitTest(QObject* viewer, TImage* marker, int32_t ser
 void QVAnnotationPointList::MoveBy(QObject* viewer, int32_t series, int32_t image, int32_t dx, int32_t dy, int32_t x,
                                    int32_t y, QVAnnotationPoint* grabbed)
 {
-    if (AsAnnotationViewer(viewer) == nullptr || DataMan == nullptr || !DataMan->IsImageLoaded(series, image))
+    const TDataMan* store = AnnotatedStore(viewer);
+    if (store == nullptr || !store->IsImageLoaded(series, image))
         return;
     if (isMprControl(type) && grabbed == nullptr) {
         if (MprHorizontalLineGrabbed) {

@@ -26,6 +26,7 @@ constexpr float BoxMaximumSeed = -10000000.0f;
 
 // The frame whose list receives the annotations, and their common settings.
 struct Target {
+    TDataMan* store;
     int32_t series;
     int32_t image;
     int32_t frame;
@@ -40,14 +41,14 @@ struct Target {
 class PrCoordinates
 {
 public:
-    PrCoordinates(int32_t series, int32_t image) : m_series(series), m_image(image)
+    PrCoordinates(TDataMan* store, int32_t series, int32_t image) : m_series(series), m_image(image)
     {
-        const DataChange* change = DataMan != nullptr ? DataMan->HasDataChange(series, image) : nullptr;
+        const DataChange* change = store != nullptr ? store->HasDataChange(series, image) : nullptr;
         if (change == nullptr)
             return;
         m_columns = change->Columns;
         m_rows = change->Rows;
-        if (IsAsymPixelSpacing(series, image)) {
+        if (IsAsymPixelSpacing(*store, series, image)) {
             const float column = std::fabs(change->ColumnSpacing);
             const float row = std::fabs(change->RowSpacing);
             if (column > 0.0f && row > 0.0f)
@@ -83,8 +84,9 @@ T* append(std::unique_ptr<T> annotation, const Target& target)
     annotation->SetFromPresentationState(true);
     annotation->SetLayer(target.layer);
     annotation->SetVisible(!target.hidden);
-    tagFrameDataEx* frame = DataMan != nullptr ? DataMan->GetFrameData(target.series, target.image, target.frame)
-                                               : nullptr;
+    tagFrameDataEx* frame = target.store != nullptr
+                                ? target.store->GetFrameData(target.series, target.image, target.frame)
+                                : nullptr;
     if (frame == nullptr) {
         QV_LOG(QV_LOG_ERROR, "Presentation state: no frame " << target.frame << " of image " << target.image
                                                              << " in series " << target.series);
@@ -120,11 +122,11 @@ QVAnnotationFloat* appendShape(int32_t type, const Target& target)
 
 } // namespace
 
-void ImportPrPoints(const PrGraphicObject& object, const TQVString&, int32_t series, int32_t image, int32_t frame,
-                    const TQVString& layer, bool hidden)
+void ImportPrPoints(TDataMan* store, const PrGraphicObject& object, const TQVString&, int32_t series,
+                    int32_t image, int32_t frame, const TQVString& layer, bool hidden)
 {
-    const Target target{series, image, frame, layer, hidden};
-    const PrCoordinates coordinates(series, image);
+    const Target target{store, series, image, frame, layer, hidden};
+    const PrCoordinates coordinates(store, series, image);
     const size_t count = object.Points.size();
     for (size_t i = 0; i < count; ++i) {
         float x = 0.0f;
@@ -142,16 +144,16 @@ void ImportPrPoints(const PrGraphicObject& object, const TQVString&, int32_t ser
     }
 }
 
-void ImportPrPolyline(const PrGraphicObject& object, const TQVString&, int32_t series, int32_t image, int32_t frame,
-                      const TQVString& layer, bool hidden)
+void ImportPrPolyline(TDataMan* store, const PrGraphicObject& object, const TQVString&, int32_t series,
+                      int32_t image, int32_t frame, const TQVString& layer, bool hidden)
 {
-    const Target target{series, image, frame, layer, hidden};
+    const Target target{store, series, image, frame, layer, hidden};
     QVAnnotationFloat* outline = appendShape(AnnotationArea, target);
     if (outline == nullptr)
         return;
     outline->SetFilled(object.Filled);
     outline->SetInterpolated(object.Type == DVPST_interpolated);
-    const PrCoordinates coordinates(series, image);
+    const PrCoordinates coordinates(store, series, image);
     const size_t count = object.Points.size();
     for (size_t i = 0; i < count; ++i) {
         float x = 0.0f;
@@ -161,21 +163,21 @@ void ImportPrPolyline(const PrGraphicObject& object, const TQVString&, int32_t s
     }
 }
 
-void ImportPrInterpolated(const PrGraphicObject& object, const TQVString& characterSet, int32_t series, int32_t image,
-                          int32_t frame, const TQVString& layer, bool hidden)
+void ImportPrInterpolated(TDataMan* store, const PrGraphicObject& object, const TQVString& characterSet,
+                          int32_t series, int32_t image, int32_t frame, const TQVString& layer, bool hidden)
 {
-    ImportPrPolyline(object, characterSet, series, image, frame, layer, hidden);
+    ImportPrPolyline(store, object, characterSet, series, image, frame, layer, hidden);
 }
 
-void ImportPrCircle(const PrGraphicObject& object, const TQVString&, int32_t series, int32_t image, int32_t frame,
-                    const TQVString& layer, bool hidden)
+void ImportPrCircle(TDataMan* store, const PrGraphicObject& object, const TQVString&, int32_t series,
+                    int32_t image, int32_t frame, const TQVString& layer, bool hidden)
 {
-    const Target target{series, image, frame, layer, hidden};
+    const Target target{store, series, image, frame, layer, hidden};
     QVAnnotationFloat* circle = appendShape(AnnotationEllipse, target);
     if (circle == nullptr)
         return;
     circle->SetFilled(object.Filled);
-    const PrCoordinates coordinates(series, image);
+    const PrCoordinates coordinates(store, series, image);
     // The centre and a point on the circle; a point that cannot be read
     // counts as (0, 0).
     float x0 = 0.0f;
@@ -191,15 +193,15 @@ void ImportPrCircle(const PrGraphicObject& object, const TQVString&, int32_t ser
     addPoint(*circle, x0 + r, y0 + r);
 }
 
-void ImportPrEllipse(const PrGraphicObject& object, const TQVString&, int32_t series, int32_t image, int32_t frame,
-                     const TQVString& layer, bool hidden)
+void ImportPrEllipse(TDataMan* store, const PrGraphicObject& object, const TQVString&, int32_t series,
+                     int32_t image, int32_t frame, const TQVString& layer, bool hidden)
 {
-    const Target target{series, image, frame, layer, hidden};
+    const Target target{store, series, image, frame, layer, hidden};
     QVAnnotationFloat* ellipse = appendShape(AnnotationEllipse, target);
     if (ellipse == nullptr)
         return;
     ellipse->SetFilled(object.Filled);
-    const PrCoordinates coordinates(series, image);
+    const PrCoordinates coordinates(store, series, image);
     float minX = BoxMinimumSeed;
     float minY = BoxMinimumSeed;
     float maxX = BoxMaximumSeed;
@@ -229,14 +231,14 @@ void ImportPrEllipse(const PrGraphicObject& object, const TQVString&, int32_t se
     addPoint(*ellipse, maxX, maxY);
 }
 
-void ImportPrText(const PrTextObject& object, const TQVString& characterSet, int32_t series, int32_t image,
-                  int32_t frame, const TQVString& layer, bool hidden)
+void ImportPrText(TDataMan* store, const PrTextObject& object, const TQVString& characterSet, int32_t series,
+                  int32_t image, int32_t frame, const TQVString& layer, bool hidden)
 {
-    const Target target{series, image, frame, layer, hidden};
+    const Target target{store, series, image, frame, layer, hidden};
     QVAnnotationText* annotation = append(std::make_unique<QVAnnotationText>(AnnotationText), target);
     if (annotation == nullptr)
         return;
-    const PrCoordinates coordinates(series, image);
+    const PrCoordinates coordinates(store, series, image);
     float x = 0.0f;
     float y = 0.0f;
     if (object.HasAnchor) {

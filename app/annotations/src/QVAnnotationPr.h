@@ -15,23 +15,25 @@
 
 #include <cstdint>
 
+class TDataMan;
+
 // POINT: two crossing lines 3 pixels each way per point.
-void ImportPrPoints(const PrGraphicObject& object, const TQVString& characterSet, int32_t series, int32_t image,
-                    int32_t frame, const TQVString& layer, bool hidden);
+void ImportPrPoints(TDataMan* store, const PrGraphicObject& object, const TQVString& characterSet,
+                    int32_t series, int32_t image, int32_t frame, const TQVString& layer, bool hidden);
 // POLYLINE: one closed outline through the points.
-void ImportPrPolyline(const PrGraphicObject& object, const TQVString& characterSet, int32_t series, int32_t image,
-                      int32_t frame, const TQVString& layer, bool hidden);
+void ImportPrPolyline(TDataMan* store, const PrGraphicObject& object, const TQVString& characterSet,
+                      int32_t series, int32_t image, int32_t frame, const TQVString& layer, bool hidden);
 // INTERPOLATED: as POLYLINE, drawn as a smooth curve.
-void ImportPrInterpolated(const PrGraphicObject& object, const TQVString& characterSet, int32_t series, int32_t image,
-                          int32_t frame, const TQVString& layer, bool hidden);
+void ImportPrInterpolated(TDataMan* store, const PrGraphicObject& object, const TQVString& characterSet,
+                          int32_t series, int32_t image, int32_t frame, const TQVString& layer, bool hidden);
 // CIRCLE: the ellipse in the circle's bounding square.
-void ImportPrCircle(const PrGraphicObject& object, const TQVString& characterSet, int32_t series, int32_t image,
-                    int32_t frame, const TQVString& layer, bool hidden);
+void ImportPrCircle(TDataMan* store, const PrGraphicObject& object, const TQVString& characterSet,
+                    int32_t series, int32_t image, int32_t frame, const TQVString& layer, bool hidden);
 // ELLIPSE: the ellipse in the bounding box of the axis end points.
-void ImportPrEllipse(const PrGraphicObject& object, const TQVString& characterSet, int32_t series, int32_t image,
-                     int32_t frame, const TQVString& layer, bool hidden);
+void ImportPrEllipse(TDataMan* store, const PrGraphicObject& object, const TQVString& characterSet,
+                     int32_t series, int32_t image, int32_t frame, const TQVString& layer, bool hidden);
 // A text object: a text annotation at its anchor point, else at the top
 // left-hand corner of its bounding box, else at (0, 0). The text follows the
 // character set into UTF-8.
-void ImportPrText(const PrTextObject& object, const TQVString& characterSet, int32_t series, int32_t image,
-                  int32_t frame, const TQVString& layer, bool hidden);
+void ImportPrText(TDataMan* store, const PrTextObject& object, const TQVString& characterSet, int32_t series,
+                  int32_t image, int32_t frame, const TQVString& layer, bool hidden);

@@ -230,11 +230,12 @@ void TAnnotationSimulator::btnCreateClick(QObject*)
     }
 
     IAnnotationViewer* viewer = AnnotationCalls.ActiveViewer ? AnnotationCalls.ActiveViewer() : nullptr;
-    if (viewer == nullptr || DataMan == nullptr)
+    TDataMan* store = viewer != nullptr ? viewer->AnnotationStore() : nullptr;
+    if (store == nullptr)
         return;
     const int32_t series = viewer->AnnotatedSeries();
     const int32_t image = viewer->FirstTileImage();
-    const DataChange* change = DataMan->HasDataChange(series, image);
+    const DataChange* change = store->HasDataChange(series, image);
     if (change == nullptr)
         return;
 
@@ -248,7 +249,7 @@ void TAnnotationSimulator::btnCreateClick(QObject*)
     int32_t frame = change->CurrentFrame.load();
     if (frame < 0 || frame >= std::max(change->FrameCount, 1))
         frame = 0;
-    tagFrameDataEx* data = DataMan->GetFrameData(series, image, frame);
+    tagFrameDataEx* data = store->GetFrameData(series, image, frame);
     if (data == nullptr)
         return;
     data->Annotations.push_back(std::move(annotation));

@@ -138,11 +138,9 @@ TMeasurement::~TMeasurement()
         Measurement = nullptr;
 }
 
-QString TMeasurement::SeriesValueLine(int32_t series, int32_t image)
+QString TMeasurement::SeriesValueLine(TDataMan& store, int32_t series, int32_t image)
 {
-    if (DataMan == nullptr)
-        return QString();
-    const DataChange* change = DataMan->HasDataChange(series, image);
+    const DataChange* change = store.HasDataChange(series, image);
     if (change == nullptr)
         return QString();
     std::string line = qvnum::intText(image);
@@ -154,7 +152,7 @@ QString TMeasurement::SeriesValueLine(int32_t series, int32_t image)
     line += "    Zoom:" + qvnum::generalText(change->ZoomOffset, 15);
     line += "   SZoom:" + qvnum::generalText(change->FitPercent, 15);
     line += "    ";
-    const BITMAPHANDLE* bitmap = DataMan->GetLeadBitmap(series, image, 0);
+    const BITMAPHANDLE* bitmap = store.GetLeadBitmap(series, image, 0);
     if (bitmap == nullptr || !bitmap->IsAllocated())
         line += "No Bitmap   ";
     return QString::fromStdString(line);
@@ -163,15 +161,16 @@ QString TMeasurement::SeriesValueLine(int32_t series, int32_t image)
 void TMeasurement::btnSaveMammoClick(QObject*)
 {
     IAnnotationViewer* viewer = AnnotationCalls.ActiveViewer ? AnnotationCalls.ActiveViewer() : nullptr;
-    if (viewer == nullptr || DataMan == nullptr || !viewer->AnnotationViewerShown() ||
-        !DataMan->IsSeriesLoaded(viewer->AnnotatedSeries()))
+    TDataMan* store = viewer != nullptr ? viewer->AnnotationStore() : nullptr;
+    if (store == nullptr || !viewer->AnnotationViewerShown() ||
+        !store->IsSeriesLoaded(viewer->AnnotatedSeries()))
         return;
     const int32_t series = viewer->AnnotatedSeries();
-    const SerieBilder* record = DataMan->HasSerieBilder(series);
+    const SerieBilder* record = store->HasSerieBilder(series);
     if (record == nullptr)
         return;
     for (int32_t image = 1; image <= record->ImageCount; ++image) {
-        const QString line = SeriesValueLine(series, image);
+        const QString line = SeriesValueLine(*store, series, image);
         if (!line.isEmpty())
             ElMemo1->appendPlainText(line);
     }

@@ -14,6 +14,7 @@
 #include <cstdint>
 
 class QLabel;
+class TDataMan;
 class TEdit;
 class TElMemo;
 class TElPageControl;
@@ -52,7 +53,7 @@ public:
     void Image2MouseMove(QObject* sender);
 
     // The line btnSaveMammoClick writes for image `image` of the series.
-    static QString SeriesValueLine(int32_t series, int32_t image);
+    static QString SeriesValueLine(TDataMan& store, int32_t series, int32_t image);
 
     TPanel* Panel1 = nullptr;
     TImage* ImgPreview = nullptr;

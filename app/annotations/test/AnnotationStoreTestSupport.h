@@ -16,20 +16,13 @@ namespace annotationstoretest {
 
 using devodirtest::ScopedGlobal;
 
-// Series Slot of a store installed as the program's store, the folders the
+// Series Slot of a store of its own, the folders the
 // program writes to below a temporary folder, and no controller behind the
 // annotation calls.
 class SeriesInStore : public ::testing::Test
 {
 protected:
     static constexpr int32_t Slot = 4;
-
-    SeriesInStore()
-    {
-        savedStore = DataMan;
-        DataMan = &store;
-    }
-    ~SeriesInStore() override { DataMan = savedStore; }
 
     // A loaded series of count images of width x height pixels, fitted at
     // 100 %.
@@ -52,7 +45,6 @@ protected:
     devodirtest::IsolatedEnvironment environment;
     ScopedGlobal<AnnotationProgramCalls> calls{AnnotationCalls, AnnotationProgramCalls{}};
     TDataMan store;
-    TDataMan* savedStore = nullptr;
 };
 
 } // namespace annotationstoretest

@@ -84,11 +84,21 @@ protected:
     {
         const PrGraphicObject values = PrGraphicObjectOf(object);
         switch (values.Type) {
-        case DVPST_point: ImportPrPoints(values, "", Slot, 1, 0, "Befund", hidden); break;
-        case DVPST_polyline: ImportPrPolyline(values, "", Slot, 1, 0, "Befund", hidden); break;
-        case DVPST_interpolated: ImportPrInterpolated(values, "", Slot, 1, 0, "Befund", hidden); break;
-        case DVPST_circle: ImportPrCircle(values, "", Slot, 1, 0, "Befund", hidden); break;
-        case DVPST_ellipse: ImportPrEllipse(values, "", Slot, 1, 0, "Befund", hidden); break;
+        case DVPST_point:
+            ImportPrPoints(&store, values, "", Slot, 1, 0, "Befund", hidden);
+            break;
+        case DVPST_polyline:
+            ImportPrPolyline(&store, values, "", Slot, 1, 0, "Befund", hidden);
+            break;
+        case DVPST_interpolated:
+            ImportPrInterpolated(&store, values, "", Slot, 1, 0, "Befund", hidden);
+            break;
+        case DVPST_circle:
+            ImportPrCircle(&store, values, "", Slot, 1, 0, "Befund", hidden);
+            break;
+        case DVPST_ellipse:
+            ImportPrEllipse(&store, values, "", Slot, 1, 0, "Befund", hidden);
+            break;
         }
     }
 };
@@ -161,7 +171,7 @@ TEST_F(PresentationStateImport, PolylineAndInterpolatedAreAreaOutlines)
 
 struct ImporterCase {
     const char* name;
-    std::function<void(const TQVString& layer, int32_t series, bool hidden)> run;
+    std::function<void(TDataMan& store, const TQVString& layer, int32_t series, bool hidden)> run;
 };
 
 void PrintTo(const ImporterCase& c, std::ostream* os)
@@ -175,7 +185,7 @@ TEST_P(EveryImporter, ResultsComeFromThePresentationStateInTheirLayer)
 {
     for (const bool hidden : {false, true}) {
         graphics().clear();
-        GetParam().run("Läsionen", Slot, hidden);
+        GetParam().run(store, "Läsionen", Slot, hidden);
         ASSERT_FALSE(graphics().empty());
         for (const auto& annotation : graphics()) {
             EXPECT_TRUE(annotation->GetFromPresentationState());
@@ -195,36 +205,36 @@ INSTANTIATE_TEST_SUITE_P(
     Annotations, EveryImporter,
     ::testing::Values(
         ImporterCase{"Points",
-                     [](const TQVString& layer, int32_t series, bool hidden) {
+                     [](TDataMan& store, const TQVString& layer, int32_t series, bool hidden) {
                          auto o = graphic(DVPST_point, {1, 2, 3, 4});
-                         ImportPrPoints(PrGraphicObjectOf(*o), "", series, 1, 0, layer, hidden);
+                         ImportPrPoints(&store, PrGraphicObjectOf(*o), "", series, 1, 0, layer, hidden);
                      }},
         ImporterCase{"Polyline",
-                     [](const TQVString& layer, int32_t series, bool hidden) {
+                     [](TDataMan& store, const TQVString& layer, int32_t series, bool hidden) {
                          auto o = graphic(DVPST_polyline, {1, 2, 3, 4});
-                         ImportPrPolyline(PrGraphicObjectOf(*o), "", series, 1, 0, layer, hidden);
+                         ImportPrPolyline(&store, PrGraphicObjectOf(*o), "", series, 1, 0, layer, hidden);
                      }},
         ImporterCase{"Interpolated",
-                     [](const TQVString& layer, int32_t series, bool hidden) {
+                     [](TDataMan& store, const TQVString& layer, int32_t series, bool hidden) {
                          auto o = graphic(DVPST_interpolated, {1, 2, 3, 4});
-                         ImportPrInterpolated(PrGraphicObjectOf(*o), "", series, 1, 0, layer, hidden);
+                         ImportPrInterpolated(&store, PrGraphicObjectOf(*o), "", series, 1, 0, layer, hidden);
                      }},
         ImporterCase{"Circle",
-                     [](const TQVString& layer, int32_t series, bool hidden) {
+                     [](TDataMan& store, const TQVString& layer, int32_t series, bool hidden) {
                          auto o = graphic(DVPST_circle, {10, 10, 12, 10});
-                         ImportPrCircle(PrGraphicObjectOf(*o), "", series, 1, 0, layer, hidden);
+                         ImportPrCircle(&store, PrGraphicObjectOf(*o), "", series, 1, 0, layer, hidden);
                      }},
         ImporterCase{"Ellipse",
-                     [](const TQVString& layer, int32_t series, bool hidden) {
+                     [](TDataMan& store, const TQVString& layer, int32_t series, bool hidden) {
                          auto o = graphic(DVPST_ellipse, {1, 5, 9, 5, 5, 3, 5, 7});
-                         ImportPrEllipse(PrGraphicObjectOf(*o), "", series, 1, 0, layer, hidden);
+                         ImportPrEllipse(&store, PrGraphicObjectOf(*o), "", series, 1, 0, layer, hidden);
                      }},
         ImporterCase{"Text",
-                     [](const TQVString& layer, int32_t series, bool hidden) {
+                     [](TDataMan& store, const TQVString& layer, int32_t series, bool hidden) {
                          DVPSTextObject o;
                          o.setText("x");
                          o.setAnchorPoint(5, 6, DVPSA_pixels, true);
-                         ImportPrText(PrTextObjectOf(o), "", series, 1, 0, layer, hidden);
+                         ImportPrText(&store, PrTextObjectOf(o), "", series, 1, 0, layer, hidden);
                      }}),
     [](const ::testing::TestParamInfo<ImporterCase>& info) { return std::string(info.param.name); });
 
@@ -279,7 +289,7 @@ TEST_F(PresentationStateImport, TextFollowsItsCharacterSetIntoUtf8)
         DVPSTextObject text;
         ASSERT_TRUE(text.setText(c.bytes).good());
         text.setAnchorPoint(30.5, 40.9, DVPSA_pixels, true);
-        ImportPrText(PrTextObjectOf(text), c.characterSet, Slot, 1, 0, "Befund", false);
+        ImportPrText(&store, PrTextObjectOf(text), c.characterSet, Slot, 1, 0, "Befund", false);
         ASSERT_EQ(graphics().size(), 1u);
         auto& annotation = dynamic_cast<QVAnnotationText&>(*graphics()[0]);
         EXPECT_EQ(annotation.GetType(), AnnotationText);
@@ -295,10 +305,10 @@ TEST_F(PresentationStateImport, TextWithoutAnchorStandsAtItsBoxElseAtTheOrigin)
     DVPSTextObject boxed;
     boxed.setText("Kasten");
     ASSERT_TRUE(boxed.setBoundingBox(10, 20, 50, 30, DVPSA_pixels, DVPSX_left).good());
-    ImportPrText(PrTextObjectOf(boxed), "", Slot, 1, 0, "", false);
+    ImportPrText(&store, PrTextObjectOf(boxed), "", Slot, 1, 0, "", false);
     DVPSTextObject bare;
     bare.setText("Nichts");
-    ImportPrText(PrTextObjectOf(bare), "", Slot, 1, 0, "", false);
+    ImportPrText(&store, PrTextObjectOf(bare), "", Slot, 1, 0, "", false);
     ASSERT_EQ(graphics().size(), 2u);
     EXPECT_EQ(result(0).GetPoint(0)->imageX, 1000);
     EXPECT_EQ(result(0).GetPoint(0)->imageY, 2000);
@@ -311,7 +321,7 @@ TEST_F(PresentationStateImport, LongTextIsCutTo254Characters)
     const std::string long_(300, 'a');
     DVPSTextObject text;
     ASSERT_TRUE(text.setText(long_.c_str()).good());
-    ImportPrText(PrTextObjectOf(text), "ISO_IR 192", Slot, 1, 0, "", false);
+    ImportPrText(&store, PrTextObjectOf(text), "ISO_IR 192", Slot, 1, 0, "", false);
     ASSERT_EQ(graphics().size(), 1u);
     EXPECT_EQ(dynamic_cast<QVAnnotationText&>(*graphics()[0]).GetText(), std::string(254, 'a'));
 }
@@ -329,7 +339,7 @@ TEST_F(PresentationStateImport, DisplayUnitsAreFractionsOfTheImage)
     DVPSTextObject text;
     text.setText("x");
     text.setAnchorPoint(0.25, 0.5, DVPSA_display, true);
-    ImportPrText(PrTextObjectOf(text), "", Slot, 1, 0, "", false);
+    ImportPrText(&store, PrTextObjectOf(text), "", Slot, 1, 0, "", false);
     EXPECT_EQ(result(0).GetPoint(0)->imageX, 12800);
     EXPECT_EQ(result(0).GetPoint(0)->imageY, 12800);
 }
@@ -357,9 +367,7 @@ TEST_F(PresentationStateImport, RowsOfACorrectedImageAreSqueezedLikeItsPicture)
 TEST_F(PresentationStateImport, WithoutAnImageStoreNothingHappens)
 {
     auto object = graphic(DVPST_polyline, {1, 2});
-    DataMan = nullptr;
-    ImportPrPolyline(PrGraphicObjectOf(*object), "", Slot, 1, 0, "", false);
-    DataMan = &store;
+    ImportPrPolyline(nullptr, PrGraphicObjectOf(*object), "", Slot, 1, 0, "", false);
     EXPECT_TRUE(graphics().empty());
 }
 
@@ -408,7 +416,8 @@ TEST_F(PresentationStateImport, ObjectsReadBackFromAFileGiveTheSameAnnotations)
     for (size_t i = 0; i < annotation.getNumberOfGraphicObjects(); ++i)
         importGraphic(*annotation.getGraphicObject(i));
     ASSERT_EQ(annotation.getNumberOfTextObjects(), 1u);
-    ImportPrText(PrTextObjectOf(*annotation.getTextObject(0)), characterSet.c_str(), Slot, 1, 0, "Befund", false);
+    ImportPrText(&store, PrTextObjectOf(*annotation.getTextObject(0)), characterSet.c_str(), Slot, 1, 0,
+                 "Befund", false);
 
     ASSERT_EQ(graphics().size(), 7u);
     EXPECT_EQ(box(result(0)), (Box{700, 1700, 1300, 2300}));

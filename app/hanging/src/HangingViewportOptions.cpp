@@ -74,23 +74,24 @@ bool HasOptionBits(int32_t bits, int32_t options)
 
 void ApplyViewportOptions(TFORM_MAIN* viewer, int32_t options)
 {
-    if (viewer == nullptr || DataMan == nullptr)
+    TDataMan* store = viewer != nullptr ? viewer->Store() : nullptr;
+    if (store == nullptr)
         return;
     const int32_t slot = viewer->SeriesSlot;
-    SerieBilder* series = slot >= 0 && slot < NO_SERIES_SLOT ? DataMan->HasSerieBilder(slot) : nullptr;
+    SerieBilder* series = slot >= 0 && slot < NO_SERIES_SLOT ? store->HasSerieBilder(slot) : nullptr;
     if (series == nullptr)
         return;
     const int32_t images = series->ImageCount;
     series->SyncScroll = HasOptionBits(OptionSync, options);
     if (HasOptionBits(OptionInvert, options))
         for (int32_t image = 1; image <= images; ++image) {
-            DataChange* change = DataMan->GetDataChange(slot, image);
+            DataChange* change = store->GetDataChange(slot, image);
             if (change == nullptr || change->Inverted)
                 continue;
             // Frames built already are inverted here, the others by the
             // loading from the flag.
             for (int32_t frame = 0; frame < change->FrameCount; ++frame)
-                if (BITMAPHANDLE* bitmap = BuiltHangingBitmap(*DataMan, slot, image, frame))
+                if (BITMAPHANDLE* bitmap = BuiltHangingBitmap(*store, slot, image, frame))
                     L_InvertBitmap(bitmap);
             change->Inverted = true;
         }
@@ -105,7 +106,7 @@ void ApplyViewportOptions(TFORM_MAIN* viewer, int32_t options)
     bool changed = HasOptionBits(OptionInvert, options);
     for (const auto& [bit, operation] : steps)
         if (HasOptionBits(bit, options)) {
-            PermuteSeriesOrientation(*DataMan, slot, images, operation);
+            PermuteSeriesOrientation(*store, slot, images, operation);
             changed = true;
         }
     if (changed) {

@@ -436,13 +436,12 @@ void THangings::btnAnwendenClick(QObject*)
 
 TElTreeItem* THangings::FindLoadedStudyItem()
 {
-    if (DataMan == nullptr)
-        return nullptr;
     for (int32_t m = 0; m < MonitorCount && static_cast<size_t>(m) < ViewportGrid.size(); ++m)
         for (TFORM_MAIN* viewer : ViewportGrid[static_cast<size_t>(m)]) {
-            if (viewer == nullptr || !DataMan->IsSeriesLoaded(viewer->SeriesSlot))
+            TDataMan* store = viewer != nullptr ? viewer->Store() : nullptr;
+            if (store == nullptr || !store->IsSeriesLoaded(viewer->SeriesSlot))
                 continue;
-            const SerieBilder* series = DataMan->HasSerieBilder(viewer->SeriesSlot);
+            const SerieBilder* series = store->HasSerieBilder(viewer->SeriesSlot);
             if (series == nullptr || series->ItemData == nullptr)
                 continue;
             // The patient tree first: a study opened from there is the one

@@ -86,9 +86,10 @@ bool ShowsSeries(const TFORM_MAIN* viewer)
 
 SerieBilder* SeriesOf(const TFORM_MAIN* viewer)
 {
-    if (!ShowsSeries(viewer) || DataMan == nullptr || viewer->SeriesSlot < 0)
+    TDataMan* store = ShowsSeries(viewer) ? viewer->Store() : nullptr;
+    if (store == nullptr || viewer->SeriesSlot < 0)
         return nullptr;
-    return DataMan->HasSerieBilder(viewer->SeriesSlot);
+    return store->HasSerieBilder(viewer->SeriesSlot);
 }
 
 QLabel* MakeSaveLabel(QWidget* parent, const char* name, const char* text, const QRect& place)
@@ -281,7 +282,7 @@ TQVString THangingsSave::ViewportOptionsText(TFORM_MAIN* viewer)
     if (series == nullptr)
         return "0";
     int32_t options = series->SyncScroll ? SyncOption : 0;
-    if (const DataChange* first = DataMan->GetDataChange(viewer->SeriesSlot, 1)) {
+    if (const DataChange* first = viewer->Store()->GetDataChange(viewer->SeriesSlot, 1)) {
         if (first->Inverted)
             options += InvertOption;
         // Four (use, variant) pairs: slot k is in use when o(2k - 1) is 1.

@@ -56,8 +56,9 @@ void MprLoading::AddImageTexts(int32_t series, int32_t image)
                                      [](const TQVString& text) { return FormatDicomDate(text); }};
     // The print copy too: a page or paper shows that one, and without it a
     // printed reconstruction would carry no patient texts.
-    GuardedCall("AddOverlayInfoToStruct", [&] { ComposeTextOverlay(sources, series, image, false); });
-    GuardedCall("AddOverlayInfoToStruct", [&] { ComposeTextOverlay(sources, series, image, true); });
+    GuardedCall("AddOverlayInfoToStruct",
+                [&] { ComposeTextOverlay(store(), sources, series, image, false); });
+    GuardedCall("AddOverlayInfoToStruct", [&] { ComposeTextOverlay(store(), sources, series, image, true); });
 }
 
 void MprLoading::ApplyStoredTransforms(int32_t series, int32_t image, bool keepSize)
@@ -67,7 +68,9 @@ void MprLoading::ApplyStoredTransforms(int32_t series, int32_t image, bool keepS
 
 void MprLoading::ApplySeriesChangesToImage(int32_t series, int32_t image)
 {
-    ::ApplySeriesChangesToImage(series, image, [this](int32_t replaySeries, int32_t replayImage) {
+    if (store() == nullptr)
+        return;
+    ::ApplySeriesChangesToImage(*store(), series, image, [this](int32_t replaySeries, int32_t replayImage) {
         ::ApplyStoredTransforms(store(), replaySeries, replayImage, true);
     });
 }
@@ -80,7 +83,8 @@ void MprLoading::ReadGeometryTags(IQVDataset* dataset, int32_t series, int32_t i
 
 void MprLoading::SetImageWindowValues(int32_t series, int32_t image, double width, double centre)
 {
-    ::SetImageWindowValues(series, image, width, centre);
+    if (store() != nullptr)
+        ::SetImageWindowValues(*store(), series, image, width, centre);
 }
 
 int32_t MprLoading::GetImagePlaneKey(int32_t series, int32_t image)

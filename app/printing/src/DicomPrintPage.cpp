@@ -439,8 +439,8 @@ bool TImagePrinter::FilmPageOutput(QImage* page, TFORM_MAIN* lastViewport)
             return false;
         const TQVString file = SpoolPath + "/" + base + ".dcm";
         HGLOBAL source = nullptr;
-        if (lastViewport != nullptr && DataMan != nullptr)
-            source = DataMan->GetHDO(lastViewport->SeriesSlot, 1);
+        if (TDataMan* store = lastViewport != nullptr ? lastViewport->Store() : nullptr; store != nullptr)
+            source = store->GetHDO(lastViewport->SeriesSlot, 1);
         const uint8_t* bytes = nullptr;
         int32_t size = 0;
         HGLOBAL handle = reinterpret_cast<HGLOBAL>(static_cast<intptr_t>(-1));

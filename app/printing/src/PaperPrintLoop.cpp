@@ -51,11 +51,13 @@ bool PrintSeriesLoaded(int32_t slot)
     return slot != NoSeries && PrintingSeriesLoaded(slot);
 }
 
-int32_t SeriesImageCount(int32_t slot)
+// The store is the viewport's, the slot the one the caller read.
+int32_t SeriesImageCount(const TFORM_MAIN& viewport, int32_t slot)
 {
-    if (slot == NoSeries || DataMan == nullptr)
+    TDataMan* store = viewport.Store();
+    if (slot == NoSeries || store == nullptr)
         return 0;
-    const SerieBilder* series = DataMan->GetSerieBilder(slot);
+    const SerieBilder* series = store->GetSerieBilder(slot);
     return series != nullptr ? series->ImageCount : 0;
 }
 
@@ -150,7 +152,8 @@ int32_t TImagePrinter::GetAllImagesCount()
         if (!viewports)
             continue;
         for (TFORM_MAIN* viewport : *viewports)
-            count += std::min(viewport->TileRows() * viewport->TileCols(), SeriesImageCount(viewport->SeriesSlot));
+            count += std::min(viewport->TileRows() * viewport->TileCols(),
+                              SeriesImageCount(*viewport, viewport->SeriesSlot));
     }
     return count;
 }
@@ -302,7 +305,7 @@ void TImagePrinter::PaperPrint_Vorlage()
                 break;
             const int32_t tiles = viewport->TileRows() * viewport->TileCols();
             const int32_t slot = viewport->SeriesSlot;
-            for (int32_t j = 1; Printing && j <= SeriesImageCount(slot) && j <= tiles; ++j) {
+            for (int32_t j = 1; Printing && j <= SeriesImageCount(*viewport, slot) && j <= tiles; ++j) {
                 AddImageToCanvas(viewport, j, H, W);
                 ++done;
                 SetDialogStatusInfos(total, done, page + 1, pages);
@@ -313,7 +316,7 @@ void TImagePrinter::PaperPrint_Vorlage()
                     return;
                 }
             }
-            if (SeriesImageCount(slot) == 0 && paper && PrintPaperEmptyViewportColor != 0)
+            if (SeriesImageCount(*viewport, slot) == 0 && paper && PrintPaperEmptyViewportColor != 0)
                 AddImageToCanvas(viewport, 0, H, W);
             lastViewport = viewport;
         }
@@ -436,8 +439,8 @@ void TImagePrinter::AddImageToCanvas(TFORM_MAIN* viewport, int32_t image, int32_
         }
         int32_t printDpi = static_cast<int32_t>(std::trunc(dpi / m));
         QV_LOG(QV_LOG_DEBUG, "DPI scale down: " << printDpi);
-        if (DataMan != nullptr) {
-            if (DataChange* change = DataMan->GetDataChange(viewport->SeriesSlot, image))
+        if (TDataMan* store = viewport->Store(); store != nullptr) {
+            if (DataChange* change = store->GetDataChange(viewport->SeriesSlot, image))
                 change->PrintValue = printDpi;
         }
         if (printDpi <= 0)

@@ -327,7 +327,8 @@ void TImagePrinter::RemoveSameOverlayTags(TFORM_MAIN& viewport, OverlayLayout& l
 {
     QV_LOG(QV_LOG_TRACE, "RemoveSameOverlayTags");
     const auto viewports = PagePrintViewports(ActivePageIndex());
-    if (!viewports || DataMan == nullptr)
+    TDataMan* store = viewport.Store();
+    if (!viewports || store == nullptr)
         return;
     const TFORM_MAIN* reference = nullptr;
     for (const TFORM_MAIN* other : *viewports) {
@@ -338,7 +339,7 @@ void TImagePrinter::RemoveSameOverlayTags(TFORM_MAIN& viewport, OverlayLayout& l
     }
     if (reference == nullptr || !PrintingImageLoaded(reference->SeriesSlot, 1))
         return;
-    const DataChange* change = DataMan->HasDataChange(reference->SeriesSlot, 1);
+    const DataChange* change = store->HasDataChange(reference->SeriesSlot, 1);
     if (change == nullptr || change->PrintOverlay == nullptr)
         return;
     const OverlayLayout& before = *change->PrintOverlay;

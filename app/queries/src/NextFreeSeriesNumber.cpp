@@ -53,16 +53,15 @@ bool treeCarries(TElTree* tree, const TQVString& uid, int32_t number)
 // Whether a visible viewer shows a series of the study with the number.
 bool viewerShows(const TQVString& uid, int32_t number)
 {
-    if (DataMan == nullptr)
-        return false;
     for (int32_t m = 0; m < MonitorCount && static_cast<size_t>(m) < ViewportGrid.size(); ++m) {
         for (TFORM_MAIN* viewer : ViewportGrid[static_cast<size_t>(m)]) {
-            if (viewer == nullptr || !ViewerVisible(viewer))
+            TDataMan* store = viewer != nullptr && ViewerVisible(viewer) ? viewer->Store() : nullptr;
+            if (store == nullptr)
                 continue;
             const int32_t slot = viewer->SeriesSlot;
-            if (!DataMan->IsSeriesLoaded(slot) || !DataMan->IsImageLoaded(slot, 1))
+            if (!store->IsSeriesLoaded(slot) || !store->IsImageLoaded(slot, 1))
                 continue;
-            const DataChange* first = DataMan->HasDataChange(slot, 1);
+            const DataChange* first = store->HasDataChange(slot, 1);
             IQVDataset* row = first != nullptr ? first->ServerDataset.get() : nullptr;
             if (row != nullptr && studyUidOf(row) == uid && seriesNumberOf(row) == number)
                 return true;

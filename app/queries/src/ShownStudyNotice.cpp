@@ -24,12 +24,13 @@ namespace {
 IQVDataset* shownRow(TFORM_MAIN* viewer, bool& leave)
 {
     leave = true;
-    if (viewer == nullptr || !ViewerVisible(viewer) || DataMan == nullptr)
+    TDataMan* store = viewer != nullptr && ViewerVisible(viewer) ? viewer->Store() : nullptr;
+    if (store == nullptr)
         return nullptr;
     const int32_t slot = viewer->SeriesSlot;
-    if (!DataMan->IsSeriesLoaded(slot))
+    if (!store->IsSeriesLoaded(slot))
         return nullptr;
-    const SerieBilder* record = DataMan->HasSerieBilder(slot);
+    const SerieBilder* record = store->HasSerieBilder(slot);
     if (record == nullptr || record->ItemData == nullptr)
         return nullptr;
     leave = false;

@@ -9,21 +9,21 @@
 #include "TDataMan.h"
 #include "WindowValues.h"
 
-void ApplyEdgeEnhancement(const TImagingEntries& entries, int32_t series, int32_t image, int32_t frame,
-                          bool reapplyWindow)
+void ApplyEdgeEnhancement(TDataMan& store, const TImagingEntries& entries, int32_t series, int32_t image,
+                          int32_t frame, bool reapplyWindow)
 {
-    if (!IsStoredImageLoaded(series, image))
+    if (!IsStoredImageLoaded(store, series, image))
         return;
-    const DataChange* change = DataMan->HasDataChange(series, image);
-    const SerieBilder* record = DataMan->HasSerieBilder(series);
+    const DataChange* change = store.HasDataChange(series, image);
+    const SerieBilder* record = store.HasSerieBilder(series);
     if (change == nullptr || record == nullptr || frame < 0 || frame >= change->FrameCount)
         return;
     if (reapplyWindow) {
-        const tagCW* cw = DataMan->GetCWStruct(series, image);
-        SetImageWindowValues(series, image, cw->Width, cw->Centre);
+        const tagCW* cw = store.GetCWStruct(series, image);
+        SetImageWindowValues(store, series, image, cw->Width, cw->Centre);
     }
     // The present bitmap is filtered; a frame not built yet has nothing to
     // sharpen.
-    ApplyEdgeFilter(DataMan->GetLeadBitmap(series, image, frame), record->EdgeStrength, record->EdgeDivisor,
+    ApplyEdgeFilter(store.GetLeadBitmap(series, image, frame), record->EdgeStrength, record->EdgeDivisor,
                     change->Inverted, entries.P_NormalizeColors);
 }

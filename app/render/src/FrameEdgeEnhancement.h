@@ -5,7 +5,9 @@
 
 #include <cstdint>
 
+class TDataMan;
+
 // Sharpens one frame bitmap with the series' kernel; reapplyWindow first
 // stores the image's window again (marking its frames for rebuilding).
-void ApplyEdgeEnhancement(const TImagingEntries& entries, int32_t series, int32_t image, int32_t frame,
-                          bool reapplyWindow);
+void ApplyEdgeEnhancement(TDataMan& store, const TImagingEntries& entries, int32_t series, int32_t image,
+                          int32_t frame, bool reapplyWindow);

@@ -1,17 +1,17 @@
 #pragma once
 // Whether the image store holds a series or an image, for the rendering
-// steps that read its records: nothing without an image store.
+// steps that read its records.
 
 #include "TDataMan.h"
 
 #include <cstdint>
 
-inline bool IsStoredSeriesLoaded(int32_t series)
+inline bool IsStoredSeriesLoaded(const TDataMan& store, int32_t series)
 {
-    return DataMan != nullptr && DataMan->IsSeriesLoaded(series);
+    return store.IsSeriesLoaded(series);
 }
 
-inline bool IsStoredImageLoaded(int32_t series, int32_t image)
+inline bool IsStoredImageLoaded(const TDataMan& store, int32_t series, int32_t image)
 {
-    return DataMan != nullptr && DataMan->IsImageLoaded(series, image);
+    return store.IsImageLoaded(series, image);
 }

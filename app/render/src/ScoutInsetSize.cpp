@@ -20,14 +20,15 @@ constexpr int32_t MaxScreenInsetWidth = 200;
 
 } // namespace
 
-int32_t GetScoutInsetSize(const TQVString& axis, int32_t tileExtent, bool printFlag, int32_t scoutImage,
-                          int32_t scoutSeries, int32_t bitmapHeight, int32_t bitmapWidth, int32_t secondTileExtent)
+int32_t GetScoutInsetSize(TDataMan& store, const TQVString& axis, int32_t tileExtent, bool printFlag,
+                          int32_t scoutImage, int32_t scoutSeries, int32_t bitmapHeight, int32_t bitmapWidth,
+                          int32_t secondTileExtent)
 {
-    if (!IsStoredImageLoaded(scoutSeries, scoutImage))
+    if (!IsStoredImageLoaded(store, scoutSeries, scoutImage))
         return 0;
     double height = bitmapHeight;
-    if (IsAsymPixelSpacing(scoutSeries, scoutImage)) {
-        const DataChange* change = DataMan->HasDataChange(scoutSeries, scoutImage);
+    if (IsAsymPixelSpacing(store, scoutSeries, scoutImage)) {
+        const DataChange* change = store.HasDataChange(scoutSeries, scoutImage);
         const double rowSpacing = change != nullptr ? std::fabs(double(change->RowSpacing)) : 0.0;
         const double ratio = rowSpacing != 0.0 ? std::fabs(double(change->ColumnSpacing)) / rowSpacing : 0.0;
         if (ratio != 0.0)

@@ -19,36 +19,36 @@
 
 namespace {
 
-const DataChange* scoutChange(int32_t series, int32_t image)
+const DataChange* scoutChange(const TDataMan& store, int32_t series, int32_t image)
 {
-    return DataMan != nullptr ? DataMan->HasDataChange(series, image) : nullptr;
+    return store.HasDataChange(series, image);
 }
 
-TQVString scoutStudyUid(int32_t series, int32_t image)
+TQVString scoutStudyUid(const TDataMan& store, int32_t series, int32_t image)
 {
-    const DataChange* change = scoutChange(series, image);
+    const DataChange* change = scoutChange(store, series, image);
     return change != nullptr ? change->StudyInstanceUID : TQVString();
 }
 
-TQVString scoutFrameUid(int32_t series, int32_t image)
+TQVString scoutFrameUid(const TDataMan& store, int32_t series, int32_t image)
 {
-    const DataChange* change = scoutChange(series, image);
+    const DataChange* change = scoutChange(store, series, image);
     return change != nullptr ? change->FrameOfReferenceUID : TQVString();
 }
 
-int32_t scoutImageCount(int32_t series)
+int32_t scoutImageCount(const TDataMan& store, int32_t series)
 {
-    const SerieBilder* record = DataMan != nullptr ? DataMan->HasSerieBilder(series) : nullptr;
+    const SerieBilder* record = store.HasSerieBilder(series);
     return record != nullptr ? record->ImageCount : 0;
 }
 
 // The image whose frame of reference stands for the target: the image
 // itself, else image 1 of its series, else image 2 when the series has more.
-int32_t frameUidImage(int32_t series, int32_t image)
+int32_t frameUidImage(const TDataMan& store, int32_t series, int32_t image)
 {
-    if (!scoutFrameUid(series, image).empty())
+    if (!scoutFrameUid(store, series, image).empty())
         return image;
-    if (!scoutFrameUid(series, 1).empty() || scoutImageCount(series) <= 1)
+    if (!scoutFrameUid(store, series, 1).empty() || scoutImageCount(store, series) <= 1)
         return 1;
     return 2;
 }
@@ -85,43 +85,47 @@ void fillScoutBlock(ScanlineBlock& block, const DataChange& change, int32_t seri
     block.UsePoint = 0;
 }
 
-int32_t scoutSeriesNumber(int32_t series)
+int32_t scoutSeriesNumber(const TDataMan& store, int32_t series)
 {
-    const SerieBilder* record = DataMan != nullptr ? DataMan->HasSerieBilder(series) : nullptr;
+    const SerieBilder* record = store.HasSerieBilder(series);
     return record != nullptr ? record->SeriesNumber : 0;
 }
 
 } // namespace
 
-bool IsSameStudy(int32_t sourceSeries, int32_t sourceImage, int32_t targetImage, int32_t targetSeries)
+bool IsSameStudy(TDataMan& store, int32_t sourceSeries, int32_t sourceImage, int32_t targetImage,
+                 int32_t targetSeries)
 {
-    TQVString target = scoutStudyUid(targetSeries, targetImage);
+    TQVString target = scoutStudyUid(store, targetSeries, targetImage);
     if (target.empty())
-        target = scoutStudyUid(targetSeries, 1);
-    return scoutStudyUid(sourceSeries, sourceImage) == target;
+        target = scoutStudyUid(store, targetSeries, 1);
+    return scoutStudyUid(store, sourceSeries, sourceImage) == target;
 }
 
-bool SharesFrameOfReference(int32_t sourceSeries, int32_t sourceImage, int32_t targetImage, int32_t targetSeries)
+bool SharesFrameOfReference(TDataMan& store, int32_t sourceSeries, int32_t sourceImage, int32_t targetImage,
+                            int32_t targetSeries)
 {
-    return scoutFrameUid(sourceSeries, sourceImage) ==
-           scoutFrameUid(targetSeries, frameUidImage(targetSeries, targetImage));
+    return scoutFrameUid(store, sourceSeries, sourceImage) ==
+           scoutFrameUid(store, targetSeries, frameUidImage(store, targetSeries, targetImage));
 }
 
-bool IsSameFrameOfReference(int32_t sourceSeries, int32_t sourceImage, int32_t targetImage, int32_t targetSeries)
+bool IsSameFrameOfReference(TDataMan& store, int32_t sourceSeries, int32_t sourceImage, int32_t targetImage,
+                            int32_t targetSeries)
 {
     // The study comes from the image that gave the frame of reference, or
     // from image 1 when even image 2 had to stand in.
-    const int32_t frameImage = frameUidImage(targetSeries, targetImage);
+    const int32_t frameImage = frameUidImage(store, targetSeries, targetImage);
     const int32_t studyImage = frameImage == targetImage ? targetImage : 1;
-    return scoutFrameUid(sourceSeries, sourceImage) == scoutFrameUid(targetSeries, frameImage) &&
-           scoutStudyUid(sourceSeries, sourceImage) == scoutStudyUid(targetSeries, studyImage);
+    return scoutFrameUid(store, sourceSeries, sourceImage) ==
+               scoutFrameUid(store, targetSeries, frameImage) &&
+           scoutStudyUid(store, sourceSeries, sourceImage) == scoutStudyUid(store, targetSeries, studyImage);
 }
 
-bool IsScoutCandidate(int32_t sourceSeries, int32_t sourceImage, int32_t targetImage, int32_t targetSeries,
-                      const SliceOrientationClass& classOf)
+bool IsScoutCandidate(TDataMan& store, int32_t sourceSeries, int32_t sourceImage, int32_t targetImage,
+                      int32_t targetSeries, const SliceOrientationClass& classOf)
 {
-    const DataChange* source = scoutChange(sourceSeries, sourceImage);
-    const DataChange* target = scoutChange(targetSeries, targetImage);
+    const DataChange* source = scoutChange(store, sourceSeries, sourceImage);
+    const DataChange* target = scoutChange(store, targetSeries, targetImage);
     if (source == nullptr || target == nullptr)
         return false;
     const auto nine = [](const DataChange& c) {
@@ -134,20 +138,20 @@ bool IsScoutCandidate(int32_t sourceSeries, int32_t sourceImage, int32_t targetI
         return false;
     if (a == nine(*target))
         return false;
-    return IsDifferentSlicePlane(sourceSeries, sourceImage, targetSeries, targetImage, classOf);
+    return IsDifferentSlicePlane(store, sourceSeries, sourceImage, targetSeries, targetImage, classOf);
 }
 
-int32_t FindFirstCrossingImage(int32_t sourceSeries, int32_t targetSeries, int32_t targetImage,
-                               const SliceOrientationClass& classOf)
+int32_t FindFirstCrossingImage(TDataMan& store, int32_t sourceSeries, int32_t targetSeries,
+                               int32_t targetImage, const SliceOrientationClass& classOf)
 {
     int32_t best = -1;
     int32_t bestNumber = 0;
-    const int32_t count = scoutImageCount(sourceSeries);
+    const int32_t count = scoutImageCount(store, sourceSeries);
     for (int32_t i = 1; i <= count; ++i) {
-        const DataChange* change = scoutChange(sourceSeries, i);
+        const DataChange* change = scoutChange(store, sourceSeries, i);
         if (change == nullptr || (best != -1 && change->ScanImageNumber >= bestNumber))
             continue;
-        if (!IsScoutCandidate(sourceSeries, i, targetImage, targetSeries, classOf))
+        if (!IsScoutCandidate(store, sourceSeries, i, targetImage, targetSeries, classOf))
             continue;
         best = i;
         bestNumber = change->ScanImageNumber;
@@ -155,17 +159,17 @@ int32_t FindFirstCrossingImage(int32_t sourceSeries, int32_t targetSeries, int32
     return best;
 }
 
-int32_t FindLastCrossingImage(int32_t sourceSeries, int32_t targetSeries, int32_t targetImage,
-                              const SliceOrientationClass& classOf)
+int32_t FindLastCrossingImage(TDataMan& store, int32_t sourceSeries, int32_t targetSeries,
+                              int32_t targetImage, const SliceOrientationClass& classOf)
 {
     int32_t best = -1;
     int32_t bestNumber = 0;
-    const int32_t count = scoutImageCount(sourceSeries);
+    const int32_t count = scoutImageCount(store, sourceSeries);
     for (int32_t i = 1; i <= count; ++i) {
-        const DataChange* change = scoutChange(sourceSeries, i);
+        const DataChange* change = scoutChange(store, sourceSeries, i);
         if (change == nullptr || (best != -1 && change->ScanImageNumber <= bestNumber))
             continue;
-        if (!IsScoutCandidate(sourceSeries, i, targetImage, targetSeries, classOf))
+        if (!IsScoutCandidate(store, sourceSeries, i, targetImage, targetSeries, classOf))
             continue;
         best = i;
         bestNumber = change->ScanImageNumber;
@@ -173,14 +177,15 @@ int32_t FindLastCrossingImage(int32_t sourceSeries, int32_t targetSeries, int32_
     return best;
 }
 
-void FillScanlineParams(::ScanlineParams& params, bool withBitmapSize, int32_t sourceImage, int32_t sourceSeries,
-                        int32_t targetImage, int32_t targetSeries)
+void FillScanlineParams(TDataMan& store, ::ScanlineParams& params, bool withBitmapSize, int32_t sourceImage,
+                        int32_t sourceSeries, int32_t targetImage, int32_t targetSeries)
 {
-    if (!IsStoredImageLoaded(sourceSeries, sourceImage) || !IsStoredImageLoaded(targetSeries, targetImage))
+    if (!IsStoredImageLoaded(store, sourceSeries, sourceImage) ||
+        !IsStoredImageLoaded(store, targetSeries, targetImage))
         return;
-    const DataChange& source = *DataMan->HasDataChange(sourceSeries, sourceImage);
-    const DataChange& target = *DataMan->HasDataChange(targetSeries, targetImage);
-    const BITMAPHANDLE* bitmap = DataMan->GetLeadBitmap(targetSeries, targetImage, 0);
+    const DataChange& source = *store.HasDataChange(sourceSeries, sourceImage);
+    const DataChange& target = *store.HasDataChange(targetSeries, targetImage);
+    const BITMAPHANDLE* bitmap = store.GetLeadBitmap(targetSeries, targetImage, 0);
     const int32_t bitmapWidth = bitmap != nullptr ? bitmap->Width : 0;
     const int32_t bitmapHeight = bitmap != nullptr ? bitmap->Height : 0;
 
@@ -191,18 +196,18 @@ void FillScanlineParams(::ScanlineParams& params, bool withBitmapSize, int32_t s
     std::fill(t.Reserved10, t.Reserved10 + 3, int16_t(0));
     t.BitmapWidth = withBitmapSize ? bitmapWidth : 0;
     t.BitmapHeight = withBitmapSize ? bitmapHeight : 0;
-    fillScoutBlock(t, target, scoutSeriesNumber(targetSeries), "1");
+    fillScoutBlock(t, target, scoutSeriesNumber(store, targetSeries), "1");
     t.IsSource = 0;
     t.IsTarget = 1;
     t.Direction = 1;
-    if (IsAsymPixelSpacing(targetSeries, targetImage)) {
+    if (IsAsymPixelSpacing(store, targetSeries, targetImage)) {
         // The display bitmap is already stretched to square pixels: describe
         // it instead of the stored grid.
         t.RowSpacing = target.ColumnSpacing;
         const double r = target.RowSpacing != 0.0f
                              ? std::fabs(double(target.ColumnSpacing)) / std::fabs(double(target.RowSpacing))
                              : 0.0;
-        const bool turned = IsQuarterTurned(targetSeries, targetImage);
+        const bool turned = IsQuarterTurned(store, targetSeries, targetImage);
         const int32_t along = turned ? bitmapHeight : bitmapWidth;
         const int32_t across = turned ? bitmapWidth : bitmapHeight;
         t.Columns = static_cast<int16_t>(along);
@@ -210,11 +215,11 @@ void FillScanlineParams(::ScanlineParams& params, bool withBitmapSize, int32_t s
     }
 
     ScanlineBlock& s = params.Source;
-    fillScoutBlock(s, source, scoutSeriesNumber(sourceSeries), "2");
+    fillScoutBlock(s, source, scoutSeriesNumber(store, sourceSeries), "2");
     s.IsSource = 1;
     s.IsTarget = 0;
     s.Direction = -1;
-    if (IsAsymPixelSpacing(sourceSeries, sourceImage))
+    if (IsAsymPixelSpacing(store, sourceSeries, sourceImage))
         s.RowSpacing = source.ColumnSpacing;
     s.X1 = 0;
     s.Y1 = 0;

@@ -31,39 +31,40 @@ bool excludedFromStoredTransforms(const tagCtrl* ctrl)
 
 } // namespace
 
-void ApplyStoredOrientation(int32_t series, int32_t image, int32_t frame)
+void ApplyStoredOrientation(TDataMan& store, int32_t series, int32_t image, int32_t frame)
 {
-    if (!IsStoredImageLoaded(series, image))
+    if (!IsStoredImageLoaded(store, series, image))
         return;
-    DataChange* change = DataMan->HasDataChange(series, image);
+    DataChange* change = store.HasDataChange(series, image);
     if (change == nullptr || frame < 0 || frame >= change->FrameCount)
         return;
-    ApplyOrientationState(DataMan->GetLeadBitmap(series, image, frame), OrientationStateOf(change->Orientation));
+    ApplyOrientationState(store.GetLeadBitmap(series, image, frame), OrientationStateOf(change->Orientation));
 }
 
-bool IsQuarterTurned(int32_t series, int32_t image)
+bool IsQuarterTurned(TDataMan& store, int32_t series, int32_t image)
 {
-    if (!IsStoredImageLoaded(series, image))
+    if (!IsStoredImageLoaded(store, series, image))
         return false;
-    const DataChange* change = DataMan->HasDataChange(series, image);
+    const DataChange* change = store.HasDataChange(series, image);
     return change != nullptr && IsQuarterTurnState(OrientationStateOf(change->Orientation));
 }
 
-void ApplySeriesChangesToImage(int32_t series, int32_t image, const ReplayStoredTransforms& replayTransforms)
+void ApplySeriesChangesToImage(TDataMan& store, int32_t series, int32_t image,
+                               const ReplayStoredTransforms& replayTransforms)
 {
-    const SerieBilder* record = IsStoredSeriesLoaded(series) ? DataMan->HasSerieBilder(series) : nullptr;
+    const SerieBilder* record = IsStoredSeriesLoaded(store, series) ? store.HasSerieBilder(series) : nullptr;
     if (record == nullptr || !record->ShareChanges)
         return;
     // Image 1 is the model itself.
-    if (image == 1 || !IsStoredImageLoaded(series, image) || !IsStoredImageLoaded(series, 1))
+    if (image == 1 || !IsStoredImageLoaded(store, series, image) || !IsStoredImageLoaded(store, series, 1))
         return;
-    DataChange* change = DataMan->HasDataChange(series, image);
-    const DataChange* first = DataMan->HasDataChange(series, 1);
+    DataChange* change = store.HasDataChange(series, image);
+    const DataChange* first = store.HasDataChange(series, 1);
     if (change == nullptr || first == nullptr)
         return;
 
     // Orientation.
-    if (excludedFromStoredTransforms(DataMan->GetControlStruct(series, image))) {
+    if (excludedFromStoredTransforms(store.GetControlStruct(series, image))) {
         // Its bitmaps are never turned by the stored transforms, so its
         // values keep describing them as they are.
         QV_LOG(QV_LOG_DEBUG, "ApplySeriesChangesToImage (serie: " << series << ", image: " << image
@@ -74,12 +75,12 @@ void ApplySeriesChangesToImage(int32_t series, int32_t image, const ReplayStored
         if (from != to) {
             // Back to file orientation, then image 1's values are replayed.
             for (int32_t frame = 0; frame < change->FrameCount; ++frame)
-                UndoOrientationState(DataMan->GetLeadBitmap(series, image, frame), from);
+                UndoOrientationState(store.GetLeadBitmap(series, image, frame), from);
             std::copy(std::begin(first->Orientation), std::end(first->Orientation), std::begin(change->Orientation));
             if (replayTransforms)
                 replayTransforms(series, image);
             if (IsQuarterTurnState(from) != IsQuarterTurnState(to)) {
-                tagData* header = DataMan->GetDataStruct(series, image);
+                tagData* header = store.GetDataStruct(series, image);
                 std::swap(header->DisplayWidth, header->DisplayHeight);
             }
         } else {
@@ -91,7 +92,7 @@ void ApplySeriesChangesToImage(int32_t series, int32_t image, const ReplayStored
     if (first->Inverted && !change->Inverted) {
         change->Inverted = true;
         for (int32_t frame = 0; frame < change->FrameCount; ++frame) {
-            BITMAPHANDLE* bitmap = DataMan->GetLeadBitmap(series, image, frame);
+            BITMAPHANDLE* bitmap = store.GetLeadBitmap(series, image, frame);
             if (bitmap != nullptr && bitmap->IsAllocated())
                 L_InvertBitmap(bitmap);
         }

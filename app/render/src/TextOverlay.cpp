@@ -250,20 +250,21 @@ TQVString OverlayLine(std::string_view label, const TQVString& value)
     return TQVString(std::string(label)) + " " + value;
 }
 
-void ComposeTextOverlay(const TextOverlaySources& sources, int32_t series, int32_t image, bool print)
+void ComposeTextOverlay(TDataMan* store, const TextOverlaySources& sources, int32_t series, int32_t image,
+                        bool print)
 {
-    if (DataMan == nullptr) {
+    if (store == nullptr) {
         QV_LOG(QV_LOG_ERROR, "AddOverlayInfoToStruct: no image store");
         return;
     }
-    SerieBilder* serie = DataMan->HasSerieBilder(series);
-    DataChange* change = DataMan->HasDataChange(series, image);
+    SerieBilder* serie = store->HasSerieBilder(series);
+    DataChange* change = store->HasDataChange(series, image);
     if (serie == nullptr || change == nullptr) {
         OutputDebugStringA("AddOverlayInfoToStruct: image not loaded");
         return;
     }
 
-    const tagData* header = DataMan->GetDataStruct(series, image);
+    const tagData* header = store->GetDataStruct(series, image);
     TQVString modality = header != nullptr ? TQVString(std::string(LayoutText(header->Modality))) : TQVString();
     if (sources.IsMammography && sources.IsMammography(serie->ItemData))
         modality = "MAMMO";
@@ -284,8 +285,8 @@ void ComposeTextOverlay(const TextOverlaySources& sources, int32_t series, int32
     target.Cols = layout->Cols;
     target.Rows = layout->Rows;
 
-    const HGLOBAL hdo = DataMan->GetHDO(series, image);
-    const tagCW* window = DataMan->GetCWStruct(series, image);
+    const HGLOBAL hdo = store->GetHDO(series, image);
+    const tagCW* window = store->GetCWStruct(series, image);
     int32_t e = 0;
     for (; e < OverlayLayout::MaxEntries; ++e) {
         const OverlayLayoutEntry& source = layout->Entries[e];
@@ -332,14 +333,15 @@ void ComposeTextOverlay(const TextOverlaySources& sources, int32_t series, int32
         target.Entries[e] = OverlayLayoutEntry{};
 
     if (PatchPatientInformationFromDB)
-        PatchOverlayPatientValues(sources.FormatDate, series, image, print);
+        PatchOverlayPatientValues(store, sources.FormatDate, series, image, print);
 }
 
-void PatchOverlayPatientValues(const DicomDateFormat& formatDate, int32_t series, int32_t image, bool print)
+void PatchOverlayPatientValues(TDataMan* store, const DicomDateFormat& formatDate, int32_t series,
+                               int32_t image, bool print)
 {
-    if (DataMan == nullptr)
+    if (store == nullptr)
         return;
-    DataChange* change = DataMan->HasDataChange(series, image);
+    DataChange* change = store->HasDataChange(series, image);
     if (change == nullptr || !change->ServerDataset)
         return;
     OverlayLayout* target = print ? change->PrintOverlay.get() : change->ScreenOverlay.get();

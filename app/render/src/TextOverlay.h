@@ -13,6 +13,7 @@
 #include <string_view>
 
 class QLocale;
+class TDataMan;
 class TItemData;
 
 // The longest composed line kept in a layout copy, in characters.
@@ -59,10 +60,12 @@ struct TextOverlaySources
 
 // Composes the image's ScreenOverlay (print false) or PrintOverlay (print
 // true) from the layout of its modality ("MAMMO" for a mammography series)
-// and its header values; nothing when no layout fits. With
+// and its header values; nothing when no layout fits or without a store. With
 // PatchPatientInformationFromDB on, the patient and study values of the
 // image's ServerDataset are put in afterwards.
-void ComposeTextOverlay(const TextOverlaySources& sources, int32_t series, int32_t image, bool print);
+void ComposeTextOverlay(TDataMan* store, const TextOverlaySources& sources, int32_t series, int32_t image,
+                        bool print);
 // Puts the patient and study values of the image's ServerDataset into the
 // composed copy's lines of those elements.
-void PatchOverlayPatientValues(const DicomDateFormat& formatDate, int32_t series, int32_t image, bool print);
+void PatchOverlayPatientValues(TDataMan* store, const DicomDateFormat& formatDate, int32_t series,
+                               int32_t image, bool print);

@@ -101,13 +101,11 @@ void SplitAtBrokenBar(const TQVString& text, TQVString& before, TQVString& after
     after = text.substr(p + 2);
 }
 
-bool IsDifferentSlicePlane(int32_t series1, int32_t image1, int32_t series2, int32_t image2,
+bool IsDifferentSlicePlane(TDataMan& store, int32_t series1, int32_t image1, int32_t series2, int32_t image2,
                            const SliceOrientationClass& classOf)
 {
-    if (DataMan == nullptr)
-        return false;
-    const DataChange* first = DataMan->HasDataChange(series1, image1);
-    const DataChange* second = DataMan->HasDataChange(series2, image2);
+    const DataChange* first = store.HasDataChange(series1, image1);
+    const DataChange* second = store.HasDataChange(series2, image2);
     if (first == nullptr || second == nullptr || first->PixelSpacing == 0.0f || second->PixelSpacing == 0.0f)
         return false;
 

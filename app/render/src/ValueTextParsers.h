@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <functional>
 
+class TDataMan;
+
 // Blanks dropped, "," read as ".".
 TQVString CommaToDot(const TQVString& text);
 // Three, six and two values separated by "\" (Image Position, Image
@@ -25,5 +27,5 @@ using SliceOrientationClass = std::function<int32_t(const float (&cosines)[6])>;
 // Whether two loaded images lie in different planes (never without a pixel
 // spacing): by the cosines' deviation with OrientationCalc, else by their
 // orientation classes.
-bool IsDifferentSlicePlane(int32_t series1, int32_t image1, int32_t series2, int32_t image2,
+bool IsDifferentSlicePlane(TDataMan& store, int32_t series1, int32_t image1, int32_t series2, int32_t image2,
                            const SliceOrientationClass& classOf);

@@ -26,25 +26,26 @@ bool IsLookupTableWindow(const VoiLutParam* entry)
     return entry != nullptr && (entry->Kind == VOI_KIND_LOOKUP_TABLE || entry->Kind == VOI_KIND_NAMED_TABLE);
 }
 
-void SetImageWindowValues(int32_t series, int32_t image, double width, double centre)
+void SetImageWindowValues(TDataMan& store, int32_t series, int32_t image, double width, double centre)
 {
-    if (!IsStoredImageLoaded(series, image))
+    if (!IsStoredImageLoaded(store, series, image))
         return;
-    tagCW* cw = DataMan->GetCWStruct(series, image);
-    DataChange* change = DataMan->HasDataChange(series, image);
+    tagCW* cw = store.GetCWStruct(series, image);
+    DataChange* change = store.HasDataChange(series, image);
     if (cw == nullptr || change == nullptr)
         return;
     cw->Centre = centre;
     cw->Width = width;
     change->WindowChanged = true;
     for (int32_t frame = 0; frame < change->FrameCount; ++frame)
-        if (tagFrameDataEx* frameData = DataMan->GetFrameData(series, image, frame))
+        if (tagFrameDataEx* frameData = store.GetFrameData(series, image, frame))
             frameData->FrameWindowChanged = true;
 }
 
-bool UsesWindowLevel(int32_t series, int32_t image)
+bool UsesWindowLevel(TDataMan& store, int32_t series, int32_t image)
 {
-    const DataChange* change = IsStoredImageLoaded(series, image) ? DataMan->HasDataChange(series, image) : nullptr;
+    const DataChange* change =
+        IsStoredImageLoaded(store, series, image) ? store.HasDataChange(series, image) : nullptr;
     if (change == nullptr)
         return true;
     if (change->ColorImage)
@@ -52,11 +53,12 @@ bool UsesWindowLevel(int32_t series, int32_t image)
     return !IsLookupTableWindow(change->CurrentVoiLut);
 }
 
-bool IsAsymPixelSpacing(int32_t series, int32_t image)
+bool IsAsymPixelSpacing(TDataMan& store, int32_t series, int32_t image)
 {
     if (!FixAsymPixelSpacing)
         return false;
-    const DataChange* change = IsStoredImageLoaded(series, image) ? DataMan->HasDataChange(series, image) : nullptr;
+    const DataChange* change =
+        IsStoredImageLoaded(store, series, image) ? store.HasDataChange(series, image) : nullptr;
     if (change == nullptr)
         return false;
     // The threshold is a 32-bit value; the difference is taken in double.

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+class TDataMan;
+
 // A window value as the overlay, the window list and the records' texts show
 // it: whole numbers as they are ("40", "-600"), fractions with four
 // significant digits ("0.1077", "0.000967"), large values whole.
@@ -12,10 +14,10 @@ std::string WindowValueText(double value);
 
 // Stores the image's window and marks every frame bitmap for rebuilding at
 // its next paint; nothing for an image that is not loaded.
-void SetImageWindowValues(int32_t series, int32_t image, double width, double centre);
+void SetImageWindowValues(TDataMan& store, int32_t series, int32_t image, double width, double centre);
 // Whether the image is windowed by centre and width: false for colour images
 // and lookup-table windows (kinds 1 and 6).
-bool UsesWindowLevel(int32_t series, int32_t image);
+bool UsesWindowLevel(TDataMan& store, int32_t series, int32_t image);
 // Whether the two pixel spacings differ by more than AsymPixelSpacing
 // (FixAsymPixelSpacing on).
-bool IsAsymPixelSpacing(int32_t series, int32_t image);
+bool IsAsymPixelSpacing(TDataMan& store, int32_t series, int32_t image);

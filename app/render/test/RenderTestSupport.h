@@ -84,9 +84,7 @@ protected:
     {
         application();
         store.SetImagingEntries(&store_entries);
-        DataMan = &store;
     }
-    ~StoreFixture() override { DataMan = nullptr; }
 
     // A loaded series of `count` images, each with `frames` frames whose
     // bitmaps hold the pattern in file orientation (width x height), and

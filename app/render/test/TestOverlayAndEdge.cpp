@@ -323,7 +323,7 @@ protected:
 
 TEST_F(Edge, DefaultKernelSharpensThePresentBitmap)
 {
-    ApplyEdgeEnhancement(entries, 2, 1, 1, false);
+    ApplyEdgeEnhancement(store, entries, 2, 1, 1, false);
     // Centre: 160 + (8 * 160 - 8 * 100) / 12 = 200; its neighbours' filter
     // values are below 0 and add nothing; the library normalises to 250.
     EXPECT_EQ(200, displayed(*frame(1), 2, 2));
@@ -337,7 +337,7 @@ TEST_F(Edge, DefaultKernelSharpensThePresentBitmap)
 TEST_F(Edge, StrengthThreeSaturates)
 {
     store.GetSerieBilder(2)->EdgeStrength = 3;
-    ApplyEdgeEnhancement(entries, 2, 1, 0, false);
+    ApplyEdgeEnhancement(store, entries, 2, 1, 0, false);
     // 160 + (24 * 160 - 24 * 100) / 12 = 280, held at the grey maximum.
     EXPECT_EQ(250, displayed(*frame(0), 2, 2));
 }
@@ -347,7 +347,7 @@ TEST_F(Edge, InvertedImageIsFilteredAsStoredAndShownInvertedAgain)
     store.HasDataChange(2, 1)->Inverted = true;
     for (uint8_t& v : frame(0)->Data)
         v = uint8_t(250 - v);   // shown inverted: 150 with 90 in the middle
-    ApplyEdgeEnhancement(entries, 2, 1, 0, false);
+    ApplyEdgeEnhancement(store, entries, 2, 1, 0, false);
     // As stored the centre gains 40 (200), the rest stays: inverted 50 and 150.
     EXPECT_EQ(50, displayed(*frame(0), 2, 2));
     EXPECT_EQ(150, displayed(*frame(0), 1, 2));
@@ -358,7 +358,7 @@ TEST_F(Edge, ReapplyWindowMarksTheFramesBeforeFiltering)
     tagCW* cw = store.GetCWStruct(2, 1);
     cw->Width = 350;
     cw->Centre = 40;
-    ApplyEdgeEnhancement(entries, 2, 1, 0, true);
+    ApplyEdgeEnhancement(store, entries, 2, 1, 0, true);
     EXPECT_TRUE(store.HasDataChange(2, 1)->WindowChanged);
     EXPECT_TRUE(store.GetFrameData(2, 1, 0)->FrameWindowChanged);
     EXPECT_TRUE(store.GetFrameData(2, 1, 1)->FrameWindowChanged);
@@ -370,16 +370,16 @@ TEST_F(Edge, ReapplyWindowMarksTheFramesBeforeFiltering)
 TEST_F(Edge, NothingForMissingImagesFramesOrAZeroDivisor)
 {
     const size_t stored = store.EntryCount();
-    ApplyEdgeEnhancement(entries, 2, 2, 0, true);
-    ApplyEdgeEnhancement(entries, 2, 1, 2, false);
-    ApplyEdgeEnhancement(entries, 2, 1, -1, false);
+    ApplyEdgeEnhancement(store, entries, 2, 2, 0, true);
+    ApplyEdgeEnhancement(store, entries, 2, 1, 2, false);
+    ApplyEdgeEnhancement(store, entries, 2, 1, -1, false);
     EXPECT_EQ(stored, store.EntryCount());
     store.GetSerieBilder(2)->EdgeDivisor = 0;
-    ApplyEdgeEnhancement(entries, 2, 1, 0, false);
+    ApplyEdgeEnhancement(store, entries, 2, 1, 0, false);
     EXPECT_EQ(160, displayed(*frame(0), 2, 2));
     // A frame not built yet.
     L_FreeBitmap(frame(1));
     store.GetSerieBilder(2)->EdgeDivisor = 12;
-    ApplyEdgeEnhancement(entries, 2, 1, 1, false);
+    ApplyEdgeEnhancement(store, entries, 2, 1, 1, false);
     EXPECT_FALSE(frame(1)->IsAllocated());
 }

@@ -99,13 +99,13 @@ TEST_P(OrientationStates, ValuesStateAndPicture)
         EXPECT_EQ(c.values[size_t(i)], change->Orientation[i + 1]) << "o" << i + 1;
     EXPECT_EQ(0, change->Orientation[0]);
     EXPECT_EQ(c.state, OrientationStateOf(change->Orientation));
-    EXPECT_EQ(c.quarter, IsQuarterTurned(2, 1));
+    EXPECT_EQ(c.quarter, IsQuarterTurned(store, 2, 1));
 
     // A bitmap in file orientation turned by the stored values shows what
     // the buttons' operations show.
     BITMAPHANDLE* bitmap = store.GetLeadBitmap(2, 1, 0);
     const QImage before = painted(*bitmap);
-    ApplyStoredOrientation(2, 1, 0);
+    ApplyStoredOrientation(store, 2, 1, 0);
     EXPECT_EQ(c.quarter ? 4 : 6, bitmap->Width);
     EXPECT_EQ(c.quarter ? 6 : 4, bitmap->Height);
     EXPECT_EQ(reference(before, c.buttons), painted(*bitmap));
@@ -162,15 +162,15 @@ TEST_F(StoreFixture, OrientationOperationsIgnoreImagesAndFramesThatAreNotThere)
     loadSeries(2, 1, 1, 6, 4);
     PermuteOrientation(store.HasDataChange(2, 1)->Orientation, Op::TurnPlus90);
     const size_t entries = store.EntryCount();
-    ApplyStoredOrientation(2, 1, 1);   // frame beyond FrameCount
-    ApplyStoredOrientation(2, 2, 0);   // image not loaded
-    ApplyStoredOrientation(4, 1, 0);   // series not loaded
-    EXPECT_FALSE(IsQuarterTurned(2, 0));
-    EXPECT_FALSE(IsQuarterTurned(2, 4999));
+    ApplyStoredOrientation(store, 2, 1, 1); // frame beyond FrameCount
+    ApplyStoredOrientation(store, 2, 2, 0); // image not loaded
+    ApplyStoredOrientation(store, 4, 1, 0); // series not loaded
+    EXPECT_FALSE(IsQuarterTurned(store, 2, 0));
+    EXPECT_FALSE(IsQuarterTurned(store, 2, 4999));
     EXPECT_EQ(entries, store.EntryCount());
     EXPECT_EQ(6, store.GetLeadBitmap(2, 1, 0)->Width);
     // A frame whose bitmap is not built yet stays empty.
     store.HasDataChange(2, 1)->FrameCount = 2;
-    ApplyStoredOrientation(2, 1, 1);
+    ApplyStoredOrientation(store, 2, 1, 1);
     EXPECT_FALSE(store.GetLeadBitmap(2, 1, 1)->IsAllocated());
 }

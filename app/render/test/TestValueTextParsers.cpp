@@ -161,7 +161,6 @@ protected:
           runtimeEnv("XDG_RUNTIME_DIR", folder.path())
     {
         application();
-        DataMan = &store;
         store.AllocSeries(0, 2);
         store.GetSerieBilder(0)->ImageCount = 2;
         setImage(1, {1, 0, 0, 0, 1, 0}, 0.5f);
@@ -173,7 +172,6 @@ protected:
     }
     ~SlicePlane() override
     {
-        DataMan = nullptr;
         OrientationCalc = savedCalc;
         OrientationCalcMaxDeviation = savedDeviation;
     }
@@ -188,7 +186,7 @@ protected:
         change->PixelSpacing = spacing;
     }
 
-    bool different() { return IsDifferentSlicePlane(0, 1, 0, 2, classOf); }
+    bool different() { return IsDifferentSlicePlane(store, 0, 1, 0, 2, classOf); }
 
     devodirtest::TempFolder folder;
     devodirtest::ScopedEnv configEnv;

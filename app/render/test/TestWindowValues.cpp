@@ -13,7 +13,7 @@ TEST_F(StoreFixture, SetImageWindowValuesMarksEveryFrame)
 {
     loadSeries(2, 1, 3, 6, 4);
     const std::vector<uint8_t> pixels = store.GetLeadBitmap(2, 1, 1)->Data;
-    SetImageWindowValues(2, 1, 400, 40);
+    SetImageWindowValues(store, 2, 1, 400, 40);
     const tagCW* cw = store.GetCWStruct(2, 1);
     EXPECT_EQ(400, cw->Width);
     EXPECT_EQ(40, cw->Centre);
@@ -28,11 +28,11 @@ TEST_F(StoreFixture, SetImageWindowValuesIgnoresImagesThatAreNotLoaded)
 {
     loadSeries(2, 1, 1, 6, 4);
     const size_t entries = store.EntryCount();
-    SetImageWindowValues(2, 0, 400, 40);
-    SetImageWindowValues(2, 4999, 400, 40);
-    SetImageWindowValues(2, 2, 400, 40);
-    SetImageWindowValues(999, 1, 400, 40);
-    SetImageWindowValues(-1, 1, 400, 40);
+    SetImageWindowValues(store, 2, 0, 400, 40);
+    SetImageWindowValues(store, 2, 4999, 400, 40);
+    SetImageWindowValues(store, 2, 2, 400, 40);
+    SetImageWindowValues(store, 999, 1, 400, 40);
+    SetImageWindowValues(store, -1, 1, 400, 40);
     EXPECT_EQ(entries, store.EntryCount());
     EXPECT_EQ(0, store.GetCWStruct(2, 0)->Width);
 }
@@ -65,8 +65,8 @@ TEST_P(AsymSpacing, MagnitudesComparedWithTheThreshold)
     const double threshold = AsymPixelSpacing;
     FixAsymPixelSpacing = c.fix;
     AsymPixelSpacing = c.threshold;
-    EXPECT_EQ(c.expected, IsAsymPixelSpacing(2, 1));
-    EXPECT_FALSE(IsAsymPixelSpacing(2, 2));
+    EXPECT_EQ(c.expected, IsAsymPixelSpacing(store, 2, 1));
+    EXPECT_FALSE(IsAsymPixelSpacing(store, 2, 2));
     FixAsymPixelSpacing = fix;
     AsymPixelSpacing = threshold;
 }

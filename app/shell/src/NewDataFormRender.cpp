@@ -39,41 +39,48 @@ void TNEWDATAFORM::SplitAtBrokenBar(const TQVString& text, TQVString& before, TQ
 
 bool TNEWDATAFORM::IsDifferentSlicePlane(int32_t series1, int32_t image1, int32_t series2, int32_t image2)
 {
-    return ::IsDifferentSlicePlane(series1, image1, series2, image2, [this](const float (&cosines)[6]) {
+    if (Context.Store == nullptr)
+        return false;
+    return ::IsDifferentSlicePlane(*Context.Store, series1, image1, series2, image2, [this](const float (&cosines)[6]) {
         return GetPatSliceOrientCall ? GetPatSliceOrientCall(cosines) : ::GetPatSliceOrient(cosines);
     });
 }
 
 void TNEWDATAFORM::SetImageWindowValues(int32_t series, int32_t image, double width, double centre)
 {
-    ::SetImageWindowValues(series, image, width, centre);
+    if (Context.Store != nullptr)
+        ::SetImageWindowValues(*Context.Store, series, image, width, centre);
 }
 
 bool TNEWDATAFORM::UsesWindowLevel(int32_t series, int32_t image)
 {
-    return ::UsesWindowLevel(series, image);
+    return Context.Store == nullptr || ::UsesWindowLevel(*Context.Store, series, image);
 }
 
 bool TNEWDATAFORM::IsAsymPixelSpacing(int32_t series, int32_t image)
 {
-    return ::IsAsymPixelSpacing(series, image);
+    return Context.Store != nullptr && ::IsAsymPixelSpacing(*Context.Store, series, image);
 }
 
 void TNEWDATAFORM::ApplyStoredOrientation(int32_t series, int32_t image, int32_t frame)
 {
-    ::ApplyStoredOrientation(series, image, frame);
+    if (Context.Store != nullptr)
+        ::ApplyStoredOrientation(*Context.Store, series, image, frame);
 }
 
 bool TNEWDATAFORM::IsQuarterTurned(int32_t series, int32_t image)
 {
-    return ::IsQuarterTurned(series, image);
+    return Context.Store != nullptr && ::IsQuarterTurned(*Context.Store, series, image);
 }
 
 void TNEWDATAFORM::ApplySeriesChangesToImage(int32_t series, int32_t image)
 {
-    ::ApplySeriesChangesToImage(series, image, [this](int32_t replaySeries, int32_t replayImage) {
-        ApplyStoredTransforms(replaySeries, replayImage, true);
-    });
+    if (Context.Store == nullptr)
+        return;
+    ::ApplySeriesChangesToImage(*Context.Store, series, image,
+                                [this](int32_t replaySeries, int32_t replayImage) {
+                                    ApplyStoredTransforms(replaySeries, replayImage, true);
+                                });
 }
 
 bool TNEWDATAFORM::AddOverlayData(HGLOBAL hdo, BITMAPHANDLE* bitmap, bool testOnly)
@@ -89,7 +96,8 @@ std::vector<uint8_t> TNEWDATAFORM::ExtractEmbeddedOverlay(HGLOBAL hdo)
 
 void TNEWDATAFORM::ApplyEdgeEnhancement(int32_t series, int32_t image, int32_t frame, bool reapplyWindow)
 {
-    ::ApplyEdgeEnhancement(ImagingEntries, series, image, frame, reapplyWindow);
+    if (Context.Store != nullptr)
+        ::ApplyEdgeEnhancement(*Context.Store, ImagingEntries, series, image, frame, reapplyWindow);
 }
 
 void TNEWDATAFORM::AddOverlayInfoToStruct(int32_t series, int32_t image, bool print)
@@ -97,10 +105,11 @@ void TNEWDATAFORM::AddOverlayInfoToStruct(int32_t series, int32_t image, bool pr
     const TextOverlaySources sources{OverlayLayouts(), ImagingEntries,
                                      [this](TItemData* item) { return IsMammoItem(item); },
                                      [this](const TQVString& text) { return FormatDicomDate(text); }};
-    ComposeTextOverlay(sources, series, image, print);
+    ComposeTextOverlay(Context.Store, sources, series, image, print);
 }
 
 void TNEWDATAFORM::PatchPatientInformationFromDB(int32_t series, int32_t image, bool print)
 {
-    PatchOverlayPatientValues([this](const TQVString& text) { return FormatDicomDate(text); }, series, image, print);
+    PatchOverlayPatientValues(
+        Context.Store, [this](const TQVString& text) { return FormatDicomDate(text); }, series, image, print);
 }

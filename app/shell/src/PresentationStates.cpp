@@ -86,15 +86,25 @@ ReadGraphicAnnotationEntry graphicAnnotationReader()
     return readerModule().entryAs<ReadGraphicAnnotationEntry>();
 }
 
-void importGraphic(const PrGraphicObject& object, const TQVString& characterSet, int32_t series, int32_t image,
-                   int32_t frame, const TQVString& layer, bool hidden)
+void importGraphic(TDataMan* store, const PrGraphicObject& object, const TQVString& characterSet,
+                   int32_t series, int32_t image, int32_t frame, const TQVString& layer, bool hidden)
 {
     switch (object.Type) {
-    case DVPST_point: ImportPrPoints(object, characterSet, series, image, frame, layer, hidden); break;
-    case DVPST_polyline: ImportPrPolyline(object, characterSet, series, image, frame, layer, hidden); break;
-    case DVPST_interpolated: ImportPrInterpolated(object, characterSet, series, image, frame, layer, hidden); break;
-    case DVPST_circle: ImportPrCircle(object, characterSet, series, image, frame, layer, hidden); break;
-    case DVPST_ellipse: ImportPrEllipse(object, characterSet, series, image, frame, layer, hidden); break;
+    case DVPST_point:
+        ImportPrPoints(store, object, characterSet, series, image, frame, layer, hidden);
+        break;
+    case DVPST_polyline:
+        ImportPrPolyline(store, object, characterSet, series, image, frame, layer, hidden);
+        break;
+    case DVPST_interpolated:
+        ImportPrInterpolated(store, object, characterSet, series, image, frame, layer, hidden);
+        break;
+    case DVPST_circle:
+        ImportPrCircle(store, object, characterSet, series, image, frame, layer, hidden);
+        break;
+    case DVPST_ellipse:
+        ImportPrEllipse(store, object, characterSet, series, image, frame, layer, hidden);
+        break;
     default: break;
     }
 }
@@ -195,9 +205,9 @@ void TNEWDATAFORM::ApplyPresentationState(IQVDataset* dataset, int32_t series, i
             continue;
         const TQVString layer = codec.decode(annotation.Layer, DcmVR(EVR_CS));
         for (const PrGraphicObject& object : annotation.Graphics)
-            importGraphic(object, characterSet, series, image, frame, layer, alreadyAnnotated);
+            importGraphic(DataMan, object, characterSet, series, image, frame, layer, alreadyAnnotated);
         for (const PrTextObject& object : annotation.Texts)
-            ImportPrText(object, characterSet, series, image, frame, layer, alreadyAnnotated);
+            ImportPrText(DataMan, object, characterSet, series, image, frame, layer, alreadyAnnotated);
     }
 }
 

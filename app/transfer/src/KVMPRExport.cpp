@@ -93,15 +93,15 @@ bool TMPRExport::modifyDescription(const TQVString& file, const TQVString& descr
     return false;
 }
 
-bool TMPRExport::sendImage(int32_t series, int32_t image, const TQVString& description, TElTreeItem& node,
-                           TQVString& output)
+bool TMPRExport::sendImage(TDataMan& store, int32_t series, int32_t image, const TQVString& description,
+                           TElTreeItem& node, TQVString& output)
 {
     const TQVString file = NextDatasetPath();
     if (file.empty()) {
         output = "Keine freie Datei für das Bild " + std::to_string(image) + " im Arbeitsordner.";
         return false;
     }
-    HGLOBAL block = DataMan->GetHDO(series, image);
+    HGLOBAL block = store.GetHDO(series, image);
     bool written = false;
     std::string error;
     if (IsRealHdo(block)) {
@@ -134,8 +134,9 @@ bool TMPRExport::ExportSeries(TFORM_MAIN* viewer, TElTreeItem* row)
     TElTreeItem* node = ChosenNode();
     IMprController* form = MprController();
     const MprLoading below = ProgramMprLoading();
-    if (!isTableViewer(viewer) || viewer->isHidden() || row == nullptr || node == nullptr ||
-        form == nullptr || DataMan == nullptr || !below.IsSeriesLoaded(viewer->SeriesSlot))
+    TDataMan* store = isTableViewer(viewer) ? viewer->Store() : nullptr;
+    if (store == nullptr || viewer->isHidden() || row == nullptr || node == nullptr || form == nullptr ||
+        !below.IsSeriesLoaded(viewer->SeriesSlot))
         return false;
     if (SCSendStatus == nullptr) {
         QV_LOG(QV_LOG_ERROR, "MPR export: no send status window");
@@ -156,7 +157,7 @@ bool TMPRExport::ExportSeries(TFORM_MAIN* viewer, TElTreeItem* row)
     Hide();
     status.Show();
 
-    const SerieBilder* record = DataMan->HasSerieBilder(series);
+    const SerieBilder* record = store->HasSerieBilder(series);
     const int32_t count = record != nullptr ? record->ImageCount : 0;
     bool failed = false;
     int32_t done = 0;
@@ -164,7 +165,7 @@ bool TMPRExport::ExportSeries(TFORM_MAIN* viewer, TElTreeItem* row)
     for (int32_t image = 1; image <= count && !failed; ++image) {
         // A reconstructed image is computed as it loads.
         GuardedCall("LoadImage", [&] { viewer->LoadImage(series, image); });
-        if (HoldsObject(DataMan->PeekHDO(series, image)))
+        if (HoldsObject(store->PeekHDO(series, image)))
             GuardedCall("LoadImageFinal", [&] { viewer->LoadImageFinal(series, image, 0, true); });
         processMessages();
 
@@ -175,17 +176,17 @@ bool TMPRExport::ExportSeries(TFORM_MAIN* viewer, TElTreeItem* row)
             !below.IsSeriesLoaded(series)) {
             output = "Die Serie oder der Ziel Knoten hat sich während des Sendens geändert.";
             failed = true;
-        } else if (!below.IsImageLoaded(series, image) || !HoldsObject(DataMan->PeekHDO(series, image))) {
+        } else if (!below.IsImageLoaded(series, image) || !HoldsObject(store->PeekHDO(series, image))) {
             // An image left out would leave a gap in the sent series.
             QV_LOG(QV_LOG_ERROR, "MPR export: image " << image << " of series " << series << " is not in memory");
             output = "Das Bild " + std::to_string(image) + " konnte nicht geladen werden.";
             failed = true;
         } else {
             // An image of 2 columns or fewer is not worth sending.
-            const tagCtrl* ctrl = DataMan->HasControlStruct(series, image);
+            const tagCtrl* ctrl = store->HasControlStruct(series, image);
             if (ctrl == nullptr || ctrl->Width > 2) {
                 status.SetStatusText(GetUiText(999));
-                failed = !sendImage(series, image, description, *node, output);
+                failed = !sendImage(*store, series, image, description, *node, output);
             }
         }
         if (failed) {

@@ -165,20 +165,20 @@ void TMPRExport::FormShow()
     ElTree2->Items().Clear();
     IMprController* form = MprController();
     const MprLoading below = ProgramMprLoading();
-    for (int32_t m = 0; form != nullptr && DataMan != nullptr && m < MonitorCount &&
-                        m < static_cast<int32_t>(ViewportGrid.size());
+    for (int32_t m = 0; form != nullptr && m < MonitorCount && m < static_cast<int32_t>(ViewportGrid.size());
          ++m) {
         for (TFORM_MAIN* viewer : ViewportGrid[size_t(m)]) {
-            if (viewer == nullptr || viewer->isHidden())
+            TDataMan* store = viewer != nullptr && !viewer->isHidden() ? viewer->Store() : nullptr;
+            if (store == nullptr)
                 continue;
             const int32_t series = viewer->SeriesSlot;
             if (!below.IsSeriesLoaded(series))
                 continue;
             // A reconstruction, not a source shown in the MPR layout (its own source).
-            const SerieBilder* record = DataMan->HasSerieBilder(series);
+            const SerieBilder* record = store->HasSerieBilder(series);
             if (record == nullptr || !record->IsReconstructed || record->SourceSeries == series)
                 continue;
-            const DataChange* first = DataMan->HasDataChange(series, 1);
+            const DataChange* first = store->HasDataChange(series, 1);
             IQVDataset* dataset = first != nullptr ? first->ServerDataset.get() : nullptr;
             if (dataset == nullptr)
                 continue;
@@ -268,13 +268,13 @@ void TMPRExport::reloadSourcePatient(TFORM_MAIN* viewer)
 {
     IMprController* form = MprController();
     const MprLoading below = ProgramMprLoading();
-    if (!isTableViewer(viewer) || form == nullptr || DataMan == nullptr ||
-        !below.IsSeriesLoaded(viewer->SeriesSlot))
+    TDataMan* store = isTableViewer(viewer) ? viewer->Store() : nullptr;
+    if (store == nullptr || form == nullptr || !below.IsSeriesLoaded(viewer->SeriesSlot))
         return;
-    const SerieBilder* record = DataMan->HasSerieBilder(viewer->SeriesSlot);
+    const SerieBilder* record = store->HasSerieBilder(viewer->SeriesSlot);
     if (record == nullptr || !below.IsSeriesLoaded(record->SourceSeries))
         return;
-    const DataChange* first = DataMan->HasDataChange(record->SourceSeries, 1);
+    const DataChange* first = store->HasDataChange(record->SourceSeries, 1);
     int32_t patient = 0;
     if (first == nullptr || !ArchivePatientNumber(first->ServerDataset.get(), patient))
         return;

@@ -16,6 +16,7 @@
 #include <functional>
 
 class QLabel;
+class TDataMan;
 class TElTree;
 class TElTreeItem;
 class TFORM_MAIN;
@@ -82,8 +83,8 @@ public:
 private:
     // Writes one image into a new work file, sets its description and
     // stores it; false with the reason in `output` when that fails.
-    bool sendImage(int32_t series, int32_t image, const TQVString& description, TElTreeItem& node,
-                   TQVString& output);
+    bool sendImage(TDataMan& store, int32_t series, int32_t image, const TQVString& description,
+                   TElTreeItem& node, TQVString& output);
     // dcmodify on the file: false with its output when it fails.
     bool modifyDescription(const TQVString& file, const TQVString& description, TQVString& output);
     void processMessages();

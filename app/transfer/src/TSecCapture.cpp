@@ -266,10 +266,11 @@ std::vector<std::pair<int32_t, int32_t>> TSecCapture::CaptureList(TFORM_MAIN* vi
         list.emplace_back(viewport->GetActiveImageIndex(), 0);
         return list;
     }
-    const SerieBilder* record = DataMan->HasSerieBilder(series);
+    TDataMan& store = *viewport->Store();
+    const SerieBilder* record = store.HasSerieBilder(series);
     const int32_t count = record != nullptr ? record->ImageCount : 0;
     for (int32_t i = 1; i <= count; ++i) {
-        const DataChange* change = DataMan->HasDataChange(series, i);
+        const DataChange* change = store.HasDataChange(series, i);
         if (ElRadioButton5->isChecked()) {
             list.emplace_back(i, 0);
         } else if (ElRadioButton4->isChecked()) {
@@ -277,7 +278,7 @@ std::vector<std::pair<int32_t, int32_t>> TSecCapture::CaptureList(TFORM_MAIN* vi
                 list.emplace_back(i, 0);
         } else if (ElRadioButton6->isChecked() && change != nullptr) {
             for (int32_t f = 0; f < change->FrameCount; ++f) {
-                const tagFrameDataEx* frame = DataMan->GetFrameData(series, i, f);
+                const tagFrameDataEx* frame = store.GetFrameData(series, i, f);
                 if (frame != nullptr && !frame->Annotations.empty())
                     list.emplace_back(i, f);
             }
@@ -291,8 +292,9 @@ void TSecCapture::btnSendClick()
     SaveSettings();
     TElTreeItem* row = ElTree1->ItemFocused();
     TFORM_MAIN* viewport = ControllerActiveViewport();
-    if (row == nullptr || viewport == nullptr || viewport->isHidden() || DataMan == nullptr ||
-        !DataMan->IsSeriesLoaded(viewport->SeriesSlot) || SCSendStatus == nullptr)
+    TDataMan* store = viewport != nullptr && !viewport->isHidden() ? viewport->Store() : nullptr;
+    if (row == nullptr || store == nullptr || !store->IsSeriesLoaded(viewport->SeriesSlot) ||
+        SCSendStatus == nullptr)
         return;
     const int32_t series = viewport->SeriesSlot;
 
@@ -340,7 +342,7 @@ void TSecCapture::btnSendClick()
     }
 
     if (ReloadTreeAfterSend)
-        reloadSeries(series);
+        reloadSeries(*store, series);
     if (list.empty())
         status.Close();
 }
@@ -349,14 +351,15 @@ bool TSecCapture::captureAndSend(TElTreeItem* row, TFORM_MAIN* viewport, int32_t
                                  int32_t instanceNumber, int32_t done, int32_t total, bool& anyFailed)
 {
     TSCSendStatus& status = *SCSendStatus;
-    if (!DataMan->IsImageLoaded(series, image))
+    TDataMan& store = *viewport->Store();
+    if (!store.IsImageLoaded(series, image))
         return false;
-    DataChange* change = DataMan->GetDataChange(series, image);
+    DataChange* change = store.GetDataChange(series, image);
     const bool ownSize = ElRadioButton2->isChecked();
     int32_t width = viewport->width();
     int32_t height = viewport->height();
     if (ownSize) {
-        const tagData* header = DataMan->GetDataStruct(series, image);
+        const tagData* header = store.GetDataStruct(series, image);
         width = header != nullptr ? header->DisplayWidth : 0;
         height = header != nullptr ? header->DisplayHeight : 0;
     }
@@ -389,7 +392,7 @@ bool TSecCapture::captureAndSend(TElTreeItem* row, TFORM_MAIN* viewport, int32_t
         const auto make = entries != nullptr ? entries->P_MakeSecondaryCapture : nullptr;
         HGLOBAL fileHandle = nullptr;
         if (make != nullptr)
-            make(&dc, DataMan->GetHDO(series, image), instanceNumber, &bytes, &size, &fileHandle);
+            make(&dc, store.GetHDO(series, image), instanceNumber, &bytes, &size, &fileHandle);
         // Not used here; a library that hands one out anyway gets it back.
         GlobalFree(fileHandle);
     }
@@ -437,16 +440,17 @@ bool TSecCapture::captureAndSend(TElTreeItem* row, TFORM_MAIN* viewport, int32_t
     return true;
 }
 
-void TSecCapture::reloadSeries(int32_t series)
+void TSecCapture::reloadSeries(TDataMan& store, int32_t series)
 {
     int32_t source = series;
-    if (const SerieBilder* record = DataMan->HasSerieBilder(series)) {
-        if (record->IsReconstructed && record->SourceSeries != series && DataMan->IsSeriesLoaded(record->SourceSeries))
+    if (const SerieBilder* record = store.HasSerieBilder(series)) {
+        if (record->IsReconstructed && record->SourceSeries != series &&
+            store.IsSeriesLoaded(record->SourceSeries))
             source = record->SourceSeries;
     }
-    if (!DataMan->IsSeriesLoaded(source))
+    if (!store.IsSeriesLoaded(source))
         return;
-    const DataChange* change = DataMan->HasDataChange(source, 1);
+    const DataChange* change = store.HasDataChange(source, 1);
     int32_t patient = 0;
     if (change == nullptr || !ArchivePatientNumber(change->ServerDataset.get(), patient))
         return;

@@ -84,7 +84,7 @@ private:
     // Paints one capture and stores it; false when the send ends here.
     bool captureAndSend(class TElTreeItem* row, TFORM_MAIN* viewport, int32_t series, int32_t image, int32_t frame, int32_t instanceNumber,
                         int32_t done, int32_t total, bool& anyFailed);
-    void reloadSeries(int32_t series);
+    void reloadSeries(class TDataMan& store, int32_t series);
 };
 
 // The number of the last capture file name handed out (0 at start, never reset).

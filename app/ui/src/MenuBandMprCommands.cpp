@@ -54,10 +54,11 @@ std::string mprLayoutName(int32_t layout)
     return "MPR layout " + std::to_string(layout);
 }
 
-void logMprLayout(int32_t layout, int32_t monitor, int32_t source)
+void logMprLayout(const TDataMan& store, int32_t layout, int32_t monitor, int32_t source)
 {
-    QV_LOG(QV_LOG_INFO, "MPR layout chosen: \"" << mprLayoutName(layout) << "\" on monitor " << monitor + 1 << " for "
-                                                << SeriesLogName(DataMan->HasSerieBilder(source), source));
+    QV_LOG(QV_LOG_INFO, "MPR layout chosen: \"" << mprLayoutName(layout) << "\" on monitor " << monitor + 1
+                                                << " for "
+                                                << SeriesLogName(store.HasSerieBilder(source), source));
 }
 
 void showMprWarning(int32_t monitor, const char* text)
@@ -110,18 +111,18 @@ private:
 // Every image of the source whose pixels are compressed or big endian is
 // converted to uncompressed little endian, so that the reconstruction can
 // read its samples in place.
-void convertSourceToLittleEndian(const MprLoading& below, int32_t source)
+void convertSourceToLittleEndian(TDataMan& store, const MprLoading& below, int32_t source)
 {
-    const SerieBilder* record = DataMan->HasSerieBilder(source);
+    const SerieBilder* record = store.HasSerieBilder(source);
     if (record == nullptr || below.Imaging() == nullptr ||
         below.Imaging()->P_GetDOImVrLittleEndian == nullptr)
         return;
     for (int32_t k = 1; k <= record->ImageCount; ++k) {
-        DataChange* change = DataMan->HasDataChange(source, k);
-        if (change == nullptr || !DataMan->IsImageLoaded(source, k) ||
+        DataChange* change = store.HasDataChange(source, k);
+        if (change == nullptr || !store.IsImageLoaded(source, k) ||
             (!change->Encapsulated && change->TransferSyntaxUID != BigEndianTransferSyntax))
             continue;
-        HGLOBAL handle = DataMan->GetHDO(source, k);
+        HGLOBAL handle = store.GetHDO(source, k);
         if (IsGlobalMarker(handle))
             continue;
         if (below.Imaging()->P_GetDOImVrLittleEndian(handle) != ZV_OK) {
@@ -138,16 +139,16 @@ void convertSourceToLittleEndian(const MprLoading& below, int32_t source)
 
 // Samples of other than 16 bits, or images of several frames, cannot be read
 // by the reconstruction.
-bool sourceSamplesUsable(int32_t source)
+bool sourceSamplesUsable(const TDataMan& store, int32_t source)
 {
-    const SerieBilder* record = DataMan->HasSerieBilder(source);
+    const SerieBilder* record = store.HasSerieBilder(source);
     if (record == nullptr)
         return false;
     for (int32_t k = 1; k <= record->ImageCount; ++k) {
-        const DataChange* change = DataMan->HasDataChange(source, k);
+        const DataChange* change = store.HasDataChange(source, k);
         if (change != nullptr && change->FrameCount > 1)
             return false;
-        const tagData* header = DataMan->HasDataStruct(source, k);
+        const tagData* header = store.HasDataStruct(source, k);
         if (header != nullptr && header->BitsAllocated != 0 && header->BitsAllocated != 16)
             return false;
     }
@@ -164,8 +165,8 @@ void loadReconstructedImage(MprLoading& below, int32_t series, int32_t image)
 
 // A new series of `count` images made from `source`; 999 (and the user
 // told) when every slot is taken.
-int32_t makeReconstructedSeries(IMprController& form, MprLoading& below, int32_t source, int32_t kind,
-                                int32_t count)
+int32_t makeReconstructedSeries(TDataMan& store, IMprController& form, MprLoading& below, int32_t source,
+                                int32_t kind, int32_t count)
 {
     const int32_t slot = form.GetFreeSeriesSlot();
     if (slot < 0 || slot >= NO_SERIES_SLOT) {
@@ -173,7 +174,7 @@ int32_t makeReconstructedSeries(IMprController& form, MprLoading& below, int32_t
         return NO_SERIES_SLOT;
     }
     below.GetStructMem(slot, count);
-    SerieBilder* record = DataMan->GetSerieBilder(slot);
+    SerieBilder* record = store.GetSerieBilder(slot);
     record->ImageCount = count;
     record->SourceSeries = source;
     record->SeriesKind = kind;
@@ -185,22 +186,22 @@ int32_t makeReconstructedSeries(IMprController& form, MprLoading& below, int32_t
 // per `factor` pixel lines, its first and middle images computed with the
 // source's window, shown in `target` scrolled to its middle. 999 when the
 // source gives no images (the user told) or no slot is free.
-int32_t buildOrthogonalView(TNEWTOPFORM_R& band, IMprController& form, MprLoading& below, int32_t source,
-                            int32_t kind, float factor, TFORM_MAIN& target)
+int32_t buildOrthogonalView(TDataMan& store, TNEWTOPFORM_R& band, IMprController& form, MprLoading& below,
+                            int32_t source, int32_t kind, float factor, TFORM_MAIN& target)
 {
-    const DataChange* first = DataMan->HasDataChange(source, 1);
+    const DataChange* first = store.HasDataChange(source, 1);
     const int32_t lines = kind == 10 ? first->Rows : first->Columns;
     const auto count = static_cast<int32_t>(static_cast<float>(lines) / factor);
     if (count <= 0 || count > MAX_IMAGE_NUMBER) {
         showMprWarning(band.MonitorIndex, UnusableSourceText);
         return NO_SERIES_SLOT;
     }
-    const int32_t series = makeReconstructedSeries(form, below, source, kind, count);
+    const int32_t series = makeReconstructedSeries(store, form, below, source, kind, count);
     if (series == NO_SERIES_SLOT)
         return NO_SERIES_SLOT;
     for (int32_t k = 1; k <= count; ++k) {
         const long double line = static_cast<long double>(lines) / count * (count - k);
-        DataMan->GetDataChange(series, k)->ReconstructionValue = static_cast<int32_t>(line);
+        store.GetDataChange(series, k)->ReconstructionValue = static_cast<int32_t>(line);
     }
     loadReconstructedImage(below, series, 1);
     if (count > 1)
@@ -220,10 +221,10 @@ int32_t buildOrthogonalView(TNEWTOPFORM_R& band, IMprController& form, MprLoadin
 
 // A new series of `kind` over the source with `count` images, not yet
 // computed, shown in `target` at its middle image. 999 when no slot is free.
-int32_t showEmptyReconstruction(IMprController& form, MprLoading& below, int32_t source, int32_t kind,
-                                int32_t count, TFORM_MAIN& target)
+int32_t showEmptyReconstruction(TDataMan& store, IMprController& form, MprLoading& below, int32_t source,
+                                int32_t kind, int32_t count, TFORM_MAIN& target)
 {
-    const int32_t series = makeReconstructedSeries(form, below, source, kind, count);
+    const int32_t series = makeReconstructedSeries(store, form, below, source, kind, count);
     if (series == NO_SERIES_SLOT)
         return NO_SERIES_SLOT;
     target.SeriesSlot = series;
@@ -285,28 +286,29 @@ void TNEWTOPFORM_R::runReconstructionCommand(int32_t kind)
     const int32_t source = prepareMprSource(base, target);
     if (source < 0)
         return;
+    TDataMan& store = *base->Store();
 
     MprBusyCursor cursor;
     try {
         Commands.RequestAllImages(base);
-        convertSourceToLittleEndian(below, source);
+        convertSourceToLittleEndian(store, below, source);
         form.SetupMPRSeries(source);
         base->UpdateScrollRange();
         Commands.FreePaintDC(base);
         Commands.RepaintTiles(base);
 
         const int32_t height = form.ReconstructImageHeightFromSource(source, 1);
-        const SerieBilder* record = below.IsSeriesLoaded(source) ? DataMan->HasSerieBilder(source) : nullptr;
-        const DataChange* first = DataMan->HasDataChange(source, 1);
+        const SerieBilder* record = below.IsSeriesLoaded(source) ? store.HasSerieBilder(source) : nullptr;
+        const DataChange* first = store.HasDataChange(source, 1);
         const int32_t images = record != nullptr ? record->ImageCount : 0;
-        if (height <= 0 || images <= 0 || first == nullptr || !sourceSamplesUsable(source)) {
+        if (height <= 0 || images <= 0 || first == nullptr || !sourceSamplesUsable(store, source)) {
             showMprWarning(MonitorIndex, UnusableSourceText);
             return;
         }
 
         if (kind == 12) {
             const int32_t count = std::clamp(MPRSliceCount, 1, MAX_IMAGE_NUMBER);
-            if (showEmptyReconstruction(form, below, source, 12, count, *target) == NO_SERIES_SLOT)
+            if (showEmptyReconstruction(store, form, below, source, 12, count, *target) == NO_SERIES_SLOT)
                 return;
             target->RepaintTiles(0, true);
             // The oblique update builds the view's series along the cut line.
@@ -315,7 +317,7 @@ void TNEWTOPFORM_R::runReconstructionCommand(int32_t kind)
         }
 
         const float factor = static_cast<float>(height) / static_cast<float>(images);
-        const int32_t series = buildOrthogonalView(*this, form, below, source, kind, factor, *target);
+        const int32_t series = buildOrthogonalView(store, *this, form, below, source, kind, factor, *target);
         if (series == NO_SERIES_SLOT)
             return;
 
@@ -344,6 +346,7 @@ void TNEWTOPFORM_R::CreateMprView(QObject*, int32_t layout)
     if (active == nullptr || !Commands.ViewerShown(active) || !Commands.IsSeriesLoaded(active->SeriesSlot))
         return;
     const int32_t source = active->SeriesSlot;
+    TDataMan& store = *active->Store();
     const int32_t monitor = Commands.ViewerMonitor(active);
     if (monitor < 0 || static_cast<size_t>(monitor) >= ViewportGrid.size())
         return;
@@ -357,7 +360,7 @@ void TNEWTOPFORM_R::CreateMprView(QObject*, int32_t layout)
         MprControlOn = true;
         ForceLayout = true;
         Commands.SetMonitorLayout(monitor, layout);
-        logMprLayout(layout, monitor, source);
+        logMprLayout(store, layout, monitor, source);
         return;
     }
 
@@ -376,7 +379,7 @@ void TNEWTOPFORM_R::CreateMprView(QObject*, int32_t layout)
     MprControlOn = true;
     ForceLayout = true;
     Commands.SetMonitorLayout(monitor, layout);
-    logMprLayout(layout, monitor, source);
+    logMprLayout(store, layout, monitor, source);
 
     MprBusyCursor cursor;
     try {
@@ -386,17 +389,16 @@ void TNEWTOPFORM_R::CreateMprView(QObject*, int32_t layout)
         sourceView->SeriesSlot = source;
         form.SetupMPRSeries(source);
         Commands.FreePaintDC(sourceView);
-        const SerieBilder* prepared =
-            below.IsSeriesLoaded(source) ? DataMan->HasSerieBilder(source) : nullptr;
+        const SerieBilder* prepared = below.IsSeriesLoaded(source) ? store.HasSerieBilder(source) : nullptr;
         const int32_t images = prepared != nullptr ? prepared->ImageCount : 0;
         sourceView->UpdateScrollRange();
         if (sourceView->ScrollBar1 != nullptr)
             sourceView->ScrollBar1->SetPosition(images / 2);
         QCoreApplication::processEvents();
         Commands.RequestAllImages(sourceView);
-        convertSourceToLittleEndian(below, source);
+        convertSourceToLittleEndian(store, below, source);
 
-        SerieBilder* record = below.IsSeriesLoaded(source) ? DataMan->HasSerieBilder(source) : nullptr;
+        SerieBilder* record = below.IsSeriesLoaded(source) ? store.HasSerieBilder(source) : nullptr;
         if (record == nullptr)
             return;
         record->SourceSeries = source;
@@ -404,8 +406,9 @@ void TNEWTOPFORM_R::CreateMprView(QObject*, int32_t layout)
         record->IsReconstructed = true;
 
         const int32_t height = form.ReconstructImageHeightFromSource(source, 1);
-        const DataChange* first = DataMan->HasDataChange(source, 1);
-        if (height <= 0 || record->ImageCount <= 0 || first == nullptr || !sourceSamplesUsable(source)) {
+        const DataChange* first = store.HasDataChange(source, 1);
+        if (height <= 0 || record->ImageCount <= 0 || first == nullptr ||
+            !sourceSamplesUsable(store, source)) {
             showMprWarning(MonitorIndex, UnusableSourceText);
             return;
         }
@@ -417,10 +420,10 @@ void TNEWTOPFORM_R::CreateMprView(QObject*, int32_t layout)
         if (coronalView == nullptr || sagittalView == nullptr)
             return;
         if (UserDefinedMPR) {
-            if (showEmptyReconstruction(form, below, source, 10,
+            if (showEmptyReconstruction(store, form, below, source, 10,
                                         std::clamp(CorImageCount, 1, MAX_IMAGE_NUMBER),
                                         *coronalView) == NO_SERIES_SLOT ||
-                showEmptyReconstruction(form, below, source, 11,
+                showEmptyReconstruction(store, form, below, source, 11,
                                         std::clamp(SagImageCount, 1, MAX_IMAGE_NUMBER),
                                         *sagittalView) == NO_SERIES_SLOT)
                 return;
@@ -428,8 +431,10 @@ void TNEWTOPFORM_R::CreateMprView(QObject*, int32_t layout)
             UpdateMprViews(active);
         } else {
             const float factor = static_cast<float>(height) / static_cast<float>(record->ImageCount);
-            if (buildOrthogonalView(*this, form, below, source, 10, factor, *coronalView) == NO_SERIES_SLOT ||
-                buildOrthogonalView(*this, form, below, source, 11, factor, *sagittalView) == NO_SERIES_SLOT)
+            if (buildOrthogonalView(store, *this, form, below, source, 10, factor, *coronalView) ==
+                    NO_SERIES_SLOT ||
+                buildOrthogonalView(store, *this, form, below, source, 11, factor, *sagittalView) ==
+                    NO_SERIES_SLOT)
                 return;
         }
 
@@ -439,7 +444,7 @@ void TNEWTOPFORM_R::CreateMprView(QObject*, int32_t layout)
 
         if (MPRLoadObl && places[12] != nullptr) {
             TFORM_MAIN& obliqueView = *places[12];
-            if (showEmptyReconstruction(form, below, source, 12,
+            if (showEmptyReconstruction(store, form, below, source, 12,
                                         std::clamp(MPRSliceCount, 1, MAX_IMAGE_NUMBER),
                                         obliqueView) == NO_SERIES_SLOT)
                 return;
@@ -457,9 +462,9 @@ void TNEWTOPFORM_R::CreateMprView(QObject*, int32_t layout)
                 continue;
             }
             Commands.RequestAllImages(view);
-            const DataChange* image = DataMan->HasDataChange(series, 1);
+            const DataChange* image = store.HasDataChange(series, 1);
             if (MPRAutoAddControls && image != nullptr)
-                PlaceMprControlAtCentre(*DataMan->GetSerieBilder(series), image->Columns, image->Rows);
+                PlaceMprControlAtCentre(*store.GetSerieBilder(series), image->Columns, image->Rows);
             Commands.RepaintTiles(view);
         }
     } catch (...) {

@@ -105,14 +105,15 @@ void TNEWTOPFORM_R::SyncToMprPoint(QObject* viewerObject, bool planes, bool obli
         ScheduleObliqueUpdate(viewer);
     // The scroll moves the controls of the linked series, which come back
     // here: they update their views, but scrolling again would not end.
-    if (m_mprScrolling || MprController() == nullptr || DataMan == nullptr)
+    TDataMan* store = viewer->Store();
+    if (m_mprScrolling || MprController() == nullptr || store == nullptr)
         return;
     MprFlagScope scrolling(m_mprScrolling);
     const int32_t series = viewer->SeriesSlot;
     const int32_t image = viewer->TileImageIndex(viewer->PAN_TEMP_1);
     int32_t x = 0;
     int32_t y = 0;
-    if (const QVMPRAnno* control = mprControlOf(DataMan->HasSerieBilder(series))) {
+    if (const QVMPRAnno* control = mprControlOf(store->HasSerieBilder(series))) {
         x = control->GetCenter()->x;
         y = control->GetCenter()->y;
     }

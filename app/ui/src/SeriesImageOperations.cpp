@@ -60,31 +60,31 @@ bool HasSeries(const TFORM_MAIN* viewer)
     return viewer->SeriesSlot != NO_SERIES_SLOT;
 }
 
-SerieBilder* SeriesRecord(int32_t series)
+SerieBilder* SeriesRecord(const TDataMan& store, int32_t series)
 {
-    if (DataMan == nullptr || series == NO_SERIES_SLOT || !DataMan->IsSeriesLoaded(series))
+    if (series == NO_SERIES_SLOT || !store.IsSeriesLoaded(series))
         return nullptr;
-    return DataMan->HasSerieBilder(series);
+    return store.HasSerieBilder(series);
 }
 
-bool IsSynchronised(const TFORM_MAIN* viewer)
+bool IsSynchronised(const TDataMan& store, const TFORM_MAIN* viewer)
 {
-    const SerieBilder* record = SeriesRecord(viewer->SeriesSlot);
+    const SerieBilder* record = SeriesRecord(store, viewer->SeriesSlot);
     return record != nullptr && record->SyncScroll;
 }
 
 // The active viewer alone, or, when its series is synchronised and
 // SyncZoomMove is on, every visible viewer showing a synchronised series,
 // monitor by monitor and slot by slot.
-std::vector<TFORM_MAIN*> Targets(TFORM_MAIN* active)
+std::vector<TFORM_MAIN*> Targets(const TDataMan& store, TFORM_MAIN* active)
 {
-    if (!SyncZoomMove || !IsSynchronised(active))
+    if (!SyncZoomMove || !IsSynchronised(store, active))
         return {active};
     std::vector<TFORM_MAIN*> targets;
     const size_t monitors = static_cast<size_t>(std::clamp<int32_t>(MonitorCount, 0, MonitorSlots));
     for (size_t monitor = 0; monitor < monitors; ++monitor) {
         for (TFORM_MAIN* viewer : ViewportGrid[monitor]) {
-            if (viewer != nullptr && ViewerVisible(viewer) && IsSynchronised(viewer))
+            if (viewer != nullptr && ViewerVisible(viewer) && IsSynchronised(store, viewer))
                 targets.push_back(viewer);
         }
     }
@@ -99,9 +99,9 @@ bool TakesPart(const DataChange& change)
 }
 
 // The bitmap of a frame when it has been built, else null.
-BITMAPHANDLE* BuiltBitmap(int32_t series, int32_t image, int32_t frame)
+BITMAPHANDLE* BuiltBitmap(TDataMan& store, int32_t series, int32_t image, int32_t frame)
 {
-    BITMAPHANDLE* bitmap = DataMan->GetLeadBitmap(series, image, frame);
+    BITMAPHANDLE* bitmap = store.GetLeadBitmap(series, image, frame);
     return bitmap != nullptr && bitmap->IsAllocated() ? bitmap : nullptr;
 }
 
@@ -110,40 +110,40 @@ bool IsQuarterTurn(OrientationOperation operation)
     return operation == OrientationOperation::TurnPlus90 || operation == OrientationOperation::TurnMinus90;
 }
 
-void TransformSeries(int32_t series, OrientationOperation operation)
+void TransformSeries(TDataMan& store, int32_t series, OrientationOperation operation)
 {
-    const SerieBilder* record = SeriesRecord(series);
+    const SerieBilder* record = SeriesRecord(store, series);
     if (record == nullptr)
         return;
     for (int32_t image = 1; image <= record->ImageCount; ++image) {
-        DataChange* change = DataMan->HasDataChange(series, image);
-        if (change == nullptr || !TakesPart(*change) || BuiltBitmap(series, image, 0) == nullptr)
+        DataChange* change = store.HasDataChange(series, image);
+        if (change == nullptr || !TakesPart(*change) || BuiltBitmap(store, series, image, 0) == nullptr)
             continue;
         PermuteOrientation(change->Orientation, operation);
         // Frames not built yet are turned by the loading from the new marks.
         for (int32_t frame = 0; frame < change->FrameCount; ++frame) {
-            if (BITMAPHANDLE* bitmap = BuiltBitmap(series, image, frame))
+            if (BITMAPHANDLE* bitmap = BuiltBitmap(store, series, image, frame))
                 ApplyOrientationOperation(bitmap, operation);
         }
         if (IsQuarterTurn(operation)) {
-            if (tagData* header = DataMan->HasDataStruct(series, image))
+            if (tagData* header = store.HasDataStruct(series, image))
                 std::swap(header->DisplayWidth, header->DisplayHeight);
         }
     }
 }
 
-void InvertSeries(int32_t series)
+void InvertSeries(TDataMan& store, int32_t series)
 {
-    const SerieBilder* record = SeriesRecord(series);
+    const SerieBilder* record = SeriesRecord(store, series);
     if (record == nullptr)
         return;
     for (int32_t image = 1; image <= record->ImageCount; ++image) {
-        DataChange* change = DataMan->HasDataChange(series, image);
+        DataChange* change = store.HasDataChange(series, image);
         if (change == nullptr || !TakesPart(*change))
             continue;
         // A frame built later is inverted by the loading from the flag.
         for (int32_t frame = 0; frame < change->FrameCount; ++frame) {
-            if (BITMAPHANDLE* bitmap = BuiltBitmap(series, image, frame))
+            if (BITMAPHANDLE* bitmap = BuiltBitmap(store, series, image, frame))
                 L_InvertBitmap(bitmap);
         }
         change->Inverted = !change->Inverted;
@@ -151,10 +151,10 @@ void InvertSeries(int32_t series)
 }
 
 // Zoom 100 % (hundred set) or fit zoom on the images of a viewer's series.
-void ZoomSeries(TFORM_MAIN* viewer, bool hundred)
+void ZoomSeries(TDataMan& store, TFORM_MAIN* viewer, bool hundred)
 {
     const int32_t series = viewer->SeriesSlot;
-    const SerieBilder* record = SeriesRecord(series);
+    const SerieBilder* record = SeriesRecord(store, series);
     if (record == nullptr)
         return;
     viewer->FitAllImagesToTile();
@@ -162,7 +162,7 @@ void ZoomSeries(TFORM_MAIN* viewer, bool hundred)
     if (hundred) {
         // The zoom that shows image 1's pixels one to one on tile 1, whose
         // width the fit used.
-        const DataChange* first = DataMan->HasDataChange(series, 1);
+        const DataChange* first = store.HasDataChange(series, 1);
         const double fitPercent = first != nullptr ? first->FitPercent : 0.0;
         const int32_t width = viewer->PAN_TEMP_1 != nullptr ? viewer->PAN_TEMP_1->width() : 0;
         const double relative = TFORM_MAIN::PixelsToRelative(width, 100.0 - fitPercent);
@@ -171,7 +171,7 @@ void ZoomSeries(TFORM_MAIN* viewer, bool hundred)
     }
     const bool everyImage = viewer->IsCTOrMRSeries();
     for (int32_t image = 1; image <= record->ImageCount; ++image) {
-        DataChange* change = DataMan->HasDataChange(series, image);
+        DataChange* change = store.HasDataChange(series, image);
         if (change == nullptr || (!everyImage && !TakesPart(*change)))
             continue;
         change->PanX = 0;
@@ -183,9 +183,9 @@ void ZoomSeries(TFORM_MAIN* viewer, bool hundred)
 // Runs the per-series step on each target with its series' playbacks
 // stopped, then marks and repaints the target.
 template <class Step>
-void RunOnTargets(TFORM_MAIN* active, AfterChange mark, Step step)
+void RunOnTargets(const TDataMan& store, TFORM_MAIN* active, AfterChange mark, Step step)
 {
-    for (TFORM_MAIN* target : Targets(active)) {
+    for (TFORM_MAIN* target : Targets(store, active)) {
         const std::vector<TFORM_MAIN::PausedCine> paused = TFORM_MAIN::PauseCineOfSeries(target->SeriesSlot);
         step(target);
         TFORM_MAIN::ResumeCine(paused);
@@ -201,18 +201,22 @@ void RunOnTargets(TFORM_MAIN* active, AfterChange mark, Step step)
 void Transform(OrientationOperation operation)
 {
     TFORM_MAIN* active = ActiveViewer();
-    if (active == nullptr || !ViewerVisible(active) || DataMan == nullptr)
+    TDataMan* store = active != nullptr ? active->Store() : nullptr;
+    if (store == nullptr || !ViewerVisible(active))
         return;
-    RunOnTargets(active, AfterChange::ScoutRedraw,
-                 [operation](TFORM_MAIN* target) { TransformSeries(target->SeriesSlot, operation); });
+    RunOnTargets(*store, active, AfterChange::ScoutRedraw, [store, operation](TFORM_MAIN* target) {
+        TransformSeries(*store, target->SeriesSlot, operation);
+    });
 }
 
 void Invert()
 {
     TFORM_MAIN* active = ActiveViewer();
-    if (active == nullptr || !ViewerVisible(active) || !HasSeries(active) || DataMan == nullptr)
+    TDataMan* store = active != nullptr ? active->Store() : nullptr;
+    if (store == nullptr || !ViewerVisible(active) || !HasSeries(active))
         return;
-    RunOnTargets(active, AfterChange::ScoutRedraw, [](TFORM_MAIN* target) { InvertSeries(target->SeriesSlot); });
+    RunOnTargets(*store, active, AfterChange::ScoutRedraw,
+                 [store](TFORM_MAIN* target) { InvertSeries(*store, target->SeriesSlot); });
 }
 
 void Zoom(bool hundred)
@@ -223,21 +227,23 @@ void Zoom(bool hundred)
     ToolRestorePending = false;
     if (ViewerWindowGrid* grid = ControllerViewerGrid())
         grid->SetToolOnAllViewports(0);
-    if (active == nullptr || !ViewerVisible(active) || !HasSeries(active) || DataMan == nullptr)
+    TDataMan* store = active != nullptr ? active->Store() : nullptr;
+    if (store == nullptr || !ViewerVisible(active) || !HasSeries(active))
         return;
-    RunOnTargets(active, AfterChange::FullQuality, [hundred](TFORM_MAIN* target) { ZoomSeries(target, hundred); });
+    RunOnTargets(*store, active, AfterChange::FullQuality,
+                 [store, hundred](TFORM_MAIN* target) { ZoomSeries(*store, target, hundred); });
 }
 
 // The annotations the person drew on every image of the series.
-int32_t AnnotationCount(int32_t series)
+int32_t AnnotationCount(TDataMan& store, int32_t series)
 {
-    const SerieBilder* record = SeriesRecord(series);
+    const SerieBilder* record = SeriesRecord(store, series);
     int32_t count = 0;
     for (int32_t image = 1; record != nullptr && image <= record->ImageCount; ++image) {
-        const DataChange* change = DataMan->HasDataChange(series, image);
+        const DataChange* change = store.HasDataChange(series, image);
         const int32_t frames = change != nullptr ? change->FrameCount : 0;
         for (int32_t frame = 0; frame < frames; ++frame)
-            if (const tagFrameDataEx* data = DataMan->GetFrameData(series, image, frame))
+            if (const tagFrameDataEx* data = store.GetFrameData(series, image, frame))
                 count += static_cast<int32_t>(
                     std::count_if(data->Annotations.begin(), data->Annotations.end(),
                                   [](const auto& annotation) { return annotation != nullptr; }));
@@ -248,7 +254,7 @@ int32_t AnnotationCount(int32_t series)
 // Whether the person wants them all gone: deleted annotations cannot be
 // brought back, and one click of a row beside the tools removed the work
 // of a whole reading. One annotation goes without a question.
-bool DeletingConfirmed(int32_t series, int32_t count)
+bool DeletingConfirmed(TDataMan& store, int32_t series, int32_t count)
 {
     if (count <= 1 || Application == nullptr)
         return true;
@@ -258,7 +264,7 @@ bool DeletingConfirmed(int32_t series, int32_t count)
     if (Application->MessageBox(text, "Annotationen löschen", MB_OKCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2) == IDOK)
         return true;
     QV_LOG(QV_LOG_INFO, "All annotations kept: " << count << " of "
-                                                 << SeriesLogName(SeriesRecord(series), series)
+                                                 << SeriesLogName(SeriesRecord(store, series), series)
                                                  << ", the deletion was cancelled");
     return false;
 }
@@ -271,26 +277,27 @@ void DeleteAllAnnotations()
     ToolRestorePending = false;
     if (ViewerWindowGrid* grid = ControllerViewerGrid())
         grid->SetToolOnAllViewports(0);
-    if (active == nullptr || !ViewerVisible(active) || DataMan == nullptr)
+    TDataMan* store = active != nullptr ? active->Store() : nullptr;
+    if (store == nullptr || !ViewerVisible(active))
         return;
     const int32_t series = active->SeriesSlot;
-    if (!DeletingConfirmed(series, AnnotationCount(series)))
+    if (!DeletingConfirmed(*store, series, AnnotationCount(*store, series)))
         return;
     // The question ran the event loop: the viewer may show another series now.
     if (!ViewerVisible(active) || active->SeriesSlot != series)
         return;
-    const SerieBilder* record = SeriesRecord(series);
+    const SerieBilder* record = SeriesRecord(*store, series);
     // What went, by kind, for the log: one click removes them all.
     std::map<std::string, int32_t> deleted;
     int32_t images = 0;
     for (int32_t image = 1; record != nullptr && image <= record->ImageCount; ++image) {
-        const DataChange* change = DataMan->HasDataChange(series, image);
+        const DataChange* change = store->HasDataChange(series, image);
         const int32_t frames = change != nullptr ? change->FrameCount : 0;
         bool any = false;
         for (int32_t frame = 0; frame < frames; ++frame) {
             // The list owns its annotations: each is freed once. The
             // presentation-state graphics stay.
-            if (tagFrameDataEx* data = DataMan->GetFrameData(series, image, frame)) {
+            if (tagFrameDataEx* data = store->GetFrameData(series, image, frame)) {
                 for (const auto& annotation : data->Annotations)
                     if (annotation != nullptr)
                         ++deleted[AnnotationLogName(annotation->GetType())];

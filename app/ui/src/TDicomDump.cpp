@@ -168,7 +168,8 @@ TQVString TDicomDump::MakeDumpFileName(int32_t& counter)
 void TDicomDump::RunDump()
 {
     TFORM_MAIN* viewer = CurrentViewport ? CurrentViewport() : nullptr;
-    if (viewer == nullptr || DataMan == nullptr)
+    TDataMan* store = viewer != nullptr ? viewer->Store() : nullptr;
+    if (store == nullptr)
         return;
     const int32_t slot = viewer->SeriesSlot;
     const int32_t image = viewer->GetActiveImageIndex();
@@ -185,7 +186,7 @@ void TDicomDump::RunDump()
     // A marker or a missing object gives an empty file; the tool then says
     // what it thinks of it.
     bool written = false;
-    const HGLOBAL hdo = DataMan->GetHDO(slot, image);
+    const HGLOBAL hdo = store->GetHDO(slot, image);
     if (IsRealHdo(hdo)) {
         const auto* bytes = static_cast<const char*>(GlobalLock(hdo));
         written = writeDumpFile(fileName, bytes, bytes != nullptr ? GlobalSize(hdo) : 0);

@@ -1295,6 +1295,7 @@ public:
     // ---- the window as the annotations see it ---------------------------------
     // (TFORM_MAIN_AnnotationViewer.cpp)
     QObject* AnnotationViewerObject() override;
+    TDataMan* AnnotationStore() const override { return Store(); }
     bool AnnotationViewerShown() const override;
     int32_t AnnotatedSeries() const override;
     int32_t AnnotatedImage() const override;

@@ -69,7 +69,7 @@ bool TFORM_MAIN::ReadDensityAt(TImage* tile, int32_t x, int32_t y, int32_t& dens
     double columnLimit = change->Columns > 0 ? change->Columns : header->DisplayWidth;
     double rowLimit = change->Rows > 0 ? change->Rows : header->DisplayHeight;
     double rowRatio = 1.0;
-    if (::IsAsymPixelSpacing(series, image)) {
+    if (::IsAsymPixelSpacing(*Store(), series, image)) {
         const double first = std::fabs(double(change->RowSpacing));
         const double second = std::fabs(double(change->ColumnSpacing));
         if (first > 0.0 && second > 0.0) {

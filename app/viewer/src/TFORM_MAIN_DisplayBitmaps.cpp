@@ -287,11 +287,12 @@ void TFORM_MAIN::LoadImageFinal(int32_t series, int32_t image, int32_t frame, bo
     // frame once, the size exchanged once when the quarter-turn state
     // changes).
     if (frame >= 0 && frame < change.FrameCount)
-        ::ApplyStoredOrientation(series, image, frame);
+        ::ApplyStoredOrientation(*Store(), series, image, frame);
     if (image > 1)
-        ::ApplySeriesChangesToImage(series, image, [this](int32_t replaySeries, int32_t replayImage) {
-            ApplyStoredTransforms(Store(), replaySeries, replayImage, true);
-        });
+        ::ApplySeriesChangesToImage(*Store(), series, image,
+                                    [this](int32_t replaySeries, int32_t replayImage) {
+                                        ApplyStoredTransforms(Store(), replaySeries, replayImage, true);
+                                    });
     if (PAN_TEMP_1 != nullptr)
         FitImageToTile(series, image, PAN_TEMP_1->height(), PAN_TEMP_1->width());
 }

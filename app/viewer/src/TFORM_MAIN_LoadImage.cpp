@@ -50,8 +50,10 @@ void TFORM_MAIN::LoadImage(int32_t series, int32_t image)
     GuardedCall("AddScanlineInfoToStruct", [&] { loader->AddScanlineInfoToStruct(series, image); });
     const TextOverlaySources overlaySources{*Context.OverlayLayouts, *Context.Imaging, Context.IsMammography,
                                             [](const TQVString& text) { return FormatDicomDate(text); }};
-    GuardedCall("AddOverlayInfoToStruct", [&] { ComposeTextOverlay(overlaySources, series, image, false); });
-    GuardedCall("AddOverlayInfoToStruct", [&] { ComposeTextOverlay(overlaySources, series, image, true); });
+    GuardedCall("AddOverlayInfoToStruct",
+                [&] { ComposeTextOverlay(Store(), overlaySources, series, image, false); });
+    GuardedCall("AddOverlayInfoToStruct",
+                [&] { ComposeTextOverlay(Store(), overlaySources, series, image, true); });
 
     if (loader->IsMRCTorPT(series, 1))
         if (DataChange* change = Store()->HasDataChange(series, image))

@@ -459,7 +459,7 @@ void TFORM_MAIN::MoveWindowDrag(TImage* tile, int32_t x, int32_t y)
 
     int32_t centreRange = CWColorSensitivity;
     int32_t widthRange = CWColorSensitivity;
-    if (::UsesWindowLevel(series, image)) {
+    if (::UsesWindowLevel(*Store(), series, image)) {
         centreRange = windowRangeValue(DragStartValue1);
         widthRange = windowRangeValue(DragStartValue2);
     }
@@ -510,7 +510,7 @@ void TFORM_MAIN::ApplyWindowDragStep(DragDirection direction, int32_t amount, Dr
     case DragDirection::Up: setting = CWMoveUp; break;
     }
     const auto action = static_cast<WindowDragAction>(setting);
-    const bool greyscale = ::UsesWindowLevel(series, image);
+    const bool greyscale = ::UsesWindowLevel(*Store(), series, image);
     int64_t step = amount;
     // MONOCHROME1 is shown inverted, so its centre moves the other way.
     if (greyscale && (action == WindowDragAction::CentreUp || action == WindowDragAction::CentreDown) &&
@@ -545,7 +545,7 @@ void TFORM_MAIN::WriteWindowToImage(int32_t series, int32_t image, double width,
             change->CurrentVoiLut = manual;
         }
     }
-    ::SetImageWindowValues(series, image, width, centre);
+    ::SetImageWindowValues(*Store(), series, image, width, centre);
 }
 
 void TFORM_MAIN::ApplyWindowToViewports(const DraggedWindow& window, bool onInset)
@@ -868,7 +868,7 @@ void TFORM_MAIN::MoveEdgeDrag(TImage* tile, int32_t x, int32_t y)
     if (change == nullptr)
         return;
     const int32_t frame = change->FrameCount > 1 ? change->CurrentFrame.load() : 0;
-    ::ApplyEdgeEnhancement(*Context.Imaging, SeriesSlot, image, frame, change->EdgeApplied);
+    ::ApplyEdgeEnhancement(*Store(), *Context.Imaging, SeriesSlot, image, frame, change->EdgeApplied);
     change->EdgeApplied = true;
     change->EdgeRedo = false;
     Smooth = false;

@@ -379,14 +379,14 @@ void TFORM_MAIN::PaintTile(HDC dc, int32_t image, int32_t mode, const DraggedWin
     // the change, not the picture from before.
     const auto rebuildPlain = [&] {
         if (const tagCW* window = Store()->GetCWStruct(paint.Series, image))
-            ::SetImageWindowValues(paint.Series, image, window->Width, window->Centre);
+            ::SetImageWindowValues(*Store(), paint.Series, image, window->Width, window->Centre);
         ApplyWindowToImage(paint.Series, image);
     };
     if (record->EdgeEnhancement) {
         if (!change->EdgeApplied || change->EdgeRedo) {
             if (change->EdgeApplied)
                 rebuildPlain();
-            ::ApplyEdgeEnhancement(*Context.Imaging, paint.Series, image, paint.Frame, false);
+            ::ApplyEdgeEnhancement(*Store(), *Context.Imaging, paint.Series, image, paint.Frame, false);
             change->EdgeApplied = true;
             change->EdgeRedo = false;
             FreePaintDC();

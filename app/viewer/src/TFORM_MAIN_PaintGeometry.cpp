@@ -52,7 +52,7 @@ void TFORM_MAIN::CorrectNonSquarePixels(TilePaint& paint)
     const float r = column / row;
     int32_t w = paint.Bitmap->Width;
     int32_t h = TruncateToInt(static_cast<double>(static_cast<float>(paint.Bitmap->Height) / r));
-    if (::IsQuarterTurned(paint.Series, paint.Image)) {
+    if (::IsQuarterTurned(*Store(), paint.Series, paint.Image)) {
         w = TruncateToInt(static_cast<double>(static_cast<float>(paint.Bitmap->Width) / r));
         h = paint.Bitmap->Height;
     }

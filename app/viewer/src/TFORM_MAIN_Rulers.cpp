@@ -125,9 +125,9 @@ float TFORM_MAIN::RulerMillimetresPerPixel(int32_t series, int32_t image, float 
         return 0.0f;
     const float row = std::fabs(change->RowSpacing);
     const float column = std::fabs(change->ColumnSpacing);
-    const bool turned = ::IsQuarterTurned(series, image);
+    const bool turned = ::IsQuarterTurned(*Store(), series, image);
     float spacing = 0.0f;
-    if (::IsAsymPixelSpacing(series, image) && row > 0.0f) {
+    if (::IsAsymPixelSpacing(*Store(), series, image) && row > 0.0f) {
         // The painted picture was resampled to square pixels: both of its
         // axes show the column spacing.
         spacing = turned ? row * (column / row) : column;

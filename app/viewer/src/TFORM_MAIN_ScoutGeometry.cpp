@@ -12,48 +12,50 @@ int32_t TFORM_MAIN::GetScoutInsetSize(const TQVString& axis, int32_t tileExtent,
                                       int32_t scoutSeries, int32_t bitmapHeight, int32_t bitmapWidth,
                                       int32_t secondTileExtent)
 {
-    return ::GetScoutInsetSize(axis, tileExtent, printFlag, scoutImage, scoutSeries, bitmapHeight, bitmapWidth,
-                               secondTileExtent);
+    return ::GetScoutInsetSize(*Store(), axis, tileExtent, printFlag, scoutImage, scoutSeries, bitmapHeight,
+                               bitmapWidth, secondTileExtent);
 }
 
 bool TFORM_MAIN::IsSameStudy(int32_t sourceSeries, int32_t sourceImage, int32_t targetImage, int32_t targetSeries)
 {
-    return ::IsSameStudy(sourceSeries, sourceImage, targetImage, targetSeries);
+    return ::IsSameStudy(*Store(), sourceSeries, sourceImage, targetImage, targetSeries);
 }
 
 bool TFORM_MAIN::SharesFrameOfReference(int32_t sourceSeries, int32_t sourceImage, int32_t targetImage,
                                         int32_t targetSeries)
 {
-    return ::SharesFrameOfReference(sourceSeries, sourceImage, targetImage, targetSeries);
+    return ::SharesFrameOfReference(*Store(), sourceSeries, sourceImage, targetImage, targetSeries);
 }
 
 bool TFORM_MAIN::IsSameFrameOfReference(int32_t sourceSeries, int32_t sourceImage, int32_t targetImage,
                                         int32_t targetSeries)
 {
-    return ::IsSameFrameOfReference(sourceSeries, sourceImage, targetImage, targetSeries);
+    return ::IsSameFrameOfReference(*Store(), sourceSeries, sourceImage, targetImage, targetSeries);
 }
 
 bool TFORM_MAIN::IsScoutCandidate(int32_t sourceSeries, int32_t sourceImage, int32_t targetImage,
                                   int32_t targetSeries)
 {
-    return ::IsScoutCandidate(sourceSeries, sourceImage, targetImage, targetSeries, ::GetPatSliceOrient);
+    return ::IsScoutCandidate(*Store(), sourceSeries, sourceImage, targetImage, targetSeries,
+                              ::GetPatSliceOrient);
 }
 
 int32_t TFORM_MAIN::FindFirstCrossingImage(int32_t sourceSeries, int32_t targetSeries, int32_t targetImage)
 {
-    return ::FindFirstCrossingImage(sourceSeries, targetSeries, targetImage, ::GetPatSliceOrient);
+    return ::FindFirstCrossingImage(*Store(), sourceSeries, targetSeries, targetImage, ::GetPatSliceOrient);
 }
 
 int32_t TFORM_MAIN::FindLastCrossingImage(int32_t sourceSeries, int32_t targetSeries, int32_t targetImage)
 {
-    return ::FindLastCrossingImage(sourceSeries, targetSeries, targetImage, ::GetPatSliceOrient);
+    return ::FindLastCrossingImage(*Store(), sourceSeries, targetSeries, targetImage, ::GetPatSliceOrient);
 }
 
 void TFORM_MAIN::FillScanlineParams(::ScanlineParams& params, bool withBitmapSize, const TQVString&,
                                     int32_t sourceImage, int32_t sourceSeries, int32_t targetImage,
                                     int32_t targetSeries)
 {
-    ::FillScanlineParams(params, withBitmapSize, sourceImage, sourceSeries, targetImage, targetSeries);
+    ::FillScanlineParams(*Store(), params, withBitmapSize, sourceImage, sourceSeries, targetImage,
+                         targetSeries);
 }
 
 int32_t TFORM_MAIN::ScoutLineStep(int32_t imageCount)

@@ -127,7 +127,7 @@ void TFORM_MAIN::ApplyWindowToImage(int32_t series, int32_t image, const Dragged
             const SerieBilder* record = Store()->HasSerieBilder(series);
             if (record != nullptr && record->ShowOverlayPlanes)
                 ::AddOverlayData(entries, Context.OverlayBurnIn, hdo, bitmap, false);
-            ::ApplyStoredOrientation(series, image, frame);
+            ::ApplyStoredOrientation(*Store(), series, image, frame);
         }
     } catch (...) {
         // The paint goes on with the bitmap as it is.

@@ -16,6 +16,8 @@ class RenderFormFixture : public rendertest::StoreFixture
 protected:
     RenderFormFixture()
     {
+        // The form and the viewer's work still read the program's store.
+        DataMan = &store;
         form = std::make_unique<TNEWDATAFORM>();
         NEWDATAFORM = form.get();
         form->ShiftKeyDownCall = [] { return false; };
@@ -24,6 +26,7 @@ protected:
     {
         form.reset();
         NEWDATAFORM = nullptr;
+        DataMan = nullptr;
     }
 
     std::unique_ptr<TNEWDATAFORM> form;

@@ -29,6 +29,7 @@ public:
     bool printer = false;
 
     QObject* AnnotationViewerObject() override { return this; }
+    TDataMan* AnnotationStore() const override { return m_window.AnnotationStore(); }
     bool AnnotationViewerShown() const override { return m_window.AnnotationViewerShown(); }
     int32_t AnnotatedSeries() const override { return m_window.AnnotatedSeries(); }
     int32_t AnnotatedImage() const override { return m_window.AnnotatedImage(); }

@@ -315,13 +315,13 @@ TEST_F(MeasurementForm, ValueLinesAlignTheImageNumberAndShowOrientationZoomAndMi
     DataChange& seventh = change(7, Slot + 1);
     seventh.ZoomOffset = -39062.5;
     seventh.FitPercent = 400.0;
-    EXPECT_EQ(TMeasurement::SeriesValueLine(Slot + 1, 7).toStdString(),
+    EXPECT_EQ(TMeasurement::SeriesValueLine(store, Slot + 1, 7).toStdString(),
               "  7    012345678    Zoom:-39062.5   SZoom:400    No Bitmap   ");
-    EXPECT_EQ(TMeasurement::SeriesValueLine(Slot + 1, 42).toStdString(),
+    EXPECT_EQ(TMeasurement::SeriesValueLine(store, Slot + 1, 42).toStdString(),
               " 42    012345678    Zoom:0   SZoom:0    No Bitmap   ");
-    EXPECT_TRUE(TMeasurement::SeriesValueLine(Slot + 1, 123).startsWith("123    012345678"));
+    EXPECT_TRUE(TMeasurement::SeriesValueLine(store, Slot + 1, 123).startsWith("123    012345678"));
     change(5, Slot + 1).Orientation[2] = -3;
-    EXPECT_TRUE(TMeasurement::SeriesValueLine(Slot + 1, 5).startsWith("  5    01-3345678    "));
+    EXPECT_TRUE(TMeasurement::SeriesValueLine(store, Slot + 1, 5).startsWith("  5    01-3345678    "));
 }
 
 TEST_F(MeasurementForm, SeriesDetailsListTheActiveViewportsImagesAndTheMemoOnlyGrows)

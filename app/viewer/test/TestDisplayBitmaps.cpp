@@ -116,7 +116,7 @@ TEST_F(BitmapsFixture, WindowChangesMarkEveryFrameForRebuilding)
 
     const double width = std::max(window(1).Width / 4, 2.0);
     const double centre = window(1).Centre + window(1).Width / 4;
-    ::SetImageWindowValues(Slot, 1, width, centre);
+    ::SetImageWindowValues(store, Slot, 1, width, centre);
     EXPECT_TRUE(c.WindowChanged);
     for (int32_t f = 0; f < c.FrameCount; ++f)
         EXPECT_TRUE(store.GetFrameData(Slot, 1, f)->FrameWindowChanged) << "frame " << f;
@@ -145,13 +145,13 @@ TEST_F(BitmapsFixture, AColourImageChangesWindowThroughThePaintAdjustmentsOnly)
     const BITMAPHANDLE before = bitmap(1, 0);
     ASSERT_EQ(before.BitsPerPixel, 24);
 
-    ::SetImageWindowValues(Slot, 1, 300, 40);
+    ::SetImageWindowValues(store, Slot, 1, 300, 40);
     viewer->ApplyWindowToImage(Slot, 1);
 
     EXPECT_EQ(bitmap(1, 0).Data, before.Data);   // the pixels are not rendered again
     EXPECT_EQ(bitmap(1, 0).PaintContrast, -300);
     EXPECT_EQ(bitmap(1, 0).PaintIntensity, -40);
-    EXPECT_FALSE(::UsesWindowLevel(Slot, 1));
+    EXPECT_FALSE(::UsesWindowLevel(store, Slot, 1));
 }
 
 // ---- colour detection ----------------------------------------------------------------

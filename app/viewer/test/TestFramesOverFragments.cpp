@@ -188,8 +188,8 @@ TEST_P(FramesOverFragments, EveryFrameEqualsTheWholeFileDecode)
     ASSERT_TRUE(change(1).Encapsulated);
     // The viewer builds frame 0 from the whole file, the later frames from
     // their own bytes; both images show the same window.
-    ::SetImageWindowValues(Slot, 1, WindowWidth(c.eightBit), WindowCentre(c.eightBit));
-    ::SetImageWindowValues(Slot, 2, WindowWidth(c.eightBit), WindowCentre(c.eightBit));
+    ::SetImageWindowValues(store, Slot, 1, WindowWidth(c.eightBit), WindowCentre(c.eightBit));
+    ::SetImageWindowValues(store, Slot, 2, WindowWidth(c.eightBit), WindowCentre(c.eightBit));
     for (int32_t f = 0; f < FrameCount; ++f) {
         viewer->LoadImageFinal(Slot, 1, f, false);
         ASSERT_TRUE(bitmap(1, f).IsAllocated())

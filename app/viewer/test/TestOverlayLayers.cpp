@@ -130,7 +130,7 @@ TEST_F(OverlayLayersRealFile, KeptPicturesShowWhatDrawingAnewShowsAfterEveryChan
          [](TDataMan& s, TFORM_MAIN&) {
              // The window a drag sets: the record the bitmap is rendered
              // with and the values the overlay writes.
-             ::SetImageWindowValues(Slot, 1, 300, 60);
+             ::SetImageWindowValues(s, Slot, 1, 300, 60);
              s.GetDataChange(Slot, 1)->CurrentVoiLut->Centre = 60;
              s.GetDataChange(Slot, 1)->CurrentVoiLut->Width = 300;
          }},

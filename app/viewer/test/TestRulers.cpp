@@ -328,7 +328,7 @@ TEST_P(RulerSpacing, VerticalLengthPerPixelFollowsWhatTheTileShows)
     change(1).ColumnSpacing = 1.0f;
     if (c.turned)
         PermuteOrientation(change(1).Orientation, OrientationOperation::TurnPlus90);
-    ASSERT_EQ(::IsQuarterTurned(Slot, 1), c.turned);
+    ASSERT_EQ(::IsQuarterTurned(store, Slot, 1), c.turned);
     EXPECT_FLOAT_EQ(viewer->RulerMillimetresPerPixel(Slot, 1, 2.0f), c.expected);
 }
 

@@ -23,7 +23,7 @@ protected:
 
     void changeWindow(int32_t width, int32_t centre)
     {
-        ::SetImageWindowValues(Slot, 1, width, centre);
+        ::SetImageWindowValues(store, Slot, 1, width, centre);
         viewer->ApplyWindowToImage(Slot, 1);
     }
 };

@@ -98,7 +98,7 @@ public:
     {
         const TextOverlaySources sources{layouts, entries, [](TItemData* item) { return studytree::IsMammoItem(item); },
                                          [](const TQVString& text) { return ::FormatDicomDate(text); }};
-        ComposeTextOverlay(sources, series, image, print);
+        ComposeTextOverlay(&store, sources, series, image, print);
     }
 
     // A loader's wait for the event loop; by default the application's.
