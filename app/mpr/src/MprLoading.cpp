@@ -18,7 +18,7 @@ MprLoading::MprLoading(MprContext context) : m_context(std::move(context)) {}
 
 TDataMan* MprLoading::store() const
 {
-    return m_context.Viewer.StoreNow();
+    return m_context.Viewer.Store;
 }
 
 bool MprLoading::IsSeriesLoaded(int32_t series) const

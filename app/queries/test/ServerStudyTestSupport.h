@@ -41,6 +41,7 @@ class ServerStudy : private uitest::ProgramSkin, public worklisttest::WorklistSe
         // The reading settings as the program's settings give them.
         readingtest::DefaultReadingSettings();
         DataMan = &store;
+        form->Context.Store = &store;
         store.SetImagingEntries(&form->ImagingEntries);
         SidePanelWidth = 0;
         MenuBandHeight = 100;

@@ -38,7 +38,7 @@ bool FirstScannedImage::Offer(const TQVString& file)
 {
     if (m_slot != NO_SERIES_SLOT || m_attempts >= FirstImageAttempts || DataMan == nullptr)
         return false;
-    if (!DownloadFoldersLoaded || ItemOpening || !ViewerSeriesSlots(false).empty())
+    if (!DownloadFoldersLoaded || ItemOpening || !ViewerSeriesSlots(m_form.Context.Viewers, false).empty())
         return false;
     TFORM_MAIN* viewer = ViewportGrid[0][0];
     if (viewer == nullptr || !ViewerVisible(viewer))

@@ -115,10 +115,11 @@ void ShowWarningPanel(TMonitorFormular* frame, const MonitorLayoutGeometry& g)
     panel->show();
 }
 
-bool IsDesignedSetViewer(int32_t monitor, const TFORM_MAIN* viewer, int32_t first, int32_t last)
+bool IsDesignedSetViewer(const ViewerTable& viewers, int32_t monitor, const TFORM_MAIN* viewer, int32_t first,
+                         int32_t last)
 {
     for (int32_t j = first; j <= last; ++j) {
-        if (viewer != nullptr && ViewerAt(monitor, j) == viewer)
+        if (viewer != nullptr && ViewerAt(viewers, monitor, j) == viewer)
             return true;
     }
     return false;
@@ -146,9 +147,9 @@ void MonitorLayoutEngines::SetMonitorViewPortsDesign(int32_t monitor, int32_t co
     TFORM_MAIN* carrier =
         DesignedLayoutSelection != nullptr ? DesignedLayoutSelection : m_form.ViewerGrid->GetActiveViewport();
     if (carrier == nullptr || carrier->MonitorIndex != monitor)
-        carrier = ViewerAt(monitor, 0);
-    if (IsDesignedSetViewer(monitor, carrier, FirstDesignedViewer, 15))
-        carrier = ViewerAt(monitor, FirstDesignedViewer);
+        carrier = ViewerAt(m_form.Context.Viewers, monitor, 0);
+    if (IsDesignedSetViewer(m_form.Context.Viewers, monitor, carrier, FirstDesignedViewer, 15))
+        carrier = ViewerAt(m_form.Context.Viewers, monitor, FirstDesignedViewer);
 
     RemoveLayoutDecorations(monitor);
 
@@ -164,7 +165,7 @@ void MonitorLayoutEngines::SetMonitorViewPortsDesign(int32_t monitor, int32_t co
     DesignedTable places;
     if (DesignedPlaces(drawn, g, places)) {
         for (int32_t j = 0; j < static_cast<int32_t>(ViewportsPerMonitor); ++j) {
-            TFORM_MAIN* viewer = ViewerAt(monitor, j);
+            TFORM_MAIN* viewer = ViewerAt(m_form.Context.Viewers, monitor, j);
             if (viewer == nullptr)
                 continue;
             const bool inSet = j >= FirstDesignedViewer && j <= LastDesignedViewer &&
@@ -180,7 +181,8 @@ void MonitorLayoutEngines::SetMonitorViewPortsDesign(int32_t monitor, int32_t co
                 CreateSplitter(frame, place.SplitterNumber, place.Splitter.Left + g.X, place.Splitter.Top,
                                place.Splitter.Width, place.Splitter.Height);
             if (j == FirstDesignedViewer) {
-                if (carrier != nullptr && !IsDesignedSetViewer(monitor, carrier, FirstDesignedViewer, 15)) {
+                if (carrier != nullptr &&
+                    !IsDesignedSetViewer(m_form.Context.Viewers, monitor, carrier, FirstDesignedViewer, 15)) {
                     viewer->SeriesSlot = carrier->SeriesSlot;
                     viewer->FreePaintDC();
                     viewer->UpdateScrollRange();

@@ -54,7 +54,8 @@ void TNEWDATAFORM::ClearShownRequestFlags()
     TDataMan* dataMan = store("ClearShownRequestFlags");
     if (dataMan == nullptr)
         return;
-    const std::vector<int32_t> shown = ViewerSeriesSlotsCall ? ViewerSeriesSlotsCall(false) : ::ViewerSeriesSlots(false);
+    const std::vector<int32_t> shown =
+        ViewerSeriesSlotsCall ? ViewerSeriesSlotsCall(false) : ::ViewerSeriesSlots(Context.Viewers, false);
     for (int32_t slot : shown) {
         if (!IsSeriesLoaded(slot))
             continue;

@@ -437,7 +437,7 @@ void TStartScreen::createToolForms()
     status("Erstelle: Cine Form");
     CineForm = new TCineForm(owner, 1);
     status("Erstelle: Smooth Form");
-    SmoothForm = new TSmoothForm(owner);
+    SmoothForm = new TSmoothForm(owner, NEWDATAFORM->Context.Viewers);
     status("Erstelle: Lupe Form");
     ChangeMagGlasForm = new TChangeMagGlasForm(owner);
     status("Erstelle: Drag Drop Form");

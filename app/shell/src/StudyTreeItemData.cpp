@@ -52,8 +52,9 @@ std::set<TItemData*> ShownRecords(TNEWDATAFORM& form)
     if (DataMan == nullptr) {
         return shown;
     }
-    const std::vector<int32_t> seriesSlots =
-        form.ViewerSeriesSlotsCall ? form.ViewerSeriesSlotsCall(true) : ::ViewerSeriesSlots(true);
+    const std::vector<int32_t> seriesSlots = form.ViewerSeriesSlotsCall
+                                                 ? form.ViewerSeriesSlotsCall(true)
+                                                 : ::ViewerSeriesSlots(form.Context.Viewers, true);
     for (int32_t slot : seriesSlots) {
         if (!form.IsSeriesLoaded(slot)) {
             continue;

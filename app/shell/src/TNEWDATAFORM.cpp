@@ -133,7 +133,7 @@ TNEWDATAFORM::TNEWDATAFORM(ProgramContext* context, std::unique_ptr<ProgramConte
             .ViewerSeriesSlots =
                 [this](bool visibleOnly) {
                     return ViewerSeriesSlotsCall ? ViewerSeriesSlotsCall(visibleOnly)
-                                                 : ::ViewerSeriesSlots(visibleOnly);
+                                                 : ::ViewerSeriesSlots(Context.Viewers, visibleOnly);
                 },
             .ReconstructImage = [](int32_t series, int32_t image) { ::ReconstructImage(series, image); },
             .FindPresentationStates =

@@ -1,4 +1,5 @@
-// The controller form's viewer windows together: made over the store, with
+// The controller form's viewer windows together: made over the program
+// context (its store and viewer table), with
 // what they ask of the windows above the viewer (the print pages, the layout
 // buttons, the window presets forms, the keyword form, the side panels'
 // series trees, the localisers, the planes of images, the MPR control that
@@ -10,7 +11,6 @@
 #include "LayoutPrintCalls.h"
 #include "LayoutShellCalls.h"
 #include "MprControlCentre.h"
-#include "TDataMan.h"
 #include "TImagePrinter.h"
 #include "TNEWDATAFORM.h"
 #include "ViewportWindowPresets.h"
@@ -18,7 +18,7 @@
 
 std::shared_ptr<ViewerWindowGrid> MakeViewerWindowGrid(TNEWDATAFORM& form)
 {
-    auto grid = std::make_shared<ViewerWindowGrid>(DataMan);
+    auto grid = std::make_shared<ViewerWindowGrid>(form.Context);
     ViewerGridCalls& calls = grid->Calls;
     calls.PrintPageViewers = [&form](bool activePageOnly) {
         if (form.PrintPageViewersCall)

@@ -67,7 +67,7 @@ ViewerContext ViewerWindowContext()
 ViewerContext ViewerContextOf(TNEWDATAFORM& form)
 {
     ViewerContext context;
-    context.Store = &DataMan;
+    context.Store = form.Context.Store;
     context.Imaging = &form.ImagingEntries;
     context.Scratch = &form.PaintScratch;
     context.Grid = form.ViewerGrid;
@@ -141,10 +141,6 @@ void SetViewerHooks()
         if (NEWDATAFORM != nullptr)
             NEWDATAFORM->Layouts->ToggleMonitorLayout(viewer);
     };
-    calls.SyncScrollOtherViewports = [](int32_t series, int32_t image, bool onlySync, double sliceValue) {
-        if (NEWDATAFORM != nullptr)
-            NEWDATAFORM->ViewerGrid->SyncScrollOtherViewports(series, image, onlySync, sliceValue);
-    };
     using Slab = void (TNEWDATAFORM::*)(TFORM_MAIN*, BITMAPHANDLE&, int32_t, int32_t, int32_t, int32_t, int32_t,
                                         int32_t, int32_t, int32_t);
     const auto slabOfForm = [](Slab slab) {
@@ -181,7 +177,6 @@ void AddViewerHookStates(std::vector<LayerHookState>& states)
         DEVODIR_HOOK_STATE(calls, ShowNextSeriesPage),
         DEVODIR_HOOK_STATE(calls, ShowPreviousSeriesPage),
         DEVODIR_HOOK_STATE(calls, ToggleMonitorLayout),
-        DEVODIR_HOOK_STATE(calls, SyncScrollOtherViewports),
         DEVODIR_HOOK_STATE(calls, SlabMaximum),
         DEVODIR_HOOK_STATE(calls, SlabMinimum),
         DEVODIR_HOOK_STATE(calls, SlabMean),

@@ -6,6 +6,7 @@
 #include "ViewportDrops.h"
 
 #include "LayerHooks.h"
+#include "TDataMan.h"
 #include "TDensityForm.h"
 #include "TFORM_MAIN.h"
 #include "TImagePrinter.h"
@@ -32,16 +33,18 @@ protected:
 TEST_F(ViewerHooksTest, AViewerReachesTheControllerFormOnlyWhileItExists)
 {
     std::shared_ptr<IViewerImageLoading> loader;
+    TDataMan store;
     {
         RecordingController controller;
         TNEWDATAFORM& form = *controller.form;
+        form.Context.Store = &store;
         IViewerController* reached = ViewerController();
         ASSERT_NE(reached, nullptr);
 
         // A new window's context is the form's: its store, entries, paint
         // scratch (shared by every window) and text-overlay layouts.
         const ViewerContext context = NewViewerContext();
-        EXPECT_EQ(context.Store, &DataMan);
+        EXPECT_EQ(context.Store, &store);
         EXPECT_EQ(context.Imaging, &form.ImagingEntries);
         EXPECT_EQ(context.Scratch, &form.PaintScratch);
         EXPECT_EQ(context.OverlayLayouts, &form.OverlayLayouts());
@@ -87,6 +90,7 @@ TEST_F(ViewerHooksTest, AViewerReachesTheControllerFormOnlyWhileItExists)
     // Without the form a new window is made with an empty context, and a
     // window made before keeps a loader that does nothing.
     const ViewerContext empty = NewViewerContext();
+    EXPECT_EQ(empty.Store, nullptr);
     EXPECT_EQ(empty.Imaging, nullptr);
     EXPECT_EQ(empty.Scratch, nullptr);
     EXPECT_EQ(empty.Loader, nullptr);

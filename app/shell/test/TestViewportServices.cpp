@@ -604,8 +604,8 @@ TEST_F(DriverWithForm, ViewerSeriesSlotsListTheShowingWindowsInMonitorAndWindowO
     place(0, 0, NO_SERIES_SLOT, true);
     place(0, 2, 4, true);
 
-    EXPECT_EQ(::ViewerSeriesSlots(false), (std::vector<int32_t>{5, 4, 2, 7}));
-    EXPECT_EQ(::ViewerSeriesSlots(true), (std::vector<int32_t>{4, 2, 7}));
+    EXPECT_EQ(::ViewerSeriesSlots(ViewportGrid, false), (std::vector<int32_t>{5, 4, 2, 7}));
+    EXPECT_EQ(::ViewerSeriesSlots(ViewportGrid, true), (std::vector<int32_t>{4, 2, 7}));
     ViewportGrid = savedGrid;
 }
 

@@ -31,10 +31,10 @@ void UpdateMonitorFrames()
     }
 }
 
-void ClearViewerDropMarks()
+void ClearViewerDropMarks(const ViewerTable& viewers)
 {
-    for (size_t monitor = 0; monitor < ViewportGrid.size(); ++monitor) {
-        for (TFORM_MAIN* viewer : ViewportGrid[monitor]) {
+    for (const auto& monitor : viewers) {
+        for (TFORM_MAIN* viewer : monitor) {
             if (viewer == nullptr)
                 break;
             if (viewer->DropTargetMark) {

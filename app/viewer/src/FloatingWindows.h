@@ -2,6 +2,7 @@
 // What the floating windows of the viewer share: the magnifier, the drag
 // pictures and the small popups. GUI thread only.
 
+#include "ControllerGlobals.h"
 #include "WinMessages.h"
 
 #include <QRegion>
@@ -19,9 +20,10 @@ bool PostDragMessage(UINT message, int32_t x, int32_t y);
 // Every monitor frame window paints its pending regions now, so that what a
 // floating window uncovered is drawn before the next move.
 void UpdateMonitorFrames();
-// For every monitor, slot by slot up to the first empty slot: a viewer whose
-// drop-target mark is set loses it and its tile frames are redrawn.
-void ClearViewerDropMarks();
+// For every monitor of the table, slot by slot up to the first empty slot: a
+// viewer whose drop-target mark is set loses it and its tile frames are
+// redrawn.
+void ClearViewerDropMarks(const ViewerTable& viewers);
 // The rounded top of the popups: the rectangle without the 20 x 20 squares
 // at both top corners, united with the circles inscribed in (0, 0)-(40, 40)
 // and (width - 40, 0)-(width + 1, 40).

@@ -67,12 +67,12 @@ TMonitorFormular* MonitorFrameOf(int32_t monitor)
     return MonitorFrames[static_cast<size_t>(monitor)];
 }
 
-TFORM_MAIN* ViewerAt(int32_t monitor, int32_t index)
+TFORM_MAIN* ViewerAt(const ViewerTable& viewers, int32_t monitor, int32_t index)
 {
-    if (monitor < 0 || static_cast<size_t>(monitor) >= ViewportGrid.size() || index < 0 ||
+    if (monitor < 0 || static_cast<size_t>(monitor) >= viewers.size() || index < 0 ||
         static_cast<size_t>(index) >= ViewportsPerMonitor)
         return nullptr;
-    return ViewportGrid[static_cast<size_t>(monitor)][static_cast<size_t>(index)];
+    return viewers[static_cast<size_t>(monitor)][static_cast<size_t>(index)];
 }
 
 bool ViewerVisible(const QWidget* viewer)

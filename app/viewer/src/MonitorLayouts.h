@@ -5,6 +5,7 @@
 // (app/shell MonitorLayoutsRegular.cpp, MonitorLayoutsDesigned.cpp). GUI
 // thread only.
 
+#include "ControllerGlobals.h"
 #include "TQVString.h"
 
 #include <cstdint>
@@ -52,7 +53,7 @@ bool RegularLayoutGrid(int32_t code, int32_t& rows, int32_t& columns);
 // The frame and the viewer table row of a monitor; null for an index outside
 // the table or a monitor without a frame.
 TMonitorFormular* MonitorFrameOf(int32_t monitor);
-TFORM_MAIN* ViewerAt(int32_t monitor, int32_t index);
+TFORM_MAIN* ViewerAt(const ViewerTable& viewers, int32_t monitor, int32_t index);
 
 // The class library's Visible property of a viewer (set by Show, cleared by
 // Hide, whether or not its frame is on the screen yet).

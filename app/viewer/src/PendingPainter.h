@@ -1,13 +1,7 @@
 #pragma once
-// Services of the viewer windows that the tile painter and the scroll bar
-// call.
+// Services of the viewer windows that the tile painter calls.
 
 #include <cstdint>
-
-// ViewerWindowGrid::SyncScrollOtherViewports of the controller form's viewer
-// windows (nothing without one); onlySync not 0: only windows of
-// synchronised series follow.
-void SyncScrollOtherViewports(int32_t series, int32_t image, int32_t onlySync, double sliceValue);
 
 struct _BITMAPHANDLE;
 struct SerieBilder;

@@ -15,11 +15,12 @@
 // A distance no real candidate reaches.
 constexpr double SyncNoCandidate = 16777215.0;
 
-// Every existing viewer window, monitor by monitor, viewer 0 to 15.
-inline std::vector<TFORM_MAIN*> SyncWalkViewers()
+// Every existing viewer window of the table, monitor by monitor, viewer 0
+// to 15.
+inline std::vector<TFORM_MAIN*> SyncWalkViewers(const ViewerTable& table)
 {
     std::vector<TFORM_MAIN*> viewers;
-    for (const auto& monitor : ViewportGrid) {
+    for (const auto& monitor : table) {
         for (TFORM_MAIN* viewer : monitor) {
             if (viewer != nullptr)
                 viewers.push_back(viewer);

@@ -77,8 +77,9 @@ void TChangeMagGlasForm::Image1MouseUp(Qt::MouseButton, TShiftState, int32_t, in
         viewer->MagnifierDrag = false;
         viewer->DragStartX = -1;
         viewer->DragStartY = -1;
+        // The drop marks lie on the windows of the source viewer's table.
+        ClearViewerDropMarks(viewer->GridViewers());
     }
-    ClearViewerDropMarks();
 }
 
 void TChangeMagGlasForm::FormShow()

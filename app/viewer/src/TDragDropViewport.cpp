@@ -50,8 +50,9 @@ void TDragDropViewport::Image1MouseUp(Qt::MouseButton, TShiftState, int32_t, int
         viewer->ViewportDrag = false;
         viewer->DragStartX = -1;
         viewer->DragStartY = -1;
+        // The drop marks lie on the windows of the source viewer's table.
+        ClearViewerDropMarks(viewer->GridViewers());
     }
-    ClearViewerDropMarks();
 }
 
 void TDragDropViewport::FormShow()

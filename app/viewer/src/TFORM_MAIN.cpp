@@ -17,6 +17,7 @@
 #include "TVistaOptik.h"
 #include "VclControls.h"
 #include "ViewerControllerCalls.h"
+#include "ViewerWindowGrid.h"
 #include "WinKeyState.h"
 #include "WinWindows.h"
 
@@ -149,6 +150,14 @@ TFORM_MAIN::TFORM_MAIN(QWidget* owner, ViewerContext context, int32_t left, int3
 
 // The window table lets go of the window when the form is destroyed; the
 // components are the form's children.
+const ViewerTable& TFORM_MAIN::GridViewers() const
+{
+    static const ViewerTable none{};
+    // The table belongs to the program context, which outlives the grid.
+    const std::shared_ptr<ViewerWindowGrid> grid = Context.Grid.lock();
+    return grid != nullptr ? grid->Viewers() : none;
+}
+
 TFORM_MAIN::~TFORM_MAIN()
 {
     StopCine();

@@ -1,11 +1,12 @@
 #pragma once
 // The viewer window: one series as a grid of tiles. Every monitor in use has
-// sixteen of them inside its frame window (the viewer table ViewportGrid);
+// sixteen of them inside its frame window (the program's viewer table);
 // they are made hidden with no series and one tile, and the monitor layout
 // shows them. Tile n shows image columns x scroll position + n; the scroll
 // bar moves by one row of tiles.
 
 #include "AnnotationViewer.h"
+#include "ControllerGlobals.h"
 #include "DeviceContext.h"
 #include "DraggedWindow.h"
 #include "GdiDrawing.h"
@@ -64,8 +65,12 @@ public:
 
     // What the window paints and loads with, as it was made.
     const ViewerContext Context;
-    // The context's image store as it is now; null without one.
-    TDataMan* Store() const { return Context.StoreNow(); }
+    // The context's image store; null without one.
+    TDataMan* Store() const { return Context.Store; }
+    // The viewer windows of every monitor as the windows together (the
+    // context's grid) hold them; an empty table without them, so the window
+    // then reaches no other window.
+    const ViewerTable& GridViewers() const;
 
     // The series shown (its slot in the image store); 999 = none.
     int32_t SeriesSlot = 999;

@@ -247,7 +247,7 @@ void TFORM_MAIN::DeleteEditedAnnotation()
     // grabs in any viewer without selecting it, and the selected one keeps
     // the focus. That viewer removes it from the image its tile shows.
     TFORM_MAIN* owner = this;
-    for (const auto& monitor : ViewportGrid) {
+    for (const auto& monitor : GridViewers()) {
         for (TFORM_MAIN* viewer : monitor) {
             if (viewer != nullptr && viewer == LastMousePress.Viewer)
                 owner = viewer;

@@ -574,7 +574,7 @@ void TFORM_MAIN::ApplyWindowToViewports(const DraggedWindow& window, bool onInse
         else
             writeSeries(series);
     } else {
-        for (const auto& monitor : ViewportGrid) {
+        for (const auto& monitor : GridViewers()) {
             for (TFORM_MAIN* viewer : monitor) {
                 if (viewer == nullptr || !ViewerVisible(viewer) ||
                     !SeriesInStore(Store(), viewer->SeriesSlot))
@@ -589,8 +589,9 @@ void TFORM_MAIN::ApplyWindowToViewports(const DraggedWindow& window, bool onInse
         }
     }
     // The reconstruction views sit in viewers 10 to 16 of the monitor.
-    if (record->IsReconstructed && !onInset && MonitorIndex >= 0 && size_t(MonitorIndex) < ViewportGrid.size()) {
-        const auto& monitor = ViewportGrid[size_t(MonitorIndex)];
+    const ViewerTable& viewers = GridViewers();
+    if (record->IsReconstructed && !onInset && MonitorIndex >= 0 && size_t(MonitorIndex) < viewers.size()) {
+        const auto& monitor = viewers[size_t(MonitorIndex)];
         for (size_t index = 9; index < 16 && index < monitor.size(); ++index) {
             TFORM_MAIN* viewer = monitor[index];
             if (viewer == nullptr || !ViewerVisible(viewer) || !SeriesInStore(Store(), viewer->SeriesSlot))
@@ -630,7 +631,7 @@ void TFORM_MAIN::PropagateZoomPan(TImage* tile, int32_t image, bool zoom, int32_
     };
     const SerieBilder* record = Store()->HasSerieBilder(SeriesSlot);
     if (record != nullptr && record->SyncScroll && SyncZoomMove) {
-        for (const auto& monitor : ViewportGrid) {
+        for (const auto& monitor : grid->Viewers()) {
             for (TFORM_MAIN* viewer : monitor) {
                 if (StopFlag)
                     return;

@@ -444,8 +444,9 @@ void TFORM_MAIN::openNavigationWindow()
     // The monitor frame holding this window (its own parent when the viewer
     // table does not list it).
     QWidget* frame = parent;
-    for (size_t m = 0; m < ViewportGrid.size(); ++m) {
-        for (TFORM_MAIN* viewer : ViewportGrid[m]) {
+    const ViewerTable& viewers = GridViewers();
+    for (size_t m = 0; m < viewers.size(); ++m) {
+        for (TFORM_MAIN* viewer : viewers[m]) {
             if (viewer != this)
                 continue;
             if (QWidget* monitorFrame = MonitorFrameWindow ? MonitorFrameWindow(static_cast<int32_t>(m)) : nullptr)
@@ -519,7 +520,7 @@ void TFORM_MAIN::ClearImageMarks()
     }
     if (noted.empty())
         return;
-    for (const auto& row : ViewportGrid) {
+    for (const auto& row : GridViewers()) {
         for (TFORM_MAIN* viewer : row) {
             if (viewer != nullptr && ViewerVisible(viewer) && noted.count(viewer->SeriesSlot) != 0)
                 viewer->RepaintTiles(0, true);

@@ -20,6 +20,7 @@
 #include "TFORM_MAIN_Repaint.h"
 #include "ViewerControllerCalls.h"
 #include "ViewerStoreAccess.h"
+#include "ViewerWindowGrid.h"
 #include "WindowValues.h"
 
 #include <algorithm>
@@ -490,6 +491,8 @@ void TFORM_MAIN::PaintTile(HDC dc, int32_t image, int32_t mode, const DraggedWin
         MagnifierDrag || PanDrag || WindowDrag || ViewportDrag || Cursor3DDrag || EdgeDrag || ScrollDrag;
     const int32_t syncType = SyncType == -1 ? 1 : SyncType;
     if (!toolRunning && record->SyncScroll && syncType == 1 && TileCols() * ScrollPosition() + 1 == image &&
-        ControllerActiveViewport() == this)
-        SyncScrollOtherViewports(paint.Series, image, 1, change->SliceLocation);
+        ControllerActiveViewport() == this) {
+        if (const std::shared_ptr<ViewerWindowGrid> grid = Context.Grid.lock())
+            grid->SyncScrollOtherViewports(paint.Series, image, true, change->SliceLocation);
+    }
 }

@@ -225,8 +225,10 @@ void TFORM_MAIN::ScrollBar1Scroll(int32_t scrollCode, int32_t& scrollPos, bool& 
         }
         ScrollDirection = scrollPos > position ? 1 : 2;
         const SerieBilder* series = loadedSeries(Store(), SeriesSlot);
-        if (series != nullptr && series->SyncScroll && SyncType == 2 && Selected)
-            SyncScrollOtherViewports(SeriesSlot, CurrentImage, 1, -1.0);
+        if (series != nullptr && series->SyncScroll && SyncType == 2 && Selected) {
+            if (const std::shared_ptr<ViewerWindowGrid> grid = Context.Grid.lock())
+                grid->SyncScrollOtherViewports(SeriesSlot, CurrentImage, true, -1.0);
+        }
     } else if (startPending) {
         return;
     }

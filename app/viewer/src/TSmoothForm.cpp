@@ -39,7 +39,7 @@ float LeadingDecimal(const TQVString& text)
     return value;
 }
 
-TSmoothForm::TSmoothForm(QWidget*) : TForm(nullptr)
+TSmoothForm::TSmoothForm(QWidget*, const ViewerTable& viewers) : TForm(nullptr), m_viewers(viewers)
 {
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     setFixedSize(SmoothFormWidth, SmoothFormHeight);
@@ -124,7 +124,7 @@ void TSmoothForm::Label7Click()
 void TSmoothForm::zColorBtn19Click()
 {
     SmoothingThreshold = LeadingDecimal(edSmoothFak->Text());
-    for (auto& monitor : ViewportGrid) {
+    for (const auto& monitor : m_viewers) {
         for (TFORM_MAIN* viewer : monitor) {
             if (viewer == nullptr || !viewer->isVisible())
                 continue;

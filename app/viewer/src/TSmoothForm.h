@@ -3,6 +3,7 @@
 // smoothed. One instance for the process, made hidden by the start-up; stays
 // on top. GUI thread only.
 
+#include "ControllerGlobals.h"
 #include "TForm.h"
 #include "TQVString.h"
 #include "WinMessages.h"
@@ -15,7 +16,9 @@ class TzColorBtn;
 class TSmoothForm : public TForm
 {
 public:
-    explicit TSmoothForm(QWidget* owner);
+    // viewers: the viewer windows of every monitor that the threshold's
+    // button repaints.
+    TSmoothForm(QWidget* owner, const ViewerTable& viewers);
 
     PopupCaptionBar* CaptionBar = nullptr;
     PopupLabel* Label6 = nullptr;
@@ -40,6 +43,7 @@ public:
 private:
     void captionDrag(QPoint globalPosition);
 
+    const ViewerTable& m_viewers;
     HWND m_handle = nullptr;
 };
 

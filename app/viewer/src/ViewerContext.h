@@ -39,10 +39,9 @@ struct ViewerPaintScratch {
 };
 
 struct ViewerContext {
-    // Where the image store the window's series lies in is kept, read at each
-    // use as the series loader reads it: the program's store is made after
-    // the context is known, and tests put a store of their own in its place.
-    TDataMan* const* Store = nullptr;
+    // The image store the window's series lie in: the program's, which the
+    // start-up makes before the first viewer window; null without one.
+    TDataMan* Store = nullptr;
     // The imaging library's entry table.
     const TImagingEntries* Imaging = nullptr;
     // Shared by every window; see ViewerPaintScratch.
@@ -59,7 +58,4 @@ struct ViewerContext {
     // refresh, a tool on every viewport), while their maker lives; expired or
     // empty, the window does what it does without a controller form.
     std::weak_ptr<ViewerWindowGrid> Grid;
-
-    // The image store as it is now; null without one.
-    TDataMan* StoreNow() const { return Store != nullptr ? *Store : nullptr; }
 };

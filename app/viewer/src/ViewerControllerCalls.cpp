@@ -1,7 +1,5 @@
 #include "ViewerControllerCalls.h"
 
-#include "PendingPainter.h"
-#include "TDataMan.h"
 #include "ViewerWindowGrid.h"
 
 ViewerUpwardCalls ViewerUpCalls;
@@ -24,20 +22,10 @@ TFORM_MAIN* ControllerActiveViewport()
 
 ViewerContext NewViewerContext()
 {
-    ViewerContext context = ViewerUpCalls.WindowContext ? ViewerUpCalls.WindowContext() : ViewerContext{};
-    // Without a controller form a window still reads the program's store.
-    if (context.Store == nullptr)
-        context.Store = &DataMan;
-    return context;
+    return ViewerUpCalls.WindowContext ? ViewerUpCalls.WindowContext() : ViewerContext{};
 }
 
 const TImagingEntries* ControllerImagingEntries()
 {
     return NewViewerContext().Imaging;
-}
-
-void SyncScrollOtherViewports(int32_t series, int32_t image, int32_t onlySync, double sliceValue)
-{
-    if (ViewerUpCalls.SyncScrollOtherViewports)
-        ViewerUpCalls.SyncScrollOtherViewports(series, image, onlySync != 0, sliceValue);
 }

@@ -100,9 +100,6 @@ struct ViewerUpwardCalls
     std::function<void(TFORM_MAIN* viewer)> ShowPreviousSeriesPage;
     // The double click's single view of the viewer's monitor and back.
     std::function<void(TFORM_MAIN* viewer)> ToggleMonitorLayout;
-    // The other viewer windows follow the image (onlySync: only windows of
-    // synchronised series).
-    std::function<void(int32_t series, int32_t image, bool onlySync, double sliceValue)> SyncScrollOtherViewports;
     // The slab pictures of a series into a bitmap (maximum, minimum, mean,
     // blend): the viewer, the bitmap, the step and the slab width in images,
     // the rectangle (left, top, right, bottom), the image and the series.

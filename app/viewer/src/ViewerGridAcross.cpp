@@ -8,6 +8,7 @@
 #include "ImageStoreState.h"
 #include "MeasurementResults.h"
 #include "MonitorLayouts.h"
+#include "ProgramContext.h"
 #include "SettingsGlobals.h"
 #include "TDataMan.h"
 #include "TFORM_MAIN.h"
@@ -53,10 +54,11 @@ void ViewerWindowGrid::ResetMouseTool()
 TFORM_MAIN* ViewerWindowGrid::FindFreeViewport(int32_t monitor)
 {
     const bool all = monitor == -1 || monitor >= MonitorCount;
-    for (int32_t m = 0; m < static_cast<int32_t>(ViewportGrid.size()); ++m) {
+    const ViewerTable& viewers = m_context.Viewers;
+    for (int32_t m = 0; m < static_cast<int32_t>(viewers.size()); ++m) {
         if (!all && m != monitor)
             continue;
-        for (TFORM_MAIN* viewer : ViewportGrid[static_cast<size_t>(m)]) {
+        for (TFORM_MAIN* viewer : viewers[static_cast<size_t>(m)]) {
             if (viewer != nullptr && viewer->SeriesSlot == NO_SERIES_SLOT && ViewerVisible(viewer))
                 return viewer;
         }
@@ -66,13 +68,13 @@ TFORM_MAIN* ViewerWindowGrid::FindFreeViewport(int32_t monitor)
 
 void ViewerWindowGrid::RefreshScoutLines(int32_t exceptSeries, std::vector<TFORM_MAIN*>* repainted)
 {
-    if (m_store == nullptr)
+    if (store() == nullptr)
         return;
     auto qualifies = [&](TFORM_MAIN* viewer) {
         const int32_t series = viewer->SeriesSlot;
         if (!seriesLoaded(series) || series == exceptSeries)
             return false;
-        const SerieBilder* record = m_store->HasSerieBilder(series);
+        const SerieBilder* record = store()->HasSerieBilder(series);
         if (record == nullptr || !showsScoutLines(*record) || record->MammoSide != 0)
             return false;
         return series != LastActiveSeries || viewer->ScoutRedrawFlag;

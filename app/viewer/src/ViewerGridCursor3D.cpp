@@ -86,10 +86,10 @@ bool ViewerWindowGrid::calcBitmapPosFromScreenPos(QObject* viewerObject, int32_t
     column = -1;
     row = -1;
     auto* viewer = dynamic_cast<TFORM_MAIN*>(viewerObject);
-    if (viewer == nullptr || m_store == nullptr || !m_store->IsImageLoaded(series, image) || x == 0 || y == 0)
+    if (viewer == nullptr || store() == nullptr || !store()->IsImageLoaded(series, image) || x == 0 || y == 0)
         return false;
-    const DataChange* change = m_store->HasDataChange(series, image);
-    const tagData* header = m_store->GetDataStruct(series, image);
+    const DataChange* change = store()->HasDataChange(series, image);
+    const tagData* header = store()->GetDataStruct(series, image);
     TImage* tile = viewer->PAN_TEMP_1;
     if (change == nullptr || header == nullptr || tile == nullptr || header->DisplayWidth == 0 ||
         header->DisplayHeight == 0)
@@ -129,12 +129,12 @@ void ViewerWindowGrid::scrollToDot(QObject* viewerObject, int32_t x, int32_t y, 
 {
     QV_LOG(QV_LOG_TRACE, "scrollToDot (serie:" << series << ", image: " << image << ")");
     auto* viewer = dynamic_cast<TFORM_MAIN*>(viewerObject);
-    if (viewer == nullptr || m_store == nullptr || !seriesLoaded(viewer->SeriesSlot))
+    if (viewer == nullptr || store() == nullptr || !seriesLoaded(viewer->SeriesSlot))
         return;
-    const DataChange* source = m_store->HasDataChange(series, image);
-    if (source == nullptr || !m_store->IsImageLoaded(series, image) || source->PixelSpacing == 0.0f)
+    const DataChange* source = store()->HasDataChange(series, image);
+    if (source == nullptr || !store()->IsImageLoaded(series, image) || source->PixelSpacing == 0.0f)
         return;
-    const TilePlacement sourcePlace = placeInTile(*m_store, *viewer, series, image);
+    const TilePlacement sourcePlace = placeInTile(*store(), *viewer, series, image);
     if (!sourcePlace.Valid)
         return;
     // Every window shares the one paint scratch.
@@ -146,13 +146,13 @@ void ViewerWindowGrid::scrollToDot(QObject* viewerObject, int32_t x, int32_t y, 
     const bool outside = column < 1 || row < 1;
     ::RotationState sourceRotation;
     viewer->GetRotationState(sourceRotation, series, image);
-    const TImagingEntries* entries = m_store->ImagingEntries();
+    const TImagingEntries* entries = store()->ImagingEntries();
 
-    for (TFORM_MAIN* other : SyncWalkViewers()) {
+    for (TFORM_MAIN* other : SyncWalkViewers(Viewers())) {
         const int32_t s = other->SeriesSlot;
         if (other == viewer || !ViewerVisible(other) || !seriesLoaded(s))
             continue;
-        const SerieBilder* record = m_store->HasSerieBilder(s);
+        const SerieBilder* record = store()->HasSerieBilder(s);
         if (record == nullptr)
             continue;
         scratch.PaintRect = sourcePlace.Rect;
@@ -163,12 +163,12 @@ void ViewerWindowGrid::scrollToDot(QObject* viewerObject, int32_t x, int32_t y, 
         const int32_t first = other->FindFirstCrossingImage(s, series, image);
         const int32_t last = other->FindLastCrossingImage(s, series, image);
         float c0[3];
-        ::GetImageCentre(m_store, series, image, c0[0], c0[1], c0[2]);
-        const std::array<float, 3> offset = SyncReferenceOffset(m_store, series, s);
+        ::GetImageCentre(store(), series, image, c0[0], c0[1], c0[2]);
+        const std::array<float, 3> offset = SyncReferenceOffset(store(), series, s);
 
         for (int32_t k = 1; k <= record->ImageCount; ++k) {
             try {
-                DataChange* change = m_store->HasDataChange(s, k);
+                DataChange* change = store()->HasDataChange(s, k);
                 if (change == nullptr)
                     continue;
                 const bool related = FrameOfRefStrict ? other->IsSameFrameOfReference(series, image, k, s)
@@ -177,7 +177,7 @@ void ViewerWindowGrid::scrollToDot(QObject* viewerObject, int32_t x, int32_t y, 
                     clearCursorMark(*change);
                     continue;
                 }
-                const TilePlacement place = placeInTile(*m_store, *other, s, k);
+                const TilePlacement place = placeInTile(*store(), *other, s, k);
                 const bool firstOrLast = k == first || k == last;
                 // Emptied first: an image the fill passes over (not in memory)
                 // must not take the previous image's geometry.
@@ -215,7 +215,7 @@ void ViewerWindowGrid::scrollToDot(QObject* viewerObject, int32_t x, int32_t y, 
                     }
                 } else {
                     float c[3];
-                    ::GetImageCentre(m_store, s, k, c[0], c[1], c[2]);
+                    ::GetImageCentre(store(), s, k, c[0], c[1], c[2]);
                     double sum = 0.0;
                     for (size_t a = 0; a < 3; ++a) {
                         const double delta = double(c[a]) + offset[a] - c0[a];
@@ -250,16 +250,16 @@ void ViewerWindowGrid::scrollToDot(QObject* viewerObject, int32_t x, int32_t y, 
             continue;
         if (!record->SeriesAnnotations.empty()) {
             for (int32_t k = 1; k <= record->ImageCount; ++k) {
-                if (DataChange* change = m_store->HasDataChange(s, k)) {
+                if (DataChange* change = store()->HasDataChange(s, k)) {
                     change->CursorMarkShown = false;
                     change->CursorMarkSeries = 0;
                     change->CursorMarkImage = 0;
                 }
             }
             auto* control = dynamic_cast<QVMPRAnno*>(record->SeriesAnnotations.front().get());
-            const DataChange* marked = m_store->HasDataChange(s, chosen);
+            const DataChange* marked = store()->HasDataChange(s, chosen);
             if (control != nullptr && control->GetCenter() != nullptr && marked != nullptr) {
-                const TilePlacement place = placeInTile(*m_store, *other, s, chosen);
+                const TilePlacement place = placeInTile(*store(), *other, s, chosen);
                 const int32_t cx = marked->CursorMarkX + place.Rect.left;
                 const int32_t cy = marked->CursorMarkY + place.Rect.top;
                 if (Calls.MoveMprControlCentre)
@@ -267,7 +267,7 @@ void ViewerWindowGrid::scrollToDot(QObject* viewerObject, int32_t x, int32_t y, 
             }
         }
         if (mark)
-            markEveryImage(*m_store, s, series, image);
+            markEveryImage(*store(), s, series, image);
         other->ScoutRedrawFlag = true;
         ScrollViewportToImage(other, chosen);
         other->ScoutRedrawFlag = true;

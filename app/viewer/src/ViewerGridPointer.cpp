@@ -4,6 +4,7 @@
 #include "ViewerWindowGrid.h"
 
 #include "ControllerGlobals.h"
+#include "ProgramContext.h"
 #include "TFORM_MAIN.h"
 #include "TImage.h"
 
@@ -12,14 +13,14 @@
 #include <algorithm>
 
 void ViewerWindowGrid::forEachViewer(const std::function<void(TFORM_MAIN* viewer)>& visit,
-                                     bool monitorsInUseOnly)
+                                     bool monitorsInUseOnly) const
 {
+    const ViewerTable& viewers = m_context.Viewers;
     const auto monitors =
-        monitorsInUseOnly
-            ? static_cast<size_t>(std::clamp<int32_t>(MonitorCount, 0, int32_t(ViewportGrid.size())))
-            : ViewportGrid.size();
+        monitorsInUseOnly ? static_cast<size_t>(std::clamp<int32_t>(MonitorCount, 0, int32_t(viewers.size())))
+                          : viewers.size();
     for (size_t m = 0; m < monitors; ++m) {
-        for (TFORM_MAIN* viewer : ViewportGrid[m]) {
+        for (TFORM_MAIN* viewer : viewers[m]) {
             if (viewer != nullptr)
                 visit(viewer);
         }

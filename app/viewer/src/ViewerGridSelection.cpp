@@ -8,6 +8,7 @@
 #include "ImageStoreRecords.h"
 #include "ImageStoreState.h"
 #include "MonitorLayouts.h"
+#include "ProgramContext.h"
 #include "TCustomPal.h"
 #include "TDataMan.h"
 #include "TElScrollBar.h"
@@ -40,7 +41,17 @@ void ClearActiveMarks(TDataMan* store, int32_t lastSlot)
 
 } // namespace
 
-ViewerWindowGrid::ViewerWindowGrid(TDataMan* const& store) : m_store(store) {}
+ViewerWindowGrid::ViewerWindowGrid(ProgramContext& context) : m_context(context) {}
+
+ViewerTable& ViewerWindowGrid::Viewers() const
+{
+    return m_context.Viewers;
+}
+
+TDataMan* ViewerWindowGrid::store() const
+{
+    return m_context.Store;
+}
 
 std::vector<TFORM_MAIN*> ViewerWindowGrid::printPageViewers(bool activePageOnly) const
 {
@@ -49,7 +60,7 @@ std::vector<TFORM_MAIN*> ViewerWindowGrid::printPageViewers(bool activePageOnly)
 
 bool ViewerWindowGrid::seriesLoaded(int32_t series) const
 {
-    return m_store != nullptr && m_store->IsSeriesLoaded(series);
+    return store() != nullptr && store()->IsSeriesLoaded(series);
 }
 
 void ViewerWindowGrid::SelectViewport(QObject* viewerObject, TImage* tile, bool focus, bool drawFrames)
@@ -60,7 +71,7 @@ void ViewerWindowGrid::SelectViewport(QObject* viewerObject, TImage* tile, bool 
     ShowTileLayoutButtons(viewer->TileLayoutCode);
     SyncPaletteForm(viewer);
 
-    ClearActiveMarks(m_store, MAX_SERIES - 1);
+    ClearActiveMarks(store(), MAX_SERIES - 1);
 
     auto deselect = [viewer](TFORM_MAIN* other) {
         if (other == nullptr || other == viewer)
@@ -81,10 +92,10 @@ void ViewerWindowGrid::SelectViewport(QObject* viewerObject, TImage* tile, bool 
         const int32_t activeImage = position * viewer->TileCols() + tileNumber;
         const bool loaded = seriesLoaded(series);
         if (loaded) {
-            const SerieBilder* record = m_store->HasSerieBilder(series);
+            const SerieBilder* record = store()->HasSerieBilder(series);
             if (record != nullptr && record->ImageCount >= activeImage && activeImage >= 1) {
-                if (m_store->IsImageLoaded(series, activeImage))
-                    m_store->GetDataChange(series, activeImage)->ActiveImage = true;
+                if (store()->IsImageLoaded(series, activeImage))
+                    store()->GetDataChange(series, activeImage)->ActiveImage = true;
                 LastActiveSeries = series;
                 LastActiveImage = activeImage;
             } else {
@@ -102,7 +113,7 @@ void ViewerWindowGrid::SelectViewport(QObject* viewerObject, TImage* tile, bool 
         if (Calls.RefreshKeywordForm)
             Calls.RefreshKeywordForm();
         if (loaded) {
-            if (const SerieBilder* record = m_store->HasSerieBilder(series);
+            if (const SerieBilder* record = store()->HasSerieBilder(series);
                 record != nullptr && Calls.SelectSeriesTreeItem)
                 Calls.SelectSeriesTreeItem(record->ItemData);
         }
@@ -110,14 +121,13 @@ void ViewerWindowGrid::SelectViewport(QObject* viewerObject, TImage* tile, bool 
 
     // A reconstruction viewer selected: the reconstruction point follows it
     // unless the control series was made from this very series.
-    for (size_t m = 0; m < ViewportGrid.size(); ++m) {
-        const auto& row = ViewportGrid[m];
+    for (const auto& row : m_context.Viewers) {
         if (row[9] != viewer && row[10] != viewer && row[11] != viewer)
             continue;
         const TFORM_MAIN* control = row[12];
         if (control == nullptr || !seriesLoaded(control->SeriesSlot))
             continue;
-        const SerieBilder* record = m_store->HasSerieBilder(control->SeriesSlot);
+        const SerieBilder* record = store()->HasSerieBilder(control->SeriesSlot);
         if (record != nullptr && !record->SeriesAnnotations.empty() && record->SourceSeries != series &&
             Calls.SyncToMprPoint)
             Calls.SyncToMprPoint(viewer, tile);
@@ -129,7 +139,7 @@ void ViewerWindowGrid::SelectViewport(QObject* viewerObject, TImage* tile, bool 
 
 TFORM_MAIN* ViewerWindowGrid::GetActiveViewport()
 {
-    for (const auto& row : ViewportGrid) {
+    for (const auto& row : m_context.Viewers) {
         for (TFORM_MAIN* viewer : row) {
             if (viewer == nullptr || !viewer->Selected)
                 continue;
@@ -151,7 +161,7 @@ void ViewerWindowGrid::SelectNextViewport(TFORM_MAIN* start)
 {
     if (start == nullptr)
         start = GetActiveViewport();
-    if (TFORM_MAIN* next = WalkViewerTable(start, 1))
+    if (TFORM_MAIN* next = WalkViewerTable(m_context.Viewers, start, 1))
         SelectViewport(next, nullptr, true, true);
 }
 
@@ -159,13 +169,13 @@ void ViewerWindowGrid::SelectPreviousViewport(TFORM_MAIN* start)
 {
     if (start == nullptr)
         start = GetActiveViewport();
-    if (TFORM_MAIN* previous = WalkViewerTable(start, -1))
+    if (TFORM_MAIN* previous = WalkViewerTable(m_context.Viewers, start, -1))
         SelectViewport(previous, nullptr, true, true);
 }
 
 void ViewerWindowGrid::DeselectAllViewports(bool redraw)
 {
-    ClearActiveMarks(m_store, MAX_SERIES - 2);
+    ClearActiveMarks(store(), MAX_SERIES - 2);
     forEachViewer([redraw](TFORM_MAIN* viewer) {
         viewer->Selected = false;
         if (redraw)
@@ -189,7 +199,7 @@ void ViewerWindowGrid::RepaintSyncedViewports()
     forEachViewer([this](TFORM_MAIN* viewer) {
         if (!ViewerVisible(viewer) || !seriesLoaded(viewer->SeriesSlot))
             return;
-        const SerieBilder* record = m_store->HasSerieBilder(viewer->SeriesSlot);
+        const SerieBilder* record = store()->HasSerieBilder(viewer->SeriesSlot);
         if (record == nullptr || !record->SyncScroll)
             return;
         viewer->Smooth = true;

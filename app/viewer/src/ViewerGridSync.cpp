@@ -34,7 +34,7 @@ void repaintFollower(TFORM_MAIN* viewer)
 
 bool ViewerWindowGrid::isLocaliserSeries(int32_t series) const
 {
-    const SerieBilder* record = m_store != nullptr ? m_store->HasSerieBilder(series) : nullptr;
+    const SerieBilder* record = store() != nullptr ? store()->HasSerieBilder(series) : nullptr;
     return record != nullptr && record->ItemData != nullptr && Calls.IsScoutItem && Calls.IsScoutItem(record->ItemData);
 }
 
@@ -65,15 +65,15 @@ void ViewerWindowGrid::ScrollViewportToImage(TFORM_MAIN* viewer, int32_t image)
 void ViewerWindowGrid::AlignViewportBySlicePosition(int32_t referenceSeries, int32_t referenceImage, TFORM_MAIN* viewer)
 {
     TFORM_MAIN* selected = GetActiveViewport();
-    if (viewer == nullptr || m_store == nullptr)
+    if (viewer == nullptr || store() == nullptr)
         return;
     const int32_t series = viewer->SeriesSlot;
-    const SerieBilder* record = m_store->HasSerieBilder(series);
+    const SerieBilder* record = store()->HasSerieBilder(series);
     if (record == nullptr)
         return;
     float c0[3];
-    ::GetImageCentre(m_store, referenceSeries, referenceImage, c0[0], c0[1], c0[2]);
-    const std::array<float, 3> offset = SyncReferenceOffset(m_store, referenceSeries, series);
+    ::GetImageCentre(store(), referenceSeries, referenceImage, c0[0], c0[1], c0[2]);
+    const std::array<float, 3> offset = SyncReferenceOffset(store(), referenceSeries, series);
     const bool shifted = offset != std::array<float, 3>{};
 
     double best = SyncNoCandidate;
@@ -81,7 +81,7 @@ void ViewerWindowGrid::AlignViewportBySlicePosition(int32_t referenceSeries, int
     bool found = false;
     for (int32_t i = 1; i <= record->ImageCount; ++i) {
         float c[3];
-        ::GetImageCentre(m_store, series, i, c[0], c[1], c[2]);
+        ::GetImageCentre(store(), series, i, c[0], c[1], c[2]);
         if (shifted) {
             for (size_t a = 0; a < 3; ++a)
                 c[a] += offset[a];
@@ -105,13 +105,13 @@ void ViewerWindowGrid::AlignViewportBySlicePosition(int32_t referenceSeries, int
 
 void ViewerWindowGrid::SyncScrollOtherViewports(int32_t series, int32_t image, bool onlySync, double sliceValue)
 {
-    if (m_store == nullptr)
+    if (store() == nullptr)
         return;
     const int32_t type = SyncType == -1 ? 1 : SyncType;
-    for (TFORM_MAIN* viewer : SyncWalkViewers()) {
+    for (TFORM_MAIN* viewer : SyncWalkViewers(Viewers())) {
         if (!ViewerVisible(viewer) || viewer->SeriesSlot == series || !seriesLoaded(viewer->SeriesSlot))
             continue;
-        const SerieBilder* record = m_store->HasSerieBilder(viewer->SeriesSlot);
+        const SerieBilder* record = store()->HasSerieBilder(viewer->SeriesSlot);
         if (record == nullptr || (onlySync && !record->SyncScroll))
             continue;
         TElScrollBar* bar = viewer->ScrollBar1;
@@ -138,10 +138,11 @@ void ViewerWindowGrid::SyncStart()
 {
     QV_LOG(QV_LOG_TRACE, "SyncStart");
     TFORM_MAIN* selected = GetActiveViewport();
-    if (selected == nullptr || m_store == nullptr || !ViewerVisible(selected) || !seriesLoaded(selected->SeriesSlot))
+    if (selected == nullptr || store() == nullptr || !ViewerVisible(selected) ||
+        !seriesLoaded(selected->SeriesSlot))
         return;
     const int32_t series = selected->SeriesSlot;
-    SerieBilder* record = m_store->HasSerieBilder(series);
+    SerieBilder* record = store()->HasSerieBilder(series);
     if (record == nullptr)
         return;
     if (record->SyncScroll) {
@@ -153,9 +154,9 @@ void ViewerWindowGrid::SyncStart()
     } else {
         record->SyncScroll = true;
         const int32_t active = selected->GetActiveImageIndex();
-        if (active > 0 && m_store->IsImageLoaded(series, active)) {
-            ::GetImageCentre(m_store, series, active, record->SyncReference[0], record->SyncReference[1],
-                           record->SyncReference[2]);
+        if (active > 0 && store()->IsImageLoaded(series, active)) {
+            ::GetImageCentre(store(), series, active, record->SyncReference[0], record->SyncReference[1],
+                             record->SyncReference[2]);
             record->SyncReferenceSet = true;
         }
     }
@@ -164,10 +165,10 @@ void ViewerWindowGrid::SyncStart()
 
 void ViewerWindowGrid::SyncPartnerViewport(TFORM_MAIN* viewer)
 {
-    if (viewer == nullptr || m_store == nullptr)
+    if (viewer == nullptr || store() == nullptr)
         return;
     TFORM_MAIN* partner = nullptr;
-    for (TFORM_MAIN* candidate : SyncWalkViewers()) {
+    for (TFORM_MAIN* candidate : SyncWalkViewers(Viewers())) {
         if (candidate != viewer && ViewerVisible(candidate) && isLocaliserSeries(candidate->SeriesSlot)) {
             partner = candidate;
             break;
@@ -175,8 +176,8 @@ void ViewerWindowGrid::SyncPartnerViewport(TFORM_MAIN* viewer)
     }
     if (partner == nullptr || !seriesLoaded(viewer->SeriesSlot) || !seriesLoaded(partner->SeriesSlot))
         return;
-    const DataChange* own = m_store->HasDataChange(viewer->SeriesSlot, 1);
-    const DataChange* shown = m_store->HasDataChange(partner->SeriesSlot, partner->CurrentImage);
+    const DataChange* own = store()->HasDataChange(viewer->SeriesSlot, 1);
+    const DataChange* shown = store()->HasDataChange(partner->SeriesSlot, partner->CurrentImage);
     if (own == nullptr || shown == nullptr)
         return;
     const TQVString frame = own->FrameOfReferenceUID;
@@ -184,9 +185,9 @@ void ViewerWindowGrid::SyncPartnerViewport(TFORM_MAIN* viewer)
         return;
     partner->RequestAndLoadAllImages();
     const int32_t series = partner->SeriesSlot;
-    const SerieBilder* record = m_store->HasSerieBilder(series);
+    const SerieBilder* record = store()->HasSerieBilder(series);
     for (int32_t j = 1; record != nullptr && j <= record->ImageCount; ++j) {
-        const DataChange* change = m_store->HasDataChange(series, j);
+        const DataChange* change = store()->HasDataChange(series, j);
         if (change == nullptr || change->FrameOfReferenceUID != frame ||
             !isDifferentSlicePlane(viewer->SeriesSlot, viewer->CurrentImage, series, j))
             continue;

@@ -30,7 +30,7 @@ void ViewerWindowGrid::SetViewportTileLayout(QObject* viewerObject, int32_t tile
 
 void ViewerWindowGrid::SetTileLayoutOnAllViewports(int32_t tileCode)
 {
-    for (const auto& row : ViewportGrid) {
+    for (const auto& row : Viewers()) {
         for (TFORM_MAIN* viewer : row) {
             if (viewer == nullptr)
                 continue;

@@ -5,10 +5,10 @@
 #include "MonitorLayouts.h"
 #include "TFORM_MAIN.h"
 
-std::vector<int32_t> ViewerSeriesSlots(bool visibleOnly)
+std::vector<int32_t> ViewerSeriesSlots(const ViewerTable& viewers, bool visibleOnly)
 {
     std::vector<int32_t> slots;
-    for (const auto& monitor : ViewportGrid) {
+    for (const auto& monitor : viewers) {
         for (const TFORM_MAIN* viewer : monitor) {
             if (viewer == nullptr || viewer->SeriesSlot == NO_SERIES_SLOT)
                 continue;

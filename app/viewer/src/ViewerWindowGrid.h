@@ -1,6 +1,6 @@
 #pragma once
 // The viewer windows together: the table of every monitor's viewer windows
-// (ViewportGrid) with the selected viewport and its active image, the hover
+// (the program context's) with the selected viewport and its active image, the hover
 // state of the drags, the hit test of a screen point, repainting an image
 // wherever it is shown, the scout-line refresh, one tool on every viewport
 // and the tile layouts of whole viewers. One per controller form, which makes
@@ -10,6 +10,8 @@
 // which series are localisers, the planes of images, the MPR control that
 // follows the 3D cursor, the reconstruction views that follow a selected
 // reconstruction viewer) it reaches through its Calls, which the maker sets.
+
+#include "ControllerGlobals.h"
 
 #include <cstdint>
 #include <functional>
@@ -22,6 +24,7 @@ class TDataMan;
 class TFORM_MAIN;
 class TImage;
 class TItemData;
+struct ProgramContext;
 
 // What the viewer windows together ask of the windows above the viewer. A
 // call not set does nothing (or gives nothing).
@@ -54,14 +57,17 @@ struct ViewerGridCalls {
 class ViewerWindowGrid
 {
   public:
-    // store: the image store the windows' series lie in, read where the
-    // pointer then points.
-    explicit ViewerWindowGrid(TDataMan* const& store);
+    // context: the program's image store (read when a call runs: the grid is
+    // made before the store) and the viewer table the grid walks.
+    explicit ViewerWindowGrid(ProgramContext& context);
 
     ViewerWindowGrid(const ViewerWindowGrid&) = delete;
     ViewerWindowGrid& operator=(const ViewerWindowGrid&) = delete;
 
     ViewerGridCalls Calls;
+
+    // The viewer windows of every monitor that the grid walks.
+    ViewerTable& Viewers() const;
 
     // -- the selected viewport (ViewerGridSelection.cpp)
     // The active viewer window, or null.
@@ -158,8 +164,8 @@ class ViewerWindowGrid
     // Visits every viewer window of the table, monitor by monitor and slot
     // by slot, shown or not; monitorsInUseOnly: only those of the first
     // MonitorCount monitors.
-    static void forEachViewer(const std::function<void(TFORM_MAIN* viewer)>& visit,
-                              bool monitorsInUseOnly = false);
+    void forEachViewer(const std::function<void(TFORM_MAIN* viewer)>& visit,
+                       bool monitorsInUseOnly = false) const;
     // One step of the walk to the screen: adds the control's coordinate,
     // tells whether it has a parent.
     static bool addParentLeft(QWidget* control, int32_t& sum);
@@ -170,5 +176,8 @@ class ViewerWindowGrid
     bool isLocaliserSeries(int32_t series) const;
     bool isDifferentSlicePlane(int32_t series1, int32_t image1, int32_t series2, int32_t image2) const;
 
-    TDataMan* const& m_store;
+    // The context's image store as it is now; null before it is made.
+    TDataMan* store() const;
+
+    ProgramContext& m_context;
 };

@@ -183,6 +183,8 @@ class DriverWithForm : public DriverFixture
 protected:
     DriverWithForm() : form(std::make_unique<TNEWDATAFORM>())
     {
+        // The form's windows are handed the world's store.
+        form->Context.Store = &store;
         form->OnSeriesReleasedCall = [](TItemData*) {};
         form->OnItemReleasedCall = [](TItemData*) {};
         form->ResetScanlineParamsCall = [] {};

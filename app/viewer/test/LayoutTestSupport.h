@@ -61,6 +61,8 @@ protected:
         for (size_t i = 0; i < MonitorTable.size(); ++i)
             savedTable[i] = std::move(MonitorTable[i]);
         MonitorCount = 0;
+        // The form's series loader and the render functions still read the
+        // program's store: for now it is the fixture's too.
         DataMan = &store;
         SidePanelWidth = 0;
         MenuBandHeight = 100;
@@ -71,6 +73,8 @@ protected:
         ForceLayout = false;
         colViewportBack = 0;
         form = std::make_unique<TNEWDATAFORM>();
+        // The form's windows are handed the fixture's store.
+        form->Context.Store = &store;
         form->PrintPageViewersCall = [this](bool activeOnly) {
             return activeOnly ? activePrintPage : allPrintViewers;
         };

@@ -129,7 +129,7 @@ protected:
     SmoothingPopup()
     {
         readSlices(2, 0);
-        popup = std::make_unique<TSmoothForm>(nullptr);
+        popup = std::make_unique<TSmoothForm>(nullptr, form->Context.Viewers);
     }
     std::unique_ptr<TSmoothForm> popup;
     ScopedGlobal<float> threshold{SmoothingThreshold, 0.0f};

@@ -190,7 +190,7 @@ TEST_F(SlicePosition, SteppingMovesOthersOnlyForTheScrollBarAndStopsAtTheEnds)
     SyncType = 2;
     // The painter's call carries a slice value: nothing moves.
     ScrollDirection = 1;
-    SyncScrollOtherViewports(0, 1, 1, 4.0);
+    form->ViewerGrid->SyncScrollOtherViewports(0, 1, true, 4.0);
     EXPECT_EQ(b->ScrollBar1->Position(), 0);
 
     // Three steps down in A: B steps with it.

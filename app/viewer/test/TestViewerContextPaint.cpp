@@ -35,7 +35,6 @@ protected:
     ViewerContextPaint()
     {
         rendertest::application();
-        DataMan = &store;
         store.SetImagingEntries(&entries);
     }
     ~ViewerContextPaint() override
@@ -43,7 +42,6 @@ protected:
         // The library's objects go back to it while its table is filled.
         store.UnloadSeries(Slot);
         store.SetImagingEntries(nullptr);
-        DataMan = nullptr;
     }
 
     // The file as the program holds it (its bytes in a block of their own)
@@ -80,7 +78,7 @@ protected:
     ViewerContext context(ViewerPaintScratch& scratch)
     {
         ViewerContext made;
-        made.Store = &storeAddress;
+        made.Store = &store;
         made.Imaging = &entries;
         made.Scratch = &scratch;
         return made;
@@ -98,8 +96,6 @@ protected:
     devodirtest::IsolatedEnvironment environment;
     TImagingEntries entries;
     TDataMan store;
-    // Where the windows' contexts find the store.
-    TDataMan* storeAddress = &store;
 };
 
 TEST_F(ViewerContextPaint, AWindowPaintsARealImageIntoItsOwnScratchWithoutAControllerForm)

@@ -36,7 +36,7 @@ protected:
 
     ScopedGlobal<int32_t> dpi{ScreenPixelsPerInchY, 96};
     StoreScope store;
-    ViewerInFrame v{50, 0, 400, 300};
+    ViewerInFrame v{50, 0, 400, 300, store};
 };
 
 TEST_F(OverlayFonts, ScreenFontFollowsPointsAndResolution)

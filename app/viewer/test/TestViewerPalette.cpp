@@ -182,7 +182,7 @@ protected:
     ScopedGlobal<uint32_t> text{colTextAnnotation, RGB(250, 100, 0)};
     ScopedGlobal<bool> dots{ShowIODStatus, false};
     StoreScope store;
-    ViewerInFrame v{50, 0, 200, 200};
+    ViewerInFrame v{50, 0, 200, 200, store};
 };
 
 TEST_F(LoadingPie, SeriesWithoutObjectsInMemoryIsAtZero)

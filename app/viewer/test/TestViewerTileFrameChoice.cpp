@@ -40,7 +40,7 @@ protected:
     ScopedGlobal<uint32_t> back{colViewportBack, RGB(10, 120, 200)};
     ScopedGlobal<uint32_t> highlight{colTmpRahmen, RGB(255, 255, 0)};
     StoreScope store;
-    ViewerInFrame v{50, 0, 400, 300};
+    ViewerInFrame v{50, 0, 400, 300, store};
 };
 
 TEST_F(TileFrames, ActiveImageIsHighlightedTheOthersPlain)

@@ -241,32 +241,36 @@ TEST_F(Viewer, TwoDigitTileNamesGiveTheirNumber)
 TEST_F(Viewer, ActiveImageIsTheFirstMarkedOne)
 {
     StoreScope store;
+    // A window over the test's store.
+    ViewerInFrame w{50, 0, 400, 300, store};
     store.loadSeries(4, 5);
-    v.viewer->SeriesSlot = 4;
-    EXPECT_EQ(v.viewer->GetActiveImageIndex(), -1);
+    w.viewer->SeriesSlot = 4;
+    EXPECT_EQ(w.viewer->GetActiveImageIndex(), -1);
     store.store.GetDataChange(4, 3)->ActiveImage = true;
     store.store.GetDataChange(4, 5)->ActiveImage = true;
-    EXPECT_EQ(v.viewer->GetActiveImageIndex(), 3);
-    v.viewer->SeriesSlot = 999;
-    EXPECT_EQ(v.viewer->GetActiveImageIndex(), -1);
+    EXPECT_EQ(w.viewer->GetActiveImageIndex(), 3);
+    w.viewer->SeriesSlot = 999;
+    EXPECT_EQ(w.viewer->GetActiveImageIndex(), -1);
 }
 
 TEST_F(Viewer, ChildKeysScrollAndAreConsumed)
 {
     StoreScope store;
+    // A window over the test's store.
+    ViewerInFrame w{50, 0, 400, 300, store};
     store.loadSeries(4, 11);
-    v.viewer->SeriesSlot = 4;
-    v.viewer->Show();
-    v.viewer->UpdateScrollRange();
-    v.viewer->ScrollBar1->SetPosition(4);
+    w.viewer->SeriesSlot = 4;
+    w.viewer->Show();
+    w.viewer->UpdateScrollRange();
+    w.viewer->ScrollBar1->SetPosition(4);
     constexpr UINT childKey = 0xB02E;
-    EXPECT_EQ(v.viewer->WndProc(childKey, 0x28, 0), 1);   // down
-    EXPECT_EQ(v.viewer->WndProc(childKey, 0x27, 0), 1);   // right
-    EXPECT_EQ(v.viewer->ScrollBar1->Position(), 6);
-    EXPECT_EQ(v.viewer->WndProc(childKey, 0x26, 0), 1);   // up
-    EXPECT_EQ(v.viewer->ScrollBar1->Position(), 5);
-    EXPECT_EQ(v.viewer->WndProc(childKey, 0x41, 0), 0);   // 'A' is not taken
-    EXPECT_EQ(v.viewer->WndProc(WM_COPYDATA, 0, 0), 0);
+    EXPECT_EQ(w.viewer->WndProc(childKey, 0x28, 0), 1);   // down
+    EXPECT_EQ(w.viewer->WndProc(childKey, 0x27, 0), 1);   // right
+    EXPECT_EQ(w.viewer->ScrollBar1->Position(), 6);
+    EXPECT_EQ(w.viewer->WndProc(childKey, 0x26, 0), 1);   // up
+    EXPECT_EQ(w.viewer->ScrollBar1->Position(), 5);
+    EXPECT_EQ(w.viewer->WndProc(childKey, 0x41, 0), 0);   // 'A' is not taken
+    EXPECT_EQ(w.viewer->WndProc(WM_COPYDATA, 0, 0), 0);
 }
 
 TEST_F(Viewer, FreePaintDCDropsTheCachedSurface)

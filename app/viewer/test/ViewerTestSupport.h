@@ -63,7 +63,9 @@ public:
     PointerPlaced& operator=(const PointerPlaced&) = delete;
 };
 
-// A store of its own as the program's store for the scope.
+// A store of its own for the windows made with it (ViewerInFrame). The
+// render and annotation functions the windows call still read the program's
+// store: for now it is put there too for the scope.
 class StoreScope
 {
 public:
@@ -91,12 +93,25 @@ private:
 // window in it with the given bounds.
 struct ViewerInFrame {
     ViewerInFrame(int32_t left, int32_t top, int32_t width, int32_t height, int32_t monitor = 5)
+        : ViewerInFrame(left, top, width, height, nullptr, monitor)
+    {
+    }
+    // The same window over a store of its own.
+    ViewerInFrame(int32_t left, int32_t top, int32_t width, int32_t height, StoreScope& store,
+                  int32_t monitor = 5)
+        : ViewerInFrame(left, top, width, height, &store.store, monitor)
+    {
+    }
+    ViewerInFrame(int32_t left, int32_t top, int32_t width, int32_t height, TDataMan* store, int32_t monitor)
     {
         application();
         frame = std::make_unique<QWidget>();
         frame->resize(1000, 800);
         frame->show();
-        viewer = new TFORM_MAIN(frame.get(), NewViewerContext(), left, top, width, height, 1, 1);
+        ViewerContext context = NewViewerContext();
+        if (store != nullptr)
+            context.Store = store;
+        viewer = new TFORM_MAIN(frame.get(), std::move(context), left, top, width, height, 1, 1);
         viewer->MonitorIndex = monitor;
     }
 

@@ -41,12 +41,15 @@ namespace viewertest {
 
 class ViewerWorld
 {
+    // The render and annotation functions the windows call still read the
+    // program's store, not the window's: for now the world's store is put
+    // there too, and given back at the end.
     TDataMan* savedStore;
 
 public:
     ViewerWorld()
         : savedStore(std::exchange(DataMan, &store)),
-          loader(std::make_shared<SeriesLoader>(DataMan, entries, settings(), calls()))
+          loader(std::make_shared<SeriesLoader>(storeAddress, entries, settings(), calls()))
     {
         store.SetImagingEntries(&entries);
     }
@@ -65,7 +68,7 @@ public:
     ViewerContext context()
     {
         ViewerContext context;
-        context.Store = &storeAddress;
+        context.Store = &store;
         context.Imaging = &entries;
         context.Scratch = &scratch;
         context.Loader = ViewerImageLoading(loader);
@@ -112,7 +115,7 @@ public:
     // image of the same file already decoded.
     bool reuseIdenticalImages = true;
     TDataMan store;
-    // Where the windows' contexts find the store.
+    // Where the loader finds the store.
     TDataMan* storeAddress = &store;
     TImagingEntries entries{};
     ViewerPaintScratch scratch;
@@ -164,7 +167,7 @@ private:
             else if (Application != nullptr)
                 Application->ProcessMessages();
         };
-        c.ViewerSeriesSlots = [](bool visibleOnly) { return ::ViewerSeriesSlots(visibleOnly); };
+        c.ViewerSeriesSlots = [](bool visibleOnly) { return ::ViewerSeriesSlots(ViewportGrid, visibleOnly); };
         c.ReconstructImage = [](int32_t series, int32_t image) { ::ReconstructImage(series, image); };
         c.FindPresentationStates = [](TElTreeItem*, const TQVString&, const TQVString&) {
             return std::vector<IQVDataset*>{};
