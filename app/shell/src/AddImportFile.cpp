@@ -125,7 +125,10 @@ HGLOBAL ReadBlock(const TQVString& fileName, uint32_t bytes, int32_t& failure)
 class ScratchImage
 {
 public:
-    ScratchImage(TDataMan& store, const TImagingEntries& entries) : m_store(store), m_entries(entries) { forgetWindow(); }
+    ScratchImage(TDataMan& store, const TImagingEntries& entries) : m_store(store), m_entries(entries)
+    {
+        forgetWindow();
+    }
     ~ScratchImage()
     {
         release();
@@ -237,8 +240,8 @@ bool DeferOfflineThumbnail(TNEWDATAFORM& form, const TQVString& fileName, bool m
     const tagCtrl* ctrl = form.Context.Store->GetControlStruct(0, 0);
     const tagCW* cw = form.Context.Store->GetCWStruct(0, 0);
     const tagData* header = form.Context.Store->GetDataStruct(0, 0);
-    if (ctrl == nullptr || cw == nullptr || header == nullptr || form.Context.Store->GetLeadBitmap(0, 0, 0) == nullptr ||
-        batch.Rows() == 0)
+    if (ctrl == nullptr || cw == nullptr || header == nullptr ||
+        form.Context.Store->GetLeadBitmap(0, 0, 0) == nullptr || batch.Rows() == 0)
         return false;
     const TImagingEntries& entries = form.ImagingEntries;
     OfflineThumbnailRecipe recipe;

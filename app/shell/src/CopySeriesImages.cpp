@@ -239,7 +239,8 @@ void TNEWDATAFORM::CopySeriesImages(int32_t sourceSeries, int32_t firstSourceIma
             if (frame != 0)
                 window->LoadImageFinal(targetSeries, t, frame, false);
         }
-        if (Context.Store->HasDataChange(targetSeries, t) == nullptr || Context.Store->HasDataChange(sourceSeries, s) == nullptr)
+        if (Context.Store->HasDataChange(targetSeries, t) == nullptr ||
+            Context.Store->HasDataChange(sourceSeries, s) == nullptr)
             return;
         const tagData* sourceHeader = Context.Store->GetDataStruct(sourceSeries, s);
         tagData* targetHeader = Context.Store->GetDataStruct(targetSeries, t);

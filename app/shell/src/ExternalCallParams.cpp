@@ -54,7 +54,8 @@ TQVString copyCurrentImage(TNEWDATAFORM& form, TFORM_MAIN* viewer, TItemData* se
     }
     TQVString copiedNames;
     auto copy = std::make_unique<TFileCopy>(nullptr);
-    copy->fileList = TQVString(std::string(form.Context.Store->GetDATA(viewer->SeriesSlot, viewer->CurrentImage)->Name()));
+    copy->fileList =
+        TQVString(std::string(form.Context.Store->GetDATA(viewer->SeriesSlot, viewer->CurrentImage)->Name()));
     copy->copiedNames = &copiedNames;
     copy->targetFolder = folder;
     copy->archiveSource = form.IsNavigatorItem(seriesData);

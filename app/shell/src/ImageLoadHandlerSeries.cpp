@@ -36,7 +36,8 @@ void TNEWDATAFORM::ImageLoadHandlerSeries(TElTreeItem* item, TFORM_MAIN* viewer,
     if (target == nullptr)
         return;
     target->FreePaintDC();
-    itemopen::SetViewportState(OpenCalls, target->MonitorIndex, target->ViewerNumber, data->HangingPlaced && !data->HangingMatched ? 1 : 0);
+    itemopen::SetViewportState(OpenCalls, target->MonitorIndex, target->ViewerNumber,
+                               data->HangingPlaced && !data->HangingMatched ? 1 : 0);
 
     int32_t slot = target->SeriesSlot;
     if (slot >= 0 && slot < NO_SERIES_SLOT) {

@@ -338,7 +338,8 @@ void TNEWDATAFORM::ImageLoadHandlerStudy(TElTreeItem* item, TFORM_MAIN* viewer, 
         }
     });
     ForEachStudyViewer(Context.Viewers, [&](TFORM_MAIN* v) {
-        if (LoadAllMultiFrames && IsSeriesLoaded(v->SeriesSlot) && itemload::FirstImageHasFrames(Context.Store, v->SeriesSlot))
+        if (LoadAllMultiFrames && IsSeriesLoaded(v->SeriesSlot) &&
+            itemload::FirstImageHasFrames(Context.Store, v->SeriesSlot))
             v->RequestAllImages();
     });
     if (lastLoaded != nullptr && IsSeriesLoaded(lastLoaded->SeriesSlot)) {

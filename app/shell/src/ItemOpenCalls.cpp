@@ -68,8 +68,8 @@ void PreQueryStudyImages(const ItemOpenCalls& calls, TElTreeItem* studyItem)
         ::queryIODImagesPre(studyItem);
 }
 
-void OpenReportViewer(const ItemOpenCalls& calls, const TQVString& srFile, const TQVString& pdfFile, IQVDataset* dataset,
-                      bool zip)
+void OpenReportViewer(const ItemOpenCalls& calls, const TQVString& srFile, const TQVString& pdfFile,
+                      IQVDataset* dataset, bool zip)
 {
     if (calls.OpenReportViewer)
         calls.OpenReportViewer(srFile, pdfFile, dataset, zip);

@@ -69,8 +69,8 @@ void ShowOfflineRequestDialog(const ItemOpenCalls& calls, TElTreeItem* studyItem
 void RepaintActivePage(const ItemOpenCalls& calls);
 IQVDataset* QuerySingleReport(const ItemOpenCalls& calls, IQVDataset* row);
 void PreQueryStudyImages(const ItemOpenCalls& calls, TElTreeItem* studyItem);
-void OpenReportViewer(const ItemOpenCalls& calls, const TQVString& srFile, const TQVString& pdfFile, IQVDataset* dataset,
-                      bool zip);
+void OpenReportViewer(const ItemOpenCalls& calls, const TQVString& srFile, const TQVString& pdfFile,
+                      IQVDataset* dataset, bool zip);
 void ReportShownStudyToServer(const ItemOpenCalls& calls, TElTreeItem* studyItem);
 bool ReadStudyHangings(TNEWDATAFORM& form, TElTreeItem* studyItem);
 void ResetHangingSets(TNEWDATAFORM& form, TElTreeItem* studyItem);

@@ -65,7 +65,8 @@ TQVString LoadTargetLogName(const ProgramContext& context, const TFORM_MAIN* vie
     if (viewer != nullptr)
         return "into " + ViewportLogName(context.Viewers, viewer);
     const int32_t owner = slot - COMPANION_SLOT_OFFSET;
-    if (const TDataMan* store = context.Store; slot % 2 == COMPANION_SLOT_OFFSET && store != nullptr && store->HasSerieBilder(owner) != nullptr)
+    const TDataMan* store = context.Store;
+    if (slot % 2 == COMPANION_SLOT_OFFSET && store != nullptr && store->HasSerieBilder(owner) != nullptr)
         return "as the scout of " + SeriesLogName(store->HasSerieBilder(owner), owner);
     return "into no viewport";
 }

@@ -6,11 +6,11 @@
 
 #include "ControllerGlobals.h"
 #include "ImageStoreRecords.h"
+#include "ProgramContext.h"
 #include "QVLog.h"
 #include "SettingsGlobals.h"
-#include "TFORM_MAIN.h"
-#include "ProgramContext.h"
 #include "TDataMan.h"
+#include "TFORM_MAIN.h"
 
 #include <exception>
 #include <functional>

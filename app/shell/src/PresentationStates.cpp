@@ -204,7 +204,8 @@ void TNEWDATAFORM::ApplyPresentationState(IQVDataset* dataset, int32_t series, i
 void TNEWDATAFORM::CopyImageAnnotations(int32_t sourceSeries, int32_t sourceImage, int32_t targetSeries,
                                         int32_t targetImage)
 {
-    const DataChange* source = Context.Store != nullptr ? Context.Store->HasDataChange(sourceSeries, sourceImage) : nullptr;
+    const DataChange* source =
+        Context.Store != nullptr ? Context.Store->HasDataChange(sourceSeries, sourceImage) : nullptr;
     if (source == nullptr)
         return;
     for (int32_t f = 0; f < source->FrameCount; ++f) {

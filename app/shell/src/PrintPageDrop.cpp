@@ -169,7 +169,8 @@ void ViewportDrops::DropOnPrintPage(TFORM_MAIN* source)
     if (active < 0)
         return;
     const int32_t tag = DragWindowInUse != nullptr ? static_cast<int32_t>(DragWindowInUse->Tag) : 0;
-    const int32_t start = DragWindowInUse != nullptr && printImageInSeries(m_context.Store, source->SeriesSlot, tag) ? tag : 1;
+    const int32_t start =
+        DragWindowInUse != nullptr && printImageInSeries(m_context.Store, source->SeriesSlot, tag) ? tag : 1;
 
     if (pages.IsTemplateLayout()) {
         const auto viewports = pages.PagePrintViewports(active);
@@ -196,7 +197,9 @@ void ViewportDrops::DropOnPrintPage(TFORM_MAIN* source)
                 viewport->ScoutRedrawFlag = true;
                 source->RepaintTiles(0, true);
                 m_grid.DeselectAllViewports(true);
-                mark = DragWindowInUse != nullptr && printImageInSeries(m_context.Store, viewport->SeriesSlot, tag) ? tag : 1;
+                mark = DragWindowInUse != nullptr && printImageInSeries(m_context.Store, viewport->SeriesSlot, tag)
+                           ? tag
+                           : 1;
             } else {
                 DragSourceViewer = nullptr;
                 if (viewport == source) {

@@ -91,7 +91,8 @@ TNEWDATAFORM::TNEWDATAFORM(ProgramContext* context, std::unique_ptr<ProgramConte
     Drops = std::make_unique<ViewportDrops>(
         Context, *ViewerGrid,
         ViewportDropCalls{
-            .LoadItem = [this](TElTreeItem* item, TFORM_MAIN* viewer, bool flag) { ImageLoadHandler(item, viewer, flag); },
+            .LoadItem = [this](TElTreeItem* item, TFORM_MAIN* viewer,
+                               bool flag) { ImageLoadHandler(item, viewer, flag); },
             .FreeSeriesSlot = [this] { return GetFreeSeriesSlot(); },
             .CopySeriesImages =
                 [this](int32_t sourceSeries, int32_t firstSourceImage, int32_t targetSeries, int32_t firstTargetImage,
@@ -101,7 +102,8 @@ TNEWDATAFORM::TNEWDATAFORM(ProgramContext* context, std::unique_ptr<ProgramConte
                 },
             .PrintPages = [this]() -> IPrintPages& { return PrintPagesOf(PrintPagesCall.get()); }});
     Bands = std::make_unique<MonitorBands>();
-    Layouts = std::make_unique<MonitorLayoutEngines>(Context, *ViewerGrid, [this](int32_t slot) { ReleaseSeries(slot); });
+    Layouts =
+        std::make_unique<MonitorLayoutEngines>(Context, *ViewerGrid, [this](int32_t slot) { ReleaseSeries(slot); });
     Paging = std::make_unique<SeriesPager>(*this);
     Viewports = std::make_unique<ViewportServices>(
         Context, *ViewerGrid,

@@ -199,7 +199,8 @@ void ViewportDrops::DropViewportOnViewer(TFORM_MAIN* target)
     const int32_t targetPosition = target->ScrollBar1->Position();
     std::swap(source->SeriesSlot, target->SeriesSlot);
     target->DropTargetMark = false;
-    const int32_t mark = DragWindowInUse != nullptr && imageInSeries(m_context.Store, target->SeriesSlot, dragged) ? dragged : 1;
+    const int32_t mark =
+        DragWindowInUse != nullptr && imageInSeries(m_context.Store, target->SeriesSlot, dragged) ? dragged : 1;
 
     source->FreePaintDC();
     source->UpdateScrollRange();

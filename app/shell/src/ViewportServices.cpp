@@ -114,7 +114,8 @@ void ViewportServices::UnLoadSeries()
     if (viewer == nullptr || viewer->Loading)
         return;
     const int32_t series = viewer->SeriesSlot;
-    const std::string name = SeriesLogName(m_context.Store != nullptr ? m_context.Store->HasSerieBilder(series) : nullptr, series);
+    const std::string name =
+        SeriesLogName(m_context.Store != nullptr ? m_context.Store->HasSerieBilder(series) : nullptr, series);
     viewer->FreePaintDC();
     GuardedCall("UnLoadSeries", [&] { m_calls.ReleaseSeries(series); });
     GuardedCall("UnLoadSeries (scout)", [&] { m_calls.ReleaseSeries(series + COMPANION_SLOT_OFFSET); });

@@ -169,7 +169,8 @@ void ViewportWindowPresets::FillImageWindowList(QObject* formObject)
     if (form == nullptr || form->ElTree2 == nullptr || store == nullptr)
         return;
     TFORM_MAIN* selected = m_grid.GetActiveViewport();
-    if (selected == nullptr || !ViewerVisible(selected) || !store->IsImageLoaded(selected->SeriesSlot, selected->CurrentImage))
+    if (selected == nullptr || !ViewerVisible(selected) ||
+        !store->IsImageLoaded(selected->SeriesSlot, selected->CurrentImage))
         return;
     const DataChange* change = store->HasDataChange(selected->SeriesSlot, selected->CurrentImage);
     if (change == nullptr)
