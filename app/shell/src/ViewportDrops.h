@@ -67,7 +67,8 @@ public:
     TDragDropViewport* DragWindowInUse = nullptr;
     // Set while a drop is carried out; a drop arriving meanwhile is ignored.
     static bool DropBusy;
-    // Opens a dropped series row into a viewer; empty member: Calls.LoadItem.
+    // Opens a dropped series row into a viewer; empty member: the form's
+    // opening of items (ViewportDropCalls::LoadItem).
     std::function<void(TElTreeItem* item, TFORM_MAIN* viewer, bool flag)> DropLoadCall;
     // Message boxes of the drops; empty member: the application's.
     std::function<int(const TQVString& text, const TQVString& caption)> DropMessageBoxCall;
