@@ -40,8 +40,7 @@ class ServerStudy : private uitest::ProgramSkin, public worklisttest::WorklistSe
             savedTable[i] = std::move(MonitorTable[i]);
         // The reading settings as the program's settings give them.
         readingtest::DefaultReadingSettings();
-        DataMan = &store;
-        form->Context.Store = &store;
+        DataMan = form->Context.Store = &store;
         store.SetImagingEntries(&form->ImagingEntries);
         SidePanelWidth = 0;
         MenuBandHeight = 100;
@@ -71,7 +70,7 @@ class ServerStudy : private uitest::ProgramSkin, public worklisttest::WorklistSe
             MonitorFrames[i] = nullptr;
         }
         ViewportGrid = savedGrid;
-        DataMan = savedDataMan;
+        DataMan = form->Context.Store = savedDataMan;
         for (size_t i = 0; i < MonitorTable.size(); ++i)
             MonitorTable[i] = std::move(savedTable[i]);
         PreloadImages = savedPreload;

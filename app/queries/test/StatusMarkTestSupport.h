@@ -60,7 +60,7 @@ protected:
         form->NavigatorTreeCall = [this] { return navigator->ElTree1; };
         for (auto& row : ViewportGrid)
             row.fill(nullptr);
-        DataMan = &store;
+        DataMan = form->Context.Store = &store;
         frame.resize(800, 600);
     }
     ~StatusServer() override
@@ -71,7 +71,7 @@ protected:
         form->NavigatorTreeCall = [this] { return &tree; };
         ViewportGrid = savedGrid;
         store.UnloadSeries(ShownSlot);
-        DataMan = savedDataMan;
+        DataMan = form->Context.Store = savedDataMan;
         keywords.reset();
         StatusInfoFrm = savedForm;
         TextTable = std::move(savedTexts);

@@ -481,7 +481,7 @@ protected:
     {
         for (auto& row : ViewportGrid)
             row.fill(nullptr);
-        DataMan = &store;
+        DataMan = form->Context.Store = &store;
         frame.resize(800, 600);
         frame.show();
     }
@@ -490,7 +490,7 @@ protected:
         ViewportGrid = savedGrid;
         for (int32_t slot = 0; slot < 20; ++slot)
             store.UnloadSeries(slot);
-        DataMan = savedDataMan;
+        DataMan = form->Context.Store = savedDataMan;
     }
 
     // Viewer v of monitor m; with an item it shows a series of that item.

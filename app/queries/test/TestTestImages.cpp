@@ -28,7 +28,7 @@ protected:
     {
         for (auto& row : ViewportGrid)
             row.fill(nullptr);
-        DataMan = &store;
+        DataMan = form->Context.Store = &store;
         frame.resize(800, 600);
         frame.show();
         TestPatientNames.fill("");
@@ -42,7 +42,7 @@ protected:
     ~TestImages() override
     {
         ViewportGrid = savedGrid;
-        DataMan = savedDataMan;
+        DataMan = form->Context.Store = savedDataMan;
         TestPatientNames = savedNames;
         TestStudyInstances = savedUids;
         AutoLoadTestImages = savedAuto;

@@ -125,11 +125,14 @@ HGLOBAL ReadBlock(const TQVString& fileName, uint32_t bytes, int32_t& failure)
 class ScratchImage
 {
 public:
-    explicit ScratchImage(const TImagingEntries& entries) : m_entries(entries) { forgetWindow(); }
+    ScratchImage(TDataMan& store, const TImagingEntries& entries) : m_store(store), m_entries(entries)
+    {
+        forgetWindow();
+    }
     ~ScratchImage()
     {
         release();
-        if (tagData* header = DataMan->GetDataStruct(0, 0))
+        if (tagData* header = m_store.GetDataStruct(0, 0))
             *header = tagData{};
         forgetWindow();
     }
@@ -139,12 +142,12 @@ public:
     void set(HGLOBAL block)
     {
         release();
-        DataMan->SetHDO(0, 0, block, true);
+        m_store.SetHDO(0, 0, block, true);
     }
-    HGLOBAL hdo() const { return DataMan->PeekHDO(0, 0); }
-    static void forgetWindow()
+    HGLOBAL hdo() const { return m_store.PeekHDO(0, 0); }
+    void forgetWindow()
     {
-        if (tagCW* window = DataMan->GetCWStruct(0, 0))
+        if (tagCW* window = m_store.GetCWStruct(0, 0))
             *window = tagCW{};
     }
     void release()
@@ -154,7 +157,7 @@ public:
             return;
         if (m_entries.P_FreeOffisDataset != nullptr)
             m_entries.P_FreeOffisDataset(block);
-        DataMan->SetHDO(0, 0, nullptr, true);
+        m_store.SetHDO(0, 0, nullptr, true);
     }
     void littleEndian() const
     {
@@ -168,6 +171,7 @@ public:
     }
 
 private:
+    TDataMan& m_store;
     const TImagingEntries& m_entries;
 };
 
@@ -233,11 +237,11 @@ void AddImportReportRow(TListView& list, const TQVString& fileName)
 bool DeferOfflineThumbnail(TNEWDATAFORM& form, const TQVString& fileName, bool marker, bool toTemp,
                            ImportImageRow& row, HGLOBAL hdo, ImportThumbnailBatch& batch)
 {
-    const tagCtrl* ctrl = DataMan->GetControlStruct(0, 0);
-    const tagCW* cw = DataMan->GetCWStruct(0, 0);
-    const tagData* header = DataMan->GetDataStruct(0, 0);
-    if (ctrl == nullptr || cw == nullptr || header == nullptr || DataMan->GetLeadBitmap(0, 0, 0) == nullptr ||
-        batch.Rows() == 0)
+    const tagCtrl* ctrl = form.Context.Store->GetControlStruct(0, 0);
+    const tagCW* cw = form.Context.Store->GetCWStruct(0, 0);
+    const tagData* header = form.Context.Store->GetDataStruct(0, 0);
+    if (ctrl == nullptr || cw == nullptr || header == nullptr ||
+        form.Context.Store->GetLeadBitmap(0, 0, 0) == nullptr || batch.Rows() == 0)
         return false;
     const TImagingEntries& entries = form.ImagingEntries;
     OfflineThumbnailRecipe recipe;
@@ -334,7 +338,7 @@ int32_t TNEWDATAFORM::AddImportFile(const TQVString& fileName, uint32_t& size, T
         return 0;
     }
 
-    if (DataMan == nullptr) {
+    if (Context.Store == nullptr) {
         QV_LOG(QV_LOG_ERROR, "AddImportFile: no image store for " << fileName);
         return -1;
     }
@@ -371,13 +375,13 @@ int32_t TNEWDATAFORM::AddImportFile(const TQVString& fileName, uint32_t& size, T
 
     // The header record first: fetching it may allocate the slot, which must
     // not happen after the object is stored.
-    tagData* headerRecord = DataMan->GetDataStruct(0, 0);
+    tagData* headerRecord = Context.Store->GetDataStruct(0, 0);
     if (headerRecord == nullptr) {
         QV_LOG(QV_LOG_ERROR, "AddImportFile: no scratch image for " << fileName);
         return -1;
     }
     tagData& header = *headerRecord;
-    ScratchImage scratch(ImagingEntries);
+    ScratchImage scratch(*Context.Store, ImagingEntries);
     int32_t failure = 0;
     // A whole file the scan's workers read, as the file still is.
     HGLOBAL block = nullptr;

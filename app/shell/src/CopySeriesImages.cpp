@@ -126,7 +126,7 @@ void TNEWDATAFORM::CopySeriesImages(int32_t sourceSeries, int32_t firstSourceIma
                                     int32_t firstTargetImage, int32_t count, bool, TForm* targetWindow,
                                     bool restoreWindow)
 {
-    if (DataMan == nullptr || !IsImageLoaded(sourceSeries, firstSourceImage))
+    if (Context.Store == nullptr || !IsImageLoaded(sourceSeries, firstSourceImage))
         return;
     if (targetSeries < 0 || targetSeries >= NO_SERIES_SLOT || targetSeries == sourceSeries) {
         QV_LOG(QV_LOG_ERROR, "CopySeriesImages: no copy of series " << sourceSeries << " into slot " << targetSeries);
@@ -152,8 +152,8 @@ void TNEWDATAFORM::CopySeriesImages(int32_t sourceSeries, int32_t firstSourceIma
     const int32_t last = std::min(firstTargetImage + count - 1, MAX_IMAGE_NUMBER);
     Loader->GetStructMem(targetSeries, last - firstTargetImage + 1);
 
-    SerieBilder* sourceRecord = DataMan->HasSerieBilder(sourceSeries);
-    SerieBilder* targetRecord = DataMan->HasSerieBilder(targetSeries);
+    SerieBilder* sourceRecord = Context.Store->HasSerieBilder(sourceSeries);
+    SerieBilder* targetRecord = Context.Store->HasSerieBilder(targetSeries);
     if (sourceRecord == nullptr || targetRecord == nullptr)
         return;
     copySeriesFields(*sourceRecord, *targetRecord);
@@ -169,21 +169,21 @@ void TNEWDATAFORM::CopySeriesImages(int32_t sourceSeries, int32_t firstSourceIma
     for (int32_t t = firstTargetImage; t <= last; ++t) {
         const int32_t s = firstSourceImage + (t - firstTargetImage);
         // Reading may process messages: look both series up again each time.
-        sourceRecord = DataMan->HasSerieBilder(sourceSeries);
-        targetRecord = DataMan->HasSerieBilder(targetSeries);
+        sourceRecord = Context.Store->HasSerieBilder(sourceSeries);
+        targetRecord = Context.Store->HasSerieBilder(targetSeries);
         if (sourceRecord == nullptr || targetRecord == nullptr || !IsImageLoaded(sourceSeries, s))
             return;
-        const std::string name(DataMan->GetDATA(sourceSeries, s)->Name());
+        const std::string name(Context.Store->GetDATA(sourceSeries, s)->Name());
         targetRecord->ImageCount += 1;
 
-        const DataChange* source = DataMan->HasDataChange(sourceSeries, s);
-        DataChange* target = DataMan->GetDataChange(targetSeries, t);
+        const DataChange* source = Context.Store->HasDataChange(sourceSeries, s);
+        DataChange* target = Context.Store->GetDataChange(targetSeries, t);
         if (source == nullptr || target == nullptr)
             return;
         target->PixelDataOffset = source->PixelDataOffset;
         target->ReconstructionValue = source->ReconstructionValue;
         target->ServerDataset = source->ServerDataset ? CopyRowDataset(source->ServerDataset.get()) : nullptr;
-        DataMan->GetDATA(targetSeries, t)->SetName(name);
+        Context.Store->GetDATA(targetSeries, t)->SetName(name);
 
         const bool archive = fromArchive(*this, *sourceRecord, name);
         GuardedCall("BildInSpeicher", [&] { Loader->BildInSpeicher(name, archive, targetSeries, t, restoreWindow); });
@@ -191,9 +191,9 @@ void TNEWDATAFORM::CopySeriesImages(int32_t sourceSeries, int32_t firstSourceIma
         GuardedCall("AddOverlayInfoToStruct", [&] { AddOverlayInfoToStruct(targetSeries, t, false); });
         GuardedCall("AddOverlayInfoToStruct", [&] { AddOverlayInfoToStruct(targetSeries, t, true); });
 
-        sourceRecord = DataMan->HasSerieBilder(sourceSeries);
-        source = DataMan->HasDataChange(sourceSeries, s);
-        target = DataMan->HasDataChange(targetSeries, t);
+        sourceRecord = Context.Store->HasSerieBilder(sourceSeries);
+        source = Context.Store->HasDataChange(sourceSeries, s);
+        target = Context.Store->HasDataChange(targetSeries, t);
         if (sourceRecord == nullptr || source == nullptr || target == nullptr) {
             QV_LOG(QV_LOG_WARN, "CopySeriesImages: a series was released during the copy");
             return;
@@ -228,8 +228,8 @@ void TNEWDATAFORM::CopySeriesImages(int32_t sourceSeries, int32_t firstSourceIma
             if (index < target->VoiLutParmList.size())
                 target->CurrentVoiLut = target->VoiLutParmList[index];
         }
-        const tagCW* sourceWindow = DataMan->GetCWStruct(sourceSeries, s);
-        tagCW* targetWindowRecord = DataMan->GetCWStruct(targetSeries, t);
+        const tagCW* sourceWindow = Context.Store->GetCWStruct(sourceSeries, s);
+        tagCW* targetWindowRecord = Context.Store->GetCWStruct(targetSeries, t);
         targetWindowRecord->Centre = sourceWindow->Centre;
         targetWindowRecord->Width = sourceWindow->Width;
 
@@ -239,10 +239,11 @@ void TNEWDATAFORM::CopySeriesImages(int32_t sourceSeries, int32_t firstSourceIma
             if (frame != 0)
                 window->LoadImageFinal(targetSeries, t, frame, false);
         }
-        if (DataMan->HasDataChange(targetSeries, t) == nullptr || DataMan->HasDataChange(sourceSeries, s) == nullptr)
+        if (Context.Store->HasDataChange(targetSeries, t) == nullptr ||
+            Context.Store->HasDataChange(sourceSeries, s) == nullptr)
             return;
-        const tagData* sourceHeader = DataMan->GetDataStruct(sourceSeries, s);
-        tagData* targetHeader = DataMan->GetDataStruct(targetSeries, t);
+        const tagData* sourceHeader = Context.Store->GetDataStruct(sourceSeries, s);
+        tagData* targetHeader = Context.Store->GetDataStruct(targetSeries, t);
         targetHeader->DisplayWidth = sourceHeader->DisplayWidth;
         targetHeader->DisplayHeight = sourceHeader->DisplayHeight;
 

@@ -35,8 +35,8 @@ TFORM_MAIN* externalCallViewer(TNEWDATAFORM& form)
 {
     if (TFORM_MAIN* active = form.ViewerGrid->GetActiveViewport(); showsSeriesOnScreen(active))
         return active;
-    for (int32_t m = 0; m < MonitorCount && static_cast<size_t>(m) < ViewportGrid.size(); ++m)
-        for (TFORM_MAIN* viewer : ViewportGrid[static_cast<size_t>(m)])
+    for (int32_t m = 0; m < MonitorCount && static_cast<size_t>(m) < form.Context.Viewers.size(); ++m)
+        for (TFORM_MAIN* viewer : form.Context.Viewers[static_cast<size_t>(m)])
             if (showsSeriesOnScreen(viewer))
                 return viewer;
     return nullptr;
@@ -54,7 +54,8 @@ TQVString copyCurrentImage(TNEWDATAFORM& form, TFORM_MAIN* viewer, TItemData* se
     }
     TQVString copiedNames;
     auto copy = std::make_unique<TFileCopy>(nullptr);
-    copy->fileList = TQVString(std::string(DataMan->GetDATA(viewer->SeriesSlot, viewer->CurrentImage)->Name()));
+    copy->fileList =
+        TQVString(std::string(form.Context.Store->GetDATA(viewer->SeriesSlot, viewer->CurrentImage)->Name()));
     copy->copiedNames = &copiedNames;
     copy->targetFolder = folder;
     copy->archiveSource = form.IsNavigatorItem(seriesData);
@@ -76,9 +77,9 @@ TQVString copyCurrentImage(TNEWDATAFORM& form, TFORM_MAIN* viewer, TItemData* se
 std::vector<std::string> TNEWDATAFORM::ExpandExternalCallParams(const std::vector<std::string>& arguments)
 {
     TFORM_MAIN* viewer = externalCallViewer(*this);
-    if (viewer == nullptr || DataMan == nullptr || !IsSeriesLoaded(viewer->SeriesSlot))
+    if (viewer == nullptr || Context.Store == nullptr || !IsSeriesLoaded(viewer->SeriesSlot))
         return arguments;
-    const SerieBilder* series = DataMan->HasSerieBilder(viewer->SeriesSlot);
+    const SerieBilder* series = Context.Store->HasSerieBilder(viewer->SeriesSlot);
     TItemData* data = series != nullptr ? series->ItemData : nullptr;
     IQVDataset* row = data != nullptr ? data->GetDataset() : nullptr;
     if (row == nullptr)

@@ -89,24 +89,24 @@ void LoadMiniScout(TNEWDATAFORM& form, TElTreeItem* seriesItem, int32_t slot, TF
             if (viewer != nullptr)
                 viewer->RepaintTiles(0, true);
         }
-        if (DataMan != nullptr) {
-            if (SerieBilder* record = DataMan->HasSerieBilder(companion)) {
+        if (form.Context.Store != nullptr) {
+            if (SerieBilder* record = form.Context.Store->HasSerieBilder(companion)) {
                 record->ItemData = scoutData;
                 record->TreeItem = scout;
             }
         }
     }
-    if (DataMan != nullptr) {
-        if (SerieBilder* record = DataMan->HasSerieBilder(slot))
+    if (form.Context.Store != nullptr) {
+        if (SerieBilder* record = form.Context.Store->HasSerieBilder(slot))
             record->ShowScoutLines = ScoutScanlinesAllImages;
     }
 }
 
-bool FirstImageHasFrames(int32_t slot)
+bool FirstImageHasFrames(const TDataMan* store, int32_t slot)
 {
-    if (DataMan == nullptr || slot < 0 || slot >= NO_SERIES_SLOT)
+    if (store == nullptr || slot < 0 || slot >= NO_SERIES_SLOT)
         return false;
-    const DataChange* first = DataMan->HasDataChange(slot, 1);
+    const DataChange* first = store->HasDataChange(slot, 1);
     return first != nullptr && first->FrameCount > 1;
 }
 
@@ -206,12 +206,12 @@ void OpenReportItem(TNEWDATAFORM& form, TElTreeItem* item, TItemData& data)
     IQVDataset* row = data.GetDataset();
     const bool hasBody = row != nullptr && row->getElement(QVTagAddress(0x9913, 0x1021, 0)) != nullptr;
     if (!hasBody) {
-        if (IQVDataset* answer = itemopen::QuerySingleReport(form, row)) {
+        if (IQVDataset* answer = itemopen::QuerySingleReport(form.OpenCalls, row)) {
             delete data.GetDataset();
             data.SetDataset(answer);
         }
     }
-    itemopen::OpenReportViewer(form, "", "", data.GetDataset(), false);
+    itemopen::OpenReportViewer(form.OpenCalls, "", "", data.GetDataset(), false);
     data.SetLoaded(1);
     item->RedrawItem(true);
 }
@@ -243,9 +243,9 @@ void OpenDocumentItem(TNEWDATAFORM& form, TElTreeItem* item, TItemData& data)
         TQVString description = data.GetSeriesDescription();
         if (description.empty())
             description = imagereading::DatasetText(data.GetDataset(), 0x0008, 0x103E);
-        itemopen::OpenReportViewer(form, path, "", nullptr, description == ZipReportDescription);
+        itemopen::OpenReportViewer(form.OpenCalls, path, "", nullptr, description == ZipReportDescription);
     } else {
-        itemopen::OpenReportViewer(form, "", path, nullptr, false);
+        itemopen::OpenReportViewer(form.OpenCalls, "", path, nullptr, false);
     }
     data.SetLoaded(1);
     item->RedrawItem(true);

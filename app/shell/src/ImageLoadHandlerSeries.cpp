@@ -36,7 +36,8 @@ void TNEWDATAFORM::ImageLoadHandlerSeries(TElTreeItem* item, TFORM_MAIN* viewer,
     if (target == nullptr)
         return;
     target->FreePaintDC();
-    itemopen::SetViewportState(*this, target->MonitorIndex, target->ViewerNumber, data->HangingPlaced && !data->HangingMatched ? 1 : 0);
+    itemopen::SetViewportState(OpenCalls, target->MonitorIndex, target->ViewerNumber,
+                               data->HangingPlaced && !data->HangingMatched ? 1 : 0);
 
     int32_t slot = target->SeriesSlot;
     if (slot >= 0 && slot < NO_SERIES_SLOT) {
@@ -58,7 +59,7 @@ void TNEWDATAFORM::ImageLoadHandlerSeries(TElTreeItem* item, TFORM_MAIN* viewer,
         return;
     }
     if (IsSeriesLoaded(slot)) {
-        if (SerieBilder* record = DataMan->HasSerieBilder(slot)) {
+        if (SerieBilder* record = Context.Store->HasSerieBilder(slot)) {
             record->ItemData = data;
             record->TreeItem = item;
         }
@@ -73,11 +74,11 @@ void TNEWDATAFORM::ImageLoadHandlerSeries(TElTreeItem* item, TFORM_MAIN* viewer,
             target->Loading = false;
             return;
         }
-        const HGLOBAL first = DataMan->PeekHDO(slot, 1);
+        const HGLOBAL first = Context.Store->PeekHDO(slot, 1);
         if (first == nullptr || IsHdo(first, HDO_FAILED)) {
             target->LoadImage(slot, 1);
             const int32_t companion = slot + COMPANION_SLOT_OFFSET;
-            if (ShowMiniScout && IsSeriesLoaded(companion) && DataMan->HasSerieBilder(companion)->ImageCount >= 1)
+            if (ShowMiniScout && IsSeriesLoaded(companion) && Context.Store->HasSerieBilder(companion)->ImageCount >= 1)
                 target->LoadImage(companion, 1);
             // LoadImage lets messages in: the series may be gone after it.
             if (!IsSeriesLoaded(slot)) {
@@ -90,7 +91,7 @@ void TNEWDATAFORM::ImageLoadHandlerSeries(TElTreeItem* item, TFORM_MAIN* viewer,
             SeriesDisplaySetUp(*this, *target, slot);
             LastActiveSeries = slot;
             LastActiveImage = 1;
-            if (DataChange* change = DataMan->HasDataChange(slot, 1))
+            if (DataChange* change = Context.Store->HasDataChange(slot, 1))
                 change->ActiveImage = true;
             ViewerGrid->SelectViewport(target, nullptr, true, true);
             target->DrawTileFrames();
@@ -98,9 +99,9 @@ void TNEWDATAFORM::ImageLoadHandlerSeries(TElTreeItem* item, TFORM_MAIN* viewer,
         }
     }
 
-    if (LoadAllMultiFrames && itemload::FirstImageHasFrames(target->SeriesSlot))
+    if (LoadAllMultiFrames && itemload::FirstImageHasFrames(Context.Store, target->SeriesSlot))
         target->RequestAllImages();
-    if (DataMan != nullptr)
-        DataMan->checkForOutsourcing();
-    itemopen::RepaintActivePage(*this);
+    if (Context.Store != nullptr)
+        Context.Store->checkForOutsourcing();
+    itemopen::RepaintActivePage(OpenCalls);
 }

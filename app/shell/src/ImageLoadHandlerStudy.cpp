@@ -16,6 +16,7 @@
 #include "RowValues.h"
 #include "SeriesLoadState.h"
 #include "SettingsGlobals.h"
+#include "StudyItemViews.h"
 #include "TDataMan.h"
 #include "TElTree.h"
 #include "TFORM_MAIN.h"
@@ -31,19 +32,19 @@ namespace {
 using itemload::DataOf;
 
 // The first viewer of a monitor, null when the monitor has none.
-TFORM_MAIN* FirstViewerOfMonitor(int32_t monitor)
+TFORM_MAIN* FirstViewerOfMonitor(const ViewerTable& viewers, int32_t monitor)
 {
-    if (monitor < 0 || static_cast<size_t>(monitor) >= ViewportGrid.size())
+    if (monitor < 0 || static_cast<size_t>(monitor) >= viewers.size())
         return nullptr;
-    return ViewportGrid[static_cast<size_t>(monitor)][0];
+    return viewers[static_cast<size_t>(monitor)][0];
 }
 
 // Every viewer of the configured monitors, monitor by monitor.
 template <class Visit>
-void ForEachStudyViewer(Visit&& visit)
+void ForEachStudyViewer(const ViewerTable& viewers, Visit&& visit)
 {
-    for (int32_t m = 0; m < MonitorCount && static_cast<size_t>(m) < ViewportGrid.size(); ++m) {
-        for (TFORM_MAIN* viewer : ViewportGrid[static_cast<size_t>(m)]) {
+    for (int32_t m = 0; m < MonitorCount && static_cast<size_t>(m) < viewers.size(); ++m) {
+        for (TFORM_MAIN* viewer : viewers[static_cast<size_t>(m)]) {
             if (viewer != nullptr)
                 visit(viewer);
         }
@@ -62,8 +63,8 @@ TQVString StudyModality(TItemData* data)
 class StudyBusyCursor
 {
 public:
-    explicit StudyBusyCursor(TNEWDATAFORM& form) : m_form(form) { itemopen::SetBusyCursor(m_form, true); }
-    ~StudyBusyCursor() { itemopen::SetBusyCursor(m_form, false); }
+    explicit StudyBusyCursor(TNEWDATAFORM& form) : m_form(form) { itemopen::SetBusyCursor(m_form.OpenCalls, true); }
+    ~StudyBusyCursor() { itemopen::SetBusyCursor(m_form.OpenCalls, false); }
     StudyBusyCursor(const StudyBusyCursor&) = delete;
     StudyBusyCursor& operator=(const StudyBusyCursor&) = delete;
 
@@ -78,11 +79,11 @@ bool IsKeyObjectSeries(TItemData* data)
     return data != nullptr && AnsiUpperCase(data->GetModality()) == "KO";
 }
 
-bool IsSkippedStudyChild(TNEWDATAFORM& form, TItemData* data)
+bool IsSkippedStudyChild(TItemData* data)
 {
-    return form.IsReportItem(data) || form.IsPDFItem(data) || form.IsSRItem(data) || form.IsPRItem(data)
-           || form.IsRTStructItem(data) || form.IsRTPlanItem(data) || IsKeyObjectSeries(data)
-           || (ScoutHidden && form.IsScoutItem(data));
+    return studytree::IsReportItem(data) || studytree::IsPDFItem(data) || studytree::IsSRItem(data)
+           || studytree::IsPRItem(data) || studytree::IsRTStructItem(data) || studytree::IsRTPlanItem(data)
+           || IsKeyObjectSeries(data) || (ScoutHidden && studytree::IsScoutItem(data));
 }
 
 // Series of objects made from the patient's images rather than of the
@@ -108,24 +109,24 @@ std::vector<TElTreeItem*> SeriesInPlacingOrder(TElTreeItem* study)
 }
 
 // Whether one of the study item's series is an image series.
-bool HoldsImageSeries(TNEWDATAFORM& form, TElTreeItem* study)
+bool HoldsImageSeries(TElTreeItem* study)
 {
     for (TElTreeItem* child = study->GetFirstChild(); child != nullptr; child = child->GetNextSibling())
-        if (itemload::IsImageSeries(form, DataOf(child)))
+        if (itemload::IsImageSeries(DataOf(child)))
             return true;
     return false;
 }
 
 } // namespace
 
-bool itemload::IsImageSeries(TNEWDATAFORM& form, TItemData* data)
+bool itemload::IsImageSeries(TItemData* data)
 {
-    return data != nullptr && !IsSkippedStudyChild(form, data) && !IsCompanionObjectSeries(data);
+    return data != nullptr && !IsSkippedStudyChild(data) && !IsCompanionObjectSeries(data);
 }
 
-TElTreeItem* itemload::StudyWithImages(TNEWDATAFORM& form, TElTreeItem* study)
+TElTreeItem* itemload::StudyWithImages(TElTreeItem* study)
 {
-    if (study == nullptr || HoldsImageSeries(form, study))
+    if (study == nullptr || HoldsImageSeries(study))
         return study;
     TItemData* data = DataOf(study);
     TElTreeItem* patient = study->Parent();
@@ -134,14 +135,14 @@ TElTreeItem* itemload::StudyWithImages(TNEWDATAFORM& form, TElTreeItem* study)
         return study;
     for (TElTreeItem* other = patient->GetFirstChild(); other != nullptr; other = other->GetNextSibling()) {
         TItemData* otherData = DataOf(other);
-        if (other != study && otherData != nullptr && form.IsStudyItem(otherData) &&
-            rowvalues::Text(otherData->GetDataset(), 0x0020, 0x000D) == uid && HoldsImageSeries(form, other))
+        if (other != study && otherData != nullptr && studytree::IsStudyItem(otherData) &&
+            rowvalues::Text(otherData->GetDataset(), 0x0020, 0x000D) == uid && HoldsImageSeries(other))
             return other;
     }
     return study;
 }
 
-TElTreeItem* itemload::FindMammoPrior(TNEWDATAFORM& form, TElTreeItem* study)
+TElTreeItem* itemload::FindMammoPrior(TElTreeItem* study)
 {
     if (TElTreeItem* patient = study->Parent()) {
         // Only this patient's studies: another patient's images must never
@@ -149,12 +150,12 @@ TElTreeItem* itemload::FindMammoPrior(TNEWDATAFORM& form, TElTreeItem* study)
         // no prior of its own.
         for (TElTreeItem* other = patient->GetFirstChild(); other != nullptr; other = other->GetNextSibling()) {
             TItemData* data = DataOf(other);
-            if (other != study && form.IsStudyItem(data) && form.IsMammoItem(data) && data->IsPriorStudy())
+            if (other != study && studytree::IsStudyItem(data) && studytree::IsMammoItem(data) && data->IsPriorStudy())
                 return other;
         }
     }
     for (TElTreeItem* other = study->GetNextSibling(); other != nullptr; other = other->GetNextSibling()) {
-        if (form.IsMammoItem(DataOf(other)))
+        if (studytree::IsMammoItem(DataOf(other)))
             return other;
     }
     return nullptr;
@@ -165,7 +166,7 @@ void TNEWDATAFORM::ImageLoadHandlerPatient(TElTreeItem* item, TFORM_MAIN*, bool)
     QV_LOG(QV_LOG_INFO, "ImageLoadHandler patient called");
     if (item == nullptr)
         return;
-    itemopen::ShowLoadOverlay(*this, -1);
+    itemopen::ShowLoadOverlay(OpenCalls, -1);
     if (AutoExpandOnLoad)
         item->Expand(false);
     Viewports->ClearAllViewports();
@@ -182,7 +183,7 @@ void TNEWDATAFORM::ImageLoadHandlerPatient(TElTreeItem* item, TFORM_MAIN*, bool)
                  study = study->GetNextSibling()) {
                 if (AnsiLowerCase(StudyModality(DataOf(study))) != modality)
                     continue;
-                TFORM_MAIN* target = FirstViewerOfMonitor(monitor);
+                TFORM_MAIN* target = FirstViewerOfMonitor(Context.Viewers, monitor);
                 if (target == nullptr)
                     break;
                 ImageLoadHandlerStudy(study, target, true);
@@ -192,15 +193,15 @@ void TNEWDATAFORM::ImageLoadHandlerPatient(TElTreeItem* item, TFORM_MAIN*, bool)
             int32_t monitor = 0;
             for (TElTreeItem* study = first; study != nullptr && monitor < MonitorCount;
                  study = study->GetNextSibling(), ++monitor) {
-                TFORM_MAIN* target = FirstViewerOfMonitor(monitor);
+                TFORM_MAIN* target = FirstViewerOfMonitor(Context.Viewers, monitor);
                 if (target == nullptr)
                     break;
                 ImageLoadHandlerStudy(study, target, true);
             }
         }
     }
-    itemopen::RepaintActivePage(*this);
-    itemopen::HideLoadOverlay(*this);
+    itemopen::RepaintActivePage(OpenCalls);
+    itemopen::HideLoadOverlay(OpenCalls);
 }
 
 void TNEWDATAFORM::ImageLoadHandlerStudy(TElTreeItem* item, TFORM_MAIN* viewer, bool flag)
@@ -212,7 +213,7 @@ void TNEWDATAFORM::ImageLoadHandlerStudy(TElTreeItem* item, TFORM_MAIN* viewer, 
     int32_t targetMonitor = -1;
 
     if (study->IsOffline()) {
-        itemopen::ShowOfflineRequestDialog(*this, item);
+        itemopen::ShowOfflineRequestDialog(OpenCalls, item);
         return;
     }
     if (TElTreeItem* first = item->GetFirstChild())
@@ -220,10 +221,10 @@ void TNEWDATAFORM::ImageLoadHandlerStudy(TElTreeItem* item, TFORM_MAIN* viewer, 
 
     StudyBusyCursor cursor(*this);
     Loader->clearHDOCache();
-    itemopen::PreQueryStudyImages(*this, item);
+    itemopen::PreQueryStudyImages(OpenCalls, item);
 
     if (IsMammoItem(study)) {
-        const int32_t mode = itemload::FindMammoPrior(*this, item) != nullptr ? 7 : (MammoNoOverview ? 1 : 0);
+        const int32_t mode = itemload::FindMammoPrior(item) != nullptr ? 7 : (MammoNoOverview ? 1 : 0);
         itemopen::ImageLoadHandlerMammo(*this, item, viewer, flag, mode, true);
         return;
     }
@@ -235,7 +236,7 @@ void TNEWDATAFORM::ImageLoadHandlerStudy(TElTreeItem* item, TFORM_MAIN* viewer, 
 
     // Holding Control while opening bypasses the study's hanging protocol.
     if (itemopen::ReadStudyHangings(*this, item) && HangingEnabled) {
-        const uint16_t control = itemopen::ControlKeyState(*this);
+        const uint16_t control = itemopen::ControlKeyState(OpenCalls);
         if (control != 0x8000 && control != 0x8001) {
             itemopen::ApplyHangingProtocols(*this, item);
             itemopen::ImageLoadHandlerHanging(*this, item, viewer, flag);
@@ -243,7 +244,7 @@ void TNEWDATAFORM::ImageLoadHandlerStudy(TElTreeItem* item, TFORM_MAIN* viewer, 
         }
     }
 
-    itemopen::ShowLoadOverlay(*this, -1);
+    itemopen::ShowLoadOverlay(OpenCalls, -1);
     if (AutoExpandOnLoad)
         item->Expand(true);
     if (viewer != nullptr)
@@ -254,7 +255,7 @@ void TNEWDATAFORM::ImageLoadHandlerStudy(TElTreeItem* item, TFORM_MAIN* viewer, 
     if (targetMonitor == -1) {
         Viewports->ClearAllViewports();
         SetLayoutOnMonitors(layout, -1);
-        ForEachStudyViewer([](TFORM_MAIN* v) {
+        ForEachStudyViewer(Context.Viewers, [](TFORM_MAIN* v) {
             if (v->SeriesSlot != NO_SERIES_SLOT) {
                 v->DrawEmptyViewport();
                 v->SeriesSlot = NO_SERIES_SLOT;
@@ -275,13 +276,13 @@ void TNEWDATAFORM::ImageLoadHandlerStudy(TElTreeItem* item, TFORM_MAIN* viewer, 
     std::vector<std::unique_ptr<SeriesLoadState>> toComplete;
     for (TElTreeItem* child : SeriesInPlacingOrder(item)) {
         TItemData* data = DataOf(child);
-        if (data == nullptr || IsSkippedStudyChild(*this, data))
+        if (data == nullptr || IsSkippedStudyChild(data))
             continue;
         placed = true;
         TFORM_MAIN* target = ViewerGrid->FindFreeViewport(targetMonitor);
         if (target == nullptr || !ViewerVisible(target))
             break;
-        itemopen::SetViewportState(*this, target->MonitorIndex, target->ViewerNumber, 2);
+        itemopen::SetViewportState(OpenCalls, target->MonitorIndex, target->ViewerNumber, 2);
         if (itemload::BuildImageList(*this, data) == 0) {
             itemload::MarkItemEmpty(child);
             continue;
@@ -301,7 +302,7 @@ void TNEWDATAFORM::ImageLoadHandlerStudy(TElTreeItem* item, TFORM_MAIN* viewer, 
             target->Loading = false;
             break;
         }
-        SerieBilder* record = IsSeriesLoaded(slot) ? DataMan->HasSerieBilder(slot) : nullptr;
+        SerieBilder* record = IsSeriesLoaded(slot) ? Context.Store->HasSerieBilder(slot) : nullptr;
         if (record == nullptr) {
             target->Loading = false;
             continue;
@@ -330,31 +331,32 @@ void TNEWDATAFORM::ImageLoadHandlerStudy(TElTreeItem* item, TFORM_MAIN* viewer, 
 
     // Server series have only been listed: their first image comes now.
     TFORM_MAIN* lastLoaded = nullptr;
-    ForEachStudyViewer([&](TFORM_MAIN* v) {
-        if (IsSeriesLoaded(v->SeriesSlot) && DataMan->PeekHDO(v->SeriesSlot, 1) == nullptr) {
+    ForEachStudyViewer(Context.Viewers, [&](TFORM_MAIN* v) {
+        if (IsSeriesLoaded(v->SeriesSlot) && Context.Store->PeekHDO(v->SeriesSlot, 1) == nullptr) {
             LoadViewportSeries(v);
             lastLoaded = v;
         }
     });
-    ForEachStudyViewer([&](TFORM_MAIN* v) {
-        if (LoadAllMultiFrames && IsSeriesLoaded(v->SeriesSlot) && itemload::FirstImageHasFrames(v->SeriesSlot))
+    ForEachStudyViewer(Context.Viewers, [&](TFORM_MAIN* v) {
+        if (LoadAllMultiFrames && IsSeriesLoaded(v->SeriesSlot) &&
+            itemload::FirstImageHasFrames(Context.Store, v->SeriesSlot))
             v->RequestAllImages();
     });
     if (lastLoaded != nullptr && IsSeriesLoaded(lastLoaded->SeriesSlot)) {
         LastActiveSeries = lastLoaded->SeriesSlot;
         LastActiveImage = 1;
-        if (DataChange* first = DataMan->HasDataChange(lastLoaded->SeriesSlot, 1))
+        if (DataChange* first = Context.Store->HasDataChange(lastLoaded->SeriesSlot, 1))
             first->ActiveImage = true;
         ViewerGrid->SelectViewport(lastLoaded, nullptr, true, true);
         lastLoaded->DrawTileFrames();
     }
 
-    itemopen::RepaintActivePage(*this);
-    itemopen::ReportShownStudyToServer(*this, item);
+    itemopen::RepaintActivePage(OpenCalls);
+    itemopen::ReportShownStudyToServer(OpenCalls, item);
     Viewports->PrefetchShownSeries();
-    itemopen::HideLoadOverlay(*this);
+    itemopen::HideLoadOverlay(OpenCalls);
 
     // A study of reports and documents only shows its first child.
     if (!placed && item->HasChildren())
-        ImageLoadHandler(item->GetFirstChild(), FirstViewerOfMonitor(0), true);
+        ImageLoadHandler(item->GetFirstChild(), FirstViewerOfMonitor(Context.Viewers, 0), true);
 }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+class TDataMan;
 class TElTreeItem;
 class TFORM_MAIN;
 class TItemData;
@@ -30,20 +31,20 @@ void ReleaseQuietly(TNEWDATAFORM& form, int32_t slot);
 // steps are ignored.
 void LoadMiniScout(TNEWDATAFORM& form, TElTreeItem* seriesItem, int32_t slot, TFORM_MAIN* viewer, bool loadAll);
 // Whether image 1 of the slot's series has more than one frame.
-bool FirstImageHasFrames(int32_t slot);
+bool FirstImageHasFrames(const TDataMan* store, int32_t slot);
 // The prior study of a mammography study: the first mammography study of the
 // same patient marked prior, else the first mammography study after it among
 // its siblings; never the study itself; null when there is none.
-TElTreeItem* FindMammoPrior(TNEWDATAFORM& form, TElTreeItem* study);
+TElTreeItem* FindMammoPrior(TElTreeItem* study);
 // Whether a series item is one of the patient's images that a study opens
 // on: no document, presentation state, selection of key images or plan, and
 // no object made from the images (a segmentation, a registration).
-bool IsImageSeries(TNEWDATAFORM& form, TItemData* data);
+bool IsImageSeries(TItemData* data);
 // The study item an open of `study` shows the images of: the study itself
 // when it holds an image series, else the first study of the same patient
 // and Study Instance UID that does (the navigator splits one study into rows
 // by modality, so a selection of key images or a segmentation can be the
 // only series of its own row); `study` when there is none.
-TElTreeItem* StudyWithImages(TNEWDATAFORM& form, TElTreeItem* study);
+TElTreeItem* StudyWithImages(TElTreeItem* study);
 
 } // namespace itemload

@@ -13,74 +13,74 @@
 
 namespace itemopen {
 
-void ShowLoadOverlay(TNEWDATAFORM& form, int32_t monitor)
+void ShowLoadOverlay(const ItemOpenCalls& calls, int32_t monitor)
 {
-    if (form.OpenCalls.ShowLoadOverlay)
-        form.OpenCalls.ShowLoadOverlay(monitor);
+    if (calls.ShowLoadOverlay)
+        calls.ShowLoadOverlay(monitor);
     else if (TopLoad != nullptr)
         TopLoad->ShowOnMonitor(monitor);
 }
 
-void SetViewportState(TNEWDATAFORM& form, int32_t monitor, int32_t viewport, int32_t state)
+void SetViewportState(const ItemOpenCalls& calls, int32_t monitor, int32_t viewport, int32_t state)
 {
-    if (form.OpenCalls.SetViewportState)
-        form.OpenCalls.SetViewportState(monitor, viewport, state);
+    if (calls.SetViewportState)
+        calls.SetViewportState(monitor, viewport, state);
     else if (TopLoad != nullptr)
         TopLoad->SetViewportState(monitor, viewport, state);
 }
 
-void HideLoadOverlay(TNEWDATAFORM& form)
+void HideLoadOverlay(const ItemOpenCalls& calls)
 {
-    if (form.OpenCalls.HideLoadOverlay)
-        form.OpenCalls.HideLoadOverlay();
+    if (calls.HideLoadOverlay)
+        calls.HideLoadOverlay();
     else if (TopLoad != nullptr)
         TopLoad->Hide();
 }
 
-void ShowOfflineRequestDialog(TNEWDATAFORM& form, TElTreeItem* studyItem)
+void ShowOfflineRequestDialog(const ItemOpenCalls& calls, TElTreeItem* studyItem)
 {
-    if (form.OpenCalls.ShowOfflineRequestDialog) {
-        form.OpenCalls.ShowOfflineRequestDialog(studyItem);
+    if (calls.ShowOfflineRequestDialog) {
+        calls.ShowOfflineRequestDialog(studyItem);
     } else if (TAnfordern != nullptr) {
         TAnfordern->StudyItem = studyItem;
         TAnfordern->SpeedButton114Click(TAnfordern);
     }
 }
 
-void RepaintActivePage(TNEWDATAFORM& form)
+void RepaintActivePage(const ItemOpenCalls& calls)
 {
-    if (form.OpenCalls.RepaintActivePage)
-        form.OpenCalls.RepaintActivePage();
+    if (calls.RepaintActivePage)
+        calls.RepaintActivePage();
     else
         ::RepaintActivePage();
 }
 
-IQVDataset* QuerySingleReport(TNEWDATAFORM& form, IQVDataset* row)
+IQVDataset* QuerySingleReport(const ItemOpenCalls& calls, IQVDataset* row)
 {
-    return form.OpenCalls.QuerySingleReport ? form.OpenCalls.QuerySingleReport(row) : ::queryIODSingleReport(row);
+    return calls.QuerySingleReport ? calls.QuerySingleReport(row) : ::queryIODSingleReport(row);
 }
 
-void PreQueryStudyImages(TNEWDATAFORM& form, TElTreeItem* studyItem)
+void PreQueryStudyImages(const ItemOpenCalls& calls, TElTreeItem* studyItem)
 {
-    if (form.OpenCalls.PreQueryStudyImages)
-        form.OpenCalls.PreQueryStudyImages(studyItem);
+    if (calls.PreQueryStudyImages)
+        calls.PreQueryStudyImages(studyItem);
     else
         ::queryIODImagesPre(studyItem);
 }
 
-void OpenReportViewer(TNEWDATAFORM& form, const TQVString& srFile, const TQVString& pdfFile, IQVDataset* dataset,
-                      bool zip)
+void OpenReportViewer(const ItemOpenCalls& calls, const TQVString& srFile, const TQVString& pdfFile,
+                      IQVDataset* dataset, bool zip)
 {
-    if (form.OpenCalls.OpenReportViewer)
-        form.OpenCalls.OpenReportViewer(srFile, pdfFile, dataset, zip);
+    if (calls.OpenReportViewer)
+        calls.OpenReportViewer(srFile, pdfFile, dataset, zip);
     else
         ::OpenReportViewer(srFile, pdfFile, dataset, zip);
 }
 
-void ReportShownStudyToServer(TNEWDATAFORM& form, TElTreeItem* studyItem)
+void ReportShownStudyToServer(const ItemOpenCalls& calls, TElTreeItem* studyItem)
 {
-    if (form.OpenCalls.ReportShownStudyToServer)
-        form.OpenCalls.ReportShownStudyToServer(studyItem);
+    if (calls.ReportShownStudyToServer)
+        calls.ReportShownStudyToServer(studyItem);
     else
         ::ReportShownStudyToServer(studyItem);
 }
@@ -132,14 +132,14 @@ void FetchSeriesDatasets(TNEWDATAFORM& form, TElTreeItem* seriesItem)
         form.Loader->FetchSeriesDatasets(seriesItem);
 }
 
-uint16_t ControlKeyState(TNEWDATAFORM& form)
+uint16_t ControlKeyState(const ItemOpenCalls& calls)
 {
-    return form.OpenCalls.ControlKeyState ? form.OpenCalls.ControlKeyState() : GetAsyncKeyState(VirtualKeyControl);
+    return calls.ControlKeyState ? calls.ControlKeyState() : GetAsyncKeyState(VirtualKeyControl);
 }
 
-uint16_t LeftAltKeyState(TNEWDATAFORM& form)
+uint16_t LeftAltKeyState(const ItemOpenCalls& calls)
 {
-    return form.OpenCalls.LeftAltKeyState ? form.OpenCalls.LeftAltKeyState() : GetAsyncKeyState(VirtualKeyLeftAlt);
+    return calls.LeftAltKeyState ? calls.LeftAltKeyState() : GetAsyncKeyState(VirtualKeyLeftAlt);
 }
 
 void ImageLoadHandlerSeries(TNEWDATAFORM& form, TElTreeItem* item, TFORM_MAIN* viewer, bool showNow)
@@ -150,10 +150,10 @@ void ImageLoadHandlerSeries(TNEWDATAFORM& form, TElTreeItem* item, TFORM_MAIN* v
         form.ImageLoadHandlerSeries(item, viewer, showNow);
 }
 
-void SetBusyCursor(TNEWDATAFORM& form, bool busy)
+void SetBusyCursor(const ItemOpenCalls& calls, bool busy)
 {
-    if (form.OpenCalls.SetBusyCursor) {
-        form.OpenCalls.SetBusyCursor(busy);
+    if (calls.SetBusyCursor) {
+        calls.SetBusyCursor(busy);
         return;
     }
     if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr)

@@ -57,19 +57,21 @@ struct ItemOpenCalls
     std::function<void(TElTreeItem* item, TFORM_MAIN* viewer, bool showNow)> ImageLoadHandlerSeries;
 };
 
-// The members above, or the real operation where a member is empty.
+// The members above, or the real operation where a member is empty. Those
+// that open items or read the hanging protocols fall back on the form's own
+// operations and take the form; the others take the calls only.
 namespace itemopen {
 
-void ShowLoadOverlay(TNEWDATAFORM& form, int32_t monitor);
-void SetViewportState(TNEWDATAFORM& form, int32_t monitor, int32_t viewport, int32_t state);
-void HideLoadOverlay(TNEWDATAFORM& form);
-void ShowOfflineRequestDialog(TNEWDATAFORM& form, TElTreeItem* studyItem);
-void RepaintActivePage(TNEWDATAFORM& form);
-IQVDataset* QuerySingleReport(TNEWDATAFORM& form, IQVDataset* row);
-void PreQueryStudyImages(TNEWDATAFORM& form, TElTreeItem* studyItem);
-void OpenReportViewer(TNEWDATAFORM& form, const TQVString& srFile, const TQVString& pdfFile, IQVDataset* dataset,
-                      bool zip);
-void ReportShownStudyToServer(TNEWDATAFORM& form, TElTreeItem* studyItem);
+void ShowLoadOverlay(const ItemOpenCalls& calls, int32_t monitor);
+void SetViewportState(const ItemOpenCalls& calls, int32_t monitor, int32_t viewport, int32_t state);
+void HideLoadOverlay(const ItemOpenCalls& calls);
+void ShowOfflineRequestDialog(const ItemOpenCalls& calls, TElTreeItem* studyItem);
+void RepaintActivePage(const ItemOpenCalls& calls);
+IQVDataset* QuerySingleReport(const ItemOpenCalls& calls, IQVDataset* row);
+void PreQueryStudyImages(const ItemOpenCalls& calls, TElTreeItem* studyItem);
+void OpenReportViewer(const ItemOpenCalls& calls, const TQVString& srFile, const TQVString& pdfFile,
+                      IQVDataset* dataset, bool zip);
+void ReportShownStudyToServer(const ItemOpenCalls& calls, TElTreeItem* studyItem);
 bool ReadStudyHangings(TNEWDATAFORM& form, TElTreeItem* studyItem);
 void ResetHangingSets(TNEWDATAFORM& form, TElTreeItem* studyItem);
 void ApplyHangingProtocols(TNEWDATAFORM& form, TElTreeItem* studyItem);
@@ -77,10 +79,10 @@ void ImageLoadHandlerHanging(TNEWDATAFORM& form, TElTreeItem* item, TFORM_MAIN* 
 void ImageLoadHandlerMammo(TNEWDATAFORM& form, TElTreeItem* item, TFORM_MAIN* viewer, bool showNow, int32_t mode,
                            bool automatic);
 void FetchSeriesDatasets(TNEWDATAFORM& form, TElTreeItem* seriesItem);
-uint16_t ControlKeyState(TNEWDATAFORM& form);
-uint16_t LeftAltKeyState(TNEWDATAFORM& form);
+uint16_t ControlKeyState(const ItemOpenCalls& calls);
+uint16_t LeftAltKeyState(const ItemOpenCalls& calls);
 void ImageLoadHandlerSeries(TNEWDATAFORM& form, TElTreeItem* item, TFORM_MAIN* viewer, bool showNow);
-void SetBusyCursor(TNEWDATAFORM& form, bool busy);
+void SetBusyCursor(const ItemOpenCalls& calls, bool busy);
 void ProcessMessages(TNEWDATAFORM& form);
 
 } // namespace itemopen

@@ -216,7 +216,7 @@ void SetHangingHooks()
     };
     calls.SetBusyCursor = [](bool busy) {
         if (NEWDATAFORM != nullptr)
-            itemopen::SetBusyCursor(*NEWDATAFORM, busy);
+            itemopen::SetBusyCursor(NEWDATAFORM->OpenCalls, busy);
     };
     calls.ExecuteTool = [](int32_t tool) {
         if (NavigationForm != nullptr)

@@ -43,13 +43,13 @@ TQVString SeriesLogName(TItemData* data, const TElTreeItem* item)
 }
 
 // The viewport as the log names it: its number on its monitor, both from 1.
-TQVString ViewportLogName(const TFORM_MAIN* viewer)
+TQVString ViewportLogName(const ViewerTable& viewers, const TFORM_MAIN* viewer)
 {
     if (viewer == nullptr)
         return "no viewport";
     const int32_t monitor = viewer->MonitorIndex;
-    if (monitor >= 0 && static_cast<size_t>(monitor) < ViewportGrid.size()) {
-        const auto& row = ViewportGrid[static_cast<size_t>(monitor)];
+    if (monitor >= 0 && static_cast<size_t>(monitor) < viewers.size()) {
+        const auto& row = viewers[static_cast<size_t>(monitor)];
         const auto at = std::find(row.begin(), row.end(), viewer);
         if (at != row.end())
             return "viewport " + std::to_string(at - row.begin() + 1) + " of monitor " + std::to_string(monitor + 1);
@@ -60,13 +60,14 @@ TQVString ViewportLogName(const TFORM_MAIN* viewer)
 // Where a loaded series goes, as the log names it: a viewport; for the scout
 // loaded beside a series (its companion slot), the series it is the scout
 // of; otherwise no viewport.
-TQVString LoadTargetLogName(const TFORM_MAIN* viewer, int32_t slot)
+TQVString LoadTargetLogName(const ProgramContext& context, const TFORM_MAIN* viewer, int32_t slot)
 {
     if (viewer != nullptr)
-        return "into " + ViewportLogName(viewer);
+        return "into " + ViewportLogName(context.Viewers, viewer);
     const int32_t owner = slot - COMPANION_SLOT_OFFSET;
-    if (slot % 2 == COMPANION_SLOT_OFFSET && DataMan != nullptr && DataMan->HasSerieBilder(owner) != nullptr)
-        return "as the scout of " + SeriesLogName(DataMan->HasSerieBilder(owner), owner);
+    const TDataMan* store = context.Store;
+    if (slot % 2 == COMPANION_SLOT_OFFSET && store != nullptr && store->HasSerieBilder(owner) != nullptr)
+        return "as the scout of " + SeriesLogName(store->HasSerieBilder(owner), owner);
     return "into no viewport";
 }
 
@@ -140,18 +141,18 @@ void LoadSerieImages(TNEWDATAFORM& form, SeriesLoadState& load, int32_t end)
         }
 
         if (image == 1 && load.scoutLinesAlways)
-            if (SerieBilder* current = DataMan->HasSerieBilder(series))
+            if (SerieBilder* current = form.Context.Store->HasSerieBilder(series))
                 current->ScoutLinesAlways = true;
 
-        if (loadAll && window != nullptr && DataMan->HasDataChange(series, image) != nullptr) {
+        if (loadAll && window != nullptr && form.Context.Store->HasDataChange(series, image) != nullptr) {
             if (image == 1) {
                 change->ActiveImage = true;
                 LastActiveSeries = series;
                 LastActiveImage = 1;
                 if (navigator) {
                     window->LoadImage(series, 1);
-                    record = DataMan->HasSerieBilder(series);
-                    change = DataMan->HasDataChange(series, 1);
+                    record = form.Context.Store->HasSerieBilder(series);
+                    change = form.Context.Store->HasDataChange(series, 1);
                     if (record != nullptr && change != nullptr)
                         setDisplayFlags(true);
                 }
@@ -188,7 +189,7 @@ std::unique_ptr<SeriesLoadState> TNEWDATAFORM::BeginSerieLoad(TForm* form, int32
                                     std::to_string(series) + ")");
         return nullptr;
     }
-    if (DataMan == nullptr) {
+    if (Context.Store == nullptr) {
         QV_LOG(QV_LOG_ERROR, "LoadSerie: no image store");
         return nullptr;
     }
@@ -212,7 +213,7 @@ std::unique_ptr<SeriesLoadState> TNEWDATAFORM::BeginSerieLoad(TForm* form, int32
     if (load == nullptr)
         return nullptr;
     QV_LOG(QV_LOG_INFO, "Series loaded: " << SeriesLogName(itemData, treeItem) << ", " << listed << " images, "
-                                           << LoadTargetLogName(window, series));
+                                           << LoadTargetLogName(Context, window, series));
     load->window = window;
     load->loadAll = loadAll;
     LoadSerieImages(*this, *load, std::min(load->count, 1));

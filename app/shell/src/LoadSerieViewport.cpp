@@ -35,27 +35,27 @@ void TNEWDATAFORM::LoadViewportSeries(TForm* viewer)
         OutputDebugStringA("iLoadedSeries == MAX_SERIES-1");
         return;
     }
-    if (DataMan == nullptr || !IsSeriesLoaded(series))
+    if (Context.Store == nullptr || !IsSeriesLoaded(series))
         return;
-    if (DataMan->PeekHDO(series, 1) != nullptr) {
+    if (Context.Store->PeekHDO(series, 1) != nullptr) {
         OutputDebugStringA("HDO != NULL");
         return;
     }
 
     window->LoadImage(series, 1);
     const int32_t companion = series + COMPANION_SLOT_OFFSET;
-    if (ShowMiniScout && IsSeriesLoaded(companion) && DataMan->HasSerieBilder(companion)->ImageCount >= 1)
+    if (ShowMiniScout && IsSeriesLoaded(companion) && Context.Store->HasSerieBilder(companion)->ImageCount >= 1)
         window->LoadImage(companion, 1);
 
     // LoadImage may process messages; the series may be gone after it.
     if (!IsSeriesLoaded(series))
         return;
-    const int32_t count = std::min(DataMan->HasSerieBilder(series)->ImageCount, MAX_IMAGE_NUMBER);
+    const int32_t count = std::min(Context.Store->HasSerieBilder(series)->ImageCount, MAX_IMAGE_NUMBER);
     for (int32_t image = 2; image <= count; ++image) {
         // An image already read (a prefetch ran while LoadImage processed
         // messages) keeps the geometry of its own object.
-        DataChange* change = DataMan->HasDataChange(series, image);
-        if (change == nullptr || DataMan->PeekHDO(series, image) != nullptr)
+        DataChange* change = Context.Store->HasDataChange(series, image);
+        if (change == nullptr || Context.Store->PeekHDO(series, image) != nullptr)
             continue;
         GuardedCall("AddScanlineInfoToStruct",
                     [&] { Loader->ReadGeometryTags(change->ServerDataset.get(), series, image); });
@@ -70,11 +70,11 @@ void SeriesDisplaySetUp(TNEWDATAFORM& form, TFORM_MAIN& viewer, int32_t series)
 {
     TFORM_MAIN* window = &viewer;
     const int32_t companion = series + COMPANION_SLOT_OFFSET;
-    SerieBilder* record = DataMan != nullptr ? DataMan->HasSerieBilder(series) : nullptr;
+    SerieBilder* record = form.Context.Store != nullptr ? form.Context.Store->HasSerieBilder(series) : nullptr;
     if (record == nullptr)
         return;
     if (form.Loader->IsMRCTorPT(series, 1)) {
-        if (DataChange* first = DataMan->HasDataChange(series, 1))
+        if (DataChange* first = form.Context.Store->HasDataChange(series, 1))
             first->FollowsSeriesChanges = true;
         record->ShowAllScoutLines = ScoutAllLines;
         window->ScoutInsetShown = ScoutImageInImageNew;

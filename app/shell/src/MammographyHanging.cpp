@@ -138,11 +138,11 @@ int32_t AdjustedMammoMode(int32_t mode, bool automatic)
 
 // Hides viewports 0 to 8 of the first `monitors` monitors; the layout that
 // follows shows those it uses.
-void HideMammoViewports(int32_t monitors)
+void HideMammoViewports(const ViewerTable& viewers, int32_t monitors)
 {
-    for (int32_t m = 0; m < monitors && static_cast<size_t>(m) < ViewportGrid.size(); ++m) {
+    for (int32_t m = 0; m < monitors && static_cast<size_t>(m) < viewers.size(); ++m) {
         for (size_t j = 0; j <= 8 && j < ViewportsPerMonitor; ++j) {
-            if (TFORM_MAIN* viewer = ViewportGrid[static_cast<size_t>(m)][j])
+            if (TFORM_MAIN* viewer = viewers[static_cast<size_t>(m)][j])
                 viewer->Hide();
         }
     }
@@ -179,12 +179,12 @@ void TNEWDATAFORM::ImageLoadHandlerMammo(TElTreeItem* item, TFORM_MAIN*, bool, i
 
     // Left Alt pressed since the last query: the study's prior mark instead
     // of a layout.
-    if (itemopen::LeftAltKeyState(*this) == 0x8001) {
+    if (itemopen::LeftAltKeyState(OpenCalls) == 0x8001) {
         if (IsMammoItem(study))
             ToggleMammoPriorMark(*this, item);
-        itemopen::RepaintActivePage(*this);
-        itemopen::SetBusyCursor(*this, false);
-        itemopen::HideLoadOverlay(*this);
+        itemopen::RepaintActivePage(OpenCalls);
+        itemopen::SetBusyCursor(OpenCalls, false);
+        itemopen::HideLoadOverlay(OpenCalls);
         return;
     }
 
@@ -193,15 +193,15 @@ void TNEWDATAFORM::ImageLoadHandlerMammo(TElTreeItem* item, TFORM_MAIN*, bool, i
     if (!IsMammoItem(study))
         return;
 
-    itemopen::ShowLoadOverlay(*this, -1);
-    itemopen::SetBusyCursor(*this, true);
+    itemopen::ShowLoadOverlay(OpenCalls, -1);
+    itemopen::SetBusyCursor(OpenCalls, true);
     Loader->CheckIfWeCanCache(item);
     Viewports->ClearAllViewports();
     Loader->ReadMammoViews(item);
     MammographyMode = mode;
     MammographyStudyItem = item;
 
-    for (const auto& row : ViewportGrid) {
+    for (const auto& row : Context.Viewers) {
         for (TFORM_MAIN* viewer : row) {
             if (viewer != nullptr && viewer->SeriesSlot != NO_SERIES_SLOT) {
                 viewer->DrawEmptyViewport();
@@ -217,10 +217,10 @@ void TNEWDATAFORM::ImageLoadHandlerMammo(TElTreeItem* item, TFORM_MAIN*, bool, i
     views[RMLO] = mammography::FindRightMLO(item);
     views[LMLO] = mammography::FindLeftMLO(item);
 
-    if (TElTreeItem* prior = itemload::FindMammoPrior(*this, item)) {
+    if (TElTreeItem* prior = itemload::FindMammoPrior(item)) {
         Loader->ReadMammoViews(prior);
         if (TItemData* priorData = DataOf(prior); priorData != nullptr && priorData->IsOffline()) {
-            itemopen::ShowOfflineRequestDialog(*this, prior);
+            itemopen::ShowOfflineRequestDialog(OpenCalls, prior);
         } else {
             if (AutoExpandOnLoad)
                 prior->Expand(true);
@@ -247,7 +247,7 @@ void TNEWDATAFORM::ImageLoadHandlerMammo(TElTreeItem* item, TFORM_MAIN*, bool, i
     if (noViews) {
         // Without views the series go in tree order into monitor 0.
         if (twoMonitors) {
-            HideMammoViewports(2);
+            HideMammoViewports(Context.Viewers, 2);
             ForceLayout = true;
         }
         SetLayoutOnMonitors(1, -1);
@@ -259,7 +259,7 @@ void TNEWDATAFORM::ImageLoadHandlerMammo(TElTreeItem* item, TFORM_MAIN*, bool, i
             itemopen::ImageLoadHandlerSeries(*this, child, target, true);
         }
     } else if (const std::optional<MammoPlacement> placement = PlacementOf(mode, twoMonitors)) {
-        HideMammoViewports(twoMonitors ? 2 : 1);
+        HideMammoViewports(Context.Viewers, twoMonitors ? 2 : 1);
         ForceLayout = true;
         SetLayoutOnMonitors(placement->Layout, -1);
         // A viewport hidden above keeps the tiles it had when last shown;
@@ -273,7 +273,7 @@ void TNEWDATAFORM::ImageLoadHandlerMammo(TElTreeItem* item, TFORM_MAIN*, bool, i
         for (size_t m = 0; tested && m < (twoMonitors ? 2u : 1u); ++m) {
             for (size_t j = 0; j < placement->Viewports[m].size(); ++j) {
                 const MammoSlot slot = placement->Viewports[m][j];
-                TFORM_MAIN* target = ViewportGrid[m][j];
+                TFORM_MAIN* target = Context.Viewers[m][j];
                 if (views[slot] == nullptr || target == nullptr)
                     continue;
                 itemopen::ImageLoadHandlerSeries(*this, views[slot], target, true);
@@ -283,7 +283,7 @@ void TNEWDATAFORM::ImageLoadHandlerMammo(TElTreeItem* item, TFORM_MAIN*, bool, i
         QV_LOG(QV_LOG_WARN, "ImageLoadHandlerMammo: mode " << mode << " has no layout, nothing is placed");
     }
 
-    itemopen::ReportShownStudyToServer(*this, item);
-    itemopen::SetBusyCursor(*this, false);
-    itemopen::HideLoadOverlay(*this);
+    itemopen::ReportShownStudyToServer(OpenCalls, item);
+    itemopen::SetBusyCursor(OpenCalls, false);
+    itemopen::HideLoadOverlay(OpenCalls);
 }

@@ -26,14 +26,14 @@ namespace {
 // The viewer whose study a mode button takes when no mammography study is
 // laid out: the selected viewport when it is shown with a series, else the
 // first shown viewer with a series, monitor by monitor.
-TFORM_MAIN* ViewerOfMammographyStudy(TNEWTOPFORM_R& band)
+TFORM_MAIN* ViewerOfMammographyStudy(TNEWTOPFORM_R& band, const ViewerTable& viewers)
 {
     const auto showsSeries = [&band](TFORM_MAIN* viewer) {
         return viewer != nullptr && band.Commands.ViewerShown(viewer) && viewer->SeriesSlot != NO_SERIES_SLOT;
     };
     if (TFORM_MAIN* active = band.Commands.ActiveViewport(); showsSeries(active))
         return active;
-    for (const auto& monitor : ViewportGrid) {
+    for (const auto& monitor : viewers) {
         for (TFORM_MAIN* viewer : monitor) {
             if (showsSeries(viewer))
                 return viewer;
@@ -65,7 +65,7 @@ void layOutMammography(TNEWTOPFORM_R& band, int32_t mode, bool automatic)
     TNEWDATAFORM& form = *NEWDATAFORM;
     TElTreeItem* study = form.MammographyStudyItem;
     if (study == nullptr) {
-        if (TFORM_MAIN* viewer = ViewerOfMammographyStudy(band)) {
+        if (TFORM_MAIN* viewer = ViewerOfMammographyStudy(band, form.Context.Viewers)) {
             TElTreeItem* series = form.FindSeriesItemInNavigator(viewer->SeriesSlot);
             if (series != nullptr && series->Parent() != nullptr)
                 form.MammographyStudyItem = series->Parent();

@@ -4,18 +4,23 @@
 // monitor's viewers 9 to 12, MonitorLayoutsDesigned.cpp), with the one
 // entry that chooses between them, the single-view toggle, and the emptying
 // of a monitor's viewers (MonitorLayoutsClear.cpp). A monitor's layout code
-// is its frame's Tag. Made by the controller form, whose viewer windows
-// together and store operations they use; GUI thread only.
+// is its frame's Tag. Made by the controller form, which hands them the
+// program context (the viewer table, the store), the viewer windows together
+// and its release of a series; GUI thread only.
 
 #include <cstdint>
+#include <functional>
 
+struct ProgramContext;
 class TFORM_MAIN;
-class TNEWDATAFORM;
+class ViewerWindowGrid;
 
 class MonitorLayoutEngines
 {
 public:
-    explicit MonitorLayoutEngines(TNEWDATAFORM& form);
+    // releaseSeries: unloads a loaded series and tells the navigator.
+    MonitorLayoutEngines(ProgramContext& context, ViewerWindowGrid& grid,
+                         std::function<void(int32_t slot)> releaseSeries);
 
     MonitorLayoutEngines(const MonitorLayoutEngines&) = delete;
     MonitorLayoutEngines& operator=(const MonitorLayoutEngines&) = delete;
@@ -43,5 +48,7 @@ public:
     void ClearMonitorViewports(int32_t monitor);
 
 private:
-    TNEWDATAFORM& m_form;
+    ProgramContext& m_context;
+    ViewerWindowGrid& m_grid;
+    std::function<void(int32_t slot)> m_releaseSeries;
 };

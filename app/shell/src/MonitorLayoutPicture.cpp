@@ -84,8 +84,8 @@ std::unique_ptr<QImage> TNEWDATAFORM::MonitorLayoutBitmap(TElTreeItem* item)
             painter.setPen(white);
             painter.setBrush(QColor(MonitorFill));
             drawRectangle(painter, x0, y0, x0 + mw, y0 + mh);
-            if (static_cast<size_t>(j) < ViewportGrid.size()) {
-                for (TFORM_MAIN* viewer : ViewportGrid[static_cast<size_t>(j)]) {
+            if (static_cast<size_t>(j) < Context.Viewers.size()) {
+                for (TFORM_MAIN* viewer : Context.Viewers[static_cast<size_t>(j)]) {
                     if (viewer == nullptr || viewer->isHidden())
                         continue;
                     const int32_t x = x0 + TruncateToInt(std::fabs(static_cast<double>(viewer->x()) * q));
@@ -93,7 +93,7 @@ std::unique_ptr<QImage> TNEWDATAFORM::MonitorLayoutBitmap(TElTreeItem* item)
                     const int32_t vw = TruncateToInt(std::fabs(static_cast<double>(viewer->width()) * q));
                     const int32_t vh = TruncateToInt(std::fabs(static_cast<double>(viewer->height()) * q));
                     const SerieBilder* series = IsSeriesLoaded(viewer->SeriesSlot)
-                                                    ? DataMan->HasSerieBilder(viewer->SeriesSlot)
+                                                    ? Context.Store->HasSerieBilder(viewer->SeriesSlot)
                                                     : nullptr;
                     const bool shows = series != nullptr && itemData != nullptr && series->ItemData == itemData;
                     marked = marked || shows;
@@ -114,15 +114,15 @@ std::unique_ptr<QImage> TNEWDATAFORM::MonitorLayoutBitmap(TElTreeItem* item)
 
 void TNEWDATAFORM::ResetRequestedFlags()
 {
-    if (DataMan != nullptr) {
+    if (Context.Store != nullptr) {
         for (int32_t slot = 0; slot < NO_SERIES_SLOT; ++slot) {
             if (!IsSeriesLoaded(slot))
                 continue;
-            const int32_t count = std::min(DataMan->HasSerieBilder(slot)->ImageCount, MAX_IMAGE_NUMBER);
+            const int32_t count = std::min(Context.Store->HasSerieBilder(slot)->ImageCount, MAX_IMAGE_NUMBER);
             for (int32_t image = 1; image <= count; ++image) {
-                if (DataMan->PeekHDO(slot, image) != nullptr)
+                if (Context.Store->PeekHDO(slot, image) != nullptr)
                     continue;
-                if (DataChange* change = DataMan->HasDataChange(slot, image))
+                if (DataChange* change = Context.Store->HasDataChange(slot, image))
                     change->Requested = false;
             }
         }

@@ -12,7 +12,7 @@
 #include "TElScrollBar.h"
 #include "TFORM_MAIN.h"
 #include "TMonitorFormular.h"
-#include "TNEWDATAFORM.h"
+#include "ViewerWindowGrid.h"
 #include "TPanel.h"
 
 #include <QFont>
@@ -145,7 +145,7 @@ void MonitorLayoutEngines::SetMonitorViewPortsDesign(int32_t monitor, int32_t co
 
     // The viewer that carries the selection into the layout.
     TFORM_MAIN* carrier =
-        DesignedLayoutSelection != nullptr ? DesignedLayoutSelection : m_form.ViewerGrid->GetActiveViewport();
+        DesignedLayoutSelection != nullptr ? DesignedLayoutSelection : m_grid.GetActiveViewport();
     if (carrier == nullptr || carrier->MonitorIndex != monitor)
         carrier = ViewerAt(m_form.Context.Viewers, monitor, 0);
     if (IsDesignedSetViewer(m_form.Context.Viewers, monitor, carrier, FirstDesignedViewer, 15))
@@ -189,7 +189,7 @@ void MonitorLayoutEngines::SetMonitorViewPortsDesign(int32_t monitor, int32_t co
                     // It was laid out with its old slot: show the series it took over.
                     viewer->RepaintTiles(0, true);
                 }
-                m_form.ViewerGrid->SelectViewport(viewer, nullptr, true, true);
+                m_grid.SelectViewport(viewer, nullptr, true, true);
             }
         }
     } else {

@@ -14,7 +14,7 @@
 #include "TFORM_MAIN.h"
 #include "TImage.h"
 #include "TMonitorFormular.h"
-#include "TNEWDATAFORM.h"
+#include "ViewerWindowGrid.h"
 #include "TNEWPANELFORM.h"
 #include "TPanel.h"
 
@@ -95,7 +95,11 @@ void ShowWarningStrip(TMonitorFormular* frame, const MonitorLayoutGeometry& g)
 
 } // namespace
 
-MonitorLayoutEngines::MonitorLayoutEngines(TNEWDATAFORM& form) : m_form(form) {}
+MonitorLayoutEngines::MonitorLayoutEngines(ProgramContext& context, ViewerWindowGrid& grid,
+                                           std::function<void(int32_t slot)> releaseSeries)
+    : m_context(context), m_grid(grid), m_releaseSeries(std::move(releaseSeries))
+{
+}
 
 // ---- the entry ---------------------------------------------------------------
 
@@ -106,7 +110,7 @@ void MonitorLayoutEngines::SetMonitorLayout(int32_t monitor, int32_t code)
     LayoutRunning = true;
     try {
         if (monitor < 0) {
-            if (TFORM_MAIN* active = m_form.ViewerGrid->GetActiveViewport())
+            if (TFORM_MAIN* active = m_grid.GetActiveViewport())
                 monitor = active->MonitorIndex;
         }
         if (monitor >= 0) {
@@ -176,7 +180,7 @@ void MonitorLayoutEngines::SetMonitorViewPortsSym(int32_t monitor, int32_t code)
         frame->SwapFirst = nullptr;
         frame->SwapSecond = nullptr;
     } else if (frame->Tag != 0 && code == 0) {
-        TFORM_MAIN* selected = m_form.ViewerGrid->GetActiveViewport();
+        TFORM_MAIN* selected = m_grid.GetActiveViewport();
         if (selected != nullptr && first != nullptr && selected != first && selected->MonitorIndex == monitor) {
             frame->SwapFirst = first;
             frame->SwapSecond = selected;
@@ -221,7 +225,7 @@ void MonitorLayoutEngines::SetMonitorViewPortsSym(int32_t monitor, int32_t code)
     if (g.B > 0)
         ShowWarningStrip(frame, g);
 
-    m_form.ViewerGrid->SelectViewport(first, nullptr, true, false);
+    m_grid.SelectViewport(first, nullptr, true, false);
 }
 
 // ---- the single-view toggle ------------------------------------------------

@@ -25,33 +25,33 @@
 namespace {
 
 // The store, or null with an ERROR line when the start-up has not made it.
-TDataMan* store(const char* operation)
+TDataMan* store(TDataMan* dataMan, const char* operation)
 {
-    if (DataMan == nullptr)
+    if (dataMan == nullptr)
         QV_LOG(QV_LOG_ERROR, operation << ": no image store");
-    return DataMan;
+    return dataMan;
 }
 
 } // namespace
 
 bool TNEWDATAFORM::IsSeriesLoaded(int32_t series)
 {
-    return DataMan != nullptr && DataMan->IsSeriesLoaded(series);
+    return Context.Store != nullptr && Context.Store->IsSeriesLoaded(series);
 }
 
 bool TNEWDATAFORM::IsImageLoaded(int32_t series, int32_t image)
 {
-    return DataMan != nullptr && DataMan->IsImageLoaded(series, image);
+    return Context.Store != nullptr && Context.Store->IsImageLoaded(series, image);
 }
 
 bool TNEWDATAFORM::IsReconstructionSource(int32_t series)
 {
-    return DataMan != nullptr && DataMan->IsReconstructionSource(series);
+    return Context.Store != nullptr && Context.Store->IsReconstructionSource(series);
 }
 
 void TNEWDATAFORM::ClearShownRequestFlags()
 {
-    TDataMan* dataMan = store("ClearShownRequestFlags");
+    TDataMan* dataMan = store(Context.Store, "ClearShownRequestFlags");
     if (dataMan == nullptr)
         return;
     const std::vector<int32_t> shown =
@@ -70,8 +70,8 @@ void TNEWDATAFORM::ReleaseSeries(int32_t series)
 {
     if (!IsSeriesLoaded(series))
         return;
-    TItemData* itemData = DataMan->HasSerieBilder(series)->ItemData;
-    DataMan->UnloadSeries(series);
+    TItemData* itemData = Context.Store->HasSerieBilder(series)->ItemData;
+    Context.Store->UnloadSeries(series);
     LastActiveSeries = -1;
     LastActiveImage = -1;
     ClearShownRequestFlags();
@@ -90,7 +90,7 @@ void TNEWDATAFORM::ReleaseUnprintedSeries()
         const bool kept = PrintPagesKeepSeriesCall ? PrintPagesKeepSeriesCall(slot) : ::PrintPagesKeepSeries(slot);
         if (kept)
             continue;
-        TItemData* itemData = DataMan->HasSerieBilder(slot)->ItemData;
+        TItemData* itemData = Context.Store->HasSerieBilder(slot)->ItemData;
         ReleaseSeries(slot);
         if (OnSeriesReleasedCall)
             OnSeriesReleasedCall(itemData);
@@ -113,14 +113,14 @@ void TNEWDATAFORM::RemoveLoadedImage(int32_t series, int32_t image)
 {
     if (!IsImageLoaded(series, image))
         return;
-    DataMan->UnloadImage(series, image);
+    Context.Store->UnloadImage(series, image);
     if (!IsSeriesLoaded(series))
         return;
-    const int32_t count = DataMan->HasSerieBilder(series)->ImageCount;
+    const int32_t count = Context.Store->HasSerieBilder(series)->ImageCount;
     if (count == 0)
         return;
     const int32_t next = std::min(image, count);
-    if (DataChange* change = DataMan->GetDataChange(series, next))
+    if (DataChange* change = Context.Store->GetDataChange(series, next))
         change->ActiveImage = true;
     LastActiveImage = next;
 }
@@ -154,7 +154,7 @@ void TNEWDATAFORM::ForgetDeletedTreeItem(TElTreeItem* item, TItemData* data)
     if (item == nullptr && data == nullptr) {
         return;
     }
-    ForgetTreeItemInSeries(DataMan, item, data);
+    ForgetTreeItemInSeries(Context.Store, item, data);
     if (item != nullptr && LastOpenedTreeItem == item) {
         LastOpenedTreeItem = nullptr;
     }
@@ -165,7 +165,7 @@ void TNEWDATAFORM::ForgetDeletedTreeItem(TElTreeItem* item, TItemData* data)
 
 TQVString TNEWDATAFORM::MakeOfflineThumbnail(const TQVString& fileName, bool marker, bool toTemp)
 {
-    return ::MakeOfflineThumbnail(DataMan, ImagingEntries, fileName, marker, toTemp, ThumbMultiFrameCenter,
+    return ::MakeOfflineThumbnail(Context.Store, ImagingEntries, fileName, marker, toTemp, ThumbMultiFrameCenter,
                                   [this](HGLOBAL hdo, BITMAPHANDLE& bitmap) { AddOverlayData(hdo, &bitmap, false); });
 }
 

@@ -9,10 +9,10 @@
 
 void TNEWDATAFORM::GetImageCentre(int32_t series, int32_t image, float& x, float& y, float& z)
 {
-    ::GetImageCentre(DataMan, series, image, x, y, z);
+    ::GetImageCentre(Context.Store, series, image, x, y, z);
 }
 
 void TNEWDATAFORM::ApplyStoredTransforms(int32_t series, int32_t image, bool keepSize)
 {
-    ::ApplyStoredTransforms(DataMan, series, image, keepSize);
+    ::ApplyStoredTransforms(Context.Store, series, image, keepSize);
 }

@@ -174,12 +174,12 @@ std::vector<IQVDataset*> TNEWDATAFORM::FindPresentationStates(TElTreeItem* item,
 void TNEWDATAFORM::ApplyPresentationState(IQVDataset* dataset, int32_t series, int32_t image, int32_t frame)
 {
     DcmDataset* state = dicomOf(dataset);
-    const DataChange* change = DataMan != nullptr ? DataMan->HasDataChange(series, image) : nullptr;
+    const DataChange* change = Context.Store != nullptr ? Context.Store->HasDataChange(series, image) : nullptr;
     if (state == nullptr || change == nullptr)
         return;
     const TQVString sopInstanceUid = change->SOPInstanceUID;
     const unsigned long applicableFrame = frame < 1 ? 1ul : static_cast<unsigned long>(frame);
-    tagFrameDataEx* frameData = DataMan->GetFrameData(series, image, frame);
+    tagFrameDataEx* frameData = Context.Store->GetFrameData(series, image, frame);
     if (frameData == nullptr)
         return;
     // Graphics of a further state arrive hidden; the viewer shows one state.
@@ -214,12 +214,13 @@ void TNEWDATAFORM::ApplyPresentationState(IQVDataset* dataset, int32_t series, i
 void TNEWDATAFORM::CopyImageAnnotations(int32_t sourceSeries, int32_t sourceImage, int32_t targetSeries,
                                         int32_t targetImage)
 {
-    const DataChange* source = DataMan != nullptr ? DataMan->HasDataChange(sourceSeries, sourceImage) : nullptr;
+    const DataChange* source =
+        Context.Store != nullptr ? Context.Store->HasDataChange(sourceSeries, sourceImage) : nullptr;
     if (source == nullptr)
         return;
     for (int32_t f = 0; f < source->FrameCount; ++f) {
-        tagFrameDataEx* from = DataMan->GetFrameData(sourceSeries, sourceImage, f);
-        tagFrameDataEx* to = DataMan->GetFrameData(targetSeries, targetImage, f);
+        tagFrameDataEx* from = Context.Store->GetFrameData(sourceSeries, sourceImage, f);
+        tagFrameDataEx* to = Context.Store->GetFrameData(targetSeries, targetImage, f);
         if (from == nullptr || to == nullptr)
             continue;
         appendClones(from->Annotations, to->Annotations);

@@ -11,7 +11,6 @@
 #include <vector>
 
 class TFORM_MAIN;
-class TNEWDATAFORM;
 
 class IPrintPages
 {
@@ -33,5 +32,6 @@ public:
     virtual void AddSymPage() = 0;
 };
 
-// The form's PrintPagesCall, or the print form.
-IPrintPages& PrintPagesOf(TNEWDATAFORM& form);
+// The pages a caller chose (the form's PrintPagesCall), or without one the
+// print form.
+IPrintPages& PrintPagesOf(IPrintPages* chosen);

@@ -5,10 +5,9 @@
 
 #include "ViewportDrops.h"
 
-#include "TNEWDATAFORM.h"
-
 #include "ImageStoreRecords.h"
 #include "PrintPageAccess.h"
+#include "ProgramContext.h"
 #include "QVLog.h"
 #include "SettingsGlobals.h"
 #include "TApplication.h"
@@ -17,6 +16,7 @@
 #include "TElScrollBar.h"
 #include "TFORM_MAIN.h"
 #include "TImagePrinter.h"
+#include "ViewerWindowGrid.h"
 
 namespace {
 
@@ -54,31 +54,31 @@ void setPrintDropMark(TFORM_MAIN* viewer, bool on)
     viewer->DrawTileFrames();
 }
 
-bool printImageInSeries(int32_t series, int32_t image)
+bool printImageInSeries(const TDataMan* store, int32_t series, int32_t image)
 {
-    const SerieBilder* record = DataMan != nullptr ? DataMan->HasSerieBilder(series) : nullptr;
+    const SerieBilder* record = store != nullptr ? store->HasSerieBilder(series) : nullptr;
     return record != nullptr && image >= 1 && image <= record->ImageCount;
 }
 
-void markPrintImageActive(int32_t series, int32_t image)
+void markPrintImageActive(const TDataMan* store, int32_t series, int32_t image)
 {
-    if (DataChange* change = DataMan != nullptr ? DataMan->HasDataChange(series, image) : nullptr)
+    if (DataChange* change = store != nullptr ? store->HasDataChange(series, image) : nullptr)
         change->ActiveImage = true;
 }
 
 } // namespace
 
-IPrintPages& PrintPagesOf(TNEWDATAFORM& form)
+IPrintPages& PrintPagesOf(IPrintPages* chosen)
 {
     static ImagePrinterPages printForm;
-    if (form.PrintPagesCall)
-        return *form.PrintPagesCall;
+    if (chosen != nullptr)
+        return *chosen;
     return printForm;
 }
 
 void ViewportDrops::HighlightPrintViewports(int32_t x, int32_t y, bool& found, int32_t height, int32_t width)
 {
-    IPrintPages& pages = PrintPagesOf(m_form);
+    IPrintPages& pages = m_calls.PrintPages();
     if (!pages.Visible())
         return;
     const int32_t active = pages.ActivePage();
@@ -94,7 +94,7 @@ void ViewportDrops::HighlightPrintViewports(int32_t x, int32_t y, bool& found, i
             if (viewport == nullptr)
                 continue;
             if (page == active && !found &&
-                m_form.ViewerGrid->IsPointOverViewer(viewport, x + width / 2, y + height / 2)) {
+                m_grid.IsPointOverViewer(viewport, x + width / 2, y + height / 2)) {
                 setPrintDropMark(viewport, true);
                 found = true;
             } else {
@@ -106,7 +106,7 @@ void ViewportDrops::HighlightPrintViewports(int32_t x, int32_t y, bool& found, i
 
 TFORM_MAIN* ViewportDrops::FindEmptyPrintViewport()
 {
-    IPrintPages& pages = PrintPagesOf(m_form);
+    IPrintPages& pages = m_calls.PrintPages();
     if (!pages.Visible() || pages.ActivePage() < 0)
         return nullptr;
     // One repeat after a new page: a page that brings no empty print viewport
@@ -136,23 +136,25 @@ namespace {
 // The scout of the source series goes with the copy: the whole companion
 // series when the source has no scout image, else only its scout image,
 // which becomes image 1 of the destination's companion.
-void copyScoutWithSeries(TNEWDATAFORM& form, int32_t source, int32_t destination, TFORM_MAIN* window)
+void copyScoutWithSeries(const ProgramContext& context, const ViewportDropCalls& calls, int32_t source,
+                         int32_t destination, TFORM_MAIN* window)
 {
-    const SerieBilder* record = DataMan != nullptr ? DataMan->HasSerieBilder(source) : nullptr;
+    const TDataMan* store = context.Store;
+    const SerieBilder* record = store != nullptr ? store->HasSerieBilder(source) : nullptr;
     if (record == nullptr)
         return;
     const int32_t companion = source + COMPANION_SLOT_OFFSET;
-    const SerieBilder* companionRecord = DataMan->HasSerieBilder(companion);
+    const SerieBilder* companionRecord = store->HasSerieBilder(companion);
     if (companionRecord == nullptr || companionRecord->ImageCount < 1)
         return;
     if (record->ScoutImage < 1) {
-        form.CopySeriesImages(companion, 1, destination + COMPANION_SLOT_OFFSET, 1, companionRecord->ImageCount,
-                              false, window, false);
+        calls.CopySeriesImages(companion, 1, destination + COMPANION_SLOT_OFFSET, 1, companionRecord->ImageCount,
+                               false, window, false);
         return;
     }
-    form.CopySeriesImages(companion, record->ScoutImage, destination + COMPANION_SLOT_OFFSET, 1, 1, false, window,
-                          false);
-    if (SerieBilder* target = DataMan->HasSerieBilder(destination))
+    calls.CopySeriesImages(companion, record->ScoutImage, destination + COMPANION_SLOT_OFFSET, 1, 1, false, window,
+                           false);
+    if (SerieBilder* target = context.Store->HasSerieBilder(destination))
         target->ScoutImage = 1;
 }
 
@@ -160,14 +162,15 @@ void copyScoutWithSeries(TNEWDATAFORM& form, int32_t source, int32_t destination
 
 void ViewportDrops::DropOnPrintPage(TFORM_MAIN* source)
 {
-    IPrintPages& pages = PrintPagesOf(m_form);
+    IPrintPages& pages = m_calls.PrintPages();
     if (source == nullptr || !pages.Visible())
         return;
     const int32_t active = pages.ActivePage();
     if (active < 0)
         return;
     const int32_t tag = DragWindowInUse != nullptr ? static_cast<int32_t>(DragWindowInUse->Tag) : 0;
-    const int32_t start = DragWindowInUse != nullptr && printImageInSeries(source->SeriesSlot, tag) ? tag : 1;
+    const int32_t start =
+        DragWindowInUse != nullptr && printImageInSeries(m_context.Store, source->SeriesSlot, tag) ? tag : 1;
 
     if (pages.IsTemplateLayout()) {
         const auto viewports = pages.PagePrintViewports(active);
@@ -193,35 +196,37 @@ void ViewportDrops::DropOnPrintPage(TFORM_MAIN* source)
                 source->ScoutRedrawFlag = true;
                 viewport->ScoutRedrawFlag = true;
                 source->RepaintTiles(0, true);
-                m_form.ViewerGrid->DeselectAllViewports(true);
-                mark = DragWindowInUse != nullptr && printImageInSeries(viewport->SeriesSlot, tag) ? tag : 1;
+                m_grid.DeselectAllViewports(true);
+                mark = DragWindowInUse != nullptr && printImageInSeries(m_context.Store, viewport->SeriesSlot, tag)
+                           ? tag
+                           : 1;
             } else {
                 DragSourceViewer = nullptr;
                 if (viewport == source) {
                     setPrintDropMark(source, false);
-                    m_form.ViewerGrid->DeselectAllViewports(true);
-                    markPrintImageActive(source->SeriesSlot, 1);
-                    m_form.ViewerGrid->SelectViewport(source, nullptr, true, true);
+                    m_grid.DeselectAllViewports(true);
+                    markPrintImageActive(m_context.Store, source->SeriesSlot, 1);
+                    m_grid.SelectViewport(source, nullptr, true, true);
                     source->DrawTileFrames();
                     return;
                 }
                 const int32_t destination =
-                    viewport->SeriesSlot == NO_SERIES_SLOT ? m_form.GetFreeSeriesSlot() : viewport->SeriesSlot;
+                    viewport->SeriesSlot == NO_SERIES_SLOT ? m_calls.FreeSeriesSlot() : viewport->SeriesSlot;
                 if (destination == NO_SERIES_SLOT) {
                     QV_LOG(QV_LOG_ERROR, "DropOnPrintPage: no free series slot");
                     return;
                 }
                 viewport->SeriesSlot = destination;
                 viewport->FreePaintDC();
-                m_form.CopySeriesImages(source->SeriesSlot, start, destination, 1,
-                                        viewport->TileRows() * viewport->TileCols(), false, viewport, false);
-                copyScoutWithSeries(m_form, source->SeriesSlot, destination, viewport);
+                m_calls.CopySeriesImages(source->SeriesSlot, start, destination, 1,
+                                         viewport->TileRows() * viewport->TileCols(), false, viewport, false);
+                copyScoutWithSeries(m_context, m_calls, source->SeriesSlot, destination, viewport);
                 viewport->DropTargetMark = false;
-                m_form.ViewerGrid->DeselectAllViewports(true);
+                m_grid.DeselectAllViewports(true);
                 viewport->UpdateScrollRange();
             }
-            markPrintImageActive(viewport->SeriesSlot, mark);
-            m_form.ViewerGrid->SelectViewport(viewport, nullptr, true, true);
+            markPrintImageActive(m_context.Store, viewport->SeriesSlot, mark);
+            m_grid.SelectViewport(viewport, nullptr, true, true);
             viewport->RepaintTiles(0, true);
         }
         return;
@@ -230,11 +235,12 @@ void ViewportDrops::DropOnPrintPage(TFORM_MAIN* source)
     // Grid pages: the marked images of the series each into an empty print
     // viewport of their own, else the start image alone.
     std::vector<int32_t> images;
-    const DataChange* startChange = DataMan != nullptr ? DataMan->HasDataChange(source->SeriesSlot, start) : nullptr;
-    const SerieBilder* record = DataMan != nullptr ? DataMan->HasSerieBilder(source->SeriesSlot) : nullptr;
+    const TDataMan* store = m_context.Store;
+    const DataChange* startChange = store != nullptr ? store->HasDataChange(source->SeriesSlot, start) : nullptr;
+    const SerieBilder* record = store != nullptr ? store->HasSerieBilder(source->SeriesSlot) : nullptr;
     if (startChange != nullptr && startChange->Marked && record != nullptr) {
         for (int32_t image = 1; image <= record->ImageCount; ++image) {
-            const DataChange* change = DataMan->HasDataChange(source->SeriesSlot, image);
+            const DataChange* change = store->HasDataChange(source->SeriesSlot, image);
             if (change != nullptr && change->Marked)
                 images.push_back(image);
         }
@@ -253,23 +259,23 @@ void ViewportDrops::DropOnPrintPage(TFORM_MAIN* source)
                 Application->MessageBox("VP Fehler!", "Kein freien VP gefunden!", MB_OK);
             return;
         }
-        const int32_t destination = m_form.GetFreeSeriesSlot();
+        const int32_t destination = m_calls.FreeSeriesSlot();
         if (destination == NO_SERIES_SLOT) {
             QV_LOG(QV_LOG_ERROR, "DropOnPrintPage: no free series slot");
             return;
         }
         viewport->SeriesSlot = destination;
         viewport->FreePaintDC();
-        m_form.CopySeriesImages(source->SeriesSlot, image, destination, 1,
-                                viewport->TileRows() * viewport->TileCols(), false, viewport, false);
+        m_calls.CopySeriesImages(source->SeriesSlot, image, destination, 1,
+                                 viewport->TileRows() * viewport->TileCols(), false, viewport, false);
         if (sourceHasScout)
-            copyScoutWithSeries(m_form, source->SeriesSlot, destination, viewport);
+            copyScoutWithSeries(m_context, m_calls, source->SeriesSlot, destination, viewport);
         viewport->DropTargetMark = false;
-        m_form.ViewerGrid->DeselectAllViewports(true);
-        markPrintImageActive(destination, 1);
+        m_grid.DeselectAllViewports(true);
+        markPrintImageActive(m_context.Store, destination, 1);
         viewport->ScoutInsetShown = PrintScoutOnSeries;
         viewport->UpdateScrollRange();
-        m_form.ViewerGrid->SelectViewport(viewport, nullptr, true, true);
+        m_grid.SelectViewport(viewport, nullptr, true, true);
         viewport->RepaintTiles(0, true);
     }
 }

@@ -90,7 +90,7 @@ void SetQueryHooks()
     };
     calls.SetStudyBusyCursor = [](bool busy) {
         if (NEWDATAFORM != nullptr)
-            itemopen::SetBusyCursor(*NEWDATAFORM, busy);
+            itemopen::SetBusyCursor(NEWDATAFORM->OpenCalls, busy);
     };
     calls.BuildHL7FromTemplate = [](TElTreeItem* item, const TQVString& templateName) {
         return NEWDATAFORM != nullptr ? NEWDATAFORM->BuildHL7FromTemplate(item, templateName) : TQVString();

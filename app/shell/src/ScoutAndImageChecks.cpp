@@ -9,16 +9,16 @@
 
 void TNEWDATAFORM::ChooseScoutImage(int32_t series, int32_t companion)
 {
-    if (DataMan == nullptr || !IsImageLoaded(series, 1))
+    if (Context.Store == nullptr || !IsImageLoaded(series, 1))
         return;
-    DataChange* first = DataMan->HasDataChange(series, 1);
-    SerieBilder* record = DataMan->HasSerieBilder(series);
+    DataChange* first = Context.Store->HasDataChange(series, 1);
+    SerieBilder* record = Context.Store->HasSerieBilder(series);
     // The list is made anew from the companion's images, so a second call
     // neither doubles it nor asks for images the companion does not have.
     first->ScoutCandidates.clear();
     int32_t count = 0;
     if (IsSeriesLoaded(companion)) {
-        count = DataMan->HasSerieBilder(companion)->ImageCount;
+        count = Context.Store->HasSerieBilder(companion)->ImageCount;
         for (int32_t k = 1; k <= count; ++k)
             first->ScoutCandidates.push_back(TQVString(k));
     }
@@ -29,7 +29,7 @@ void TNEWDATAFORM::ChooseScoutImage(int32_t series, int32_t companion)
             continue;
         if (firstCrossing == 0)
             firstCrossing = k;
-        IQVDataset* scoutRow = DataMan->HasDataChange(companion, k)->ServerDataset.get();
+        IQVDataset* scoutRow = Context.Store->HasDataChange(companion, k)->ServerDataset.get();
         if (firstRow != nullptr && scoutRow != nullptr &&
             imagereading::DatasetText(firstRow, 0x0020, 0x0011) == imagereading::DatasetText(scoutRow, 0x0020, 0x0011)) {
             record->ScoutImage = k;

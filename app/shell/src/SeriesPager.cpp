@@ -29,16 +29,16 @@
 
 namespace {
 
-int32_t monitorsInUse()
+int32_t monitorsInUse(const ViewerTable& viewers)
 {
-    return std::clamp(MonitorCount, 0, static_cast<int32_t>(ViewportGrid.size()));
+    return std::clamp(MonitorCount, 0, static_cast<int32_t>(viewers.size()));
 }
 
 // The row of the viewer table holding the window; -1 when none does.
-int32_t monitorRowOf(const TFORM_MAIN* viewer)
+int32_t monitorRowOf(const ViewerTable& viewers, const TFORM_MAIN* viewer)
 {
-    for (size_t m = 0; m < ViewportGrid.size(); ++m) {
-        for (const TFORM_MAIN* other : ViewportGrid[m]) {
+    for (size_t m = 0; m < viewers.size(); ++m) {
+        for (const TFORM_MAIN* other : viewers[m]) {
             if (other == viewer)
                 return static_cast<int32_t>(m);
         }
@@ -59,9 +59,10 @@ SeriesPager::SeriesPager(TNEWDATAFORM& form) : m_form(form) {}
 
 bool SeriesPager::MonitorShowsOnlyStudy(int32_t monitor, TElTreeItem* studyItem)
 {
-    if (monitor < 0 || static_cast<size_t>(monitor) >= ViewportGrid.size())
+    const ViewerTable& viewers = m_form.Context.Viewers;
+    if (monitor < 0 || static_cast<size_t>(monitor) >= viewers.size())
         return false;
-    for (TFORM_MAIN* viewer : ViewportGrid[static_cast<size_t>(monitor)]) {
+    for (TFORM_MAIN* viewer : viewers[static_cast<size_t>(monitor)]) {
         if (viewer == nullptr || !ViewerVisible(viewer) || !m_form.IsSeriesLoaded(viewer->SeriesSlot))
             continue;
         TElTreeItem* item = seriesItemOf(m_form, viewer->SeriesSlot);
@@ -87,7 +88,7 @@ bool pagingStart(TNEWDATAFORM& form, TFORM_MAIN* viewer, PagingStart& start)
     if (item == nullptr || item->Parent() == nullptr)
         return false;
     start.Study = item->Parent();
-    start.Monitor = monitorRowOf(viewer);
+    start.Monitor = monitorRowOf(form.Context.Viewers, viewer);
     return start.Monitor >= 0;
 }
 
@@ -111,7 +112,7 @@ void pageHanging(TNEWDATAFORM& form, const PagingStart& start, TItemData& study,
     if (!form.Paging->MonitorShowsOnlyStudy(start.Monitor, start.Study))
         return;
     std::vector<int32_t> others;
-    for (int32_t m = 0; m < monitorsInUse(); ++m) {
+    for (int32_t m = 0; m < monitorsInUse(form.Context.Viewers); ++m) {
         if (m != start.Monitor && form.Paging->MonitorShowsOnlyStudy(m, start.Study))
             others.push_back(m);
     }
@@ -130,7 +131,7 @@ void pageHanging(TNEWDATAFORM& form, const PagingStart& start, TItemData& study,
             return;
         study.NextHanging = counter;
     }
-    TFORM_MAIN* firstViewer = others.empty() ? ViewportGrid[static_cast<size_t>(start.Monitor)][0] : nullptr;
+    TFORM_MAIN* firstViewer = others.empty() ? form.Context.Viewers[static_cast<size_t>(start.Monitor)][0] : nullptr;
     RunGuardedImageLoad([&] { itemopen::ImageLoadHandlerHanging(form, start.Study, firstViewer, false); });
 }
 
@@ -155,7 +156,7 @@ void pageSeries(TNEWDATAFORM& form, const PagingStart& start, bool forward)
 {
     TElTreeItem* study = start.Study;
     std::vector<int32_t> monitors;
-    for (int32_t m = 0; m < monitorsInUse(); ++m) {
+    for (int32_t m = 0; m < monitorsInUse(form.Context.Viewers); ++m) {
         if (form.Paging->MonitorShowsOnlyStudy(m, study))
             monitors.push_back(m);
     }
@@ -192,7 +193,7 @@ void pageSeries(TNEWDATAFORM& form, const PagingStart& start, bool forward)
             }
             int32_t visible = 0;
             for (int32_t m : monitors) {
-                for (TFORM_MAIN* viewer : ViewportGrid[static_cast<size_t>(m)])
+                for (TFORM_MAIN* viewer : form.Context.Viewers[static_cast<size_t>(m)])
                     visible += viewer != nullptr && ViewerVisible(viewer) ? 1 : 0;
             }
             for (int32_t k = 1; k < visible; ++k) {
@@ -209,13 +210,13 @@ void pageSeries(TNEWDATAFORM& form, const PagingStart& start, bool forward)
         if (forward)
             showNavigationWindow(form);
     } else {
-        itemopen::ShowLoadOverlay(form, -1);
+        itemopen::ShowLoadOverlay(form.OpenCalls, -1);
         for (int32_t m : monitors)
             form.Layouts->ClearMonitorViewports(m);
         for (int32_t m : monitors) {
             form.Layouts->ClearMonitorViewports(m);
             ItemOpening = true;
-            for (TFORM_MAIN* viewer : ViewportGrid[static_cast<size_t>(m)]) {
+            for (TFORM_MAIN* viewer : form.Context.Viewers[static_cast<size_t>(m)]) {
                 if (current == nullptr)
                     break;
                 if (viewer == nullptr || !ViewerVisible(viewer))
@@ -237,8 +238,8 @@ void pageSeries(TNEWDATAFORM& form, const PagingStart& start, bool forward)
         TFORM_MAIN* last = filled.back();
         LastActiveSeries = last->SeriesSlot;
         LastActiveImage = 1;
-        if (DataMan != nullptr && DataMan->IsImageLoaded(last->SeriesSlot, 1))
-            DataMan->GetDataChange(last->SeriesSlot, 1)->ActiveImage = true;
+        if (form.IsImageLoaded(last->SeriesSlot, 1))
+            form.Context.Store->GetDataChange(last->SeriesSlot, 1)->ActiveImage = true;
         form.ViewerGrid->SelectViewport(last, nullptr, true, true);
         last->DrawTileFrames();
     }
@@ -247,7 +248,7 @@ void pageSeries(TNEWDATAFORM& form, const PagingStart& start, bool forward)
     else
         form.Viewports->PrefetchShownSeries();
     ItemOpening = false;
-    itemopen::HideLoadOverlay(form);
+    itemopen::HideLoadOverlay(form.OpenCalls);
 }
 
 void pageStudy(TNEWDATAFORM& form, TFORM_MAIN* viewer, bool forward)

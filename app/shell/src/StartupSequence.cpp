@@ -415,10 +415,11 @@ void TStartScreen::createObjectsAndWindows()
     // The store lives until the process ends.
     DataMan = new TDataMan;
     NEWDATAFORM->Context.Store = DataMan;
-    DataMan->SetImagingEntries(&NEWDATAFORM->ImagingEntries);
-    DataMan->MemoryExtensionOn = [] { return LockMemoryEnabled && MemoryExtension; };
+    TDataMan& store = *NEWDATAFORM->Context.Store;
+    store.SetImagingEntries(&NEWDATAFORM->ImagingEntries);
+    store.MemoryExtensionOn = [] { return LockMemoryEnabled && MemoryExtension; };
     // No cine thread plays a series while its records are freed.
-    DataMan->BeforeSeriesUnload = [](int32_t slot) { TFORM_MAIN::StopCineOfSeries(slot); };
+    store.BeforeSeriesUnload = [](int32_t slot) { TFORM_MAIN::StopCineOfSeries(slot); };
 
     status("Erstelle: Viewports");
     if (Calls.CreateMonitorWindows)

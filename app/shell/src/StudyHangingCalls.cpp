@@ -41,11 +41,11 @@ namespace {
 class HangingLoadScope
 {
 public:
-    explicit HangingLoadScope(TNEWDATAFORM& form) : m_form(form) { itemopen::SetBusyCursor(m_form, true); }
+    explicit HangingLoadScope(TNEWDATAFORM& form) : m_form(form) { itemopen::SetBusyCursor(m_form.OpenCalls, true); }
     ~HangingLoadScope()
     {
-        itemopen::SetBusyCursor(m_form, false);
-        itemopen::HideLoadOverlay(m_form);
+        itemopen::SetBusyCursor(m_form.OpenCalls, false);
+        itemopen::HideLoadOverlay(m_form.OpenCalls);
     }
     HangingLoadScope(const HangingLoadScope&) = delete;
     HangingLoadScope& operator=(const HangingLoadScope&) = delete;
@@ -54,12 +54,12 @@ private:
     TNEWDATAFORM& m_form;
 };
 
-TFORM_MAIN* HangingViewer(int32_t monitor, int32_t viewport)
+TFORM_MAIN* HangingViewer(const ViewerTable& viewers, int32_t monitor, int32_t viewport)
 {
-    if (monitor < 0 || static_cast<size_t>(monitor) >= ViewportGrid.size() || viewport < 1
+    if (monitor < 0 || static_cast<size_t>(monitor) >= viewers.size() || viewport < 1
         || static_cast<size_t>(viewport) > ViewportsPerMonitor)
         return nullptr;
-    return ViewportGrid[static_cast<size_t>(monitor)][static_cast<size_t>(viewport - 1)];
+    return viewers[static_cast<size_t>(monitor)][static_cast<size_t>(viewport - 1)];
 }
 
 } // namespace
@@ -126,7 +126,7 @@ void TNEWDATAFORM::ImageLoadHandlerHanging(TElTreeItem* item, TFORM_MAIN* viewer
     TItemData* study = itemload::DataOf(item);
     if (study == nullptr)
         return;
-    itemopen::ShowLoadOverlay(*this, -1);
+    itemopen::ShowLoadOverlay(OpenCalls, -1);
     // The overlay and the busy cursor go on every way out, an exception
     // from loading a series included (it still reaches the caller).
     HangingLoadScope scope(*this);
@@ -146,8 +146,8 @@ void TNEWDATAFORM::ImageLoadHandlerHanging(TElTreeItem* item, TFORM_MAIN* viewer
     if (viewer == nullptr) {
         Viewports->ClearAllViewports();
         // Print pages keep their viewers, as the clearing keeps them.
-        for (int32_t m = 0; m < MonitorCount && static_cast<size_t>(m) < ViewportGrid.size(); ++m)
-            for (TFORM_MAIN* window : ViewportGrid[static_cast<size_t>(m)])
+        for (int32_t m = 0; m < MonitorCount && static_cast<size_t>(m) < Context.Viewers.size(); ++m)
+            for (TFORM_MAIN* window : Context.Viewers[static_cast<size_t>(m)])
                 if (window != nullptr && window->SeriesSlot != NO_SERIES_SLOT) {
                     window->DrawEmptyViewport();
                     window->SeriesSlot = NO_SERIES_SLOT;
@@ -164,21 +164,21 @@ void TNEWDATAFORM::ImageLoadHandlerHanging(TElTreeItem* item, TFORM_MAIN* viewer
 
     // Image 1 of every placed series that is not in memory yet.
     TFORM_MAIN* last = nullptr;
-    for (int32_t m = 0; m < MonitorCount && static_cast<size_t>(m) < ViewportGrid.size(); ++m)
-        for (TFORM_MAIN* window : ViewportGrid[static_cast<size_t>(m)])
-            if (window != nullptr && window->SeriesSlot != NO_SERIES_SLOT && DataMan != nullptr
-                && DataMan->PeekHDO(window->SeriesSlot, 1) == nullptr) {
+    for (int32_t m = 0; m < MonitorCount && static_cast<size_t>(m) < Context.Viewers.size(); ++m)
+        for (TFORM_MAIN* window : Context.Viewers[static_cast<size_t>(m)])
+            if (window != nullptr && window->SeriesSlot != NO_SERIES_SLOT && Context.Store != nullptr
+                && Context.Store->PeekHDO(window->SeriesSlot, 1) == nullptr) {
                 LoadViewportSeries(window);
                 last = window;
             }
     if (last != nullptr && last->SeriesSlot != NO_SERIES_SLOT) {
-        if (DataChange* first = DataMan->GetDataChange(last->SeriesSlot, 1))
+        if (DataChange* first = Context.Store->GetDataChange(last->SeriesSlot, 1))
             first->ActiveImage = true;
         ViewerGrid->SelectViewport(last, nullptr, true, true);
         last->DrawTileFrames();
     }
-    itemopen::RepaintActivePage(*this);
-    itemopen::ReportShownStudyToServer(*this, item);
+    itemopen::RepaintActivePage(OpenCalls);
+    itemopen::ReportShownStudyToServer(OpenCalls, item);
     Viewports->PrefetchShownSeries();
 }
 
@@ -195,11 +195,11 @@ void TNEWDATAFORM::ApplyHangingSetToMonitor(TElTreeItem* studyItem, int32_t moni
     Layouts->SetMonitorLayout(monitor, ReadMonitorLayout(*hangingSet, 1));
     // Every viewport of the set, those the layout hides too.
     for (int32_t m = 1; m <= HangingViewportCount; ++m)
-        if (TFORM_MAIN* viewer = HangingViewer(monitor, m))
+        if (TFORM_MAIN* viewer = HangingViewer(Context.Viewers, monitor, m))
             viewer->LayoutTiles(ReadTileLayout(*hangingSet, 1, m));
     for (int32_t m = 1; m <= HangingViewportCount; ++m) {
         const std::optional<int32_t> index = ReadPlacedSeries(*hangingSet, m);
-        TFORM_MAIN* viewer = HangingViewer(monitor, m);
+        TFORM_MAIN* viewer = HangingViewer(Context.Viewers, monitor, m);
         // An index that names no child of the study leaves the viewport open.
         TElTreeItem* child = index ? studyItem->Child(*index) : nullptr;
         if (child == nullptr || viewer == nullptr)

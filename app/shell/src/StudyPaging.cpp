@@ -40,10 +40,10 @@ TElTreeItem* TopmostAncestor(TElTreeItem* item)
     return item;
 }
 
-bool AnyViewerShowsSeries()
+bool AnyViewerShowsSeries(const ViewerTable& viewers)
 {
-    for (int32_t m = 0; m < MonitorCount && static_cast<size_t>(m) < ViewportGrid.size(); ++m) {
-        for (TFORM_MAIN* viewer : ViewportGrid[static_cast<size_t>(m)]) {
+    for (int32_t m = 0; m < MonitorCount && static_cast<size_t>(m) < viewers.size(); ++m) {
+        for (TFORM_MAIN* viewer : viewers[static_cast<size_t>(m)]) {
             if (viewer != nullptr && viewer->SeriesSlot != NO_SERIES_SLOT)
                 return true;
         }
@@ -93,7 +93,7 @@ void TNEWDATAFORM::AutoLoadTreeItem(TElTreeItem* item)
     // would empty and refill them under it.
     if (item == nullptr || !DownloadFoldersLoaded || ItemOpening)
         return;
-    if (AnyViewerShowsSeries())
+    if (AnyViewerShowsSeries(Context.Viewers))
         return;
     if (AutoExpandOnLoad)
         item->Expand(true);
@@ -121,7 +121,7 @@ void TNEWDATAFORM::ShowImportedItem(TElTreeItem* item, const TQVString& folder, 
     // The last series read may be a segmentation or a report in a row of its
     // own: the study opens on its images.
     if (study != item) {
-        study = itemload::StudyWithImages(*this, study);
+        study = itemload::StudyWithImages(study);
         item = study;
     }
     TElTreeItem* patient = TopmostAncestor(study);
@@ -134,7 +134,7 @@ void TNEWDATAFORM::ShowImportedItem(TElTreeItem* item, const TQVString& folder, 
     const TQVString named =
         patient == study ? trimmed(study->Text()) : trimmed(patient->Text()) + " / " + trimmed(study->Text());
     const bool canOpen = DownloadFoldersLoaded && !ItemOpening;
-    if (canOpen && !AnyViewerShowsSeries()) {
+    if (canOpen && !AnyViewerShowsSeries(Context.Viewers)) {
         AutoLoadTreeItem(item);
         QV_LOG(QV_LOG_INFO, "Import of " << folder << ": " << named << " opened");
         return;

@@ -64,8 +64,8 @@ TFORM_MAIN* keywordViewer(TNEWDATAFORM& form)
     TFORM_MAIN* active = form.ViewerGrid->GetActiveViewport();
     if (active != nullptr && ViewerVisible(active) && active->SeriesSlot != NoSeriesSlot)
         return active;
-    for (int32_t m = 0; m < MonitorCount && static_cast<size_t>(m) < ViewportGrid.size(); ++m)
-        for (TFORM_MAIN* viewer : ViewportGrid[static_cast<size_t>(m)])
+    for (int32_t m = 0; m < MonitorCount && static_cast<size_t>(m) < form.Context.Viewers.size(); ++m)
+        for (TFORM_MAIN* viewer : form.Context.Viewers[static_cast<size_t>(m)])
             if (viewer != nullptr && viewer->SeriesSlot != NoSeriesSlot)
                 return ViewerVisible(viewer) ? viewer : nullptr;
     return nullptr;
@@ -90,12 +90,12 @@ TElTreeItem* studyItemWithUid(TNEWDATAFORM& form, TElTree* tree, const TQVString
 // The first series slot holding a loaded series of the study.
 bool studyLoadedInSlot(TNEWDATAFORM& form, const TQVString& uid)
 {
-    if (DataMan == nullptr)
+    if (form.Context.Store == nullptr)
         return false;
     for (int32_t slot = 0; slot < NoSeriesSlot; ++slot) {
         if (!form.IsSeriesLoaded(slot))
             continue;
-        const DataChange* first = DataMan->GetDataChange(slot, 1);
+        const DataChange* first = form.Context.Store->GetDataChange(slot, 1);
         if (first != nullptr && first->StudyInstanceUID == uid)
             return true;
     }
@@ -136,9 +136,9 @@ void TNEWDATAFORM::RefreshKeywordForm()
         return;
     if (StatusInfoFrm == nullptr || !StatusInfoFrm->Visible())
         return;
-    if (DataMan == nullptr)
+    if (Context.Store == nullptr)
         return;
-    const SerieBilder* record = DataMan->HasSerieBilder(viewer->SeriesSlot);
+    const SerieBilder* record = Context.Store->HasSerieBilder(viewer->SeriesSlot);
     if (record == nullptr || record->ItemData == nullptr)
         return;
     IQVDataset* row = record->ItemData->GetDataset();

@@ -49,7 +49,7 @@ namespace {
 std::set<TItemData*> ShownRecords(TNEWDATAFORM& form)
 {
     std::set<TItemData*> shown;
-    if (DataMan == nullptr) {
+    if (form.Context.Store == nullptr) {
         return shown;
     }
     const std::vector<int32_t> seriesSlots = form.ViewerSeriesSlotsCall
@@ -59,7 +59,7 @@ std::set<TItemData*> ShownRecords(TNEWDATAFORM& form)
         if (!form.IsSeriesLoaded(slot)) {
             continue;
         }
-        if (SerieBilder* series = DataMan->HasSerieBilder(slot); series != nullptr && series->ItemData) {
+        if (SerieBilder* series = form.Context.Store->HasSerieBilder(slot); series != nullptr && series->ItemData) {
             shown.insert(series->ItemData);
         }
     }

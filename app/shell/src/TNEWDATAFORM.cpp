@@ -19,6 +19,7 @@
 #include "MenuBandCalls.h"
 #include "NavigatorCalls.h"
 #include "PendingSeriesQueries.h"
+#include "PrintPageAccess.h"
 #include "QVIODServer.h"
 #include "QVIconImporter.h"
 #include "QVLastError.h"
@@ -87,14 +88,33 @@ TNEWDATAFORM::TNEWDATAFORM(ProgramContext* context, std::unique_ptr<ProgramConte
     EndProcess = [](int exitCode) { ::_exit(exitCode); };
     fillCalls();
     ViewerGrid = MakeViewerWindowGrid(*this);
-    Drops = std::make_unique<ViewportDrops>(*this);
+    Drops = std::make_unique<ViewportDrops>(
+        Context, *ViewerGrid,
+        ViewportDropCalls{
+            .LoadItem = [this](TElTreeItem* item, TFORM_MAIN* viewer,
+                               bool flag) { ImageLoadHandler(item, viewer, flag); },
+            .FreeSeriesSlot = [this] { return GetFreeSeriesSlot(); },
+            .CopySeriesImages =
+                [this](int32_t sourceSeries, int32_t firstSourceImage, int32_t targetSeries, int32_t firstTargetImage,
+                       int32_t count, bool release, TForm* targetWindow, bool restoreWindow) {
+                    CopySeriesImages(sourceSeries, firstSourceImage, targetSeries, firstTargetImage, count, release,
+                                     targetWindow, restoreWindow);
+                },
+            .PrintPages = [this]() -> IPrintPages& { return PrintPagesOf(PrintPagesCall.get()); }});
     Bands = std::make_unique<MonitorBands>();
-    Layouts = std::make_unique<MonitorLayoutEngines>(*this);
+    Layouts =
+        std::make_unique<MonitorLayoutEngines>(Context, *ViewerGrid, [this](int32_t slot) { ReleaseSeries(slot); });
     Paging = std::make_unique<SeriesPager>(*this);
-    Viewports = std::make_unique<ViewportServices>(*this);
-    Presets = std::make_unique<ViewportWindowPresets>(*this);
+    Viewports = std::make_unique<ViewportServices>(
+        Context, *ViewerGrid,
+        ViewportServiceCalls{.ForgetMammographyStudy = [this] { MammographyStudyItem = nullptr; },
+                             .ReleaseUnprintedSeries = [this] { ReleaseUnprintedSeries(); },
+                             .RemoveLoadedImage = [this](int32_t series,
+                                                         int32_t image) { RemoveLoadedImage(series, image); },
+                             .ReleaseSeries = [this](int32_t series) { ReleaseSeries(series); }});
+    Presets = std::make_unique<ViewportWindowPresets>(Context, *ViewerGrid);
     Loader = std::make_shared<SeriesLoader>(
-        DataMan, ImagingEntries,
+        Context.Store, ImagingEntries,
         SeriesLoadingSettings{.AllowCloneHDO = AllowCloneHDO,
                               .ConvertLittleEndian = ConvertLittleEndian,
                               .PatientNameToTitle = PatientNameToTitle,

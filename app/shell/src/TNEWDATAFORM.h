@@ -55,7 +55,8 @@ public:
     // The program's form: handed the context the process entry made.
     explicit TNEWDATAFORM(ProgramContext& context);
     // A form on its own: a context of its own over the program's viewer
-    // table and the store DataMan holds now.
+    // table and the program's store as it is now; a test that hands its
+    // own store later sets Context.Store.
     TNEWDATAFORM();
     ~TNEWDATAFORM() override;
 

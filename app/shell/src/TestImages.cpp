@@ -37,9 +37,9 @@ void TNEWDATAFORM::LoadTestImages()
     if (patient != nullptr && !AddToTreeMode) {
         patient->Expand(true);
         if (TElTreeItem* study = patient->GetFirstChild()) {
-            const int32_t monitors = std::clamp(MonitorCount, 0, static_cast<int32_t>(ViewportGrid.size()));
+            const int32_t monitors = std::clamp(MonitorCount, 0, static_cast<int32_t>(Context.Viewers.size()));
             for (int32_t monitor = 0; monitor < monitors; ++monitor) {
-                TFORM_MAIN* viewer = ViewportGrid[static_cast<size_t>(monitor)][0];
+                TFORM_MAIN* viewer = Context.Viewers[static_cast<size_t>(monitor)][0];
                 // Each monitor's failure is its own; the next still opens.
                 RunGuardedImageLoad([&] {
                     if (TestStudyLoadCall)

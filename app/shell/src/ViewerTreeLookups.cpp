@@ -23,9 +23,9 @@ namespace {
 // when the tree item goes, so a series that outlived its item has none.
 TItemData* SeriesRecordOfSlot(TNEWDATAFORM& form, int32_t slot)
 {
-    if (!form.IsSeriesLoaded(slot) || DataMan == nullptr)
+    if (!form.IsSeriesLoaded(slot) || form.Context.Store == nullptr)
         return nullptr;
-    SerieBilder* series = DataMan->HasSerieBilder(slot);
+    SerieBilder* series = form.Context.Store->HasSerieBilder(slot);
     return series != nullptr ? series->ItemData : nullptr;
 }
 

@@ -5,13 +5,12 @@
 
 #include "ViewportDrops.h"
 
-#include "TNEWDATAFORM.h"
-
 #include "ControllerGlobals.h"
 #include "DeviceContext.h"
 #include "FloatingWindows.h"
 #include "MagnifierState.h"
 #include "NavigatorPageCalls.h"
+#include "ProgramContext.h"
 #include "QVLog.h"
 #include "SettingsGlobals.h"
 #include "TChangeMagGlasForm.h"
@@ -21,14 +20,19 @@
 #include "TElTree.h"
 #include "TFORM_MAIN.h"
 #include "TImage.h"
+#include "ViewerWindowGrid.h"
 
 #include <QWidget>
 
 #include <algorithm>
+#include <utility>
 
 bool ViewportDrops::DropBusy = false;
 
-ViewportDrops::ViewportDrops(TNEWDATAFORM& form) : m_form(form) {}
+ViewportDrops::ViewportDrops(ProgramContext& context, ViewerWindowGrid& grid, ViewportDropCalls calls)
+    : m_context(context), m_grid(grid), m_calls(std::move(calls))
+{
+}
 
 namespace {
 
@@ -42,12 +46,12 @@ constexpr int32_t SeriesDragPictureWidth = 250;
 constexpr int32_t ViewportDragPictureSide = 216;
 
 // The viewers of every monitor in use, monitor by monitor, slots 1 to 16.
-std::vector<TFORM_MAIN*> dragViewers()
+std::vector<TFORM_MAIN*> dragViewers(const ViewerTable& table)
 {
     std::vector<TFORM_MAIN*> viewers;
-    const auto monitors = static_cast<size_t>(std::clamp<int32_t>(MonitorCount, 0, int32_t(ViewportGrid.size())));
+    const auto monitors = static_cast<size_t>(std::clamp<int32_t>(MonitorCount, 0, int32_t(table.size())));
     for (size_t m = 0; m < monitors; ++m) {
-        for (TFORM_MAIN* viewer : ViewportGrid[m]) {
+        for (TFORM_MAIN* viewer : table[m]) {
             if (viewer != nullptr)
                 viewers.push_back(viewer);
         }
@@ -63,15 +67,15 @@ void setDropMark(TFORM_MAIN* viewer, bool on)
     viewer->DrawTileFrames();
 }
 
-bool imageInSeries(int32_t series, int32_t image)
+bool imageInSeries(const TDataMan* store, int32_t series, int32_t image)
 {
-    const SerieBilder* record = DataMan != nullptr ? DataMan->HasSerieBilder(series) : nullptr;
+    const SerieBilder* record = store != nullptr ? store->HasSerieBilder(series) : nullptr;
     return record != nullptr && image >= 1 && image <= record->ImageCount;
 }
 
-void markImageActive(int32_t series, int32_t image)
+void markImageActive(const TDataMan* store, int32_t series, int32_t image)
 {
-    if (DataChange* change = DataMan != nullptr ? DataMan->HasDataChange(series, image) : nullptr)
+    if (DataChange* change = store != nullptr ? store->HasDataChange(series, image) : nullptr)
         change->ActiveImage = true;
 }
 
@@ -108,8 +112,8 @@ void ViewportDrops::DragOverViewports(int32_t x, int32_t y, int32_t code)
 
     if (code == SeriesDragCode || code == ViewportDragCode || code == MagnifierMoveCode) {
         HighlightPrintViewports(x, y, found, height, width);
-        for (TFORM_MAIN* viewer : dragViewers()) {
-            if (found || !m_form.ViewerGrid->IsPointOverViewer(viewer, hitX, hitY)) {
+        for (TFORM_MAIN* viewer : dragViewers(m_context.Viewers)) {
+            if (found || !m_grid.IsPointOverViewer(viewer, hitX, hitY)) {
                 setDropMark(viewer, false);
                 continue;
             }
@@ -122,8 +126,8 @@ void ViewportDrops::DragOverViewports(int32_t x, int32_t y, int32_t code)
     }
 
     if (code == SeriesDropCode) {
-        for (TFORM_MAIN* viewer : dragViewers()) {
-            if (found || !m_form.ViewerGrid->IsPointOverViewer(viewer, hitX, hitY)) {
+        for (TFORM_MAIN* viewer : dragViewers(m_context.Viewers)) {
+            if (found || !m_grid.IsPointOverViewer(viewer, hitX, hitY)) {
                 setDropMark(viewer, false);
                 continue;
             }
@@ -135,7 +139,7 @@ void ViewportDrops::DragOverViewports(int32_t x, int32_t y, int32_t code)
                 if (DropLoadCall)
                     DropLoadCall(DraggedTreeItem, viewer, true);
                 else
-                    m_form.ImageLoadHandler(DraggedTreeItem, viewer, true);
+                    m_calls.LoadItem(DraggedTreeItem, viewer, true);
             } catch (const std::exception& e) {
                 QV_LOG(QV_LOG_ERROR, "DragOverViewports: the dropped series was not loaded: " << e.what());
             } catch (...) {
@@ -159,8 +163,8 @@ void ViewportDrops::DragOverViewports(int32_t x, int32_t y, int32_t code)
             HighlightPrintViewports(x, y, found, height, width);
             if (found)
                 DropOnPrintPage(DragSourceViewer);
-            for (TFORM_MAIN* viewer : dragViewers()) {
-                if (found || !m_form.ViewerGrid->IsPointOverViewer(viewer, hitX, hitY)) {
+            for (TFORM_MAIN* viewer : dragViewers(m_context.Viewers)) {
+                if (found || !m_grid.IsPointOverViewer(viewer, hitX, hitY)) {
                     setDropMark(viewer, false);
                     continue;
                 }
@@ -188,14 +192,15 @@ void ViewportDrops::DropViewportOnViewer(TFORM_MAIN* target)
     if (source == target) {
         // Its series and scroll position stay; it is selected.
         target->DropTargetMark = false;
-        m_form.ViewerGrid->SelectViewport(target, nullptr, true, true);
+        m_grid.SelectViewport(target, nullptr, true, true);
         return;
     }
     const int32_t sourcePosition = source->ScrollBar1->Position();
     const int32_t targetPosition = target->ScrollBar1->Position();
     std::swap(source->SeriesSlot, target->SeriesSlot);
     target->DropTargetMark = false;
-    const int32_t mark = DragWindowInUse != nullptr && imageInSeries(target->SeriesSlot, dragged) ? dragged : 1;
+    const int32_t mark =
+        DragWindowInUse != nullptr && imageInSeries(m_context.Store, target->SeriesSlot, dragged) ? dragged : 1;
 
     source->FreePaintDC();
     source->UpdateScrollRange();
@@ -207,8 +212,8 @@ void ViewportDrops::DropViewportOnViewer(TFORM_MAIN* target)
     target->UpdateScrollRange();
     target->ScrollBar1->SetPosition(sourcePosition);
     target->ScoutRedrawFlag = true;
-    m_form.ViewerGrid->SelectViewport(target, nullptr, true, true);
-    markImageActive(target->SeriesSlot, mark);
+    m_grid.SelectViewport(target, nullptr, true, true);
+    markImageActive(m_context.Store, target->SeriesSlot, mark);
     target->RepaintTiles(0, true);
 }
 
@@ -219,8 +224,8 @@ void ViewportDrops::RepaintMagnifierFrom(TFORM_MAIN* viewer, int32_t x, int32_t 
         return;
     TImage* first = viewer->PAN_TEMP_1;
     if (x != 0 || y != 0) {
-        Magnifier.CentreX = x - m_form.ViewerGrid->AbsoluteLeft(first) + MagGlasWidth / 2;
-        Magnifier.CentreY = y - m_form.ViewerGrid->AbsoluteTop(first) + MagGlasHeight / 2;
+        Magnifier.CentreX = x - m_grid.AbsoluteLeft(first) + MagGlasWidth / 2;
+        Magnifier.CentreY = y - m_grid.AbsoluteTop(first) + MagGlasHeight / 2;
     }
     Magnifier.Series = viewer->SeriesSlot;
     Magnifier.Image = viewer->TileImageIndex(first);

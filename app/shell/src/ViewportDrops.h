@@ -3,23 +3,42 @@
 // row from the navigator opened into the viewer under the picture, a
 // viewport exchanged with another or copied onto the print pages, and the
 // magnifier's picture following the pointer. Made by the controller form,
-// whose store operations, viewer windows together and print pages it uses;
-// GUI thread only (ViewportDragDrop.cpp, PrintPageDrop.cpp).
+// which hands it the program context (the store, the viewer table), the
+// viewer windows together and its calls; GUI thread only
+// (ViewportDragDrop.cpp, PrintPageDrop.cpp).
 
 #include <cstdint>
 #include <functional>
 
 #include "TQVString.h"
 
+class IPrintPages;
+struct ProgramContext;
 class TDragDropViewport;
 class TElTreeItem;
+class TForm;
 class TFORM_MAIN;
-class TNEWDATAFORM;
+class ViewerWindowGrid;
+
+// The controller form's operations the drops call.
+struct ViewportDropCalls {
+    // Opens a navigator item into a viewer (the form's ImageLoadHandler).
+    std::function<void(TElTreeItem* item, TFORM_MAIN* viewer, bool flag)> LoadItem;
+    // The first free series slot, or NO_SERIES_SLOT.
+    std::function<int32_t()> FreeSeriesSlot;
+    // Copies images of one series into another slot (the form's CopySeriesImages).
+    std::function<void(int32_t sourceSeries, int32_t firstSourceImage, int32_t targetSeries,
+                       int32_t firstTargetImage, int32_t count, bool release, TForm* targetWindow,
+                       bool restoreWindow)>
+        CopySeriesImages;
+    // The print form's pages as the drops see them.
+    std::function<IPrintPages&()> PrintPages;
+};
 
 class ViewportDrops
 {
 public:
-    explicit ViewportDrops(TNEWDATAFORM& form);
+    ViewportDrops(ProgramContext& context, ViewerWindowGrid& grid, ViewportDropCalls calls);
 
     ViewportDrops(const ViewportDrops&) = delete;
     ViewportDrops& operator=(const ViewportDrops&) = delete;
@@ -49,11 +68,13 @@ public:
     // Set while a drop is carried out; a drop arriving meanwhile is ignored.
     static bool DropBusy;
     // Opens a dropped series row into a viewer; empty member: the form's
-    // ImageLoadHandler.
+    // opening of items (ViewportDropCalls::LoadItem).
     std::function<void(TElTreeItem* item, TFORM_MAIN* viewer, bool flag)> DropLoadCall;
     // Message boxes of the drops; empty member: the application's.
     std::function<int(const TQVString& text, const TQVString& caption)> DropMessageBoxCall;
 
 private:
-    TNEWDATAFORM& m_form;
+    ProgramContext& m_context;
+    ViewerWindowGrid& m_grid;
+    ViewportDropCalls m_calls;
 };

@@ -3,15 +3,32 @@
 // and the study openings call: the loader's prefetch for every shown
 // series, emptying every viewport, and taking the active image or the
 // series out of the selected viewport (ViewportServices.cpp). Made by the
-// controller form, whose store operations, loader and viewer windows
-// together it uses; GUI thread only.
+// controller form, which hands it the program context (the store, the
+// loader, the viewer table), the viewer windows together and its store
+// operations; GUI thread only.
 
-class TNEWDATAFORM;
+#include <cstdint>
+#include <functional>
+
+struct ProgramContext;
+class ViewerWindowGrid;
+
+// The controller form's store operations the services call.
+struct ViewportServiceCalls {
+    // Emptied viewports hold no mammography layout any more.
+    std::function<void()> ForgetMammographyStudy;
+    // Releases every series that no print page shows.
+    std::function<void()> ReleaseUnprintedSeries;
+    // Removes an image of a loaded series, the one now at its number active.
+    std::function<void(int32_t series, int32_t image)> RemoveLoadedImage;
+    // Unloads a loaded series and tells the navigator.
+    std::function<void(int32_t series)> ReleaseSeries;
+};
 
 class ViewportServices
 {
 public:
-    explicit ViewportServices(TNEWDATAFORM& form);
+    ViewportServices(ProgramContext& context, ViewerWindowGrid& grid, ViewportServiceCalls calls);
 
     ViewportServices(const ViewportServices&) = delete;
     ViewportServices& operator=(const ViewportServices&) = delete;
@@ -31,5 +48,10 @@ public:
     void RunEncryptTest();
 
 private:
-    TNEWDATAFORM& m_form;
+    bool isSeriesLoaded(int32_t series) const;
+    bool isImageLoaded(int32_t series, int32_t image) const;
+
+    ProgramContext& m_context;
+    ViewerWindowGrid& m_grid;
+    ViewportServiceCalls m_calls;
 };

@@ -11,14 +11,15 @@
 #include "ImageStoreRecords.h"
 #include "ImageStoreState.h"
 #include "MouseToolState.h"
+#include "ProgramContext.h"
 #include "SettingsGlobals.h"
 #include "TChangeCWForm.h"
 #include "TDataMan.h"
 #include "TElTree.h"
 #include "TFORM_MAIN.h"
-#include "TNEWDATAFORM.h"
 #include "TNEWPANELFORM.h"
 #include "TTimer.h"
+#include "ViewerWindowGrid.h"
 #include "WindowValues.h"
 
 #include <string>
@@ -27,10 +28,10 @@
 namespace {
 
 template <class Visit>
-void forEachGridViewer(Visit&& visit)
+void forEachGridViewer(ViewerTable& viewers, Visit&& visit)
 {
-    for (size_t m = 0; m < ViewportGrid.size(); ++m) {
-        for (TFORM_MAIN* viewer : ViewportGrid[m]) {
+    for (size_t m = 0; m < viewers.size(); ++m) {
+        for (TFORM_MAIN* viewer : viewers[m]) {
             if (viewer != nullptr)
                 visit(static_cast<int32_t>(m), viewer);
         }
@@ -40,20 +41,20 @@ void forEachGridViewer(Visit&& visit)
 // The targets of a window change: the selected viewport, or with SyncCW on a
 // synchronised series every visible synchronised viewer; each with its
 // cached paint surface released. Empty when nothing is selected.
-std::vector<TFORM_MAIN*> windowTargets(TNEWDATAFORM& form)
+std::vector<TFORM_MAIN*> windowTargets(TDataMan& store, ViewerTable& viewers, ViewerWindowGrid& grid)
 {
-    TFORM_MAIN* selected = form.ViewerGrid->GetActiveViewport();
-    if (selected == nullptr || !ViewerVisible(selected) || !form.IsSeriesLoaded(selected->SeriesSlot))
+    TFORM_MAIN* selected = grid.GetActiveViewport();
+    if (selected == nullptr || !ViewerVisible(selected) || !store.IsSeriesLoaded(selected->SeriesSlot))
         return {};
     selected->FreePaintDC();
-    const SerieBilder* record = DataMan->HasSerieBilder(selected->SeriesSlot);
+    const SerieBilder* record = store.HasSerieBilder(selected->SeriesSlot);
     if (record == nullptr || !record->SyncScroll || !SyncCW)
         return {selected};
     std::vector<TFORM_MAIN*> targets;
-    forEachGridViewer([&](int32_t, TFORM_MAIN* viewer) {
-        if (!ViewerVisible(viewer) || !form.IsSeriesLoaded(viewer->SeriesSlot))
+    forEachGridViewer(viewers, [&](int32_t, TFORM_MAIN* viewer) {
+        if (!ViewerVisible(viewer) || !store.IsSeriesLoaded(viewer->SeriesSlot))
             return;
-        const SerieBilder* other = DataMan->HasSerieBilder(viewer->SeriesSlot);
+        const SerieBilder* other = store.HasSerieBilder(viewer->SeriesSlot);
         if (other == nullptr || !other->SyncScroll)
             return;
         viewer->FreePaintDC();
@@ -64,13 +65,13 @@ std::vector<TFORM_MAIN*> windowTargets(TNEWDATAFORM& form)
 
 // Makes the entry the image's current window and marks the image and its
 // frames for rendering again.
-void makeCurrentWindow(int32_t series, int32_t image, VoiLutParam* entry, bool resetWindowRecord)
+void makeCurrentWindow(TDataMan& store, int32_t series, int32_t image, VoiLutParam* entry, bool resetWindowRecord)
 {
-    DataChange* change = DataMan->HasDataChange(series, image);
+    DataChange* change = store.HasDataChange(series, image);
     if (change == nullptr)
         return;
     if (resetWindowRecord) {
-        if (tagCW* cw = DataMan->GetCWStruct(series, image)) {
+        if (tagCW* cw = store.GetCWStruct(series, image)) {
             cw->Centre = 0;
             cw->Width = 0;
         }
@@ -79,7 +80,7 @@ void makeCurrentWindow(int32_t series, int32_t image, VoiLutParam* entry, bool r
     change->WindowChanged = true;
     change->WindowSelected = true;
     for (int32_t frame = 0; frame < change->FrameCount; ++frame) {
-        if (tagFrameDataEx* frameData = DataMan->GetFrameData(series, image, frame))
+        if (tagFrameDataEx* frameData = store.GetFrameData(series, image, frame))
             frameData->FrameWindowChanged = true;
     }
 }
@@ -100,20 +101,24 @@ std::string windowTypeText(const VoiLutParam& entry)
 
 } // namespace
 
-ViewportWindowPresets::ViewportWindowPresets(TNEWDATAFORM& form) : m_form(form) {}
+ViewportWindowPresets::ViewportWindowPresets(ProgramContext& context, ViewerWindowGrid& grid)
+    : m_context(context), m_grid(grid)
+{
+}
 
 void ViewportWindowPresets::ApplyImageWindowPreset(int32_t n)
 {
-    if (DataMan == nullptr || n < 0)
+    TDataMan* store = m_context.Store;
+    if (store == nullptr || n < 0)
         return;
-    for (TFORM_MAIN* target : windowTargets(m_form)) {
+    for (TFORM_MAIN* target : windowTargets(*store, m_context.Viewers, m_grid)) {
         const int32_t series = target->SeriesSlot;
-        const SerieBilder* record = DataMan->HasSerieBilder(series);
+        const SerieBilder* record = store->HasSerieBilder(series);
         for (int32_t image = 1; record != nullptr && image <= record->ImageCount; ++image) {
-            DataChange* change = DataMan->HasDataChange(series, image);
+            DataChange* change = store->HasDataChange(series, image);
             if (change == nullptr || static_cast<int32_t>(change->VoiLutParmList.size()) <= n)
                 continue;
-            makeCurrentWindow(series, image, change->VoiLutParmList[static_cast<size_t>(n)], true);
+            makeCurrentWindow(*store, series, image, change->VoiLutParmList[static_cast<size_t>(n)], true);
         }
         target->RepaintTiles(0, true);
     }
@@ -121,21 +126,22 @@ void ViewportWindowPresets::ApplyImageWindowPreset(int32_t n)
 
 void ViewportWindowPresets::ApplyManualWindow(double width, double centre)
 {
-    if (DataMan == nullptr)
+    TDataMan* store = m_context.Store;
+    if (store == nullptr)
         return;
-    const std::vector<TFORM_MAIN*> targets = windowTargets(m_form);
+    const std::vector<TFORM_MAIN*> targets = windowTargets(*store, m_context.Viewers, m_grid);
     if (width == 0 && centre == 0)
         return;
     for (TFORM_MAIN* target : targets) {
         const int32_t series = target->SeriesSlot;
-        const SerieBilder* record = DataMan->HasSerieBilder(series);
+        const SerieBilder* record = store->HasSerieBilder(series);
         for (int32_t image = 1; record != nullptr && image <= record->ImageCount; ++image) {
             VoiLutParam* entry = target->GetManualWindowEntry(series, image, true);
             if (entry == nullptr)
                 continue;
             entry->Centre = centre;
             entry->Width = width;
-            makeCurrentWindow(series, image, entry, false);
+            makeCurrentWindow(*store, series, image, entry, false);
         }
         target->RepaintTiles(0, true);
     }
@@ -159,13 +165,14 @@ void ViewportWindowPresets::UpdateWindowPresetForms()
 void ViewportWindowPresets::FillImageWindowList(QObject* formObject)
 {
     auto* form = dynamic_cast<TChangeCWForm*>(formObject);
-    if (form == nullptr || form->ElTree2 == nullptr || DataMan == nullptr)
+    TDataMan* store = m_context.Store;
+    if (form == nullptr || form->ElTree2 == nullptr || store == nullptr)
         return;
-    TFORM_MAIN* selected = m_form.ViewerGrid->GetActiveViewport();
+    TFORM_MAIN* selected = m_grid.GetActiveViewport();
     if (selected == nullptr || !ViewerVisible(selected) ||
-        !m_form.IsImageLoaded(selected->SeriesSlot, selected->CurrentImage))
+        !store->IsImageLoaded(selected->SeriesSlot, selected->CurrentImage))
         return;
-    const DataChange* change = DataMan->HasDataChange(selected->SeriesSlot, selected->CurrentImage);
+    const DataChange* change = store->HasDataChange(selected->SeriesSlot, selected->CurrentImage);
     if (change == nullptr)
         return;
     TElTreeItems& items = form->ElTree2->Items();

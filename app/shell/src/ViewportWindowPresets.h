@@ -3,18 +3,19 @@
 // entry n of each image's window list, or a typed window, on the selected
 // viewport or, with SyncCW, on every synchronised one; and the lists of the
 // window presets forms (the floating one and those in the side panels). Made
-// by the controller form, whose viewer windows together and store operations
-// it uses; GUI thread only.
+// by the controller form, which hands it the program context (the store, the
+// viewer table) and the viewer windows together; GUI thread only.
 
 #include <cstdint>
 
 class QObject;
-class TNEWDATAFORM;
+struct ProgramContext;
+class ViewerWindowGrid;
 
 class ViewportWindowPresets
 {
 public:
-    explicit ViewportWindowPresets(TNEWDATAFORM& form);
+    ViewportWindowPresets(ProgramContext& context, ViewerWindowGrid& grid);
 
     ViewportWindowPresets(const ViewportWindowPresets&) = delete;
     ViewportWindowPresets& operator=(const ViewportWindowPresets&) = delete;
@@ -30,5 +31,6 @@ public:
     void OnLutButton();
 
 private:
-    TNEWDATAFORM& m_form;
+    ProgramContext& m_context;
+    ViewerWindowGrid& m_grid;
 };

@@ -6,6 +6,8 @@
 
 #include "DevodirTestSupport.h"
 #include "MonitorBands.h"
+#include "MonitorLayoutEngines.h"
+#include "ProgramContext.h"
 #include "ViewportServices.h"
 #include "../../viewer/test/DriverTestSupport.h"
 
@@ -17,9 +19,12 @@
 #include "TNEWPANELFORM.h"
 #include "TNEWTOPFORM_R.h"
 #include "ViewerSeriesSlots.h"
+#include "ViewerWindowGrid.h"
 
 #include <functional>
 #include <numeric>
+#include <string>
+#include <vector>
 
 using namespace drivertest;
 
@@ -466,6 +471,74 @@ TEST_F(Viewports, UnLoadSeriesReleasesTheSeriesAndItsCompanion)
     form->Viewports->UnLoadSeries();
     EXPECT_EQ(viewer->SeriesSlot, NO_SERIES_SLOT);
 }
+
+// ---- what the services are handed --------------------------------------------------
+
+// Emptying viewports walks the viewer table and reads the store of the
+// context the form hands, not the program's: a viewer that only the handed
+// table holds is emptied, and the series released are those the handed store
+// holds (there the companion of series 2 is loaded as well; in the program's
+// store it is not).
+struct HandedClearCase {
+    const char* name;
+    std::function<void(ProgramContext& context, ViewerWindowGrid& grid, std::vector<std::string>& calls)> clear;
+    std::vector<std::string> calls;
+};
+
+class HandedClear : public Viewports, public ::testing::WithParamInterface<HandedClearCase>
+{
+};
+
+TEST_P(HandedClear, WalksTheHandedTableAndStore)
+{
+    ScopedGlobal<int32_t> monitors{MonitorCount, 1};
+    makeImages(2, 2);
+    TFORM_MAIN* viewer = makeViewer(1, 2);
+    viewer->UpdateScrollRange();
+    ViewportGrid[0][0] = nullptr;
+    ViewerTable handedTable{};
+    handedTable[0][0] = viewer;
+    TDataMan handedStore;
+    for (int32_t slot : {2, 3}) {
+        handedStore.AllocSeries(slot, 1);
+        handedStore.GetSerieBilder(slot)->ImageCount = 1;
+    }
+    ProgramContext context(handedTable);
+    context.Store = &handedStore;
+    std::vector<std::string> calls;
+
+    GetParam().clear(context, *form->ViewerGrid, calls);
+    EXPECT_EQ(viewer->SeriesSlot, NO_SERIES_SLOT);
+    EXPECT_EQ(viewer->ScrollBar1->Max(), 0);
+    EXPECT_EQ(calls, GetParam().calls);
+    EXPECT_TRUE(store.IsSeriesLoaded(2)) << "the program's store is not touched";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Clearing, HandedClear,
+    ::testing::Values(
+        HandedClearCase{"AllViewports",
+                        [](ProgramContext& context, ViewerWindowGrid& grid, std::vector<std::string>& calls) {
+                            ViewportServices services(
+                                context, grid,
+                                ViewportServiceCalls{
+                                    .ForgetMammographyStudy = [&] { calls.push_back("ForgetMammographyStudy"); },
+                                    .ReleaseUnprintedSeries = [&] { calls.push_back("ReleaseUnprintedSeries"); },
+                                    .RemoveLoadedImage = [&](int32_t,
+                                                             int32_t) { calls.push_back("RemoveLoadedImage"); },
+                                    .ReleaseSeries = [&](int32_t) { calls.push_back("ReleaseSeries"); }});
+                            services.ClearAllViewports();
+                        },
+                        {"ForgetMammographyStudy", "ReleaseUnprintedSeries"}},
+        HandedClearCase{"OneMonitor",
+                        [](ProgramContext& context, ViewerWindowGrid& grid, std::vector<std::string>& calls) {
+                            MonitorLayoutEngines engines(context, grid, [&](int32_t slot) {
+                                calls.push_back("ReleaseSeries(" + std::to_string(slot) + ")");
+                            });
+                            engines.ClearMonitorViewports(0);
+                        },
+                        {"ReleaseSeries(2)", "ReleaseSeries(3)"}}),
+    [](const ::testing::TestParamInfo<HandedClearCase>& info) { return std::string(info.param.name); });
 
 // ---- what the INFO log tells ------------------------------------------------------
 

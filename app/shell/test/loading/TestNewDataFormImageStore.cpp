@@ -99,9 +99,9 @@ TEST_F(ImageStoreForm, SlotAndImageGuards)
     EXPECT_TRUE(form->IsImageLoaded(998, 1));
     EXPECT_FALSE(form->IsImageLoaded(998, 0));
     EXPECT_FALSE(form->IsImageLoaded(998, 4999));
-    DataMan = nullptr;
+    form->Context.Store = nullptr;
     EXPECT_FALSE(form->IsSeriesLoaded(998));
-    DataMan = &store;
+    form->Context.Store = &store;
 }
 
 TEST_F(ImageStoreForm, ReleaseSeriesUnloadsAndTellsTheNavigator)
