@@ -147,9 +147,9 @@ void MonitorLayoutEngines::SetMonitorViewPortsDesign(int32_t monitor, int32_t co
     TFORM_MAIN* carrier =
         DesignedLayoutSelection != nullptr ? DesignedLayoutSelection : m_grid.GetActiveViewport();
     if (carrier == nullptr || carrier->MonitorIndex != monitor)
-        carrier = ViewerAt(m_form.Context.Viewers, monitor, 0);
-    if (IsDesignedSetViewer(m_form.Context.Viewers, monitor, carrier, FirstDesignedViewer, 15))
-        carrier = ViewerAt(m_form.Context.Viewers, monitor, FirstDesignedViewer);
+        carrier = ViewerAt(m_context.Viewers, monitor, 0);
+    if (IsDesignedSetViewer(m_context.Viewers, monitor, carrier, FirstDesignedViewer, 15))
+        carrier = ViewerAt(m_context.Viewers, monitor, FirstDesignedViewer);
 
     RemoveLayoutDecorations(monitor);
 
@@ -165,7 +165,7 @@ void MonitorLayoutEngines::SetMonitorViewPortsDesign(int32_t monitor, int32_t co
     DesignedTable places;
     if (DesignedPlaces(drawn, g, places)) {
         for (int32_t j = 0; j < static_cast<int32_t>(ViewportsPerMonitor); ++j) {
-            TFORM_MAIN* viewer = ViewerAt(m_form.Context.Viewers, monitor, j);
+            TFORM_MAIN* viewer = ViewerAt(m_context.Viewers, monitor, j);
             if (viewer == nullptr)
                 continue;
             const bool inSet = j >= FirstDesignedViewer && j <= LastDesignedViewer &&
@@ -182,7 +182,7 @@ void MonitorLayoutEngines::SetMonitorViewPortsDesign(int32_t monitor, int32_t co
                                place.Splitter.Width, place.Splitter.Height);
             if (j == FirstDesignedViewer) {
                 if (carrier != nullptr &&
-                    !IsDesignedSetViewer(m_form.Context.Viewers, monitor, carrier, FirstDesignedViewer, 15)) {
+                    !IsDesignedSetViewer(m_context.Viewers, monitor, carrier, FirstDesignedViewer, 15)) {
                     viewer->SeriesSlot = carrier->SeriesSlot;
                     viewer->FreePaintDC();
                     viewer->UpdateScrollRange();

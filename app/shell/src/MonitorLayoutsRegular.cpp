@@ -8,6 +8,7 @@
 #include "ControllerGlobals.h"
 #include "LayoutShellCalls.h"
 #include "MonitorLayoutCalls.h"
+#include "ProgramContext.h"
 #include "QVException.h"
 #include "QVLog.h"
 #include "SettingsGlobals.h"
@@ -173,7 +174,7 @@ void MonitorLayoutEngines::SetMonitorViewPortsSym(int32_t monitor, int32_t code)
 
     // Single view always shows the first viewer; entering it from another
     // selected viewer swaps the two, leaving it swaps them back.
-    TFORM_MAIN* first = ViewerAt(m_form.Context.Viewers, monitor, 0);
+    TFORM_MAIN* first = ViewerAt(m_context.Viewers, monitor, 0);
     if (frame->Tag == 0 && code != 0) {
         if (frame->SwapFirst != nullptr && frame->SwapSecond != nullptr)
             SwapViewports(frame->SwapFirst, frame->SwapSecond);
@@ -194,7 +195,7 @@ void MonitorLayoutEngines::SetMonitorViewPortsSym(int32_t monitor, int32_t code)
     ShowMonitorLayoutButtons(monitor, code);
 
     for (size_t j = 0; j < ViewportsPerMonitor; ++j) {
-        if (TFORM_MAIN* viewer = ViewerAt(m_form.Context.Viewers, monitor, static_cast<int32_t>(j)))
+        if (TFORM_MAIN* viewer = ViewerAt(m_context.Viewers, monitor, static_cast<int32_t>(j)))
             viewer->Hide();
     }
     RemoveLayoutDecorations(monitor);
@@ -212,7 +213,7 @@ void MonitorLayoutEngines::SetMonitorViewPortsSym(int32_t monitor, int32_t code)
         for (int32_t k = 1; k < rows; ++k)
             CreateSplitter(frame, number++, x0, g.B + k * cellHeight + g.T - 1, g.W - g.L, 1);
         for (int32_t j = 0; j < rows * columns && j < static_cast<int32_t>(ViewportsPerMonitor); ++j) {
-            TFORM_MAIN* viewer = ViewerAt(m_form.Context.Viewers, monitor, j);
+            TFORM_MAIN* viewer = ViewerAt(m_context.Viewers, monitor, j);
             if (viewer == nullptr)
                 continue;
             const int32_t row = j / columns + 1;

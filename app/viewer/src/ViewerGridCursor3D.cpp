@@ -110,7 +110,7 @@ bool ViewerWindowGrid::calcBitmapPosFromScreenPos(QObject* viewerObject, int32_t
 
     const int32_t width = header->DisplayWidth;
     int32_t height = header->DisplayHeight;
-    if (::IsAsymPixelSpacing(*m_store, series, image)) {
+    if (::IsAsymPixelSpacing(*store(), series, image)) {
         // Displayed rows stand for |s2| / |s1| stored rows each.
         const double first = std::fabs(double(change->RowSpacing));
         const double second = std::fabs(double(change->ColumnSpacing));
