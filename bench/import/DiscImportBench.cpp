@@ -30,7 +30,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -141,50 +140,26 @@ fs::path disc(Shape shape, int size)
 
 void BM_DiscImport(benchmark::State& state, Shape shape)
 {
-    if (!fs::exists(benchsupport::ProgramPath()) || image().empty()) {
-        state.SkipWithError("the program or the image is missing");
+    if (!benchsupport::CanStartProgram(state, fs::exists(benchsupport::ProgramPath()) && !image().empty(),
+                                       "the program or the image is missing"))
         return;
-    }
-    if (benchsupport::XDisplay().empty()) {
-        state.SkipWithError("Xvfb did not start (package xvfb)");
-        return;
-    }
     const int size = static_cast<int>(state.range(0));
     const fs::path made = disc(shape, size);
     if (made.empty()) {
         state.SkipWithError("the disc could not be made");
         return;
     }
-    double ping = 0;
-    double peak = 0;
-    double firstImage = 0;
-    double pingAt = 0;
-    for (auto _ : state) {
-        benchsupport::StartedProgram program(work() / "start", "",
-                                             made / "VIEWER" / benchsupport::ProgramPath().filename());
-        benchsupport::WmPingProbe probe(benchsupport::XDisplay());
-        if (!probe.Ready()) {
-            state.SkipWithError("the probe cannot reach the X server");
-            break;
-        }
-        const benchsupport::ImportStart start = benchsupport::WatchImportStart(
-            program, probe, ImportBeginsLine, WaitSeconds, SettleSeconds, MemoryBound);
-        if (start.pingMs > ping) {
-            ping = start.pingMs;
-            pingAt = start.pingAtS;
-        }
-        peak = std::max(peak, start.peakBytes);
-        if (!start.Shown()) {
-            state.SkipWithError(start.Failure(WaitSeconds, program.tail()).c_str());
-            break;
-        }
-        firstImage = static_cast<double>(start.shownAtMs) / 1000.0;
-        state.SetIterationTime(firstImage);
-    }
-    state.counters["ping_ms"] = ping;
-    state.counters["peak_mb"] = peak / (1024 * 1024);
-    state.counters["first_image_s"] = firstImage;
-    state.counters["ping_at_s"] = pingAt;
+    const benchsupport::ImportFigures figures = benchsupport::WatchImportStarts(
+        state,
+        [&] {
+            return benchsupport::StartedProgram(work() / "start", "",
+                                                made / "VIEWER" / benchsupport::ProgramPath().filename());
+        },
+        {.importBegins = ImportBeginsLine,
+         .waitSeconds = WaitSeconds,
+         .settleSeconds = SettleSeconds,
+         .memoryBound = MemoryBound});
+    figures.Report(state, "first_image_s");
 }
 
 BENCHMARK_CAPTURE(BM_DiscImport, files, Shape::Files)

@@ -1,7 +1,8 @@
 #pragma once
 // What the benchmarks of the program's imports share: the small CT image
-// their files are links to, and the watch over one start from the line that
-// begins the import until the first image is painted and a little after.
+// their files are links to, the watch over one start from the line that
+// begins the import until the first image is painted and a little after,
+// and the iterations of a benchmark made of such starts.
 
 #include "BenchSupport.h"
 #include "ProgramStartSupport.h"
@@ -10,6 +11,8 @@
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmdata/dctk.h>
 #include <dcmtk/oflog/oflog.h>
+
+#include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
@@ -132,6 +135,83 @@ inline ImportStart WatchImportStart(StartedProgram& program, WmPingProbe& probe,
     start.peakBytes = std::max(start.peakBytes, program.peakBytes());
     start.answers = probe.Answers();
     return start;
+}
+
+// Whether the benchmark can start the program: what it starts and opens is
+// there (`present`; else it is skipped as `missing`) and the X server runs.
+inline bool CanStartProgram(benchmark::State& state, bool present, const char* missing)
+{
+    if (!present) {
+        state.SkipWithError(missing);
+        return false;
+    }
+    if (XDisplay().empty()) {
+        state.SkipWithError("Xvfb did not start (package xvfb)");
+        return false;
+    }
+    return true;
+}
+
+// How the starts of one benchmark are watched (WatchImportStart's lines and
+// bounds).
+struct ImportWatch {
+    const char* importBegins;
+    int waitSeconds;
+    int settleSeconds;
+    double memoryBound = std::numeric_limits<double>::infinity();
+    const char* endLine = nullptr;
+};
+
+// What the starts of one benchmark showed together.
+struct ImportFigures {
+    double pingMs = 0;    // the longest wait of all starts
+    double pingAtS = 0;   // when that wait ended, after its import began
+    double peakBytes = 0; // the highest resident memory of all starts
+    double shownS = 0;    // the last start's first image (or end line)
+    long answers = 0;     // the pings answered in all starts
+
+    // The counters ping_ms, peak_mb, ping_at_s and the shown time under the
+    // name `shownCounter`.
+    void Report(benchmark::State& state, const char* shownCounter) const
+    {
+        state.counters["ping_ms"] = pingMs;
+        state.counters["peak_mb"] = peakBytes / (1024 * 1024);
+        state.counters[shownCounter] = shownS;
+        state.counters["ping_at_s"] = pingAtS;
+    }
+};
+
+// The benchmark's iterations: each starts the program by `startProgram`
+// (which returns its StartedProgram), pings its windows while `watch`
+// watches the start, and takes the time of its first image as its own; a
+// start that shows none skips the benchmark with the reason.
+template <typename StartProgram>
+ImportFigures WatchImportStarts(benchmark::State& state, StartProgram startProgram, const ImportWatch& watch)
+{
+    ImportFigures figures;
+    for (auto _ : state) {
+        StartedProgram program = startProgram();
+        WmPingProbe probe(XDisplay());
+        if (!probe.Ready()) {
+            state.SkipWithError("the probe cannot reach the X server");
+            break;
+        }
+        const ImportStart start = WatchImportStart(program, probe, watch.importBegins, watch.waitSeconds,
+                                                   watch.settleSeconds, watch.memoryBound, watch.endLine);
+        if (start.pingMs > figures.pingMs) {
+            figures.pingMs = start.pingMs;
+            figures.pingAtS = start.pingAtS;
+        }
+        figures.peakBytes = std::max(figures.peakBytes, start.peakBytes);
+        figures.answers += start.answers;
+        if (!start.Shown()) {
+            state.SkipWithError(start.Failure(watch.waitSeconds, program.tail()).c_str());
+            break;
+        }
+        figures.shownS = static_cast<double>(start.shownAtMs) / 1000.0;
+        state.SetIterationTime(figures.shownS);
+    }
+    return figures;
 }
 
 } // namespace benchsupport

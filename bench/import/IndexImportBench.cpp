@@ -169,15 +169,20 @@ IndexWorld& World()
     return *world;
 }
 
-void ReadIndex(benchmark::State& state, Index index, Shape shape)
+// What the reads of one benchmark showed.
+struct ReadFigures {
+    double busyMs = 0;    // the longest the GUI thread was away from its loop
+    double peakBytes = 0; // the highest memory above what the process held before
+    int listed = 0;       // the rows of the last read
+};
+
+// The benchmark's iterations: each reads the index in `folder` into a fresh
+// media page by `read`, timed and with the GUI thread watched.
+template <typename Read>
+ReadFigures TimeReads(benchmark::State& state, IndexWorld& world, const std::string& folder, Read read)
 {
-    IndexWorld& world = World();
-    const int rows = static_cast<int>(state.range(0));
-    const std::string folder = world.folder(index, shape, rows);
     benchsupport::GuiBusyProbe probe;
-    double busy = 0;
-    double peak = 0;
-    int listed = 0;
+    ReadFigures figures;
     for (auto _ : state) {
         state.PauseTiming();
         TOpticalDriveData drive(folder);
@@ -186,6 +191,24 @@ void ReadIndex(benchmark::State& state, Index index, Shape shape)
         const double before = benchsupport::StatusBytes("VmRSS");
         state.ResumeTiming();
         probe.Start();
+        read(drive);
+        probe.Stop();
+        state.PauseTiming();
+        figures.busyMs = std::max(figures.busyMs, probe.LongestMs());
+        figures.peakBytes = std::max(figures.peakBytes, benchsupport::StatusBytes("VmHWM") - before);
+        figures.listed = drive.ScanList->Items().Count();
+        drive.StatusPanel = nullptr;
+        state.ResumeTiming();
+    }
+    return figures;
+}
+
+void ReadIndex(benchmark::State& state, Index index, Shape shape)
+{
+    IndexWorld& world = World();
+    const int rows = static_cast<int>(state.range(0));
+    const std::string folder = world.folder(index, shape, rows);
+    const ReadFigures figures = TimeReads(state, world, folder, [&](TOpticalDriveData& drive) {
         switch (index) {
         case Index::Catalogue:
             world.scan->ReadCatalogueXml(&drive, folder + "/");
@@ -197,50 +220,25 @@ void ReadIndex(benchmark::State& state, Index index, Shape shape)
             world.scan->ReadDicomDir(&drive, folder + "/");
             break;
         }
-        probe.Stop();
-        state.PauseTiming();
-        busy = std::max(busy, probe.LongestMs());
-        peak = std::max(peak, benchsupport::StatusBytes("VmHWM") - before);
-        listed = drive.ScanList->Items().Count();
-        drive.StatusPanel = nullptr;
-        state.ResumeTiming();
-    }
-    if (listed != rows)
+    });
+    if (figures.listed != rows)
         state.SkipWithError("the index did not give one row per patient or series");
-    state.counters["busy_ms"] = busy;
-    state.counters["rows"] = listed;
-    state.counters["peak_mb"] = peak / (1024 * 1024);
+    state.counters["busy_ms"] = figures.busyMs;
+    state.counters["rows"] = figures.listed;
+    state.counters["peak_mb"] = figures.peakBytes / (1024 * 1024);
 }
 
 void ReadLongName(benchmark::State& state)
 {
     IndexWorld& world = World();
     const std::string folder = world.longNameFolder(static_cast<int>(state.range(0)));
-    benchsupport::GuiBusyProbe probe;
-    double busy = 0;
-    double peak = 0;
-    int listed = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        TOpticalDriveData drive(folder);
-        drive.StatusPanel = world.panel.get();
-        benchsupport::ResetPeak();
-        const double before = benchsupport::StatusBytes("VmRSS");
-        state.ResumeTiming();
-        probe.Start();
+    const ReadFigures figures = TimeReads(state, world, folder, [&](TOpticalDriveData& drive) {
         world.scan->ReadCatalogueXml(&drive, folder + "/");
-        probe.Stop();
-        state.PauseTiming();
-        busy = std::max(busy, probe.LongestMs());
-        peak = std::max(peak, benchsupport::StatusBytes("VmHWM") - before);
-        listed = drive.ScanList->Items().Count();
-        drive.StatusPanel = nullptr;
-        state.ResumeTiming();
-    }
-    if (listed != 1)
+    });
+    if (figures.listed != 1)
         state.SkipWithError("the catalogue did not give its one row");
-    state.counters["busy_ms"] = busy;
-    state.counters["peak_mb"] = peak / (1024 * 1024);
+    state.counters["busy_ms"] = figures.busyMs;
+    state.counters["peak_mb"] = figures.peakBytes / (1024 * 1024);
 }
 
 BENCHMARK(ReadLongName)->Arg(4)->Arg(32)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -47,12 +47,10 @@
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <limits>
 #include <string>
 #include <thread>
 #include <vector>
@@ -209,14 +207,8 @@ void ForgetIndex(const fs::path& folder)
 
 void BM_ProgramFolderOpen(benchmark::State& state, FolderShape shape)
 {
-    if (!fs::exists(Program())) {
-        state.SkipWithError("the program is missing");
+    if (!benchsupport::CanStartProgram(state, fs::exists(Program()), "the program is missing"))
         return;
-    }
-    if (benchsupport::XDisplay().empty()) {
-        state.SkipWithError("Xvfb did not start (package xvfb)");
-        return;
-    }
     const int files = static_cast<int>(state.range(0));
     const fs::path made = FilesFolder(shape, files);
     if (made.empty()) {
@@ -240,94 +232,40 @@ void BM_ProgramFolderOpen(benchmark::State& state, FolderShape shape)
     // import's end, which comes after it there).
     const char* const shownLine = shape == FolderShape::Zeros ? "Start-up phase import pictures and index made"
                                                               : "Start-up phase import opening the series";
-    double ping = 0;
-    double peak = 0;
-    double firstImage = 0;
-    double pingAt = 0;
-    long answers = 0;
-    for (auto _ : state) {
-        if (shape != FolderShape::Index)
-            ForgetIndex(made);
-        benchsupport::StartedProgram program(work() / "start", "PATH:" + made.string(), Program());
-        benchsupport::WmPingProbe probe(benchsupport::XDisplay());
-        if (!probe.Ready()) {
-            state.SkipWithError("the probe cannot reach the X server");
-            break;
-        }
-        const benchsupport::ImportStart start = benchsupport::WatchImportStart(
-            program, probe, ImportBeginsLine, WaitSeconds, SettleSeconds,
-            std::numeric_limits<double>::infinity(), shownLine);
-        if (start.pingMs > ping) {
-            ping = start.pingMs;
-            pingAt = start.pingAtS;
-        }
-        peak = std::max(peak, start.peakBytes);
-        answers += start.answers;
-        if (!start.Shown()) {
-            state.SkipWithError(start.Failure(WaitSeconds, program.tail()).c_str());
-            break;
-        }
-        firstImage = static_cast<double>(start.shownAtMs) / 1000.0;
-        state.SetIterationTime(firstImage);
-    }
-    state.counters["ping_ms"] = ping;
-    state.counters["peak_mb"] = peak / (1024 * 1024);
-    state.counters["opened_s"] = firstImage;
-    state.counters["ping_at_s"] = pingAt;
-    state.counters["answers"] = static_cast<double>(answers);
+    const benchsupport::ImportFigures figures = benchsupport::WatchImportStarts(
+        state,
+        [&] {
+            if (shape != FolderShape::Index)
+                ForgetIndex(made);
+            return benchsupport::StartedProgram(work() / "start", "PATH:" + made.string(), Program());
+        },
+        {.importBegins = ImportBeginsLine,
+         .waitSeconds = WaitSeconds,
+         .settleSeconds = SettleSeconds,
+         .endLine = shownLine});
+    figures.Report(state, "opened_s");
+    state.counters["answers"] = static_cast<double>(figures.answers);
     state.counters["files"] = files;
 }
 
 void BM_ProgramIndexImport(benchmark::State& state, Shape shape)
 {
-    if (!fs::exists(benchsupport::ProgramPath()) || image().empty()) {
-        state.SkipWithError("the program or the image is missing");
+    if (!benchsupport::CanStartProgram(state, fs::exists(benchsupport::ProgramPath()) && !image().empty(),
+                                       "the program or the image is missing"))
         return;
-    }
-    if (benchsupport::XDisplay().empty()) {
-        state.SkipWithError("Xvfb did not start (package xvfb)");
-        return;
-    }
     const int rows = static_cast<int>(state.range(0));
     const fs::path made = folder(shape, rows);
     if (made.empty()) {
         state.SkipWithError("the folder could not be made");
         return;
     }
-    double ping = 0;
-    double peak = 0;
-    double firstImage = 0;
-    double pingAt = 0;
-    long answers = 0;
-    for (auto _ : state) {
-        // The index is read again by every start: one left by the last
-        // start's import would be the same.
-        benchsupport::StartedProgram program(work() / "start", "PATH:" + made.string());
-        benchsupport::WmPingProbe probe(benchsupport::XDisplay());
-        if (!probe.Ready()) {
-            state.SkipWithError("the probe cannot reach the X server");
-            break;
-        }
-        const benchsupport::ImportStart start =
-            benchsupport::WatchImportStart(program, probe, ImportBeginsLine, WaitSeconds, SettleSeconds);
-        if (start.pingMs > ping) {
-            ping = start.pingMs;
-            pingAt = start.pingAtS;
-        }
-        peak = std::max(peak, start.peakBytes);
-        answers += start.answers;
-        if (!start.Shown()) {
-            state.SkipWithError(start.Failure(WaitSeconds, program.tail()).c_str());
-            break;
-        }
-        firstImage = static_cast<double>(start.shownAtMs) / 1000.0;
-        state.SetIterationTime(firstImage);
-    }
-    state.counters["ping_ms"] = ping;
-    state.counters["peak_mb"] = peak / (1024 * 1024);
-    state.counters["first_image_s"] = firstImage;
-    state.counters["ping_at_s"] = pingAt;
-    state.counters["answers"] = static_cast<double>(answers);
+    // The index is read again by every start: one left by the last start's
+    // import would be the same.
+    const benchsupport::ImportFigures figures = benchsupport::WatchImportStarts(
+        state, [&] { return benchsupport::StartedProgram(work() / "start", "PATH:" + made.string()); },
+        {.importBegins = ImportBeginsLine, .waitSeconds = WaitSeconds, .settleSeconds = SettleSeconds});
+    figures.Report(state, "first_image_s");
+    state.counters["answers"] = static_cast<double>(figures.answers);
     state.counters["rows"] = rows;
 }
 

@@ -468,8 +468,7 @@ void ContentInvStudyLines::Take(const TQVString& line, std::deque<ContentInvRow>
     row.state = ParseState(field(m_sizeField), field(m_modifiedField));
 }
 
-void ContentInvReader::Take(TQVString&& line, std::deque<ContentInvRow>& rows,
-                            const std::function<bool(const ContentInvRow&)>& keep)
+void ContentInvReader::Take(TQVString&& line, std::deque<ContentInvRow>& rows)
 {
     if (!m_counted) {
         m_counted = true;
@@ -481,8 +480,7 @@ void ContentInvReader::Take(TQVString&& line, std::deque<ContentInvRow>& rows,
         ++m_taken;
         ContentInvRow row = ParseContentInvLine(line, m_folder, m_names);
         row.line = m_taken;
-        if (!keep || keep(row))
-            rows.push_back(std::move(row));
+        rows.push_back(std::move(row));
     } else {
         m_studyLines->Take(line, rows);
     }

@@ -181,11 +181,9 @@ public:
     // `names` (none: taken as written).
     ContentInvReader(TQVString folder, FolderNameCache* names) : m_folder(std::move(folder)), m_names(names) {}
 
-    // Takes the next line; a counted row goes to `rows` when `keep` (none:
-    // every row) takes it. The first line's count not a decimal integer:
-    // EConvertError.
-    void Take(TQVString&& line, std::deque<ContentInvRow>& rows,
-              const std::function<bool(const ContentInvRow&)>& keep = {});
+    // Takes the next line; a counted row goes to `rows`. The first line's
+    // count not a decimal integer: EConvertError.
+    void Take(TQVString&& line, std::deque<ContentInvRow>& rows);
     bool Counted() const { return m_counted; }
     // The rows the first line counted; none for a negative count, which no
     // writer writes: NegativeCount() tells the damage.

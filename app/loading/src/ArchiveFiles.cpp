@@ -341,6 +341,15 @@ HGLOBAL SeriesLoader::ReceiveFileFromArchive(const TQVString& fileName, int32_t 
     }
 
     const DataChange* const waitingImage = changeOf(m_store, series, image);
+    // A whole file that does not come fails its image, so the tile says so
+    // instead of waiting again at every display. Messages ran during the
+    // wait: only the record that waited is marked.
+    const auto notComing = [&] {
+        DataChange* change = changeOf(m_store, series, image);
+        if (change != nullptr && change == waitingImage)
+            change->ArchiveUnanswered = true;
+        return HdoMarker(HDO_FAILED);
+    };
     HGLOBAL answer = nullptr;
     const WaitEnd end = imagereading::AwaitArchiveAnswer(
         *server, request, ArchiveWaitLimitMs,
@@ -349,15 +358,8 @@ HGLOBAL SeriesLoader::ReceiveFileFromArchive(const TQVString& fileName, int32_t 
     if (end == WaitEnd::TimedOut) {
         QV_LOG(QV_LOG_WARN, "ReceiveFileFromArchive: no answer for " << request << " within " << ArchiveWaitLimitMs
                                                                      << " ms");
-        // A whole file that does not come fails its image, so the tile says
-        // so instead of waiting again at every display. Messages ran during
-        // the wait: only the record that waited is marked.
-        if (frame <= 0) {
-            DataChange* change = changeOf(m_store, series, image);
-            if (change != nullptr && change == waitingImage)
-                change->ArchiveUnanswered = true;
-            return HdoMarker(HDO_FAILED);
-        }
+        if (frame <= 0)
+            return notComing();
     }
     if (end == WaitEnd::ConnectionLost && frame <= 0) {
         // The connection failed while the file was awaited (its answer or
@@ -365,10 +367,7 @@ HGLOBAL SeriesLoader::ReceiveFileFromArchive(const TQVString& fileName, int32_t 
         // says so instead of staying black.
         QV_LOG(QV_LOG_WARN, "ReceiveFileFromArchive: the data connection was lost while " << request
                                                                                         << " was awaited");
-        DataChange* change = changeOf(m_store, series, image);
-        if (change != nullptr && change == waitingImage)
-            change->ArchiveUnanswered = true;
-        return HdoMarker(HDO_FAILED);
+        return notComing();
     }
     if (end != WaitEnd::Answer)
         return nullptr;
@@ -376,10 +375,7 @@ HGLOBAL SeriesLoader::ReceiveFileFromArchive(const TQVString& fileName, int32_t 
     // as one never sent does, so the tile says so.
     if (answer == QVIODResultData::marker(-1) && frame <= 0) {
         QV_LOG(QV_LOG_WARN, "ReceiveFileFromArchive: " << request << " was not delivered whole");
-        DataChange* change = changeOf(m_store, series, image);
-        if (change != nullptr && change == waitingImage)
-            change->ArchiveUnanswered = true;
-        return HdoMarker(HDO_FAILED);
+        return notComing();
     }
     // The records may have gone while messages were processed.
     if (DataChange* change = changeOf(m_store, series, image); frame <= 0 && change != nullptr && change == waitingImage)

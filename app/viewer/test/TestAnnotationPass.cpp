@@ -101,6 +101,17 @@ protected:
         return out;
     }
 
+    // The frame counter's font (DejaVu Sans, 14 pixels, bold) selected into
+    // the picture's context, its texts drawn without a ground.
+    std::unique_ptr<GdiFont> counterFont()
+    {
+        std::unique_ptr<GdiFont> font = CreateFont(-14, 0, 0, 0, 900, 0, 0, 0, ANSI_CHARSET, OUT_DEFAULT_PRECIS,
+                                                   CLIP_DEFAULT_PRECIS, 3, DEFAULT_PITCH, "DejaVu Sans");
+        dc->State.Font = font->Font;
+        dc->State.BkMode = TRANSPARENT;
+        return font;
+    }
+
     QImage blank() const
     {
         QImage image(400, 500, QImage::Format_RGB32);
@@ -539,10 +550,7 @@ TEST_F(AnnotationPass, FrameCounterCentredBelowItsOwnHeight)
 {
     ScopedGlobal<ColorSet> colours(ActiveColorSet, ActiveColorSet);
     ActiveColorSet[6] = TextColour;
-    const std::unique_ptr<GdiFont> font = CreateFont(-14, 0, 0, 0, 900, 0, 0, 0, ANSI_CHARSET, OUT_DEFAULT_PRECIS,
-                                                     CLIP_DEFAULT_PRECIS, 3, DEFAULT_PITCH, "DejaVu Sans");
-    dc->State.Font = font->Font;
-    dc->State.BkMode = TRANSPARENT;
+    const std::unique_ptr<GdiFont> font = counterFont();
     TFORM_MAIN::TilePaint paint = context();
     paint.Font = font.get();
     viewer->PaintFrameCounter(paint);
@@ -571,10 +579,7 @@ TEST_F(AnnotationPass, FrameCounterStandsBelowACornerTextAtItsPlace)
 {
     ScopedGlobal<ColorSet> colours(ActiveColorSet, ActiveColorSet);
     ActiveColorSet[6] = TextColour;
-    const std::unique_ptr<GdiFont> font = CreateFont(-14, 0, 0, 0, 900, 0, 0, 0, ANSI_CHARSET, OUT_DEFAULT_PRECIS,
-                                                     CLIP_DEFAULT_PRECIS, 3, DEFAULT_PITCH, "DejaVu Sans");
-    dc->State.Font = font->Font;
-    dc->State.BkMode = TRANSPARENT;
+    const std::unique_ptr<GdiFont> font = counterFont();
     makeImages(1, 64, 64, 19);
     TFORM_MAIN::TilePaint paint = context(1, 0);
     paint.Font = font.get();

@@ -13,18 +13,6 @@
 
 namespace {
 
-// Plain ASCII without the escape that switches ISO 2022 code elements reads
-// the same in every encoding, so it needs no conversion.
-bool isPlainAscii(std::string_view bytes)
-{
-    for (const char c : bytes) {
-        const auto u = static_cast<unsigned char>(c);
-        if (u >= 0x80 || u == 0x1B)
-            return false;
-    }
-    return true;
-}
-
 TQVString trimmed(const TQVString& text)
 {
     TQVString result(text);
@@ -85,7 +73,7 @@ bool QVDicomTextCodec::isText(const DcmVR& vr)
 
 TQVString QVDicomTextCodec::decode(std::string_view bytes, const DcmVR& vr) const
 {
-    if (m_kind == Kind::Utf8 || isPlainAscii(bytes))
+    if (m_kind == Kind::Utf8 || IsPlainAscii(bytes))
         return TQVString(std::string(bytes));
     if (m_kind == Kind::Windows1252)
         return Cp1252ToUtf8(bytes, true);
@@ -103,7 +91,7 @@ TQVString QVDicomTextCodec::decode(std::string_view bytes, const DcmVR& vr) cons
 
 std::string QVDicomTextCodec::encode(std::string_view text, const DcmVR& vr) const
 {
-    if (m_kind == Kind::Utf8 || isPlainAscii(text))
+    if (m_kind == Kind::Utf8 || IsPlainAscii(text))
         return std::string(text);
     if (m_kind == Kind::Windows1252)
         return Utf8ToCp1252(text);
@@ -173,7 +161,7 @@ void QVDicomTextCodec::recode(DcmObject& node, const QVDicomTextCodec& from, con
     if (element->getString(bytes, length).bad() || bytes == nullptr || length == 0)
         return;
     const std::string_view stored(bytes, length);
-    if (isPlainAscii(stored))
+    if (IsPlainAscii(stored))
         return;
     const std::string recoded = to.encode(from.decode(stored, vr), vr);
     element->putString(recoded.c_str(), static_cast<Uint32>(recoded.size()));

@@ -76,10 +76,9 @@ void QVIODDicomImageResponseReceiveHandler::process()
     QVSocketStream& in = inputOf(m_input, m_name);
     const TQVString id = qviod::textFromWire(qviod::readBlock(in, 17, 1));
     const uint32_t length = qviod::readU32(in, 17, 2, "length");
-    // A server that announces more than was asked for is not believed: the
-    // content would be held in memory whole. What follows the length cannot
-    // be told from the next frame, so the connection ends.
-    if (const std::optional<uint32_t> bound = qviod::requestedFileBound(id); bound && length > *bound) {
+    // The file marked as not delivered (unless an answer for it came
+    // before), so that whoever waits for it learns at once.
+    const auto markNotDelivered = [&] {
         if (m_resultData != nullptr) {
             QVGuard guard(&m_resultData->lock(), false, true);
             HGLOBAL& entry = m_resultData->files()[id];
@@ -87,6 +86,12 @@ void QVIODDicomImageResponseReceiveHandler::process()
                 entry = QVIODResultData::marker(-1);
         }
         setEvent(ResultEvent);
+    };
+    // A server that announces more than was asked for is not believed: the
+    // content would be held in memory whole. What follows the length cannot
+    // be told from the next frame, so the connection ends.
+    if (const std::optional<uint32_t> bound = qviod::requestedFileBound(id); bound && length > *bound) {
+        markNotDelivered();
         throw qviod::QVIODFrameError("file answer past its bound: " + id + " announces " +
                                          TQVString(std::to_string(length)) + " bytes, at most " +
                                          TQVString(std::to_string(*bound)) + " asked for",
@@ -103,17 +108,11 @@ void QVIODDicomImageResponseReceiveHandler::process()
     }
 
     // A body that stops coming (a sender stuck in the middle, a connection
-    // that ends) is no file: the file is marked as not delivered, so that
-    // whoever waits for it learns at once, and the connection ends, as
-    // nothing after the missing bytes can be told from the next frame.
+    // that ends) is no file: the file is marked as not delivered, and the
+    // connection ends, as nothing after the missing bytes can be told from
+    // the next frame.
     const auto notDelivered = [&](uint32_t received) {
-        if (m_resultData != nullptr) {
-            QVGuard guard(&m_resultData->lock(), false, true);
-            HGLOBAL& entry = m_resultData->files()[id];
-            if (entry == nullptr)
-                entry = QVIODResultData::marker(-1);
-        }
-        setEvent(ResultEvent);
+        markNotDelivered();
         QVSocketStreamBuffer* buffer = in.getBuffer();
         const bool stalled = buffer != nullptr && buffer->stalled();
         return "the answer for " + id + (stalled ? " stopped coming after " : " ended after ") +

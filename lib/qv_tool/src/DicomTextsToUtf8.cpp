@@ -69,14 +69,6 @@ std::unique_ptr<DcmSpecificCharacterSet> Selected(const std::string& set)
     return converter;
 }
 
-bool IsAscii(std::string_view bytes)
-{
-    for (const char c : bytes)
-        if (static_cast<unsigned char>(c) >= 0x80 || c == Escape)
-            return false;
-    return true;
-}
-
 // An escape sequence at the start of the bytes: ESC, intermediate bytes
 // (0x20..0x2F), a final byte (0x30..0x7E). Its length (up to where it breaks
 // off when it has no final byte), and what it designates.
@@ -164,6 +156,14 @@ bool AppendJapaneseKanji(std::string_view piece, std::string& out)
 }
 
 } // namespace
+
+bool IsPlainAscii(std::string_view bytes)
+{
+    for (const char c : bytes)
+        if (static_cast<unsigned char>(c) >= 0x80 || c == Escape)
+            return false;
+    return true;
+}
 
 DicomTextConverter::DicomTextConverter(std::string characterSet) : m_characterSet(std::move(characterSet))
 {
@@ -303,7 +303,7 @@ std::string DicomTextConverter::pieceByPiece(std::string_view bytes, const OFStr
 
 std::string DicomTextConverter::ToUtf8(std::string_view bytes, const OFString& delimiters, bool& whole)
 {
-    if (!m_converts || IsAscii(bytes))
+    if (!m_converts || IsPlainAscii(bytes))
         return std::string(bytes);
     if (!m_fullTried) {
         m_fullTried = true;
@@ -349,7 +349,7 @@ void ConvertItem(DcmItem& item, DicomTextConverter& outer, DicomTextsConverted& 
         if (element->getString(value, length).bad() || value == nullptr || length == 0)
             continue;
         const std::string_view bytes(value, length);
-        if (IsAscii(bytes))
+        if (IsPlainAscii(bytes))
             continue;
         bool whole = true;
         const std::string text = converter.ToUtf8(bytes, DcmVR(element->getVR()).getDelimiterChars(), whole);

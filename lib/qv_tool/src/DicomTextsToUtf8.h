@@ -26,6 +26,10 @@ class DcmSpecificCharacterSet;
 // The character that stands for one that cannot be converted.
 extern const char* const UnconvertedCharacter;
 
+// Plain ASCII without the escape that switches ISO 2022 code elements reads
+// the same in every character set, so it needs no conversion.
+bool IsPlainAscii(std::string_view bytes);
+
 class DicomTextConverter
 {
 public:

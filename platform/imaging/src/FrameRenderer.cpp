@@ -273,15 +273,6 @@ int32_t LinearWindow(double value, double centre, double width)
     return std::clamp(static_cast<int32_t>(std::lround(y)), 0, kGreyMax);
 }
 
-void AutoLevelWindow(const ZvDecodedImage& image, const ModalityRescale& rescale, int kind, int32_t& centre,
-                     int32_t& width)
-{
-    double c = 0.0, w = 1.0;
-    AutoLevelWindow(image, rescale, kind, c, w);
-    centre = RoundToInt32(c);
-    width = std::max(1, RoundToInt32(w));
-}
-
 void AutoLevelWindow(const ZvDecodedImage& image, const ModalityRescale& rescale, int kind, double& centre,
                      double& width)
 {

@@ -42,11 +42,9 @@ ModalityRescale RescaleFor(const ZvDecodedImage& image, const tagCW* cw);
 
 // The window of an automatic level (kind 2, 3 or 4) of the frame, rounded to
 // whole modality units, or to steps of the slope where the image's values
-// are fractions; the second form rounds and saturates them to int32.
+// are fractions.
 void AutoLevelWindow(const ZvDecodedImage& image, const ModalityRescale& rescale, int kind, double& centre,
                      double& width);
-void AutoLevelWindow(const ZvDecodedImage& image, const ModalityRescale& rescale, int kind, int32_t& centre,
-                     int32_t& width);
 
 // The grey value 0..250 of a modality value under the linear window (below
 // a width of 1, a window of real values, the exact linear ramp).

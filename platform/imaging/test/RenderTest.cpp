@@ -272,27 +272,31 @@ std::vector<uint8_t> wrongMetaLength()
     bytes[140] = uint8_t(bytes[140] + 3);
     return bytes;
 }
-// A CT whose study date, long before its pixel data, is overwritten by the
-// tag of a sequence item, which no dataset holds at its top: a file DCMTK
-// cannot parse.
+// Where the study date (0008,0020) DA of CT_small.dcm's bytes begins, long
+// before its pixel data; their end when it is not found.
+std::vector<uint8_t>::iterator StudyDateIn(std::vector<uint8_t>& bytes)
+{
+    const uint8_t studyDate[] = {0x08, 0x00, 0x20, 0x00, 'D', 'A'};
+    return std::search(bytes.begin(), bytes.end(), std::begin(studyDate), std::end(studyDate));
+}
+// A CT whose study date is overwritten by the tag of a sequence item, which
+// no dataset holds at its top: a file DCMTK cannot parse.
 std::vector<uint8_t> itemAmongTheElements()
 {
     std::vector<uint8_t> bytes = ReadFileBytes(kTestFiles + "CT_small.dcm");
-    const uint8_t studyDate[] = {0x08, 0x00, 0x20, 0x00, 'D', 'A'};
-    const auto at = std::search(bytes.begin(), bytes.end(), std::begin(studyDate), std::end(studyDate));
+    const auto at = StudyDateIn(bytes);
     if (at != bytes.end()) {
         const uint8_t item[] = {0xFE, 0xFF, 0x00, 0xE0};
         std::copy(std::begin(item), std::end(item), at);
     }
     return bytes;
 }
-// A CT whose study date, long before its pixel data, claims 65535 bytes:
-// past the end of the file, where no toolkit reads on.
+// A CT whose study date claims 65535 bytes: past the end of the file,
+// where no toolkit reads on.
 std::vector<uint8_t> elementPastTheEnd()
 {
     std::vector<uint8_t> bytes = ReadFileBytes(kTestFiles + "CT_small.dcm");
-    const uint8_t studyDate[] = {0x08, 0x00, 0x20, 0x00, 'D', 'A'};
-    const auto at = std::search(bytes.begin(), bytes.end(), std::begin(studyDate), std::end(studyDate));
+    const auto at = StudyDateIn(bytes);
     if (at != bytes.end()) {
         at[6] = 0xFF;
         at[7] = 0xFF;

@@ -114,6 +114,22 @@ std::string blockText(const std::string& block)
     return Cp1252ToUtf8(text);
 }
 
+// "<name> files on [PREFIX]|off": the prefix of the files the switch takes
+// (every file: empty), none once it is off; the command's answer.
+std::string switchFiles(const std::string& name, const std::vector<std::string>& words,
+                        std::optional<std::string>& prefix)
+{
+    if (words.size() == 2 && words[1] == "off") {
+        prefix.reset();
+        return "ok " + name + " files off";
+    }
+    if ((words.size() == 2 || words.size() == 3) && words[1] == "on") {
+        prefix = words.size() == 3 ? words[2] : std::string();
+        return "ok " + name + " files on";
+    }
+    return "error " + name + " files on [PREFIX]|off";
+}
+
 } // namespace
 
 struct ZazServer::Client {
@@ -841,29 +857,9 @@ std::string ZazServer::command(const std::string& line)
         }
         if (name == "drop")
             return commandDrop(words);
-        if (name == "hold" && !words.empty() && words[0] == "files") {
+        if ((name == "hold" || name == "cut") && !words.empty() && words[0] == "files") {
             std::lock_guard<std::mutex> lock(m_lock);
-            if (words.size() == 2 && words[1] == "off") {
-                m_unansweredFiles.reset();
-                return "ok hold files off";
-            }
-            if ((words.size() == 2 || words.size() == 3) && words[1] == "on") {
-                m_unansweredFiles = words.size() == 3 ? words[2] : std::string();
-                return "ok hold files on";
-            }
-            return "error hold files on [PREFIX]|off";
-        }
-        if (name == "cut" && !words.empty() && words[0] == "files") {
-            std::lock_guard<std::mutex> lock(m_lock);
-            if (words.size() == 2 && words[1] == "off") {
-                m_cutFiles.reset();
-                return "ok cut files off";
-            }
-            if ((words.size() == 2 || words.size() == 3) && words[1] == "on") {
-                m_cutFiles = words.size() == 3 ? words[2] : std::string();
-                return "ok cut files on";
-            }
-            return "error cut files on [PREFIX]|off";
+            return switchFiles(name, words, name == "hold" ? m_unansweredFiles : m_cutFiles);
         }
         if (name == "hold") {
             if (words.size() != 1 || (words[0] != "on" && words[0] != "off"))

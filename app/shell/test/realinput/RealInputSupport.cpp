@@ -79,12 +79,10 @@ std::vector<char*> pointersInto(const std::vector<std::string>& texts)
     return pointers;
 }
 
-// Starts a program (looked up in PATH) in a process group of its own, with
-// standard input from /dev/null and both outputs into `output` (or /dev/null
-// when empty); the child inherits every open descriptor not marked
-// close-on-exec. -1 when it cannot start.
-pid_t spawn(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
-            const std::string& output)
+} // namespace
+
+pid_t SpawnInGroup(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
+                   const std::string& output)
 {
     const std::vector<char*> argv = pointersInto(arguments);
     const std::vector<char*> envp = pointersInto(environment);
@@ -105,9 +103,7 @@ pid_t spawn(const std::vector<std::string>& arguments, const std::vector<std::st
     return spawned == 0 ? child : -1;
 }
 
-// Ends a process group: SIGTERM, then SIGKILL after `seconds`; the leader's
-// wait status, or -1.
-int endGroup(pid_t leader, double seconds)
+int EndGroup(pid_t leader, double seconds)
 {
     if (leader <= 0)
         return -1;
@@ -120,6 +116,8 @@ int endGroup(pid_t leader, double seconds)
     }
     return status;
 }
+
+namespace {
 
 fs::path sourceFolder()
 {
@@ -178,6 +176,12 @@ std::string WindowManagerOfRun()
     return name != nullptr ? std::string(name) : std::string();
 }
 
+std::string NameInRun(const std::string& name)
+{
+    const std::string manager = WindowManagerOfRun();
+    return manager.empty() ? name : name + "-" + manager;
+}
+
 ::testing::AssertionResult DesktopToolsInstalled()
 {
     const std::string manager = WindowManagerOfRun();
@@ -206,9 +210,9 @@ XDisplay::XDisplay()
     if (::pipe(pipeEnds) != 0)
         return;
     const std::string size = std::to_string(ScreenWidth) + "x" + std::to_string(ScreenHeight) + "x24";
-    m_server = spawn({"Xvfb", "-displayfd", std::to_string(pipeEnds[1]), "-screen", "0", size, "-nolisten",
-                      "tcp", "-noreset"},
-                     devodirtest::EnvironmentReplacing({}, {}), "");
+    m_server = SpawnInGroup({"Xvfb", "-displayfd", std::to_string(pipeEnds[1]), "-screen", "0", size,
+                             "-nolisten", "tcp", "-noreset"},
+                            devodirtest::EnvironmentReplacing({}, {}), "");
     ::close(pipeEnds[1]);
     std::string number;
     pollfd waiting{pipeEnds[0], POLLIN, 0};
@@ -234,8 +238,8 @@ XDisplay::XDisplay()
 
 bool XDisplay::startWindowManager(const std::string& program)
 {
-    m_manager = spawn({program, "--sm-disable"},
-                      devodirtest::EnvironmentReplacing({"DISPLAY"}, {"DISPLAY=" + m_name}), "");
+    m_manager = SpawnInGroup({program, "--sm-disable"},
+                             devodirtest::EnvironmentReplacing({"DISPLAY"}, {"DISPLAY=" + m_name}), "");
     if (m_manager <= 0)
         return false;
     // A window manager that runs names itself on the root window (the
@@ -264,8 +268,8 @@ bool XDisplay::startWindowManager(const std::string& program)
 XDisplay::~XDisplay()
 {
     m_connection.reset();
-    endGroup(m_manager, 5);
-    endGroup(m_server, 5);
+    EndGroup(m_manager, 5);
+    EndGroup(m_server, 5);
 }
 
 namespace {
@@ -626,6 +630,26 @@ std::optional<QRect> WorkArea(const XDisplay& display)
     return area;
 }
 
+::testing::AssertionResult PanelShown(const XDisplay& display, PanelEdge edge, int height, QRgb colour,
+                                      std::unique_ptr<OtherClient>& panel)
+{
+    panel = edge == PanelEdge::Top ? OtherClient::TopPanel(display, height, colour)
+                                   : OtherClient::BottomPanel(display, height, colour);
+    if (!panel->shown())
+        return ::testing::AssertionFailure() << "the panel did not show";
+    const QRect workArea(0, edge == PanelEdge::Top ? height : 0, ScreenWidth, ScreenHeight - height);
+    std::optional<QRect> area;
+    if (WaitUntil([&] { return (area = WorkArea(display)) == workArea; }, WaitSeconds))
+        return ::testing::AssertionSuccess();
+    const auto text = [](const QRect& r) {
+        return std::to_string(r.width()) + "x" + std::to_string(r.height()) + " at " + std::to_string(r.x()) +
+               "," + std::to_string(r.y());
+    };
+    return ::testing::AssertionFailure()
+           << "the work area is not " << text(workArea) << (area ? " but " + text(*area) : std::string())
+           << Stacking(display);
+}
+
 // --- input ------------------------------------------------------------------------
 
 std::string Input::run(const std::vector<std::string>& arguments)
@@ -637,7 +661,7 @@ std::string Input::run(const std::vector<std::string>& arguments)
     if (fd >= 0)
         ::close(fd);
     const std::string output = fd >= 0 ? name : "";
-    const pid_t child = spawn(
+    const pid_t child = SpawnInGroup(
         command, devodirtest::EnvironmentReplacing({"DISPLAY"}, {"DISPLAY=" + m_display.name()}), output);
     if (child > 0) {
         int status = 0;
@@ -831,8 +855,8 @@ std::string Input::focusedWindowTitle()
 DemoStudy::DemoStudy() : m_root(makeFolder("devodir-realinput-study")), m_folder(m_root + "/study")
 {
     const pid_t writer =
-        spawn({(buildFolder() / "tools" / "demo_study" / "make_demo_study").string(), m_folder},
-              devodirtest::EnvironmentReplacing({}, {}), m_root + "/make_demo_study.txt");
+        SpawnInGroup({(buildFolder() / "tools" / "demo_study" / "make_demo_study").string(), m_folder},
+                     devodirtest::EnvironmentReplacing({}, {}), m_root + "/make_demo_study.txt");
     int status = -1;
     if (writer > 0)
         devodirtest::WaitForChild(writer, status, "make_demo_study");
@@ -933,7 +957,7 @@ int ProgramRun::startAgain(const XDisplay& display, const std::vector<std::strin
     int status = -1;
     if (WaitUntil([&] { return ::waitpid(second, &status, WNOHANG) == second; }, seconds, 50))
         return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    endGroup(second, 5);
+    EndGroup(second, 5);
     return -1;
 }
 
@@ -951,7 +975,7 @@ pid_t ProgramRun::spawnRun(const XDisplay& display, const std::vector<std::strin
         settings);
     std::vector<std::string> command{(sourceFolder() / "scripts" / "run").string()};
     command.insert(command.end(), arguments.begin(), arguments.end());
-    return spawn(command, environment, m_terminal);
+    return SpawnInGroup(command, environment, m_terminal);
 }
 
 ProgramRun::~ProgramRun()
@@ -973,6 +997,12 @@ std::string ProgramRun::log() const
     for (const auto& entry : fs::directory_iterator(fs::path(m_temp) / "Devodir" / "Log", ignored))
         text += fileText(entry.path().string());
     return text;
+}
+
+std::string ProgramRun::logTail() const
+{
+    const std::string text = log();
+    return "\n--- log ---\n" + text.substr(text.size() > 6000 ? text.size() - 6000 : 0);
 }
 
 std::string ProgramRun::terminal() const
@@ -1052,7 +1082,7 @@ void ProgramRun::stop()
 {
     if (m_pid <= 0)
         return;
-    const int status = endGroup(m_pid, 10);
+    const int status = EndGroup(m_pid, 10);
     m_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     m_pid = -1;
 }
@@ -1112,8 +1142,7 @@ QImage DemoProgramTest::still(const QRect& area, double seconds)
 
 std::string DemoProgramTest::logTail() const
 {
-    const std::string log = run->log();
-    return "\n--- log ---\n" + log.substr(log.size() > 6000 ? log.size() - 6000 : 0);
+    return run->logTail();
 }
 
 std::optional<QRect>

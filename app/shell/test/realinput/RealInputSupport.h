@@ -48,6 +48,20 @@ std::string SavePicture(const QImage& picture, const std::string& name);
 // CTest runs every check once without and once with one: every desktop has
 // one, and it decides who gets the keyboard and what lies on top.
 std::string WindowManagerOfRun();
+// A picture's name in this run: `name`, then "-" and the window manager of
+// the run when there is one, so that the runs without and with one keep
+// pictures of their own.
+std::string NameInRun(const std::string& name);
+
+// Starts a program (looked up in PATH) in a process group of its own, with
+// standard input from /dev/null and both outputs appended to `output` (or
+// /dev/null when empty); the child inherits every open descriptor not marked
+// close-on-exec. -1 when it cannot start.
+pid_t SpawnInGroup(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
+                   const std::string& output);
+// Ends a process group: SIGTERM, then SIGKILL after `seconds`; the leader's
+// wait status, or -1.
+int EndGroup(pid_t leader, double seconds);
 
 // Whether the programs the checks need are installed (Xvfb, xdotool and
 // the window manager of the run); a failed assertion names the packages.
@@ -137,6 +151,13 @@ private:
 // The desktop's work area as the root window gives it (_NET_WORKAREA, the
 // first desktop's); none when no one has set it.
 std::optional<QRect> WorkArea(const XDisplay& display);
+
+// The desktop's panel along the top or the bottom edge (OtherClient's
+// TopPanel, BottomPanel) into `panel`, once it shows and the work area has
+// left its strip out; a failure names what did not come.
+enum class PanelEdge { Top, Bottom };
+::testing::AssertionResult PanelShown(const XDisplay& display, PanelEdge edge, int height, QRgb colour,
+                                      std::unique_ptr<OtherClient>& panel);
 
 // For failure messages: the window manager of the run and the titles of
 // the shown top-level windows, bottom first.
@@ -240,6 +261,8 @@ public:
 
     // The run's log so far.
     std::string log() const;
+    // The end of the log, for failure messages.
+    std::string logTail() const;
     // What scripts/run and the program wrote to the terminal so far.
     std::string terminal() const;
     // The files the program has mapped now (its /proc maps).

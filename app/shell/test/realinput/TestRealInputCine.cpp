@@ -96,19 +96,45 @@ protected:
             << "no window \"" << CineTitle << "\"" << Stacking(*display) << logTail();
         return form;
     }
+
+    // The lung viewport selected (the one that plays) and the form shown
+    // with its bar's face across it: the form's place and the bar's rows;
+    // without the bar, a picture of the screen named `noBar`.
+    ::testing::AssertionResult shownOnTheLung(std::optional<QRect>& form, BarRows& bar,
+                                              const std::string& noBar)
+    {
+        input->click(OnTheLungImage);
+        stillScreen();
+        form = showTheCineForm();
+        if (!form)
+            return ::testing::AssertionFailure() << "no cine form";
+        if (!WaitUntil([&] { return (bar = BarIn(display->grab(*form))).Top >= 0; }, WaitSeconds))
+            return ::testing::AssertionFailure()
+                   << "no speed bar on the form: " << SavePicture(display->grab(), noBar);
+        return ::testing::AssertionSuccess();
+    }
+
+    // Until the lung viewport has shown `images` images of the playback.
+    ::testing::AssertionResult lungPlayed(size_t images)
+    {
+        std::set<std::string> markers;
+        if (WaitUntil(
+                [&] {
+                    markers.insert(MarkerIn(display->grab(), LungViewport));
+                    return markers.size() >= images;
+                },
+                WaitSeconds))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure()
+               << "the lung series did not play: " << markers.size() << " images seen";
+    }
 };
 
 TEST_F(RealInputCine, TheSlideShowIsSeenWholeAndPlaysAtTheSpeedDraggedOnItsBar)
 {
-    // The lung viewport selected: the one that plays.
-    input->click(OnTheLungImage);
-    stillScreen();
-    const std::optional<QRect> form = showTheCineForm();
-    ASSERT_TRUE(form.has_value());
-    // The form painted: its bar's face across it.
+    std::optional<QRect> form;
     BarRows bar;
-    ASSERT_TRUE(WaitUntil([&] { return (bar = BarIn(display->grab(*form))).Top >= 0; }, WaitSeconds))
-        << "no speed bar on the form: " << SavePicture(display->grab(), "cine-no-bar");
+    ASSERT_TRUE(shownOnTheLung(form, bar, "cine-no-bar"));
     const QImage shown = still(*form);
     const std::string saved = SavePicture(shown, "cine-form");
     // Seen whole: the bar reaches to the form's right margin, not only over
@@ -141,14 +167,7 @@ TEST_F(RealInputCine, TheSlideShowIsSeenWholeAndPlaysAtTheSpeedDraggedOnItsBar)
     EXPECT_GT(interval, 120) << "the playback took another speed than the one dragged" << logTail();
     EXPECT_LT(interval, 320) << logTail();
     // A few images played, then Stop (the second button).
-    std::set<std::string> markers;
-    EXPECT_TRUE(WaitUntil(
-        [&] {
-            markers.insert(MarkerIn(display->grab(), LungViewport));
-            return markers.size() >= 4;
-        },
-        WaitSeconds))
-        << "the lung series did not play: " << markers.size() << " images seen";
+    EXPECT_TRUE(lungPlayed(4));
     input->click(QPoint(form->left() + 62, buttonRow));
     ASSERT_TRUE(run->waitForLog("Cine stopped: ", WaitSeconds)) << "Stop did not stop" << logTail();
     // The steps came no faster than the speed set (a busy machine makes
@@ -181,25 +200,14 @@ class RealInputCineClose : public RealInputCine, public ::testing::WithParamInte
 TEST_P(RealInputCineClose, ClosingTheFormStopsThePlayback)
 {
     const CloseCase& c = GetParam();
-    input->click(OnTheLungImage);
-    stillScreen();
-    const std::optional<QRect> form = showTheCineForm();
-    ASSERT_TRUE(form.has_value());
+    std::optional<QRect> form;
     BarRows bar;
-    ASSERT_TRUE(WaitUntil([&] { return (bar = BarIn(display->grab(*form))).Top >= 0; }, WaitSeconds))
-        << "no speed bar on the form: " << SavePicture(display->grab(), "cine-close-no-bar");
+    ASSERT_TRUE(shownOnTheLung(form, bar, "cine-close-no-bar"));
     still(*form);
     input->click(QPoint(form->left() + 26, form->top() + bar.Top - ButtonRowAboveBar));
     ASSERT_TRUE(run->waitForLog("Cine started: ", WaitSeconds))
         << "Start did not play: " << SavePicture(display->grab(), "cine-close-no-start") << logTail();
-    std::set<std::string> markers;
-    ASSERT_TRUE(WaitUntil(
-        [&] {
-            markers.insert(MarkerIn(display->grab(), LungViewport));
-            return markers.size() >= 3;
-        },
-        WaitSeconds))
-        << "the lung series did not play: " << markers.size() << " images seen";
+    ASSERT_TRUE(lungPlayed(3));
 
     if (c.cross) {
         input->click(QPoint(form->left() + form->width(), form->top()) + CloseCrossFromRight);

@@ -54,8 +54,7 @@ protected:
 TEST_P(RealInputEscape, EscClosesTheDialog)
 {
     const EscapeCase& c = GetParam();
-    const std::string manager = WindowManagerOfRun();
-    const std::string picture = std::string("escape-") + c.name + (manager.empty() ? "" : "-" + manager);
+    const std::string picture = NameInRun(std::string("escape-") + c.name);
     if (c.opening == Opening::BandButton) {
         std::optional<MenuBandPlaces> band = BandBroughtIn(*display, *input, c.tab == 0 ? c.button + 1 : 1);
         ASSERT_TRUE(band.has_value() && band->Tabs.size() > c.tab)

@@ -140,25 +140,16 @@ TEST_P(RealInputWorkArea, TheViewersLeaveTheDesktopsPanelFree)
     ASSERT_TRUE(DesktopToolsInstalled());
     XDisplay display;
     ASSERT_TRUE(display.running()) << "Xvfb (or its window manager) did not start";
-    const std::unique_ptr<OtherClient> panel = OtherClient::BottomPanel(display, PanelHeight, PanelColour);
-    ASSERT_TRUE(panel->shown());
+    std::unique_ptr<OtherClient> panel;
+    ASSERT_TRUE(PanelShown(display, PanelEdge::Bottom, PanelHeight, PanelColour, panel));
     const QRect workArea(0, 0, ScreenWidth, ScreenHeight - PanelHeight);
-    std::optional<QRect> area;
-    ASSERT_TRUE(WaitUntil([&] { return (area = WorkArea(display)) == workArea; }, WaitSeconds))
-        << "the work area is not " << workArea.width() << "x" << workArea.height()
-        << (area ? " but " + std::to_string(area->width()) + "x" + std::to_string(area->height()) : std::string())
-        << Stacking(display);
     DemoStudy study;
     ASSERT_TRUE(study.written()) << "make_demo_study did not write the study";
     ProgramRun run(display, study);
     Input input(display);
-    const auto logTail = [&] {
-        const std::string log = run.log();
-        return "\n--- log ---\n" + log.substr(log.size() > 6000 ? log.size() - 6000 : 0);
-    };
-    ASSERT_TRUE(run.waitForStudy(90)) << logTail();
+    ASSERT_TRUE(run.waitForStudy(90)) << run.logTail();
     ASSERT_TRUE(WaitUntil([&] { return MarkerIn(display.grab(), LungViewport) == "3,1"; }, WaitSeconds))
-        << "the lung series is not shown" << logTail();
+        << "the lung series is not shown" << run.logTail();
     const auto stillScreen = [&] {
         QImage screen = display.grab();
         WaitUntil(
@@ -187,11 +178,12 @@ TEST_P(RealInputWorkArea, TheViewersLeaveTheDesktopsPanelFree)
     if (*c.key != '\0') {
         input.focusAt(QPoint(330, 760));
         input.key(c.key);
-        ASSERT_TRUE(run.waitForLog("set on the selected viewport's monitor", WaitSeconds)) << logTail();
+        ASSERT_TRUE(run.waitForLog("set on the selected viewport's monitor", WaitSeconds)) << run.logTail();
         // The column shows fewer viewports' lines.
         ASSERT_TRUE(WaitUntil(
-            [&] { return TextLines(display.grab(), 20, 320, 0, ScreenHeight).size() < start.size(); }, WaitSeconds))
-            << "the layout did not change" << logTail();
+            [&] { return TextLines(display.grab(), 20, 320, 0, ScreenHeight).size() < start.size(); },
+            WaitSeconds))
+            << "the layout did not change" << run.logTail();
     }
     const QImage screen = stillScreen();
     SavePicture(screen, std::string("others-panel-") + c.name + "-" + WindowManagerOfRun());
@@ -214,7 +206,7 @@ TEST_P(RealInputWorkArea, TheViewersLeaveTheDesktopsPanelFree)
     EXPECT_EQ(PixelsOf(screen, panelStrip, PanelColour), panelStrip.width() * panelStrip.height())
         << "the program's windows cover the panel" << Stacking(display);
     EXPECT_NE(run.log().find("laid out in the work area of its screen: 1920x1054 at 0,0"), std::string::npos)
-        << logTail();
+        << run.logTail();
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, RealInputWorkArea,

@@ -301,7 +301,7 @@ TEST_F(RealInputReading, EveryGestureReadsWhatItMeasures)
          0,
          {"Min -1000.00 HU", "Max -1000.00 HU", "Ab. 0.00 HU"}},
     };
-    runRows(rows, "reading-gestures" + (WindowManagerOfRun().empty() ? std::string() : "-" + WindowManagerOfRun()));
+    runRows(rows, NameInRun("reading-gestures"));
 }
 
 // The navigation window, pinned, stays open at its place in the middle of
@@ -327,9 +327,7 @@ TEST_F(RealInputReading, TheLegendStandsBesideTheNavigationWindowAtItsUsualPlace
     ASSERT_TRUE(run->waitForLog("Annotation made: distance", WaitSeconds)) << logTail();
     input->moveTo(LungGround);
     const QImage after = stillScreen();
-    const std::string saved = SavePicture(after, "reading-legend-beside-the-navigation-window" +
-                                                     (WindowManagerOfRun().empty() ? std::string()
-                                                                                   : "-" + WindowManagerOfRun()));
+    const std::string saved = SavePicture(after, NameInRun("reading-legend-beside-the-navigation-window"));
     ASSERT_TRUE(NavigationWindowAt(after).has_value()) << "the navigation window closed: " << saved;
     ASSERT_LE((*NavigationWindowAt(after) - *navigator).manhattanLength(), 4)
         << "the navigation window left its place: " << saved;
@@ -437,8 +435,7 @@ protected:
 // others staying.
 TEST_P(RealInputScoutModes, TheTopogramShowsTheLinesOfTheModeAndFollowsTheWheel)
 {
-    const std::string picture = std::string("reading-scout-") + GetParam().Name +
-                                (WindowManagerOfRun().empty() ? std::string() : "-" + WindowManagerOfRun());
+    const std::string picture = NameInRun(std::string("reading-scout-") + GetParam().Name);
     // The first slice is first line and active line at once; the last is
     // the fortieth. All lines of the 40 slices are every second one
     // (ReduceVisibleScanlines), the first, the last and the active one.
@@ -544,17 +541,12 @@ TEST(RealInputMultiFrame, TheFirstWheelNotchShowsTheNextFrame)
     ASSERT_TRUE(display.running()) << "Xvfb (or its window manager) did not start";
     Input input(display);
     ProgramRun run(display, "[ViewerSettings]\r\nUseDatabase=0\r\nKVHttpPort=0\r\n", {"PATH:" + folder.path()});
-    const auto logTail = [&] {
-        const std::string log = run.log();
-        return "\n--- log ---\n" + log.substr(log.size() > 6000 ? log.size() - 6000 : 0);
-    };
-    const std::string picture = std::string("reading-multiframe") +
-                                (WindowManagerOfRun().empty() ? std::string() : "-" + WindowManagerOfRun());
+    const std::string picture = NameInRun("reading-multiframe");
     // The image in the top left viewport, left of the navigation window.
     const QRect image(240, 120, 360, 380);
     ASSERT_TRUE(WaitUntil([&] { return LitPixels(display.grab(image), QRect(0, 0, 360, 380)) > 20000; }, 90))
         << "the multi-frame image is not shown: " << SavePicture(display.grab(), picture + "-not-shown")
-        << logTail();
+        << run.logTail();
     input.moveTo(QPoint(300, 300));
     QImage before = display.grab(image);
     WaitUntil(
@@ -572,8 +564,8 @@ TEST(RealInputMultiFrame, TheFirstWheelNotchShowsTheNextFrame)
         [&] { return DifferentPixels(before, display.grab(image), QRect(0, 0, image.width(), image.height())) > 5000; },
         WaitSeconds);
     SavePicture(display.grab(), picture + "-one-notch");
-    EXPECT_TRUE(stepped) << "the first wheel notch did not show the next frame" << logTail();
-    EXPECT_TRUE(run.logLinesAt("ERROR").empty()) << logTail();
+    EXPECT_TRUE(stepped) << "the first wheel notch did not show the next frame" << run.logTail();
+    EXPECT_TRUE(run.logLinesAt("ERROR").empty()) << run.logTail();
 }
 
 } // namespace realinput::reading

@@ -77,22 +77,24 @@ int IniNumber(const std::string& file, const std::string& section, const std::st
 }
 
 // The band brought in at the top edge until it shows all its tabs and the
-// button of that index.
-::testing::AssertionResult BandBroughtIn(const XDisplay& display, Input& input, ProgramRun& run, size_t button,
-                                         MenuBandPlaces& band)
+// button of that index, and that button clicked.
+::testing::AssertionResult BandButtonClicked(const XDisplay& display, Input& input, ProgramRun& run,
+                                             size_t button)
 {
     input.moveTo(TopEdge);
     if (!run.waitForLog("TopBottomMove", WaitSeconds))
         return ::testing::AssertionFailure() << "the top edge did not bring the band in";
-    if (WaitUntil(
+    MenuBandPlaces band;
+    if (!WaitUntil(
             [&] {
                 band = MenuBandOn(display.grab());
                 return band.Tabs.size() == BandTabCount && band.Buttons.size() > button;
             },
             WaitSeconds))
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "the band shows " << band.Tabs.size() << " tabs and "
-                                         << band.Buttons.size() << " buttons";
+        return ::testing::AssertionFailure()
+               << "the band shows " << band.Tabs.size() << " tabs and " << band.Buttons.size() << " buttons";
+    input.click(band.Buttons[button]);
+    return ::testing::AssertionSuccess();
 }
 
 TEST(RealInputTextSize, TheNavigationWindowStaysWholeOnTheScreenAfterTheLargestTextSize)
@@ -107,9 +109,7 @@ TEST(RealInputTextSize, TheNavigationWindowStaysWholeOnTheScreenAfterTheLargestT
     ASSERT_TRUE(run.waitForStudy(120)) << run.terminal();
 
     // The band comes in at the top edge; its settings button opens the dialog.
-    MenuBandPlaces band;
-    ASSERT_TRUE(BandBroughtIn(display, input, run, SettingsButtonIndex, band));
-    input.click(band.Buttons[SettingsButtonIndex]);
+    ASSERT_TRUE(BandButtonClicked(display, input, run, SettingsButtonIndex));
     std::optional<QRect> dialog;
     ASSERT_TRUE(WaitUntil([&] { return (dialog = input.windowTitled(SettingsTitle)).has_value(); }, WaitSeconds));
     input.click(dialog->topLeft() + TextSizeItem);
@@ -157,6 +157,7 @@ TEST(RealInputTextSize, TheNavigationWindowStaysWholeOnTheScreenAfterTheLargestT
     EXPECT_TRUE(run.waitForLog("TopBottomMove", WaitSeconds));
     // The band shows all its tabs: the navigation window below gives way to
     // it and stands not in front of its middle.
+    MenuBandPlaces band;
     const bool wholeBand = WaitUntil(
         [&] {
             band = MenuBandOn(display.grab());
@@ -259,11 +260,8 @@ TEST(RealInputTextSize, TheKeyFormAtTheLargestTextSizeIsWholeOnTheScreen)
     ASSERT_TRUE(StartedAtLargestText(start));
     XDisplay& display = *start.display;
     Input& input = *start.input;
-    ProgramRun& run = *start.run;
 
-    MenuBandPlaces band;
-    ASSERT_TRUE(BandBroughtIn(display, input, run, KeyFormButtonIndex, band));
-    input.click(band.Buttons[KeyFormButtonIndex]);
+    ASSERT_TRUE(BandButtonClicked(display, input, *start.run, KeyFormButtonIndex));
     std::optional<QRect> shown;
     ASSERT_TRUE(WaitUntil([&] { return (shown = input.windowTitled(KeyFormTitle)).has_value(); }, WaitSeconds))
         << "no form \"" << KeyFormTitle << "\"";
@@ -273,8 +271,7 @@ TEST(RealInputTextSize, TheKeyFormAtTheLargestTextSizeIsWholeOnTheScreen)
     const bool painted = WindowPainted(
         display, input, KeyFormTitle,
         [&](const QImage& picture) { return (key = FirstHotKey(picture, 100)).has_value(); }, shown, form);
-    const std::string manager = WindowManagerOfRun();
-    SavePicture(form, "text-size-key-form" + (manager.empty() ? std::string() : "-" + manager));
+    SavePicture(form, NameInRun("text-size-key-form"));
     ASSERT_TRUE(painted) << "no hot key shown on the form";
     EXPECT_TRUE(QRect(0, 0, ScreenWidth, ScreenHeight).contains(*shown))
         << "key form " << shown->x() << "," << shown->y() << " " << shown->width() << "x" << shown->height();
@@ -396,8 +393,7 @@ TEST(RealInputTextSize, ThePrintWindowAtTheLargestTextSizeShowsItsButtonsCaption
             return buttons.size() >= PrintButtonCaptions.size();
         },
         shown, window);
-    const std::string manager = WindowManagerOfRun();
-    SavePicture(window, "text-size-print-window" + (manager.empty() ? std::string() : "-" + manager));
+    SavePicture(window, NameInRun("text-size-print-window"));
     ASSERT_TRUE(painted) << buttons.size() << " buttons shown on the print window";
     ASSERT_EQ(buttons.size(), PrintButtonCaptions.size());
     EXPECT_TRUE(QRect(0, 0, ScreenWidth, ScreenHeight).contains(*shown))
@@ -536,9 +532,7 @@ TEST(RealInputTextSize, TheSendDialogAtTheLargestTextSizeShowsItsTextsWhole)
             return buttons.size() == SendButtonCaptions.size() && header.has_value() && series.has_value();
         },
         shown, window);
-    const std::string manager = WindowManagerOfRun();
-    const std::string saved =
-        SavePicture(window, "text-size-send-dialog" + (manager.empty() ? std::string() : "-" + manager));
+    const std::string saved = SavePicture(window, NameInRun("text-size-send-dialog"));
     ASSERT_TRUE(painted) << buttons.size() << " buttons" << (header ? "" : ", no header")
                          << (series ? "" : ", no series rows") << ": " << saved;
     EXPECT_TRUE(QRect(0, 0, ScreenWidth, ScreenHeight).contains(*shown))
@@ -652,9 +646,7 @@ TEST(RealInputTextSize, TheSendDialogShowsAPatientRowWiderThanItsStudyRowWhole)
             return patient.has_value();
         },
         shown, window);
-    const std::string manager = WindowManagerOfRun();
-    const std::string saved =
-        SavePicture(window, "send-dialog-patient-row" + (manager.empty() ? std::string() : "-" + manager));
+    const std::string saved = SavePicture(window, NameInRun("send-dialog-patient-row"));
     ASSERT_TRUE(painted) << "no patient row above the study row: " << saved;
     const QRect letter = LastLetterIn(window, *patient);
     EXPECT_GE(letter.height(), patient->height() / 2)
@@ -715,19 +707,15 @@ TEST(RealInputTextSize, TheMonitorSettingsAtTheLargestTextSizeShowTheirButtonsCa
     ASSERT_TRUE(StartedAtLargestText(start));
     XDisplay& display = *start.display;
     Input& input = *start.input;
-    ProgramRun& run = *start.run;
 
-    MenuBandPlaces band;
-    ASSERT_TRUE(BandBroughtIn(display, input, run, MonitorButtonIndex, band));
-    input.click(band.Buttons[MonitorButtonIndex]);
+    ASSERT_TRUE(BandButtonClicked(display, input, *start.run, MonitorButtonIndex));
     std::optional<QRect> shown;
     QImage form;
     std::optional<QRect> button;
     const bool painted = WindowPainted(
         display, input, MonitorTitle,
         [&](const QImage& picture) { return (button = LowestFaceButton(picture)).has_value(); }, shown, form);
-    const std::string saved =
-        SavePicture(form, "text-size-monitor-settings" + (WindowManagerOfRun().empty() ? "" : "-" + WindowManagerOfRun()));
+    const std::string saved = SavePicture(form, NameInRun("text-size-monitor-settings"));
     ASSERT_TRUE(painted) << "no button on the monitor settings: " << saved;
     EXPECT_TRUE(QRect(0, 0, ScreenWidth, ScreenHeight).contains(*shown)) << saved;
     // The caption's columns: light pixels within the button's rows.
@@ -756,11 +744,9 @@ TEST(RealInputTextSize, TheOverlayEditorAtTheLargestTextSizeUnderAPanelShowsItsB
     ASSERT_TRUE(DesktopToolsInstalled());
     XDisplay display;
     ASSERT_TRUE(display.running()) << "Xvfb (or its window manager) did not start";
-    const std::unique_ptr<OtherClient> panel = OtherClient::TopPanel(display, TopPanelHeight, TopPanelColour);
-    ASSERT_TRUE(panel->shown());
+    std::unique_ptr<OtherClient> panel;
+    ASSERT_TRUE(PanelShown(display, PanelEdge::Top, TopPanelHeight, TopPanelColour, panel));
     const QRect workArea(0, TopPanelHeight, ScreenWidth, ScreenHeight - TopPanelHeight);
-    ASSERT_TRUE(WaitUntil([&] { return WorkArea(display) == workArea; }, WaitSeconds))
-        << "the work area does not start below the panel" << Stacking(display);
     Input input(display);
     ProgramRun run(display, SettingsAtTextSize(LargestTextSize), std::vector<std::string>{});
     ASSERT_TRUE(run.waitForStudy(120)) << "the study did not open\n" << run.terminal();
@@ -792,9 +778,8 @@ TEST(RealInputTextSize, TheOverlayEditorAtTheLargestTextSizeUnderAPanelShowsItsB
             return buttons.size() >= 4;
         },
         shown, editor);
-    const std::string manager = WindowManagerOfRun();
-    const std::string saved = SavePicture(editor, "text-size-overlay-editor" + (manager.empty() ? "" : "-" + manager));
-    SavePicture(display.grab(), "text-size-overlay-editor-screen" + (manager.empty() ? "" : "-" + manager));
+    const std::string saved = SavePicture(editor, NameInRun("text-size-overlay-editor"));
+    SavePicture(display.grab(), NameInRun("text-size-overlay-editor-screen"));
     ASSERT_TRUE(shown.has_value()) << "no editor \"" << OverlayTitle << "\"" << Stacking(display);
     EXPECT_TRUE(painted) << buttons.size() << " whole buttons on the editor: " << saved;
     EXPECT_TRUE(workArea.contains(*shown)) << "editor " << shown->x() << "," << shown->y() << " " << shown->width()

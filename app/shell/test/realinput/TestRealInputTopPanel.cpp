@@ -42,31 +42,18 @@ const RestCase RestCases[] = {
     {"on the image, well below the top rows", QPoint(200, PanelHeight + 60), false},
 };
 
-std::string Manager()
-{
-    const std::string manager = WindowManagerOfRun();
-    return manager.empty() ? std::string() : "-" + manager;
-}
-
 TEST(RealInputTopPanel, TheBandComesWithThePointerRestingOnThePanelOrTheTopRowsOfTheWorkArea)
 {
     ASSERT_TRUE(DesktopToolsInstalled());
     XDisplay display;
     ASSERT_TRUE(display.running()) << "Xvfb (or its window manager) did not start";
-    const std::unique_ptr<OtherClient> panel = OtherClient::TopPanel(display, PanelHeight, PanelColour);
-    ASSERT_TRUE(panel->shown());
-    std::optional<QRect> area;
-    ASSERT_TRUE(WaitUntil([&] { return (area = realinput::WorkArea(display)) == PanelFreeArea; }, WaitSeconds))
-        << "the work area does not start below the panel" << Stacking(display);
+    std::unique_ptr<OtherClient> panel;
+    ASSERT_TRUE(PanelShown(display, PanelEdge::Top, PanelHeight, PanelColour, panel));
     DemoStudy study;
     ASSERT_TRUE(study.written()) << "make_demo_study did not write the study";
     ProgramRun run(display, study);
     Input input(display);
-    const auto logTail = [&] {
-        const std::string log = run.log();
-        return "\n--- log ---\n" + log.substr(log.size() > 6000 ? log.size() - 6000 : 0);
-    };
-    ASSERT_TRUE(run.waitForStudy(90)) << logTail();
+    ASSERT_TRUE(run.waitForStudy(90)) << run.logTail();
     // The band shows at the top of the work area, below the panel.
     const auto bandShown = [&] { return BandShown(display.grab(PanelFreeArea)); };
     const auto viewersShown = [&] {
@@ -74,7 +61,7 @@ TEST(RealInputTopPanel, TheBandComesWithThePointerRestingOnThePanelOrTheTopRowsO
         return MarkerIn(screen, QRect(0, PanelHeight + ScreenHeight / 2 - PanelHeight / 2, ScreenWidth / 2,
                                       ScreenHeight / 2 - PanelHeight / 2)) != "none";
     };
-    ASSERT_TRUE(WaitUntil(viewersShown, WaitSeconds)) << "the lung series is not shown" << logTail();
+    ASSERT_TRUE(WaitUntil(viewersShown, WaitSeconds)) << "the lung series is not shown" << run.logTail();
     input.focusAt(OnTheLungImage);
 
     for (const RestCase& c : RestCases) {
@@ -83,22 +70,23 @@ TEST(RealInputTopPanel, TheBandComesWithThePointerRestingOnThePanelOrTheTopRowsO
         input.moveTo(OnTheLungImage);
         input.moveTo(OnTheLungImage + QPoint(4, 4));
         ASSERT_TRUE(WaitUntil([&] { return !bandShown(); }, WaitSeconds))
-            << "the band stays over the viewers: " << SavePicture(display.grab(), "top-panel-band-stays" + Manager());
+            << "the band stays over the viewers: "
+            << SavePicture(display.grab(), NameInRun("top-panel-band-stays"));
         // Up to the point, as a hand moves, and resting there.
         input.moveTo(QPoint(c.at.x(), c.at.y() + 40));
         input.moveTo(c.at);
         if (c.bandComes) {
             EXPECT_TRUE(WaitUntil(bandShown, WaitSeconds))
                 << "no band with the pointer at " << c.at.x() << "," << c.at.y() << ": "
-                << SavePicture(display.grab(), "top-panel-no-band" + Manager()) << Stacking(display);
+                << SavePicture(display.grab(), NameInRun("top-panel-no-band")) << Stacking(display);
         } else {
             // Some fifteen of the program's looks at the pointer.
             EXPECT_FALSE(WaitUntil(bandShown, 1.5))
                 << "the band came over the image with the pointer at " << c.at.x() << "," << c.at.y() << ": "
-                << SavePicture(display.grab(), "top-panel-band-over-image" + Manager());
+                << SavePicture(display.grab(), NameInRun("top-panel-band-over-image"));
         }
     }
-    SavePicture(display.grab(), "top-panel" + Manager());
+    SavePicture(display.grab(), NameInRun("top-panel"));
     // The panel stays whole above the program's windows.
     const QImage screen = display.grab(QRect(0, 0, ScreenWidth, PanelHeight));
     int panelPixels = 0;
@@ -106,7 +94,7 @@ TEST(RealInputTopPanel, TheBandComesWithThePointerRestingOnThePanelOrTheTopRowsO
         for (int x = 0; x < screen.width(); ++x)
             panelPixels += (screen.pixel(x, y) & 0xFFFFFFu) == (PanelColour & 0xFFFFFFu) ? 1 : 0;
     EXPECT_EQ(panelPixels, ScreenWidth * PanelHeight) << "the program's windows cover the panel" << Stacking(display);
-    EXPECT_FALSE(run.finished()) << logTail();
+    EXPECT_FALSE(run.finished()) << run.logTail();
 }
 
 } // namespace toppanelinput

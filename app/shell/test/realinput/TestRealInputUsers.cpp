@@ -10,20 +10,14 @@
 #include "CtSliceWriter.h"
 #include "DemoStudy.h"
 #include "DevodirTestSupport.h"
+#include "PeerPorts.h"
 #include "RealInputSupport.h"
 #include "ZazTestServer.h"
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
 #include <pwd.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -52,25 +46,10 @@ int RunToEnd(const std::vector<std::string>& command, std::string* output = null
 {
     devodirtest::TempFolder out("devodir-users-out");
     const std::string file = out.path() + "/out";
-    std::vector<char*> argv;
-    for (const std::string& part : command)
-        argv.push_back(const_cast<char*>(part.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-    pid_t child = -1;
-    const int spawned = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
-        return -1;
-    int status = -1;
-    ::waitpid(child, &status, 0);
+    const int status = devodirtest::SpawnAndWait(command, devodirtest::EnvironmentReplacing({}, {}), file);
     if (output != nullptr)
         *output = devodirtest::readFile(file);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return status;
 }
 
 // The user of that name, made (with a home, no login) when missing.
@@ -138,36 +117,12 @@ public:
             command.push_back("TMPDIR=" + *temp);
         command.push_back((fs::path(DEVODIR_BUILD_DIR) / "bin" / "devodir").string());
         command.insert(command.end(), arguments.begin(), arguments.end());
-        std::vector<char*> argv;
-        for (const std::string& part : command)
-            argv.push_back(const_cast<char*>(part.c_str()));
-        argv.push_back(nullptr);
         m_terminal = m_config + ".terminal";
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, m_terminal.c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-        posix_spawnattr_t attributes;
-        posix_spawnattr_init(&attributes);
-        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
-        posix_spawnattr_setpgroup(&attributes, 0);
-        if (posix_spawnp(&m_pid, argv[0], &actions, &attributes, argv.data(), environ) != 0)
-            m_pid = -1;
-        posix_spawnattr_destroy(&attributes);
-        posix_spawn_file_actions_destroy(&actions);
+        m_pid = SpawnInGroup(command, devodirtest::EnvironmentReplacing({}, {}), m_terminal);
     }
     ~UserProgram()
     {
-        if (m_pid > 0) {
-            ::kill(-m_pid, SIGTERM);
-            int status = 0;
-            if (!WaitUntil([&] { return ::waitpid(m_pid, &status, WNOHANG) == m_pid; }, 10, 20)) {
-                ::kill(-m_pid, SIGKILL);
-                ::waitpid(m_pid, &status, 0);
-            }
-        }
+        EndGroup(m_pid, 10);
         std::error_code ignored;
         for (const std::string& folder : {m_config, m_runtime})
             if (!folder.empty())
@@ -205,32 +160,6 @@ private:
     pid_t m_pid = -1;
 };
 
-// A TCP port that was free a moment ago.
-uint16_t FreePort()
-{
-    const int socket = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    ::getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(socket);
-    return ntohs(address.sin_port);
-}
-
-bool Listening(uint16_t port)
-{
-    const int socket = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const bool connected = ::connect(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    ::close(socket);
-    return connected;
-}
-
 struct CallAnswer
 {
     int status = 0;
@@ -256,6 +185,22 @@ CallAnswer CallAs(const std::optional<MachineUser>& user, uint16_t port, const s
     return answer;
 }
 
+// The call made again until the program takes it (200): a program not yet
+// connected to its image server answers 503, and the call is sent again.
+::testing::AssertionResult CallTaken(const std::optional<MachineUser>& user, uint16_t port,
+                                     const std::string& query)
+{
+    CallAnswer answer;
+    if (WaitUntil(
+            [&] {
+                answer = CallAs(user, port, query);
+                return answer.status == 200;
+            },
+            WaitSeconds * 2, 500))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << answer.status << " " << answer.body;
+}
+
 // Until the screen has stood still for half a second (at most ten seconds).
 void Settle(const XDisplay& display)
 {
@@ -273,6 +218,27 @@ void Settle(const XDisplay& display)
         10, 100);
 }
 
+std::string CallSettings(uint16_t port)
+{
+    return "[ViewerSettings]\r\nUseDatabase=0\r\nKVHttpPort=" + std::to_string(port) + "\r\n";
+}
+
+// The call port's settings with the image server's database.
+std::string ServerCallSettings(uint16_t port, const zaztest::ZazTestServer& zaz)
+{
+    return "[ViewerSettings]\r\nUseDatabase=1\r\nKVHttpPort=" + std::to_string(port) +
+           "\r\nIODServer=127.0.0.1\r\nIODControlPort=" + std::to_string(zaz.controlPort()) +
+           "\r\nIODDataPort=" + std::to_string(zaz.dataPort()) + "\r\n";
+}
+
+// The image server started with the program's own server settings.
+void StartServer(zaztest::ZazTestServer& zaz)
+{
+    fs::copy_file(std::string(DEVODIR_SOURCE_DIR) + "/data/program/RAZUzoruv.ini",
+                  zaz.config() / "RAZUzoruv.ini");
+    zaz.start();
+}
+
 class RealInputUsers : public ::testing::Test
 {
 protected:
@@ -286,17 +252,35 @@ protected:
         b = EnsureUser("devodir-user-b");
         c = EnsureUser("devodir-user-c");
         ASSERT_TRUE(b && c) << "useradd failed";
+        forgetTemps();
+    }
+    void TearDown() override { forgetTemps(); }
+
+    // B's and C's default temporary folders gone: each start makes its own,
+    // and none is left behind.
+    void forgetTemps()
+    {
+        std::error_code ignored;
+        for (const std::optional<MachineUser>& user : {b, c})
+            if (user)
+                fs::remove_all(DefaultTempOf(*user), ignored);
+    }
+
+    // B started with TMPDIR unset on the display, until the start's end.
+    ::testing::AssertionResult startedB(const XDisplay& display, std::optional<UserProgram>& program)
+    {
+        program.emplace(*b, false, display, CallSettings(0), std::vector<std::string>{}, std::nullopt);
+        if (!program->started())
+            return ::testing::AssertionFailure() << "B's program did not start";
+        if (!program->waitForLog("Start-up phase end of sequence"))
+            return ::testing::AssertionFailure() << "B's start did not end" << program->tail();
+        return ::testing::AssertionSuccess();
     }
 
     MachineUser self;
     std::optional<MachineUser> b;
     std::optional<MachineUser> c;
 };
-
-std::string CallSettings(uint16_t port)
-{
-    return "[ViewerSettings]\r\nUseDatabase=0\r\nKVHttpPort=" + std::to_string(port) + "\r\n";
-}
 
 // A study of one generated CT slice on the image server, its file named
 // after the accession.
@@ -328,31 +312,16 @@ TEST_F(RealInputUsers, AnotherUsersCallNeverOpensOnThisUsersScreen)
     zaztest::ZazTestServer zaz;
     WriteCalledStudy(zaz.root() / "a", "PAT-A", "2.25.8801", "ACC-A");
     WriteCalledStudy(zaz.root() / "b", "PAT-B", "2.25.8802", "ACC-B");
-    fs::copy_file(std::string(DEVODIR_SOURCE_DIR) + "/data/program/RAZUzoruv.ini", zaz.config() / "RAZUzoruv.ini");
-    zaz.start();
-    const uint16_t port = FreePort();
+    StartServer(zaz);
+    const uint16_t port = zaztest::FreeLoopbackPort();
     devodirtest::TempFolder tempA("devodir-users-a");
-    UserProgram a(self, true, displayA,
-                  "[ViewerSettings]\r\nUseDatabase=1\r\nKVHttpPort=" + std::to_string(port) +
-                      "\r\nIODServer=127.0.0.1\r\nIODControlPort=" + std::to_string(zaz.controlPort()) +
-                      "\r\nIODDataPort=" + std::to_string(zaz.dataPort()) + "\r\n",
-                  {}, tempA.path());
+    UserProgram a(self, true, displayA, ServerCallSettings(port, zaz), {}, tempA.path());
     ASSERT_TRUE(a.started());
-    // A's own call is taken once A is connected to the server (until then
-    // a call is answered 503 and sent again).
-    CallAnswer own;
-    ASSERT_TRUE(WaitUntil(
-        [&] {
-            own = CallAs(std::nullopt, port, "ai_id=ACC-A&pa_id=PAT-A");
-            return own.status == 200;
-        },
-        WaitSeconds * 2, 500))
-        << own.status << " " << own.body << a.tail();
+    // A's own call is taken once A is connected to the server.
+    ASSERT_TRUE(CallTaken(std::nullopt, port, "ai_id=ACC-A&pa_id=PAT-A")) << a.tail();
     ASSERT_TRUE(a.waitForLog("First study image painted ")) << a.tail();
     EXPECT_NE(a.log().find("ACC-A.dcm"), std::string::npos) << a.tail();
 
-    std::error_code ignored;
-    fs::remove_all(DefaultTempOf(*b), ignored);
     UserProgram programB(*b, false, displayB, CallSettings(port), {}, std::nullopt);
     ASSERT_TRUE(programB.started());
     // B's program says its port is taken: in its log and once in a box.
@@ -379,7 +348,6 @@ TEST_F(RealInputUsers, AnotherUsersCallNeverOpensOnThisUsersScreen)
     EXPECT_EQ(Occurrences(a.log(), "HTTP call of user"), 1u) << a.tail();
     EXPECT_EQ(Occurrences(programB.terminal(), "MessageBox [Devodir] Der Port"), 1u) << programB.tail();
     EXPECT_EQ(TakenCalls(programB.log()), 0u) << programB.tail();
-    fs::remove_all(DefaultTempOf(*b), ignored);
 }
 
 TEST_F(RealInputUsers, AUserStartedAfterAnotherHasHerOwnFoldersAndOpensAFolderSheCannotWrite)
@@ -387,13 +355,9 @@ TEST_F(RealInputUsers, AUserStartedAfterAnotherHasHerOwnFoldersAndOpensAFolderSh
     XDisplay displayB;
     XDisplay displayC;
     ASSERT_TRUE(displayB.running() && displayC.running()) << "Xvfb did not start";
-    std::error_code ignored;
-    fs::remove_all(DefaultTempOf(*b), ignored);
-    fs::remove_all(DefaultTempOf(*c), ignored);
     // B first, with TMPDIR unset: before, B's "/tmp/Devodir" shut C out.
-    UserProgram programB(*b, false, displayB, CallSettings(0), {}, std::nullopt);
-    ASSERT_TRUE(programB.started());
-    ASSERT_TRUE(programB.waitForLog("Start-up phase end of sequence")) << programB.tail();
+    std::optional<UserProgram> programB;
+    ASSERT_TRUE(startedB(displayB, programB));
 
     // A study folder of the test's user that C may read but not write (a
     // CD, another user's study folder).
@@ -430,6 +394,7 @@ TEST_F(RealInputUsers, AUserStartedAfterAnotherHasHerOwnFoldersAndOpensAFolderSh
         EXPECT_EQ(st.st_uid, user.uid);
         EXPECT_EQ(st.st_mode & 077, 0u);
     }
+    std::error_code ignored;
     size_t pictures = 0;
     for (const auto& entry : fs::directory_iterator(DefaultTempOf(*c) + "/Devodir/OfflineThumbs", ignored)) {
         (void)entry;
@@ -440,8 +405,6 @@ TEST_F(RealInputUsers, AUserStartedAfterAnotherHasHerOwnFoldersAndOpensAFolderSh
     EXPECT_FALSE(fs::exists(study + "/content.inv"));
 
     fs::remove_all(root, ignored);
-    fs::remove_all(DefaultTempOf(*b), ignored);
-    fs::remove_all(DefaultTempOf(*c), ignored);
 }
 
 // C, started after B with TMPDIR unset, prints a film as the README's print
@@ -452,40 +415,24 @@ TEST_F(RealInputUsers, AUserStartedAfterAnotherPrintsAFilmIntoHerOwnPrintFolder)
     XDisplay displayB;
     XDisplay displayC;
     ASSERT_TRUE(displayB.running() && displayC.running()) << "Xvfb did not start";
-    std::error_code ignored;
-    fs::remove_all(DefaultTempOf(*b), ignored);
-    fs::remove_all(DefaultTempOf(*c), ignored);
-    UserProgram programB(*b, false, displayB, CallSettings(0), {}, std::nullopt);
-    ASSERT_TRUE(programB.started());
-    ASSERT_TRUE(programB.waitForLog("Start-up phase end of sequence")) << programB.tail();
+    std::optional<UserProgram> programB;
+    ASSERT_TRUE(startedB(displayB, programB));
 
     // The image server holds C's study and lists a film printer, as the
     // README's "Filmdrucker".
     zaztest::ZazTestServer zaz;
     WriteCalledStudy(zaz.root() / "c", "PAT-C", "2.25.8803", "ACC-C");
-    fs::copy_file(std::string(DEVODIR_SOURCE_DIR) + "/data/program/RAZUzoruv.ini", zaz.config() / "RAZUzoruv.ini");
-    zaz.start();
+    StartServer(zaz);
     ASSERT_EQ(zaz.execute("INSERT INTO DicomPrinter (\"9913,1001\", \"9913,1002\", \"9913,1003\", \"9913,1004\", "
                           "\"9913,1005\", \"9913,1006\", \"9913,100D\", \"9913,100E\", \"9913,1010\", "
                           "\"9913,1014\", \"9913,101A\", \"9913,101B\", \"9913,101C\", \"9913,101D\", "
                           "\"9913,101E\") VALUES ('1', 'Filmdrucker', 'DEVODIR', 'FILMSCP', '127.0.0.1', '10400', "
                           "'BLUE FILM', 'MAGAZINE', '14INX17IN', '150', '1024', '1280', '1280', '1024', 'Film');"),
               "");
-    const uint16_t port = FreePort();
-    UserProgram programC(*c, false, displayC,
-                         "[ViewerSettings]\r\nUseDatabase=1\r\nKVHttpPort=" + std::to_string(port) +
-                             "\r\nIODServer=127.0.0.1\r\nIODControlPort=" + std::to_string(zaz.controlPort()) +
-                             "\r\nIODDataPort=" + std::to_string(zaz.dataPort()) + "\r\n",
-                         {}, std::nullopt);
+    const uint16_t port = zaztest::FreeLoopbackPort();
+    UserProgram programC(*c, false, displayC, ServerCallSettings(port, zaz), {}, std::nullopt);
     ASSERT_TRUE(programC.started());
-    CallAnswer call;
-    ASSERT_TRUE(WaitUntil(
-        [&] {
-            call = CallAs(c, port, "ai_id=ACC-C&pa_id=PAT-C");
-            return call.status == 200;
-        },
-        WaitSeconds * 2, 500))
-        << call.status << " " << call.body << programC.tail();
+    ASSERT_TRUE(CallTaken(c, port, "ai_id=ACC-C&pa_id=PAT-C")) << programC.tail();
     ASSERT_TRUE(programC.waitForLog("First study image painted ")) << programC.tail();
     Settle(displayC);
 
@@ -509,6 +456,7 @@ TEST_F(RealInputUsers, AUserStartedAfterAnotherPrintsAFilmIntoHerOwnPrintFolder)
     // "Drucken".
     input.click(at + QPoint(248, 701));
     const std::string spool = DefaultTempOf(*c) + "/spool";
+    std::error_code ignored;
     std::string job;
     EXPECT_TRUE(WaitUntil(
         [&] {
@@ -526,8 +474,6 @@ TEST_F(RealInputUsers, AUserStartedAfterAnotherPrintsAFilmIntoHerOwnPrintFolder)
         EXPECT_EQ(st.st_uid, c->uid);
     }
     EXPECT_EQ(programC.terminal().find("Druck Fehler"), std::string::npos) << programC.tail();
-    fs::remove_all(DefaultTempOf(*b), ignored);
-    fs::remove_all(DefaultTempOf(*c), ignored);
 }
 
 } // namespace usersinput

@@ -34,11 +34,7 @@ protected:
             << "the lung series is not shown" << logTail();
     }
 
-    std::string picture(const std::string& name) const
-    {
-        const std::string manager = WindowManagerOfRun();
-        return "warning-box-" + name + (manager.empty() ? "" : "-" + manager);
-    }
+    std::string picture(const std::string& name) const { return NameInRun("warning-box-" + name); }
 
     // The topogram's viewport selected and F8 typed in it: where the box
     // shows once it is painted, or a failure and none.
