@@ -8,6 +8,7 @@ bool ToolHoldPhase = false;
 MousePressRecord LastMousePress;
 RightPressPosition RightPressPoint;
 int32_t GrabHandle = -1;
+OpenAnnotationPlace OpenAnnotationOwner;
 bool Cursor3DMarksRemovalPending = false;
 bool Cursor3DShown = false;
 bool MprControlOn = true;

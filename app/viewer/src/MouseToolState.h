@@ -8,9 +8,12 @@
 #include "MeasurementResults.h"
 #include "TShiftState.h"
 
+#include <QPointer>
+
 #include <array>
 #include <cstdint>
 
+class BQVAnnotation;
 class TFORM_MAIN;
 class TImage;
 
@@ -48,6 +51,17 @@ extern int32_t GrabHandle;
 // no point of the control's list, and a drag from it moves the centre rather
 // than turning the cut line.
 constexpr int32_t MprCentreGrabHandle = -2;
+
+// The viewer window and image the open annotation was drawn on or grabbed
+// in. The drawing state is one for every viewer window, so a press on another
+// viewport may close it; it is stored, logged and repainted where it lies.
+// Holds only while Annotation is CurrentAnnotation (the window gone: none).
+struct OpenAnnotationPlace {
+    const BQVAnnotation* Annotation = nullptr;
+    QPointer<TFORM_MAIN> Viewer;
+    int32_t Image = -1;
+};
+extern OpenAnnotationPlace OpenAnnotationOwner;
 
 // The 3D navigation marks are to be removed at the next paint (the release
 // raises it when they are not removed at once).

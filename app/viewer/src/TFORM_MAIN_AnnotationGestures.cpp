@@ -176,6 +176,7 @@ void TFORM_MAIN::StartNewAnnotation(TImage* tile, int32_t image, int32_t x, int3
         GrabHandle = -1;
         found = FindAnnotationAt(series, image, GrabHandle, x, y);
         CurrentAnnotation = found;
+        OpenAnnotationOwner = OpenAnnotationPlace{found, this, image};
         if (found != nullptr && ToolRestorePending && SavedMouseTool == 22) {
             // The delete tool hovered to the select tool: the press removes it.
             RemoveEditedAnnotation(image);
@@ -232,6 +233,7 @@ void TFORM_MAIN::StartNewAnnotation(TImage* tile, int32_t image, int32_t x, int3
     BQVAnnotation* annotation = created.get();
     list->push_back(std::move(created));
     CurrentAnnotation = annotation;
+    OpenAnnotationOwner = OpenAnnotationPlace{annotation, this, image};
     annotation->Paint(this, tile, DrawingBackground);
 }
 
@@ -405,6 +407,17 @@ void TFORM_MAIN::SyncReconstructionTo(TImage* tile)
 
 void TFORM_MAIN::storeAndCloseAnnotation()
 {
+    // A press on another viewport closes an annotation left open here: the
+    // window it was drawn in closes it, so that it is logged on its own
+    // series and image and its tile loses the look of one being drawn.
+    const bool placeKnown = CurrentAnnotation != nullptr && OpenAnnotationOwner.Annotation == CurrentAnnotation &&
+                            OpenAnnotationOwner.Viewer != nullptr;
+    if (placeKnown && OpenAnnotationOwner.Viewer != this) {
+        OpenAnnotationOwner.Viewer->storeAndCloseAnnotation();
+        return;
+    }
+    const int32_t drawnOn = placeKnown ? OpenAnnotationOwner.Image : -1;
+    OpenAnnotationOwner = OpenAnnotationPlace{};
     OutputDebugStringA("storeAndCloseAnnotation");
     LastDrawPoint = DrawPoint{};
     LastMeasurement.fill(0.0f);
@@ -418,7 +431,7 @@ void TFORM_MAIN::storeAndCloseAnnotation()
     if (closed != nullptr && what != nullptr) {
         // A measurement names what its legend line reads: the value the user
         // is shown, as the log keeps it.
-        const int32_t image = GetActiveImageIndex();
+        const int32_t image = drawnOn > 0 ? drawnOn : GetActiveImageIndex();
         const TQVString reading = MeasurementReading(closed, SeriesSlot, image);
         QV_LOG(QV_LOG_INFO, "Annotation " << what << ": " << AnnotationLogName(type) << " on image " << image
                                           << " of " << SeriesLogName(Store()->HasSerieBilder(SeriesSlot), SeriesSlot)

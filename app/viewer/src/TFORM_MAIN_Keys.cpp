@@ -107,6 +107,7 @@ void TFORM_MAIN::ResetAnnotationState()
 {
     LastDrawPoint = DrawPoint{};
     CurrentAnnotation = nullptr;
+    OpenAnnotationOwner = OpenAnnotationPlace{};
     GrabHandle = -1;
 }
 

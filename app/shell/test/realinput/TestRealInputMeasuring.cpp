@@ -33,6 +33,7 @@ constexpr int GroupToolRow = 22;
 constexpr int PointerToolRow = 0;
 constexpr int ArrowToolRow = 9;
 constexpr int AreaToolRow = 7;
+constexpr int AngleToolRow = 10;
 // The three rows at the end of the group; the first ("Alle Annotationen
 // der Serie löschen") deletes every annotation of the selected viewport's
 // series.
@@ -173,6 +174,76 @@ TEST_F(RealInputMeasuring, AnAreaByClicksAloneIsOneClosedOutlineWithOneResult)
             << "no edge between corners " << i << " and " << (i + 1) % corners.size() << logTail();
     }
     EXPECT_EQ(LightTextLines(measured, legend), 1) << "not one measured area in the legend";
+    EXPECT_TRUE(run->logLinesAt("ERROR").empty());
+}
+
+// Pixels of the look of an annotation being drawn: gold lines and a red
+// handle on a point (an area's first corner, where a click closes it). A
+// closed one is repainted in green-yellow without the handle.
+int OpenLookPixels(const QImage& screen, const QRect& area)
+{
+    const QRect inside = area & screen.rect();
+    int count = 0;
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            const QRgb p = screen.pixel(x, y);
+            const bool gold = qRed(p) > qGreen(p) + 25 && qGreen(p) >= 80 && qBlue(p) < 80;
+            const bool red = qRed(p) >= 180 && qGreen(p) <= 80 && qBlue(p) <= 80;
+            count += gold || red ? 1 : 0;
+        }
+    return count;
+}
+
+// An annotation left open on the lung image, then a right click on another
+// viewport: the press closes it, and it is stored, logged and repainted on
+// the lung series it was drawn on, never on the series of the viewport
+// pressed. An area of three corners not yet closed, and an angle with its
+// first leg only.
+TEST_F(RealInputMeasuring, AnAnnotationLeftOpenIsClosedOnItsOwnSeriesByAPressOnAnotherViewport)
+{
+    struct Case
+    {
+        const char* Name;
+        int ToolRow;
+        const char* Kind;
+        std::vector<QPoint> Clicks;
+        std::vector<std::pair<QPoint, QPoint>> Drags;
+    };
+    const std::vector<Case> cases = {
+        {"area", AreaToolRow, "area", {{250, 700}, {450, 700}, {450, 900}}, {}},
+        {"angle", AngleToolRow, "angle", {}, {{{250, 950}, {450, 950}}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string picture = std::string("measuring-open-") + c.Name;
+        ASSERT_NO_FATAL_FAILURE(chooseMeasuringTool(c.ToolRow, picture + "-group"));
+        for (const QPoint& at : c.Clicks) {
+            input->click(at);
+            stillScreen(2);
+        }
+        for (const auto& [from, to] : c.Drags) {
+            input->drag(1, from, to);
+            stillScreen(2);
+        }
+        const QImage open = stillScreen();
+        SavePicture(open, picture + "-drawn");
+        ASSERT_GT(OpenLookPixels(open, LungViewport), 50) << "no open annotation on the lung image" << logTail();
+        input->click(ViewportArea(1).center(), 3);
+        const std::string made = std::string("Annotation made: ") + c.Kind + " on image ";
+        ASSERT_TRUE(run->waitForLog(made, WaitSeconds))
+            << "the open " << c.Kind << " was not closed by the press on another viewport" << logTail();
+        const std::vector<std::string> lines = run->logLinesAt("INFO ");
+        const auto line = std::find_if(lines.rbegin(), lines.rend(),
+                                       [&](const std::string& l) { return l.find(made) != std::string::npos; });
+        ASSERT_NE(line, lines.rend());
+        EXPECT_NE(line->find(" of series 3 \"Thorax Lunge 5 mm\""), std::string::npos)
+            << "stored on another series than the lung image it was drawn on: " << *line;
+        input->moveTo(QPoint(560, 1000));
+        const QImage closed = stillScreen();
+        SavePicture(closed, picture + "-closed");
+        EXPECT_LE(OpenLookPixels(closed, LungViewport), 5)
+            << "the lung tile still shows the annotation as being drawn" << logTail();
+    }
     EXPECT_TRUE(run->logLinesAt("ERROR").empty());
 }
 
