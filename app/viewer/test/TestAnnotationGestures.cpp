@@ -42,7 +42,7 @@ TEST_F(AnnotationGestures, APressMakesTheToolsPointsInTheCurrentFrame)
                                                    {20, "area"}, {21, "export region"}};
     openWith(4);
     for (const Case& c : cases) {
-        CurrentMouseTool = c.tool;
+        CurrentMouseTool = MouseTool{c.tool};
         down(p);
         if (c.points.empty()) {
             EXPECT_TRUE(annotations().empty()) << c.tool;
@@ -68,7 +68,7 @@ TEST_F(AnnotationGestures, APressMakesTheToolsPointsInTheCurrentFrame)
                 EXPECT_EQ(log.count("Annotation made: "), 0u) << log.text();
         }
         EXPECT_TRUE(drawingClosed());
-        EXPECT_EQ(CurrentMouseTool, c.tool);
+        EXPECT_EQ(CurrentMouseTool, MouseTool{c.tool});
         EXPECT_EQ(viewer->DrawingBackground, nullptr);
         annotations().clear();
     }
@@ -93,7 +93,7 @@ TEST_F(AnnotationGestures, CtrlMakesSquaresAndSnapsLines)
     };
     openWith(4);
     for (const Case& c : cases) {
-        CurrentMouseTool = c.tool;
+        CurrentMouseTool = MouseTool{c.tool};
         down(c.from, Qt::ControlModifier);
         move(c.to, Qt::ControlModifier);
         auto* drawn = last<QVAnnotationPointList>();
@@ -123,7 +123,7 @@ TEST_F(AnnotationGestures, MeasuredValuesEqualTheFilesOwn)
 
     // Angle: two legs meeting at (300, 300), closed by the move after the
     // second release.
-    CurrentMouseTool = 10;
+    CurrentMouseTool = MouseTool{10};
     stroke({100, 300}, {{200, 300}, {300, 300}});
     auto* angle = last();
     EXPECT_EQ(CurrentAnnotation, angle);
@@ -145,7 +145,7 @@ TEST_F(AnnotationGestures, MeasuredValuesEqualTheFilesOwn)
 
     // Area: five clicks round a rectangle of 50 x 40 image pixels; the
     // fourth corner shares its X with the start and does not close it.
-    CurrentMouseTool = 20;
+    CurrentMouseTool = MouseTool{20};
     stroke({100, 100}, {{200, 100}, {300, 100}});
     click({300, 260});
     click({100, 260});
@@ -157,7 +157,7 @@ TEST_F(AnnotationGestures, MeasuredValuesEqualTheFilesOwn)
     EXPECT_NEAR(area->GetValue0(), 50 * 40 * file.columnSpacing * file.rowSpacing, 0.01);
 
     // Density over the ellipse in the box from image pixel (25, 25) to (75, 65).
-    CurrentMouseTool = 11;
+    CurrentMouseTool = MouseTool{11};
     stroke({100, 100}, {{200, 200}, {300, 260}});
     auto* density = last();
     EXPECT_TRUE(drawingClosed());
@@ -175,7 +175,7 @@ TEST_F(AnnotationGestures, MeasuredValuesEqualTheFilesOwn)
 
     // The select tool drags the distance by its label (its body): same
     // length.
-    CurrentMouseTool = 50;
+    CurrentMouseTool = MouseTool{50};
     down({40, 68});
     EXPECT_EQ(CurrentAnnotation, distance);
     EXPECT_EQ(GrabHandle, -1);
@@ -270,7 +270,7 @@ TEST_F(AnnotationGestures, ADensityClickReadsThePointAndLeavesNoRegion)
         EXPECT_TRUE(annotations().empty());
         EXPECT_TRUE(drawingClosed());
         EXPECT_EQ(viewer->DrawingBackground, nullptr);
-        EXPECT_EQ(CurrentMouseTool, 11);
+        EXPECT_EQ(CurrentMouseTool, MouseTool{11});
         EXPECT_EQ(log.count("Annotation made"), 0u) << log.text();
         EXPECT_TRUE(windowShown);
         ASSERT_FALSE(readouts.empty());
@@ -322,7 +322,7 @@ TEST_F(AnnotationGestures, AnAreaByClicksAloneIsOneOutlineClosedOnItsStart)
         click(corner);
         over(corner + QPoint(7, 5));
         ASSERT_NE(CurrentAnnotation, nullptr) << "closed after the click at " << corner.x() << "," << corner.y();
-        EXPECT_EQ(CurrentMouseTool, 20);
+        EXPECT_EQ(CurrentMouseTool, MouseTool{20});
     }
     click({100, 100});
     EXPECT_TRUE(drawingClosed());
@@ -373,7 +373,7 @@ TEST_F(AnnotationGestures, TypedTextEndsWithEnterAtItsSize)
     EXPECT_FALSE(viewer->ToolExecutionTimer->Enabled());
     ASSERT_EQ(text->GetPointCount(), 2);
     EXPECT_EQ(input(text, 1), QPoint(120 + width, 80 + height));
-    EXPECT_EQ(CurrentMouseTool, 8);
+    EXPECT_EQ(CurrentMouseTool, MouseTool{8});
 }
 
 TEST_F(AnnotationGestures, SelectingNothingOpensTheStateThatTheNextPressOnlyCloses)
@@ -385,8 +385,8 @@ TEST_F(AnnotationGestures, SelectingNothingOpensTheStateThatTheNextPressOnlyClos
     EXPECT_EQ(LastDrawPoint.X, 20);
     up({20, 20});
     EXPECT_FALSE(ScreenPointerHidden());
-    EXPECT_EQ(CurrentMouseTool, 50);
-    CurrentMouseTool = 4;
+    EXPECT_EQ(CurrentMouseTool, MouseTool{50});
+    CurrentMouseTool = MouseTool{4};
     click({100, 100});
     EXPECT_TRUE(annotations().empty());
     EXPECT_TRUE(drawingClosed());
@@ -405,12 +405,12 @@ TEST_F(AnnotationGestures, DeleteKeyAndDeleteToolRemoveTheAnnotation)
     // Hovering a line switches to the select tool; with Ctrl the line tool
     // comes back.
     over({200, 100});
-    EXPECT_EQ(CurrentMouseTool, 50);
+    EXPECT_EQ(CurrentMouseTool, MouseTool{50});
     over({200, 100}, Qt::ControlModifier);
-    EXPECT_EQ(CurrentMouseTool, 4);
+    EXPECT_EQ(CurrentMouseTool, MouseTool{4});
 
     // Select tool: press on the first, Delete.
-    CurrentMouseTool = 50;
+    CurrentMouseTool = MouseTool{50};
     down({200, 100});
     up({200, 100});
     ASSERT_NE(CurrentAnnotation, nullptr);
@@ -422,13 +422,13 @@ TEST_F(AnnotationGestures, DeleteKeyAndDeleteToolRemoveTheAnnotation)
     EXPECT_TRUE(drawingClosed());
 
     // Delete tool: the hover switches to 50, the press removes it.
-    CurrentMouseTool = 22;
+    CurrentMouseTool = MouseTool{22};
     over({200, 300});
-    EXPECT_EQ(CurrentMouseTool, 50);
+    EXPECT_EQ(CurrentMouseTool, MouseTool{50});
     down({200, 300});
     EXPECT_TRUE(annotations().empty());
     up({200, 300});
-    EXPECT_EQ(CurrentMouseTool, 22);
+    EXPECT_EQ(CurrentMouseTool, MouseTool{22});
     EXPECT_TRUE(drawingClosed());
 }
 
@@ -454,13 +454,13 @@ TEST_F(AnnotationGestures, ADraggedAnnotationIsLoggedAsMovedAndAClickedOneNotAtA
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        CurrentMouseTool = 4;
+        CurrentMouseTool = MouseTool{4};
         over(c.press);
-        ASSERT_EQ(CurrentMouseTool, 50);
+        ASSERT_EQ(CurrentMouseTool, MouseTool{50});
         devodirtest::LogCapture log(QV_LOG_INFO);
         stroke(c.press, c.moves);
         EXPECT_TRUE(drawingClosed());
-        EXPECT_EQ(CurrentMouseTool, 4);
+        EXPECT_EQ(CurrentMouseTool, MouseTool{4});
         EXPECT_EQ(log.count("Annotation moved: line on image "), c.movedLines) << log.text();
         EXPECT_EQ(log.count("Annotation made"), 0u) << log.text();
     }
@@ -477,9 +477,9 @@ TEST_F(AnnotationGestures, DeleteUnderThePointerToolRemovesItWhereverTheKeyboard
     // without selecting the line's viewer.
     TFORM_MAIN* other = makeViewer(1, Slot + 1);
     form->ViewerGrid->SelectViewport(other, nullptr, false, false);
-    CurrentMouseTool = 0;
+    CurrentMouseTool = MouseTool{0};
     over({200, 100});
-    ASSERT_EQ(CurrentMouseTool, 50);
+    ASSERT_EQ(CurrentMouseTool, MouseTool{50});
     down({200, 100});
     ASSERT_NE(CurrentAnnotation, nullptr);
     QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
@@ -488,7 +488,7 @@ TEST_F(AnnotationGestures, DeleteUnderThePointerToolRemovesItWhereverTheKeyboard
     EXPECT_TRUE(drawingClosed());
     EXPECT_EQ(viewer->DrawingBackground, nullptr);
     up({200, 100});
-    EXPECT_EQ(CurrentMouseTool, 0);
+    EXPECT_EQ(CurrentMouseTool, MouseTool{0});
 }
 
 TEST_F(AnnotationGestures, HitOrderPrefersTheFirstAddedAndUserAnnotations)
@@ -545,12 +545,12 @@ TEST_F(AnnotationGestures, RightPressClosesAndStartsNothing)
 TEST_F(AnnotationGestures, ClosingWithNothingOpenStillRepaintsAndGivesTheToolBack)
 {
     openWith(4);
-    SavedMouseTool = 6;
+    SavedMouseTool = MouseTool{6};
     ToolRestorePending = true;
     store.GetDataChange(Slot, 1)->CursorMarkShown = true;
     viewer->ScoutRedrawFlag = false;
     viewer->storeAndCloseAnnotation();
-    EXPECT_EQ(CurrentMouseTool, 6);
+    EXPECT_EQ(CurrentMouseTool, MouseTool{6});
     EXPECT_FALSE(store.GetDataChange(Slot, 1)->CursorMarkShown);
     EXPECT_TRUE(viewer->ScoutRedrawFlag);
 }
@@ -563,7 +563,7 @@ TEST_F(AnnotationGestures, TheDragImageLeavesTheLegendOutAndIsFreedAtTheRelease)
     stroke({100, 100}, {{300, 100}});
     viewer->RepaintTiles(0, true);
     const QImage withLegend = tilePicture(viewer);
-    CurrentMouseTool = 4;
+    CurrentMouseTool = MouseTool{4};
     down({100, 400});
     ASSERT_NE(viewer->DrawingBackground, nullptr);
     // The background holds no legend line: it differs from the tile as
@@ -636,7 +636,7 @@ TEST_F(AnnotationGestures, ClosingACutLineSyncsTheReconstructionOnceMore)
     // Another annotation closes without a sync.
     annotations().clear();
     const int32_t beforeLine = syncs;
-    CurrentMouseTool = 4;
+    CurrentMouseTool = MouseTool{4};
     stroke({100, 100}, {{300, 100}});
     viewer->storeAndCloseAnnotation();
     EXPECT_EQ(syncs, beforeLine);
