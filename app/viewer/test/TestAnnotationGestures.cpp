@@ -77,6 +77,55 @@ TEST_F(AnnotationGestures, APressMakesTheToolsPointsInTheCurrentFrame)
     EXPECT_EQ(messages[0].text, "Bitte stellen Sie einen gültigen Export Pfad ein.");
 }
 
+// Every tool of the tool table pressed once on the image: a tool that draws
+// opens the drawing state; one that draws an annotation makes one with its
+// own number as type, a text for the text tool and one that keeps values for
+// a measurement; the cut lines and the select tool make none; the other
+// tools leave the drawing state closed.
+TEST_F(AnnotationGestures, EveryToolsPressDrawsWhatItsRowSays)
+{
+    const QPoint p(200, 150);
+    openWith(4);
+    for (const MouseToolRow& row : MouseToolRows) {
+        const int32_t type = ToolNumber(row.Tool);
+        SCOPED_TRACE(type);
+        CurrentMouseTool = row.Tool;
+        down(p);
+        switch (row.Draws) {
+        case ToolDrawing::Nothing:
+            EXPECT_TRUE(annotations().empty());
+            EXPECT_TRUE(drawingClosed());
+            break;
+        case ToolDrawing::CutLine:
+        case ToolDrawing::Grab:
+            EXPECT_TRUE(annotations().empty());
+            EXPECT_EQ(LastDrawPoint.X, p.x());
+            EXPECT_EQ(LastDrawPoint.Y, p.y());
+            EXPECT_NE(viewer->DrawingBackground, nullptr);
+            break;
+        default: {
+            ASSERT_EQ(annotations().size(), 1u);
+            const BQVAnnotation* made = annotations().back().get();
+            EXPECT_EQ(made, CurrentAnnotation);
+            EXPECT_EQ(made->GetType(), type);
+            EXPECT_EQ(LastDrawPoint.X, p.x());
+            // A shape is a plain point list; a text holds its text, a
+            // measurement its values besides.
+            const bool holdsText = dynamic_cast<const QVAnnotationText*>(made) != nullptr;
+            EXPECT_EQ(holdsText, row.Draws != ToolDrawing::Shape);
+            EXPECT_EQ(dynamic_cast<const QVAnnotationFloat*>(made) != nullptr, IsMeasurementType(type));
+            break;
+        }
+        }
+        if (CurrentAnnotation != nullptr || !drawingClosed())
+            viewer->storeAndCloseAnnotation();
+        up(p);
+        EXPECT_TRUE(drawingClosed());
+        annotations().clear();
+        messages.clear();
+    }
+}
+
 TEST_F(AnnotationGestures, CtrlMakesSquaresAndSnapsLines)
 {
     struct Case {
