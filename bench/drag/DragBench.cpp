@@ -83,7 +83,7 @@ struct DragWorld
         frame = std::make_unique<QWidget>();
         frame->resize(1200, 1200);
         frame->show();
-        CurrentMouseTool = 24;
+        CurrentMouseTool = MouseTool::Window;
         MouseBindings.SetDefaults();
     }
 

@@ -112,10 +112,10 @@ void HoverOverNothing(benchmark::State& state)
         state.SkipWithError("the image cannot be read");
         return;
     }
-    CurrentMouseTool = 4;
+    CurrentMouseTool = MouseTool::Line;
     for (auto _ : state)
         w.hover(QPoint(500, 500));
-    if (CurrentMouseTool != 4)
+    if (CurrentMouseTool != MouseTool::Line)
         state.SkipWithError("the hover switched the tool over nothing");
 }
 
@@ -126,7 +126,7 @@ void HoverOverTheLast(benchmark::State& state)
         state.SkipWithError("the image cannot be read");
         return;
     }
-    CurrentMouseTool = 4;
+    CurrentMouseTool = MouseTool::Line;
     int32_t handle = -1;
     // The image pixel of the last annotation's first point, on the tile.
     const BQVAnnotation* last = w.store.GetFrameData(0, 1, 0)->Annotations.back().get();
@@ -141,7 +141,7 @@ void HoverOverTheLast(benchmark::State& state)
     }
     for (auto _ : state)
         w.hover(at);
-    if (CurrentMouseTool != 50)
+    if (CurrentMouseTool != MouseTool::SelectAnnotation)
         state.SkipWithError("the hover did not switch to the select tool");
     w.viewer->RestoreSavedTool();
 }

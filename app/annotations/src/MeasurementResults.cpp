@@ -6,9 +6,7 @@ const QVAnnotationFloat* AsMeasurementResult(const BQVAnnotation* annotation)
 {
     if (annotation == nullptr)
         return nullptr;
-    const int32_t type = annotation->GetType();
-    if (type != AnnotationAngle && type != AnnotationDensity && type != AnnotationDistance &&
-        type != AnnotationArea)
+    if (!IsMeasurementType(annotation->GetType()))
         return nullptr;
     return dynamic_cast<const QVAnnotationFloat*>(annotation);
 }

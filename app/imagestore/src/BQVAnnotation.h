@@ -11,6 +11,7 @@
 // image in hundredths of a pixel, which is the stored truth.
 
 #include "GdiTypes.h"
+#include "MouseToolTable.h"
 #include "TQVString.h"
 
 #include <cstdint>
@@ -20,22 +21,22 @@ class QObject;
 class TImage;
 
 // Type codes; a viewer creates an annotation with the number of its mouse
-// tool, so the codes and the tool numbers coincide.
+// tool, so the codes are the tool numbers.
 enum QVAnnotationType : int32_t {
-    AnnotationTemporary = 0,      // only for calling the text-box renderer
-    AnnotationLine = 4,
-    AnnotationEllipse = 5,
-    AnnotationRectangle = 6,
-    AnnotationDistance = 7,
-    AnnotationText = 8,
-    AnnotationArrow = 9,
-    AnnotationAngle = 10,
-    AnnotationDensity = 11,
-    AnnotationMprFirst = 16,      // 16 to 19 count as MPR controls
-    AnnotationMprCutLine = 18,
-    AnnotationMprLast = 19,
-    AnnotationArea = 20,
-    AnnotationExportRegion = 21,
+    AnnotationTemporary = 0, // only for calling the text-box renderer
+    AnnotationLine = ToolNumber(MouseTool::Line),
+    AnnotationEllipse = ToolNumber(MouseTool::Ellipse),
+    AnnotationRectangle = ToolNumber(MouseTool::Rectangle),
+    AnnotationDistance = ToolNumber(MouseTool::Distance),
+    AnnotationText = ToolNumber(MouseTool::Text),
+    AnnotationArrow = ToolNumber(MouseTool::Arrow),
+    AnnotationAngle = ToolNumber(MouseTool::Angle),
+    AnnotationDensity = ToolNumber(MouseTool::Density),
+    AnnotationMprFirst = ToolNumber(MouseTool::MprFirst), // first to last count as MPR controls
+    AnnotationMprCutLine = ToolNumber(MouseTool::MprCutLine),
+    AnnotationMprLast = ToolNumber(MouseTool::MprLast),
+    AnnotationArea = ToolNumber(MouseTool::Area),
+    AnnotationExportRegion = ToolNumber(MouseTool::ExportRegion),
 };
 
 // One point of an annotation: six 32-bit values in this order.

@@ -1,7 +1,7 @@
 #include "LogNames.h"
 
-#include "BQVAnnotation.h"
 #include "ImageStoreRecords.h"
+#include "MouseToolTable.h"
 
 std::string SeriesLogName(const SerieBilder* record, int32_t slot)
 {
@@ -20,28 +20,6 @@ std::string SeriesLogName(const SerieBilder* record, int32_t slot)
 
 const char* AnnotationLogName(int32_t type)
 {
-    switch (type) {
-    case AnnotationLine:
-        return "line";
-    case AnnotationEllipse:
-        return "ellipse";
-    case AnnotationRectangle:
-        return "rectangle";
-    case AnnotationDistance:
-        return "distance";
-    case AnnotationText:
-        return "text";
-    case AnnotationArrow:
-        return "arrow";
-    case AnnotationAngle:
-        return "angle";
-    case AnnotationDensity:
-        return "density";
-    case AnnotationArea:
-        return "area";
-    case AnnotationExportRegion:
-        return "export region";
-    default:
-        return type >= AnnotationMprFirst && type <= AnnotationMprLast ? "MPR control" : "annotation";
-    }
+    const MouseToolRow* row = FindMouseToolRow(ToolOfNumber(type));
+    return row != nullptr && row->AnnotationName != nullptr ? row->AnnotationName : "annotation";
 }

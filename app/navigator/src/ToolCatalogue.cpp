@@ -5,6 +5,7 @@
 
 #include "ControllerGlobals.h"
 #include "KVSideBar.h"
+#include "MouseToolTable.h"
 #include "QVIconImporter.h"
 #include "QVLanguage.h"
 #include "TElTree.h"
@@ -21,6 +22,12 @@ bool ToolTreesFilled = false;
 
 using Entries = std::vector<std::pair<int32_t, int32_t>>; // text number, tool id
 
+// The entry of a mouse tool: the tool's text and band command.
+std::pair<int32_t, int32_t> toolEntry(MouseTool tool)
+{
+    return {ToolHintText(tool), ToolBandCommand(tool)};
+}
+
 struct CatalogueTree
 {
     int32_t tree;
@@ -31,20 +38,29 @@ struct CatalogueTree
 // In the order the trees are filled (tree 5 before tree 4).
 const std::vector<CatalogueTree>& ToolCatalogueTrees()
 {
+    using T = MouseTool;
+    // clang-format off
     static const std::vector<CatalogueTree> trees{
         {1, 1, {{550, 250}, {551, 530}, {552, 490}, {553, 390}, {554, 480}, {555, 620}, {556, 310}, {559, 700},
-                {560, 710}, {561, 880}, {562, 720}, {85, 1280}, {960, 1410}, {961, 1420}, {962, 1430}, {1030, 1490}}},
-        {2, 3, {{564, 260}, {565, 500}, {970, 1440}, {566, 280}, {567, 380}, {568, 370}, {569, 430}, {611, 340}}},
-        {3, 4, {{564, 260}, {614, 170}, {615, 130}, {616, 180}, {617, 160}, {618, 150}, {619, 610}, {937, 1260},
-                {620, 200}, {621, 120}, {622, 110}, {193, 140}, {626, 1290}, {938, 1270}}},
+                {560, 710}, {561, 880}, {562, 720}, {85, 1280}, toolEntry(T::Window), toolEntry(T::Scroll),
+                toolEntry(T::DragDrop), {1030, 1490}}},
+        {2, 3, {toolEntry(T::Pointer), {565, 500}, {970, 1440}, {566, 280}, {567, 380}, {568, 370}, {569, 430},
+                {611, 340}}},
+        {3, 4, {toolEntry(T::Pointer), toolEntry(T::Line), toolEntry(T::Ellipse), toolEntry(T::Rectangle),
+                toolEntry(T::Distance), toolEntry(T::Density), {619, 610}, toolEntry(T::Area), toolEntry(T::Text),
+                toolEntry(T::Arrow), toolEntry(T::Angle), {193, 140}, toolEntry(T::DeleteAnnotation),
+                toolEntry(T::ExportRegion)}},
         {5, 6, {{586, 1070}, {940, 1330}, {941, 1340}, {942, 1350}, {943, 1360}, {587, 990}, {588, 1000}, {589, 1010},
                 {1110, 1500}, {1111, 1510}, {590, 1030}, {591, 1040}, {592, 1080}, {593, 1020}}},
         {4, 5, {{574, 320}, {575, 470}, {576, 410}, {577, 460}, {578, 520}, {579, 220}, {580, 300}, {581, 900},
-                {582, 930}, {583, 950}, {39, 960}, {625, 1200}, {584, 1060}, {585, 1050}, {557, 510}, {558, 420}}},
-        {6, 7, {{564, 260}, {594, 680}, {595, 560}, {596, 550}, {597, 570}, {598, 590}, {599, 650}, {600, 400}}},
+                toolEntry(T::Cursor3D), {583, 950}, {39, 960}, {625, 1200}, {584, 1060}, {585, 1050}, {557, 510},
+                {558, 420}}},
+        {6, 7, {toolEntry(T::Pointer), toolEntry(T::Magnifier), {595, 560}, {596, 550}, toolEntry(T::ZoomIn),
+                toolEntry(T::ZoomOut), toolEntry(T::ZoomDrag), toolEntry(T::Pan)}},
         {7, 8, {{601, 970}, {602, 980}, {603, 1090}, {604, 1100}, {945, 1370}, {946, 1380}, {971, 1450}, {972, 1460},
-                {973, 1470}, {974, 1480}, {582, 930}, {610, 810}}},
+                {973, 1470}, {974, 1480}, toolEntry(T::Cursor3D), {610, 810}}},
     };
+    // clang-format on
     return trees;
 }
 

@@ -2,12 +2,14 @@
 
 #include "ToolWindowSupport.h"
 
+#include "MouseToolTable.h"
 #include "QVLanguage.h"
 #include "TElTree.h"
 
 #include <QStringList>
 
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -77,6 +79,28 @@ TEST_F(ToolCatalogue, WithoutAMenuBandOnlyTheBuiltInsAreListed)
     window->FillToolTrees(nullptr, true);
     EXPECT_EQ(Tags(Tree(1)).size(), 16u);
     EXPECT_EQ(Tags(Tree(3)).size(), 14u);
+}
+
+// A built-in entry of a tool's command shows the tool table's text for it, as
+// the menu band does.
+TEST_F(ToolCatalogue, EveryToolEntryShowsItsToolsText)
+{
+    window->FillToolTrees(nullptr, true);
+    size_t toolEntries = 0;
+    for (int k = 1; k <= 7; ++k) {
+        const std::vector<intptr_t> tags = Tags(Tree(k));
+        const std::vector<std::string> captions = Captions(Tree(k));
+        ASSERT_EQ(tags.size(), captions.size());
+        for (size_t i = 0; i < tags.size(); ++i) {
+            const std::optional<MouseTool> tool = ToolOfBandCommand(static_cast<int32_t>(tags[i]));
+            if (!tool.has_value())
+                continue;
+            EXPECT_EQ(captions[i], CaptionAsShown(GetUiText(ToolHintText(*tool))))
+                << "tree " << k << ", tool " << *tool;
+            ++toolEntries;
+        }
+    }
+    EXPECT_GT(toolEntries, 0u);
 }
 
 TEST_F(ToolCatalogue, ASecondFillWithoutClearChangesNothingAndClearKeepsTheFavourites)

@@ -7,15 +7,26 @@ namespace {
 using A = ShortcutAction;
 
 // The default tools of the mouse groups in panel order (DEFAULT, STRG,
-// SHIFT, ALT, STRG_SHIFT, STRG_ALT), slots in box order.
-constexpr std::array<std::array<int32_t, MouseSlotCount>, MousePanelCount> MouseDefaults{{
-    {25, 24, 3, 23, 0, 0, 15, 23},
-    {26, 0, 0, 0, 0, 0, 0, 0},
-    {27, 0, 0, 0, 0, 0, 0, 0},
-    {3, 0, 0, 0, 0, 0, 0, 0},
-    {27, 0, 0, 0, 0, 0, 0, 0},
-    {0, 0, 0, 0, 0, 0, 0, 0},
+// SHIFT, ALT, STRG_SHIFT, STRG_ALT), slots in box order; the pointer's
+// number stands for no tool.
+constexpr MouseTool NoTool = MouseTool::Pointer;
+constexpr std::array<std::array<MouseTool, MouseSlotCount>, MousePanelCount> MouseDefaults{{
+    {MouseTool::DragDrop, MouseTool::Window, MouseTool::Pan, MouseTool::Scroll, NoTool, NoTool,
+     MouseTool::Cursor3D, MouseTool::Scroll},
+    {MouseTool::MarkImage, NoTool, NoTool, NoTool, NoTool, NoTool, NoTool, NoTool},
+    {MouseTool::MarkRange, NoTool, NoTool, NoTool, NoTool, NoTool, NoTool, NoTool},
+    {MouseTool::Pan, NoTool, NoTool, NoTool, NoTool, NoTool, NoTool, NoTool},
+    {MouseTool::MarkRange, NoTool, NoTool, NoTool, NoTool, NoTool, NoTool, NoTool},
+    {NoTool, NoTool, NoTool, NoTool, NoTool, NoTool, NoTool, NoTool},
 }};
+
+// The row of a function that selects a mouse tool: the tool's text and band
+// command.
+constexpr ShortcutFunction toolRow(const char* name, int32_t panel, int32_t line, const char* label,
+                                   MouseTool tool, const char* defaultKey = "None")
+{
+    return {name, panel, line, label, ToolHintText(tool), defaultKey, A::Command, ToolBandCommand(tool)};
+}
 
 } // namespace
 
@@ -36,7 +47,7 @@ const std::array<ShortcutFunction, ShortcutFunctionCount> ShortcutFunctions{{
     {"MOVEMONITOR", 1, 13, "Move Monitor", 561, "None", A::Command, 880},
     {"NEWKVWINDOW", 1, 14, "Neues Devodir Fenster", 0, "Strg+TAB", A::Command, 1490},
     // CFG_2: image orientation and synchronisation
-    {"MOUSE_RESET", 2, 1, "Maus Reset", 722, "None", A::Command, 260},
+    {"MOUSE_RESET", 2, 1, "Maus Reset", 722, "None", A::Command, ToolBandCommand(MouseTool::Pointer)},
     {"SYNC", 2, 2, "Synchronisieren", 565, "Strg+S", A::Command, 500},
     {"MIRROR_HOR", 2, 3, "Horizontal Spiegeln", 566, "None", A::Command, 280},
     {"MIRROR_VERT", 2, 4, "Vertikal Spiegeln", 567, "None", A::Command, 380},
@@ -44,18 +55,18 @@ const std::array<ShortcutFunction, ShortcutFunctionCount> ShortcutFunctions{{
     {"ROTATE_+90", 2, 6, "+90° Drehen", 569, "Strg++ (ZEHNERTASTATUR)", A::Command, 430},
     {"INVERT", 2, 7, "Invertieren", 611, "Strg+I", A::Command, 340},
     {"EDGE", 2, 0, "Kantenanhebung", 612, "Strg+K", A::None, 0},
-    {"EDGE_ADJUST", 2, 0, "Kanten anpassen", 613, "None", A::None, 0},
+    {"EDGE_ADJUST", 2, 0, "Kanten anpassen", ToolHintText(MouseTool::EdgeEnhancement), "None", A::None, 0},
     // CFG_3: annotation and measurement tools
-    {"AN_LINE", 3, 1, "Linie zeichnen", 614, "None", A::Command, 170},
-    {"AN_CIRCLE", 3, 2, "Kreis zeichnen", 615, "None", A::Command, 130},
-    {"AN_RECT", 3, 3, "Rechteck zeichnen", 616, "None", A::Command, 180},
-    {"AN_DIST", 3, 4, "Distanz messen", 617, "None", A::Command, 160},
-    {"AN_DEN_CIRCLE", 3, 5, "Dichte messen (Kreise)", 618, "None", A::Command, 150},
+    toolRow("AN_LINE", 3, 1, "Linie zeichnen", MouseTool::Line),
+    toolRow("AN_CIRCLE", 3, 2, "Kreis zeichnen", MouseTool::Ellipse),
+    toolRow("AN_RECT", 3, 3, "Rechteck zeichnen", MouseTool::Rectangle),
+    toolRow("AN_DIST", 3, 4, "Distanz messen", MouseTool::Distance),
+    toolRow("AN_DEN_CIRCLE", 3, 5, "Dichte messen (Kreise)", MouseTool::Density),
     {"AN_DEN_DOT", 3, 6, "Dichte messen (Punkt)", 619, "None", A::Command, 610},
-    {"AN_TEXT", 3, 7, "Text einfügen", 620, "None", A::Command, 200},
-    {"AN_ARROW", 3, 8, "Pfeil zeichnen", 621, "None", A::Command, 120},
-    {"AN_ANGLE", 3, 9, "Winkel messen", 622, "None", A::Command, 110},
-    {"AN_SELECT", 3, 10, "Annotation wählen", 623, "None", A::Command, 190},
+    toolRow("AN_TEXT", 3, 7, "Text einfügen", MouseTool::Text),
+    toolRow("AN_ARROW", 3, 8, "Pfeil zeichnen", MouseTool::Arrow),
+    toolRow("AN_ANGLE", 3, 9, "Winkel messen", MouseTool::Angle),
+    toolRow("AN_SELECT", 3, 10, "Annotation wählen", MouseTool::SelectAnnotation),
     {"AN_DELETE", 3, 11, "Annotation löschen", 624, "None", A::Command, 140},
     // CFG_4: display switches
     {"SHOW_MINI_SCOUT", 4, 1, "Scout auf Viewport anzeigen", 574, "None", A::Command, 320},
@@ -68,13 +79,13 @@ const std::array<ShortcutFunction, ShortcutFunctionCount> ShortcutFunctions{{
     {"SHOW_WEB", 4, 7, "Webportal anzeigen", 39, "Strg+Leertaste", A::Command, 960},
     {"SHOW_PR", 4, 8, "Presentation State anzeigen", 0, "None", A::Command, 1550},
     // CFG_5: zoom, magnifier and pan
-    {"LUPE", 5, 1, "Lupe anzeigen", 594, "None", A::Command, 680},
+    toolRow("LUPE", 5, 1, "Lupe anzeigen", MouseTool::Magnifier),
     {"ZOOM_AUTO", 5, 2, "Zoom automatisch", 595, "None", A::Command, 560},
     {"ZOOM_100", 5, 3, "Zoom auf 100%", 596, "None", A::Command, 550},
-    {"ZOOM_IN", 5, 4, "Vergrößern", 597, "None", A::Command, 570},
-    {"ZOOM_OUT", 5, 5, "Verkleinern", 598, "None", A::Command, 590},
-    {"ZOOM_IN_OUT", 5, 6, "Zoom dynamisch", 599, "None", A::Command, 650},
-    {"PAN", 5, 7, "Bilder verschieben", 600, "None", A::Command, 400},
+    toolRow("ZOOM_IN", 5, 4, "Vergrößern", MouseTool::ZoomIn),
+    toolRow("ZOOM_OUT", 5, 5, "Verkleinern", MouseTool::ZoomOut),
+    toolRow("ZOOM_IN_OUT", 5, 6, "Zoom dynamisch", MouseTool::ZoomDrag),
+    toolRow("PAN", 5, 7, "Bilder verschieben", MouseTool::Pan),
     // CFG_6: MPR
     {"2D_MPR_1", 6, 1, "MPR Layout 1", 601, "F8", A::Command, 970},
     {"2D_MPR_2", 6, 2, "MPR Layout 2", 602, "None", A::Command, 980},
@@ -94,7 +105,7 @@ const std::array<ShortcutFunction, ShortcutFunctionCount> ShortcutFunctions{{
     {"PAT_PREV", 7, 7, "Vorheriger Patient", 729, "- (ZEHNERTASTATUR)", A::PreviousPatient, 0},
     {"SYNC_POS", 7, 8, "Sync Startpunkt", 730, "Strg+Y", A::Command, 1440},
     {"DICOM_DUMP", 7, 9, "DICOM Dump", 581, "ALT+D", A::Command, 900},
-    {"3D_CURSOR", 7, 10, "3D Cursor", 582, "Strg+O", A::Command, 930},
+    toolRow("3D_CURSOR", 7, 10, "3D Cursor", MouseTool::Cursor3D, "Strg+O"),
     {"BEFUNDET", 7, 11, "Schlagwort \"Befundet\" setzen", 731, "F10", A::MarkStudyReported, 0},
     {"ANNOSIM", 7, 0, "Annotation Sim anzeigen (hidden)", 0, "Strg+Alt+Umsch+A", A::Command, 1300},
     {"PALANZ", 7, 0, "Palette anzeigen (hidden)", 0, "Strg+Alt+Umsch+P", A::Command, 1310},
@@ -185,7 +196,7 @@ TQVString MouseAssignmentName(size_t panel, size_t slot)
     return TQVString("M_MOUSE_") + MousePanels[panel].GroupWord + "_" + MouseBindingTable::KeySuffix(MouseSlots[slot]);
 }
 
-int32_t DefaultMouseTool(BindingGroup group, BindingSlot slot)
+MouseTool DefaultMouseTool(BindingGroup group, BindingSlot slot)
 {
     for (size_t p = 0; p < MousePanelCount; ++p) {
         if (MousePanels[p].Group != group)
@@ -195,7 +206,7 @@ int32_t DefaultMouseTool(BindingGroup group, BindingSlot slot)
                 return MouseDefaults[p][s];
         }
     }
-    return 0;
+    return NoTool;
 }
 
 int32_t DefaultShortcutOf(const TQVString& name)
@@ -207,7 +218,7 @@ int32_t DefaultShortcutOf(const TQVString& name)
     for (size_t p = 0; p < MousePanelCount; ++p) {
         for (size_t s = 0; s < MouseSlotCount; ++s) {
             if (name == MouseAssignmentName(p, s))
-                return MouseDefaults[p][s];
+                return ToolNumber(MouseDefaults[p][s]);
         }
     }
     return 0;

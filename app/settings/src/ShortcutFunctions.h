@@ -83,7 +83,7 @@ extern const std::array<BindingSlot, MouseSlotCount> MouseSlots;
 // "M_MOUSE_" + group word + "_" + slot word.
 TQVString MouseAssignmentName(size_t panel, size_t slot);
 // The default tool of a slot.
-int32_t DefaultMouseTool(BindingGroup group, BindingSlot slot);
+MouseTool DefaultMouseTool(BindingGroup group, BindingSlot slot);
 
 // The default of a name: the value of a keyboard function's default key
 // text, the tool of a mouse assignment, 0 for any other name (names are

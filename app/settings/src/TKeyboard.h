@@ -103,8 +103,8 @@ public:
     // ---- mouse assignments
     // Box entry (0 to 10) to tool and back; anything else gives 0 (entry 0,
     // the empty one).
-    static int32_t MouseBoxIndexToTool(int32_t index);
-    static int32_t ToolToMouseBoxIndex(int32_t tool);
+    static MouseTool MouseBoxIndexToTool(int32_t index);
+    static int32_t ToolToMouseBoxIndex(MouseTool tool);
     // The eleven entries, in order.
     void FillMouseBox(TzComboBox* box);
     // Every entry of MouseBindings from its box (the boxes' OnChange).

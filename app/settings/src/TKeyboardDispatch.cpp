@@ -26,20 +26,21 @@ namespace {
 struct MouseBoxEntry
 {
     const char* Text;
-    int32_t Tool;
+    MouseTool Tool;
 };
+// The empty entry binds no tool: the pointer's number.
 constexpr std::array<MouseBoxEntry, 11> MouseBoxEntries{{
-    {"", 0},
-    {"Center Window", 24},
-    {"Zoomen", 12},
-    {"Verschieben", 3},
-    {"Scrollen", 23},
-    {"3D Cursor", 15},
-    {"Drag & Drop", 25},
-    {"Lupe", 13},
-    {"Kantenanhebung", 14},
-    {"Bild markieren", 26},
-    {"Bereich markieren", 27},
+    {"", MouseTool::Pointer},
+    {"Center Window", MouseTool::Window},
+    {"Zoomen", MouseTool::ZoomDrag},
+    {"Verschieben", MouseTool::Pan},
+    {"Scrollen", MouseTool::Scroll},
+    {"3D Cursor", MouseTool::Cursor3D},
+    {"Drag & Drop", MouseTool::DragDrop},
+    {"Lupe", MouseTool::Magnifier},
+    {"Kantenanhebung", MouseTool::EdgeEnhancement},
+    {"Bild markieren", MouseTool::MarkImage},
+    {"Bereich markieren", MouseTool::MarkRange},
 }};
 
 // Clears the action flag on every way out of an action.
@@ -233,14 +234,14 @@ void TKeyboard::applyPanelDefaults(int32_t panel)
 
 // ---- mouse assignments ----------------------------------------------------
 
-int32_t TKeyboard::MouseBoxIndexToTool(int32_t index)
+MouseTool TKeyboard::MouseBoxIndexToTool(int32_t index)
 {
     if (index < 0 || index >= static_cast<int32_t>(MouseBoxEntries.size()))
-        return 0;
+        return MouseBoxEntries[0].Tool;
     return MouseBoxEntries[static_cast<size_t>(index)].Tool;
 }
 
-int32_t TKeyboard::ToolToMouseBoxIndex(int32_t tool)
+int32_t TKeyboard::ToolToMouseBoxIndex(MouseTool tool)
 {
     for (size_t i = 0; i < MouseBoxEntries.size(); ++i) {
         if (MouseBoxEntries[i].Tool == tool)
@@ -272,7 +273,7 @@ void TKeyboard::applyMouseGroupDefaults(size_t panel)
     const BindingGroup group = MousePanels[panel].Group;
     for (size_t s = 0; s < MouseSlotCount; ++s) {
         const auto tool = static_cast<uint16_t>(DefaultShortcut(MouseAssignmentName(panel, s)));
-        MouseBindings.Set(group, MouseSlots[s], static_cast<int32_t>(tool));
+        MouseBindings.Set(group, MouseSlots[s], ToolOfNumber(static_cast<int32_t>(tool)));
     }
     for (size_t s = 0; s < MouseSlotCount; ++s)
         MouseBoxes[panel][s]->SetItemIndex(ToolToMouseBoxIndex(MouseBindings.Get(group, MouseSlots[s])));

@@ -88,7 +88,8 @@ std::vector<std::pair<TQVString, TQVString>> TKeyboard::Assignments() const
     }
     for (size_t p = 0; p < MousePanelCount; ++p) {
         for (size_t s = MouseSlotCount; s-- > 0;)
-            all.emplace_back(MouseAssignmentName(p, s), std::to_string(MouseBoxIndexToTool(MouseBoxes[p][s]->ItemIndex())));
+            all.emplace_back(MouseAssignmentName(p, s),
+                             std::to_string(ToolNumber(MouseBoxIndexToTool(MouseBoxes[p][s]->ItemIndex()))));
     }
     return all;
 }
@@ -190,7 +191,7 @@ void AddShortcutRow(IQVDataset* row)
     if (isMouseName(name, 7)) {
         // The mouse table takes the boxes when the load ends.
         if (TzComboBox* box = Keyboard->FindMouseBox(name))
-            box->SetItemIndex(TKeyboard::ToolToMouseBoxIndex(QVAtoi(value)));
+            box->SetItemIndex(TKeyboard::ToolToMouseBoxIndex(ToolOfNumber(QVAtoi(value))));
         return;
     }
     if (TElHotKey* hotKey = Keyboard->FindHotKey(name)) {

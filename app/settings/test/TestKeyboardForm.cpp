@@ -378,7 +378,7 @@ TEST_F(KeyboardForm, PanelDefaultsAndTheirThreeDifferences)
     clearAll();
     for (size_t p = 0; p < MousePanelCount; ++p)
         for (BindingSlot slot : MouseSlots)
-            MouseBindings.Set(MousePanels[p].Group, slot, 99);
+            MouseBindings.Set(MousePanels[p].Group, slot, MouseTool{99});
     keyboard->ApplyAllDefaults();
     for (size_t i = 0; i < ShortcutFunctionCount; ++i) {
         const TQVString name = ShortcutFunctions[i].Name;
@@ -388,8 +388,10 @@ TEST_F(KeyboardForm, PanelDefaultsAndTheirThreeDifferences)
     for (size_t p = 0; p < MousePanelCount; ++p) {
         for (size_t s = 0; s < MouseSlotCount; ++s) {
             const int32_t tool = TKeyboard::DefaultShortcut(MouseAssignmentName(p, s));
-            EXPECT_EQ(MouseBindings.Get(MousePanels[p].Group, MouseSlots[s]), tool) << MouseAssignmentName(p, s);
-            EXPECT_EQ(TKeyboard::MouseBoxIndexToTool(keyboard->MouseBoxes[p][s]->ItemIndex()), tool);
+            EXPECT_EQ(MouseBindings.Get(MousePanels[p].Group, MouseSlots[s]), MouseTool{tool})
+                << MouseAssignmentName(p, s);
+            EXPECT_EQ(TKeyboard::MouseBoxIndexToTool(keyboard->MouseBoxes[p][s]->ItemIndex()),
+                      MouseTool{tool});
         }
     }
 }
@@ -483,20 +485,20 @@ protected:
         box->SetItemIndex(index);
         box->activated(index);
     }
-    int32_t savedTool = CurrentMouseTool;
+    MouseTool savedTool = CurrentMouseTool;
 };
 
 TEST_F(MouseAssignments, EntriesAndToolsBothWays)
 {
     const int32_t tools[] = {0, 24, 12, 3, 23, 15, 25, 13, 14, 26, 27};
     for (int32_t i = 0; i <= 10; ++i) {
-        EXPECT_EQ(TKeyboard::MouseBoxIndexToTool(i), tools[i]) << i;
-        EXPECT_EQ(TKeyboard::ToolToMouseBoxIndex(tools[i]), i) << i;
+        EXPECT_EQ(TKeyboard::MouseBoxIndexToTool(i), MouseTool{tools[i]}) << i;
+        EXPECT_EQ(TKeyboard::ToolToMouseBoxIndex(MouseTool{tools[i]}), i) << i;
     }
     for (const int32_t index : {-1, 11, 50})
-        EXPECT_EQ(TKeyboard::MouseBoxIndexToTool(index), 0) << index;
+        EXPECT_EQ(TKeyboard::MouseBoxIndexToTool(index), MouseTool{0}) << index;
     for (const int32_t tool : {4, 1, 50, -3})
-        EXPECT_EQ(TKeyboard::ToolToMouseBoxIndex(tool), 0) << tool;
+        EXPECT_EQ(TKeyboard::ToolToMouseBoxIndex(MouseTool{tool}), 0) << tool;
     TzComboBox* box = keyboard->MouseBoxes[2][3];
     ASSERT_EQ(box->count(), 11);
     EXPECT_EQ(box->itemText(0), "");
@@ -512,21 +514,21 @@ TEST_F(MouseAssignments, EntriesAndToolsBothWays)
 TEST_F(MouseAssignments, AUsersChoiceRewritesEveryEntryAndCodeAloneDoesNot)
 {
     // Entries changed behind the boxes' back come back from the boxes.
-    MouseBindings.Set(BindingGroup::StrgAlt, BindingSlot::TimerRight, 13);
-    MouseBindings.Set(BindingGroup::Default, BindingSlot::Left, 3);
+    MouseBindings.Set(BindingGroup::StrgAlt, BindingSlot::TimerRight, MouseTool{13});
+    MouseBindings.Set(BindingGroup::Default, BindingSlot::Left, MouseTool{3});
     choose(keyboard->MouseBoxes[1][1], 7);   // CTRL + right: "Lupe"
-    EXPECT_EQ(MouseBindings.Get(BindingGroup::Strg, BindingSlot::Right), 13);
-    EXPECT_EQ(MouseBindings.Get(BindingGroup::StrgAlt, BindingSlot::TimerRight), 0);
-    EXPECT_EQ(MouseBindings.Get(BindingGroup::Default, BindingSlot::Left), 25);
+    EXPECT_EQ(MouseBindings.Get(BindingGroup::Strg, BindingSlot::Right), MouseTool{13});
+    EXPECT_EQ(MouseBindings.Get(BindingGroup::StrgAlt, BindingSlot::TimerRight), MouseTool{0});
+    EXPECT_EQ(MouseBindings.Get(BindingGroup::Default, BindingSlot::Left), MouseTool{25});
     // A tool no entry stands for shows the empty entry; the next take-over
     // writes 0 into its slot.
     TzComboBox* strgShiftLeft = keyboard->MouseBoxes[4][0];
-    strgShiftLeft->SetItemIndex(TKeyboard::ToolToMouseBoxIndex(4));
+    strgShiftLeft->SetItemIndex(TKeyboard::ToolToMouseBoxIndex(MouseTool{4}));
     EXPECT_EQ(strgShiftLeft->ItemIndex(), 0);
-    EXPECT_EQ(MouseBindings.Get(BindingGroup::StrgShift, BindingSlot::Left), 27);
+    EXPECT_EQ(MouseBindings.Get(BindingGroup::StrgShift, BindingSlot::Left), MouseTool{27});
     choose(keyboard->MouseBoxes[0][2], 2);
-    EXPECT_EQ(MouseBindings.Get(BindingGroup::StrgShift, BindingSlot::Left), 0);
-    EXPECT_EQ(MouseBindings.Get(BindingGroup::Default, BindingSlot::Middle), 12);
+    EXPECT_EQ(MouseBindings.Get(BindingGroup::StrgShift, BindingSlot::Left), MouseTool{0});
+    EXPECT_EQ(MouseBindings.Get(BindingGroup::Default, BindingSlot::Middle), MouseTool{12});
 }
 
 TEST_F(MouseAssignments, EachGroupsStandardValuesRestoreItsEightSlotsAndBoxes)
@@ -539,12 +541,13 @@ TEST_F(MouseAssignments, EachGroupsStandardValuesRestoreItsEightSlotsAndBoxes)
         keyboard->MouseButtons[3 * p]->Click();
         for (size_t s = 0; s < MouseSlotCount; ++s) {
             const int32_t tool = TKeyboard::DefaultShortcut(MouseAssignmentName(p, s));
-            EXPECT_EQ(MouseBindings.Get(MousePanels[p].Group, MouseSlots[s]), tool);
-            EXPECT_EQ(keyboard->MouseBoxes[p][s]->ItemIndex(), TKeyboard::ToolToMouseBoxIndex(tool));
+            EXPECT_EQ(MouseBindings.Get(MousePanels[p].Group, MouseSlots[s]), MouseTool{tool});
+            EXPECT_EQ(keyboard->MouseBoxes[p][s]->ItemIndex(),
+                      TKeyboard::ToolToMouseBoxIndex(MouseTool{tool}));
         }
         // The next group is still the user's.
         if (p + 1 < MousePanelCount) {
-            EXPECT_EQ(MouseBindings.Get(MousePanels[p + 1].Group, BindingSlot::Left), 14);
+            EXPECT_EQ(MouseBindings.Get(MousePanels[p + 1].Group, BindingSlot::Left), MouseTool{14});
         }
     }
 }
@@ -553,14 +556,14 @@ TEST_F(MouseAssignments, AfterAllDefaultsTheViewerBindsTheDefaultTools)
 {
     for (size_t p = 0; p < MousePanelCount; ++p)
         for (BindingSlot slot : MouseSlots)
-            MouseBindings.Set(MousePanels[p].Group, slot, 0);
+            MouseBindings.Set(MousePanels[p].Group, slot, MouseTool{0});
     keyboard->ApplyAllDefaults();
-    CurrentMouseTool = 0;
+    CurrentMouseTool = MouseTool{0};
     const auto boundTool = [](TShiftState shift, bool hold) {
         ToolHoldPhase = hold;
         int32_t bound = 0;
         for (const int32_t tool : {3, 12, 13, 14, 15, 23, 24, 25, 26, 27})
-            if (ToolMatchesShift(tool, nullptr, 0, 0, shift))
+            if (ToolMatchesShift(MouseTool{tool}, nullptr, 0, 0, shift))
                 bound = tool;
         ToolHoldPhase = false;
         return bound;

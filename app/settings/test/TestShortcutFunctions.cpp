@@ -1,5 +1,6 @@
 // The vocabulary of the assignments: the defaults of the 161 names.
 
+#include "MouseToolTable.h"
 #include "ShortCuts.h"
 #include "ShortcutFunctions.h"
 #include "TKeyboard.h"
@@ -7,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 #include <set>
 
 namespace {
@@ -68,6 +70,28 @@ TEST(ShortcutDefaults, FiftySixDistinctKeysFiftySevenWithoutAndTheMouseTable)
     EXPECT_EQ(MouseAssignmentName(5, 7), "M_MOUSE_STRG_ALT_TIMER_LEFT_RIGHT");
     for (const char* unknown : {"center_window", "Center_Window", "", "M_MOUSE_DEFAULT_left", "NO_SUCH"})
         EXPECT_EQ(TKeyboard::DefaultShortcut(unknown), 0) << unknown;
+}
+
+// A function that runs a tool's band command names it with the tool table's
+// text, as the menu band does; only the reset is named as a reset. The mouse
+// boxes offer tools of the table.
+TEST(ShortcutFunctions, EveryToolFunctionShowsItsToolsText)
+{
+    size_t toolFunctions = 0;
+    for (const ShortcutFunction& function : ShortcutFunctions) {
+        const std::optional<MouseTool> tool = ToolOfBandCommand(function.Argument);
+        if (function.Action != ShortcutAction::Command || !tool.has_value())
+            continue;
+        SCOPED_TRACE(function.Name);
+        if (*tool == MouseTool::Pointer)
+            EXPECT_EQ(function.TextNumber, 722);   // "Maus Reset"
+        else
+            EXPECT_EQ(function.TextNumber, ToolHintText(*tool));
+        ++toolFunctions;
+    }
+    EXPECT_GT(toolFunctions, 0u);
+    for (int32_t entry = 1; entry <= 10; ++entry)
+        EXPECT_NE(FindMouseToolRow(TKeyboard::MouseBoxIndexToTool(entry)), nullptr) << entry;
 }
 
 } // namespace

@@ -24,13 +24,15 @@ protected:
     {
         hotKey("SYNC")->SetText("Strg+J");
         hotKey("CW_Default_1")->SetText("F11");
-        keyboard->FindMouseBox("M_MOUSE_STRG_LEFT")->SetItemIndex(TKeyboard::ToolToMouseBoxIndex(13));
+        keyboard->FindMouseBox("M_MOUSE_STRG_LEFT")
+            ->SetItemIndex(TKeyboard::ToolToMouseBoxIndex(MouseTool{13}));
     }
     void expectEdited(TKeyboard& form)
     {
         EXPECT_EQ(form.FindHotKey("SYNC")->Text(), "Strg+J");
         EXPECT_EQ(form.FindHotKey("CW_Default_1")->Text(), "F11");
-        EXPECT_EQ(TKeyboard::MouseBoxIndexToTool(form.FindMouseBox("M_MOUSE_STRG_LEFT")->ItemIndex()), 13);
+        EXPECT_EQ(TKeyboard::MouseBoxIndexToTool(form.FindMouseBox("M_MOUSE_STRG_LEFT")->ItemIndex()),
+                  MouseTool{13});
     }
 };
 
@@ -75,7 +77,7 @@ TEST_F(ShortcutStorage, OfflineEveryAssignmentIsWrittenAndTheStartTimerReadsThem
         EXPECT_FALSE(fresh->StartTimer->Enabled());
         if (offline) {
             expectEdited(*fresh);
-            EXPECT_EQ(MouseBindings.Get(BindingGroup::Strg, BindingSlot::Left), 13);
+            EXPECT_EQ(MouseBindings.Get(BindingGroup::Strg, BindingSlot::Left), MouseTool{13});
         } else {
             EXPECT_EQ(fresh->FindHotKey("SYNC")->Text(), "Strg+S");
         }

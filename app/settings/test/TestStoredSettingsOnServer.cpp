@@ -136,7 +136,7 @@ TEST_F(StoredSettingsOnServer, SaveAllStoresTheChangedAssignmentsThatTheQueryBri
     connect(zaz);
     keyboard->FindHotKey("SYNC")->SetText("Strg+J");
     keyboard->FindHotKey("PRINT_IMAGES")->SetHotKey(0);
-    keyboard->FindMouseBox("M_MOUSE_ALT_RIGHT")->SetItemIndex(TKeyboard::ToolToMouseBoxIndex(13));
+    keyboard->FindMouseBox("M_MOUSE_ALT_RIGHT")->SetItemIndex(TKeyboard::ToolToMouseBoxIndex(MouseTool{13}));
     const std::string printDefault = ShortCutToText(static_cast<uint16_t>(TKeyboard::DefaultShortcut("PRINT_IMAGES")));
     ASSERT_FALSE(printDefault.empty());
 
@@ -165,8 +165,9 @@ TEST_F(StoredSettingsOnServer, SaveAllStoresTheChangedAssignmentsThatTheQueryBri
     EXPECT_EQ(queryIODShortcuts(7), IODQueryEnd::Stopped);
     EXPECT_EQ(keyboard->FindHotKey("SYNC")->Text(), "Strg+J");
     EXPECT_EQ(keyboard->FindHotKey("PRINT_IMAGES")->HotKey(), 0);
-    EXPECT_EQ(TKeyboard::MouseBoxIndexToTool(keyboard->FindMouseBox("M_MOUSE_ALT_RIGHT")->ItemIndex()), 13);
-    EXPECT_EQ(MouseBindings.Get(BindingGroup::Alt, BindingSlot::Right), 13);
+    EXPECT_EQ(TKeyboard::MouseBoxIndexToTool(keyboard->FindMouseBox("M_MOUSE_ALT_RIGHT")->ItemIndex()),
+              MouseTool{13});
+    EXPECT_EQ(MouseBindings.Get(BindingGroup::Alt, BindingSlot::Right), MouseTool{13});
     EXPECT_TRUE(boxes.empty());
     keyboard->ApplyAllDefaults();
 }

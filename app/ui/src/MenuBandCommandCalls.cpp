@@ -56,7 +56,7 @@ MenuBandCommandCalls::MenuBandCommandCalls()
                    : nullptr;
     };
 
-    SetToolOnAllViewports = [](int32_t tool) {
+    SetToolOnAllViewports = [](MouseTool tool) {
         if (ViewerWindowGrid* grid = ControllerViewerGrid())
             grid->SetToolOnAllViewports(tool);
     };

@@ -4,6 +4,7 @@
 // table. Each member starts as the real operation; a test replaces single
 // members.
 
+#include "MouseToolTable.h"
 #include "SettingsMonitorRecord.h"
 #include "TQVString.h"
 
@@ -46,7 +47,7 @@ struct MenuBandCommandCalls {
     std::function<DataChange*(int32_t series, int32_t image)> ImageRecord;
 
     // The controller form's viewer operations.
-    std::function<void(int32_t tool)> SetToolOnAllViewports;
+    std::function<void(MouseTool tool)> SetToolOnAllViewports;
     std::function<void()> ResetMouseTool;
     std::function<void(int32_t monitor, int32_t code)> SetMonitorLayout;
     std::function<void()> UpdateWindowPresetForms;

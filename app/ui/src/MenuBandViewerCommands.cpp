@@ -19,7 +19,7 @@ namespace {
 // No series in a viewer.
 constexpr int32_t NoSeriesSlot = 999;
 
-void runMouseTool(MenuBandCommandCalls& calls, int32_t tool)
+void runMouseTool(MenuBandCommandCalls& calls, MouseTool tool)
 {
     ToolRestorePending = false;
     calls.SetToolOnAllViewports(tool);
@@ -93,117 +93,117 @@ void toggleSlabMode(MenuBandCommandCalls& calls, int32_t mode)
 
 void TNEWTOPFORM_R::SpeedButton55Click(QObject*)
 {
-    runMouseTool(Commands, 10);
+    runMouseTool(Commands, MouseTool::Angle);
 }
 
 void TNEWTOPFORM_R::SpeedButton53Click(QObject*)
 {
-    runMouseTool(Commands, 9);
+    runMouseTool(Commands, MouseTool::Arrow);
 }
 
 void TNEWTOPFORM_R::SpeedButton48Click(QObject*)
 {
-    runMouseTool(Commands, 5);
+    runMouseTool(Commands, MouseTool::Ellipse);
 }
 
 void TNEWTOPFORM_R::SpeedButton56Click(QObject*)
 {
-    runMouseTool(Commands, 11);
+    runMouseTool(Commands, MouseTool::Density);
 }
 
 void TNEWTOPFORM_R::SpeedButton50Click(QObject*)
 {
-    runMouseTool(Commands, 7);
+    runMouseTool(Commands, MouseTool::Distance);
 }
 
 void TNEWTOPFORM_R::SpeedButton47Click(QObject*)
 {
-    runMouseTool(Commands, 4);
+    runMouseTool(Commands, MouseTool::Line);
 }
 
 void TNEWTOPFORM_R::SpeedButton49Click(QObject*)
 {
-    runMouseTool(Commands, 6);
+    runMouseTool(Commands, MouseTool::Rectangle);
 }
 
 void TNEWTOPFORM_R::SpeedButton54Click(QObject*)
 {
-    runMouseTool(Commands, 50);
+    runMouseTool(Commands, MouseTool::SelectAnnotation);
 }
 
 void TNEWTOPFORM_R::SpeedButton52Click(QObject*)
 {
-    runMouseTool(Commands, 8);
+    runMouseTool(Commands, MouseTool::Text);
 }
 
 void TNEWTOPFORM_R::SpeedButton44Click(QObject*)
 {
-    runMouseTool(Commands, 3);
+    runMouseTool(Commands, MouseTool::Pan);
 }
 
 void TNEWTOPFORM_R::SpeedButton42Click(QObject*)
 {
-    runMouseTool(Commands, 1);
+    runMouseTool(Commands, MouseTool::ZoomIn);
 }
 
 void TNEWTOPFORM_R::SpeedButton43Click(QObject*)
 {
-    runMouseTool(Commands, 2);
+    runMouseTool(Commands, MouseTool::ZoomOut);
 }
 
 void TNEWTOPFORM_R::SpeedButton78Click(QObject*)
 {
-    runMouseTool(Commands, 12);
+    runMouseTool(Commands, MouseTool::ZoomDrag);
 }
 
 void TNEWTOPFORM_R::SpeedButton79Click(QObject*)
 {
-    runMouseTool(Commands, 13);
+    runMouseTool(Commands, MouseTool::Magnifier);
 }
 
 void TNEWTOPFORM_R::SpeedButton85Click(QObject*)
 {
-    runMouseTool(Commands, 14);
+    runMouseTool(Commands, MouseTool::EdgeEnhancement);
 }
 
 void TNEWTOPFORM_R::SpeedButton94Click(QObject*)
 {
-    runMouseTool(Commands, 15);
+    runMouseTool(Commands, MouseTool::Cursor3D);
 }
 
 void TNEWTOPFORM_R::SpeedButton110Click(QObject*)
 {
-    runMouseTool(Commands, 18);
+    runMouseTool(Commands, MouseTool::MprCutLine);
 }
 
 void TNEWTOPFORM_R::SpeedButton117Click(QObject*)
 {
-    runMouseTool(Commands, 20);
+    runMouseTool(Commands, MouseTool::Area);
 }
 
 void TNEWTOPFORM_R::SpeedButton118Click(QObject*)
 {
-    runMouseTool(Commands, 21);
+    runMouseTool(Commands, MouseTool::ExportRegion);
 }
 
 void TNEWTOPFORM_R::SpeedButton120Click(QObject*)
 {
-    runMouseTool(Commands, 22);
+    runMouseTool(Commands, MouseTool::DeleteAnnotation);
 }
 
 void TNEWTOPFORM_R::SpeedButton127Click(QObject*)
 {
-    runMouseTool(Commands, 24);
+    runMouseTool(Commands, MouseTool::Window);
 }
 
 void TNEWTOPFORM_R::SpeedButton128Click(QObject*)
 {
-    runMouseTool(Commands, 23);
+    runMouseTool(Commands, MouseTool::Scroll);
 }
 
 void TNEWTOPFORM_R::SpeedButton129Click(QObject*)
 {
-    runMouseTool(Commands, 25);
+    runMouseTool(Commands, MouseTool::DragDrop);
 }
 
 void TNEWTOPFORM_R::SpeedButton59Click(QObject*)

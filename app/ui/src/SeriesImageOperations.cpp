@@ -226,7 +226,7 @@ void Zoom(bool hundred)
     TFORM_MAIN* active = ActiveViewer();
     ToolRestorePending = false;
     if (ViewerWindowGrid* grid = ControllerViewerGrid())
-        grid->SetToolOnAllViewports(0);
+        grid->SetToolOnAllViewports(MouseTool::Pointer);
     TDataMan* store = active != nullptr ? active->Store() : nullptr;
     if (store == nullptr || !ViewerVisible(active) || !HasSeries(active))
         return;
@@ -276,7 +276,7 @@ void DeleteAllAnnotations()
     TFORM_MAIN* active = ActiveViewer();
     ToolRestorePending = false;
     if (ViewerWindowGrid* grid = ControllerViewerGrid())
-        grid->SetToolOnAllViewports(0);
+        grid->SetToolOnAllViewports(MouseTool::Pointer);
     TDataMan* store = active != nullptr ? active->Store() : nullptr;
     if (store == nullptr || !ViewerVisible(active))
         return;

@@ -2,6 +2,7 @@
 
 #include "CloudCalls.h"
 #include "GlyphResources.h"
+#include "MouseToolTable.h"
 #include "QVEnvironment.h"
 #include "QVException.h"
 #include "QVLanguage.h"
@@ -65,20 +66,31 @@ struct SidePanelToolIcon
     int32_t Tool;
 };
 
+// The icon of a mouse tool: the tool's text and band command.
+constexpr SidePanelToolIcon toolIcon(MouseTool tool)
+{
+    return {ToolHintText(tool), ToolBandCommand(tool)};
+}
+
+// clang-format off
 const std::array<SidePanelToolIcon, 13> ToolsPageIcons = {{
-    {564, 260}, {960, 1410}, {961, 1420}, {962, 1430}, {556, 310}, {595, 560}, {596, 550},
-    {599, 650}, {600, 400}, {582, 930}, {581, 900}, {557, 510}, {558, 420},
+    toolIcon(MouseTool::Pointer), toolIcon(MouseTool::Window), toolIcon(MouseTool::Scroll),
+    toolIcon(MouseTool::DragDrop), {556, 310}, {595, 560}, {596, 550}, toolIcon(MouseTool::ZoomDrag),
+    toolIcon(MouseTool::Pan), toolIcon(MouseTool::Cursor3D), {581, 900}, {557, 510}, {558, 420},
 }};
 
 const std::array<SidePanelToolIcon, 14> ImagePageIcons = {{
-    {564, 260}, {565, 500}, {970, 1440}, {566, 280}, {567, 380}, {568, 370}, {569, 430},
+    toolIcon(MouseTool::Pointer), {565, 500}, {970, 1440}, {566, 280}, {567, 380}, {568, 370}, {569, 430},
     {611, 340}, {575, 470}, {576, 410}, {577, 460}, {578, 520}, {579, 220}, {580, 300},
 }};
 
 const std::array<SidePanelToolIcon, 13> MeasurePageIcons = {{
-    {564, 260}, {614, 170}, {615, 130}, {616, 180}, {617, 160}, {618, 150}, {619, 610},
-    {937, 1260}, {620, 200}, {621, 120}, {622, 110}, {193, 140}, {626, 1290},
+    toolIcon(MouseTool::Pointer), toolIcon(MouseTool::Line), toolIcon(MouseTool::Ellipse),
+    toolIcon(MouseTool::Rectangle), toolIcon(MouseTool::Distance), toolIcon(MouseTool::Density), {619, 610},
+    toolIcon(MouseTool::Area), toolIcon(MouseTool::Text), toolIcon(MouseTool::Arrow), toolIcon(MouseTool::Angle),
+    {193, 140}, toolIcon(MouseTool::DeleteAnnotation),
 }};
+// clang-format on
 
 template <size_t N>
 void addToolIcons(TToolIconForm* page, const std::array<SidePanelToolIcon, N>& icons)

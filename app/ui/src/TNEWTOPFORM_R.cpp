@@ -2,6 +2,7 @@
 
 #include "ControllerGlobals.h"
 #include "LayoutMetrics.h"
+#include "MouseToolTable.h"
 #include "QVIODServer.h"
 #include "QVIconImporter.h"
 #include "QVLanguage.h"
@@ -43,6 +44,12 @@ constexpr int32_t TabRowStripMargin = 170;
 constexpr int32_t MenuButtonParkingPlace = -200;
 constexpr int32_t UserButtonBase = 8000;
 
+// The button of a mouse tool: the tool's band command and text.
+MenuBandCommand toolButton(MouseTool tool)
+{
+    return {ToolBandCommand(tool), ToolHintText(tool)};
+}
+
 } // namespace
 
 MenuButtonMeasures MenuButtonMeasures::For(int32_t buttonRowHeight)
@@ -56,27 +63,37 @@ MenuButtonMeasures MenuButtonMeasures::For(int32_t buttonRowHeight)
 
 const std::array<MenuBandSection, 8>& MenuBandSections()
 {
+    using T = MouseTool;
+    // clang-format off
     static const std::array<MenuBandSection, 8> sections = {{
         {1, -1, 6,
          {{250, 550}, {530, 551}, {490, 552}, {390, 553}, {480, 554}, {620, 555}, {310, 556}, {700, 559},
-          {710, 560}, {880, 561}, {720, 562}, {1280, 85}, {1410, 960}, {1420, 961}, {1430, 962}, {1490, 1030}}},
+          {710, 560}, {880, 561}, {720, 562}, {1280, 85}, toolButton(T::Window), toolButton(T::Scroll),
+          toolButton(T::DragDrop), {1490, 1030}}},
         {2, -8, 515, {}},
-        {3, -2, 7, {{260, 564}, {500, 565}, {1440, 970}, {280, 566}, {380, 567}, {370, 568}, {430, 569}, {340, 611}}},
+        {3, -2, 7,
+         {toolButton(T::Pointer), {500, 565}, {1440, 970}, {280, 566}, {380, 567}, {370, 568}, {430, 569},
+          {340, 611}}},
         {4, -3, 508,
-         {{260, 564}, {170, 614}, {130, 615}, {180, 616}, {160, 617}, {150, 618}, {610, 619}, {1260, 937},
-          {200, 620}, {120, 621}, {110, 622}, {140, 193}, {1290, 626}, {1270, 938}}},
+         {toolButton(T::Pointer), toolButton(T::Line), toolButton(T::Ellipse), toolButton(T::Rectangle),
+          toolButton(T::Distance), toolButton(T::Density), {610, 619}, toolButton(T::Area), toolButton(T::Text),
+          toolButton(T::Arrow), toolButton(T::Angle), {140, 193}, toolButton(T::DeleteAnnotation),
+          toolButton(T::ExportRegion)}},
         {5, -4, 10,
          {{320, 574}, {470, 575}, {410, 576}, {460, 577}, {520, 578}, {220, 579}, {300, 580}, {1550, 1153},
-          {900, 581}, {930, 582}, {950, 583}, {960, 39}, {1200, 625}, {1060, 584}, {1050, 585}, {510, 557},
-          {420, 558}}},
+          {900, 581}, toolButton(T::Cursor3D), {950, 583}, {960, 39}, {1200, 625}, {1060, 584}, {1050, 585},
+          {510, 557}, {420, 558}}},
         {6, -7, 510,
          {{1070, 586}, {1330, 940}, {1340, 941}, {1350, 942}, {1360, 943}, {990, 587}, {1000, 588}, {1010, 589},
           {1500, 1110}, {1510, 1111}, {1030, 590}, {1040, 591}, {1080, 592}, {1020, 593}}},
-        {7, -5, 11, {{260, 564}, {680, 594}, {560, 595}, {550, 596}, {570, 597}, {590, 598}, {650, 599}, {400, 600}}},
+        {7, -5, 11,
+         {toolButton(T::Pointer), toolButton(T::Magnifier), {560, 595}, {550, 596}, toolButton(T::ZoomIn),
+          toolButton(T::ZoomOut), toolButton(T::ZoomDrag), toolButton(T::Pan)}},
         {8, -6, 509,
          {{970, 601}, {980, 602}, {1090, 603}, {1100, 604}, {1370, 945}, {1380, 946}, {1450, 971}, {1460, 972},
-          {1470, 973}, {1480, 974}, {930, 582}, {810, 610}}},
+          {1470, 973}, {1480, 974}, toolButton(T::Cursor3D), {810, 610}}},
     }};
+    // clang-format on
     return sections;
 }
 

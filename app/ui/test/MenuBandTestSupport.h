@@ -120,7 +120,9 @@ protected:
                 return nullptr;
             return Images[static_cast<size_t>(i - 1)].get();
         };
-        c.SetToolOnAllViewports = [this](int32_t tool) { Calls.push_back("tool " + std::to_string(tool)); };
+        c.SetToolOnAllViewports = [this](MouseTool tool) {
+            Calls.push_back("tool " + std::to_string(ToolNumber(tool)));
+        };
         c.ResetMouseTool = [this] { Calls.push_back("reset tool"); };
         c.SetMonitorLayout = [this](int32_t monitor, int32_t code) {
             Calls.push_back("layout " + std::to_string(monitor) + " " + std::to_string(code) +

@@ -10,6 +10,7 @@
 #include "GlobalMemory.h"
 #include "LayoutMetrics.h"
 #include "MenuBandRefreshCalls.h"
+#include "MouseToolTable.h"
 #include "QVControlConnection.h"
 #include "QVDataConnection.h"
 #include "QVIODServer.h"
@@ -39,6 +40,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -234,6 +236,28 @@ TEST(MenuBandMeasures, GlyphAndGapFollowTheButtonRowInIntegerSteps)
         EXPECT_EQ(c.gap, m.Gap) << c.height;
         EXPECT_EQ(c.glyph + 4, m.Control) << c.height;
     }
+}
+
+// A section's button of a tool's command shows the tool table's text for it,
+// as the side panel, the tool catalogue and the shortcut form do.
+TEST(MenuBandSections, EveryToolButtonShowsItsToolsText)
+{
+    std::set<MouseTool> shown;
+    for (const MenuBandSection& section : MenuBandSections()) {
+        for (const MenuBandCommand& button : section.Buttons) {
+            const std::optional<MouseTool> tool = ToolOfBandCommand(button.Command);
+            if (!tool.has_value())
+                continue;
+            EXPECT_EQ(button.Hint, ToolHintText(*tool)) << "section " << section.Section << ", command "
+                                                        << button.Command;
+            shown.insert(*tool);
+        }
+    }
+    // The band offers the pointer, the measurements and the mouse tools.
+    for (const MouseTool tool : {MouseTool::Pointer, MouseTool::Distance, MouseTool::Angle,
+                                 MouseTool::Density, MouseTool::Area, MouseTool::Window, MouseTool::Scroll,
+                                 MouseTool::DragDrop})
+        EXPECT_EQ(shown.count(tool), 1u) << tool;
 }
 
 TEST(MenuBandNames, OnlyAPlainFileNameIsTaken)

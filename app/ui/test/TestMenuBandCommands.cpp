@@ -5,6 +5,8 @@
 // the band's call members; windows are stand-ins of known size.
 
 #include "MenuBandTestSupport.h"
+#include "MenuBandToolCommands.h"
+#include "MouseToolTable.h"
 
 #include "ImageStoreRecords.h"
 #include "MonitorLayoutCalls.h"
@@ -47,40 +49,25 @@ using Handler = void (TNEWTOPFORM_R::*)(QObject*);
 
 // ---- mouse tools ---------------------------------------------------------------
 
-struct ToolCase {
-    Handler handler;
-    int32_t tool;
-};
-
+// Every tool of the tool table with a band command: the command's handler
+// gives all viewports that tool; the pointer's button resets the tool.
 TEST_F(CommandFixture, EveryToolCommandGivesAllViewportsItsToolAndEndsATemporaryTool)
 {
-    const ToolCase cases[] = {
-        {&TNEWTOPFORM_R::SpeedButton55Click, 10},  {&TNEWTOPFORM_R::SpeedButton53Click, 9},
-        {&TNEWTOPFORM_R::SpeedButton48Click, 5},   {&TNEWTOPFORM_R::SpeedButton56Click, 11},
-        {&TNEWTOPFORM_R::SpeedButton50Click, 7},   {&TNEWTOPFORM_R::SpeedButton47Click, 4},
-        {&TNEWTOPFORM_R::SpeedButton49Click, 6},   {&TNEWTOPFORM_R::SpeedButton54Click, 50},
-        {&TNEWTOPFORM_R::SpeedButton52Click, 8},   {&TNEWTOPFORM_R::SpeedButton44Click, 3},
-        {&TNEWTOPFORM_R::SpeedButton42Click, 1},   {&TNEWTOPFORM_R::SpeedButton43Click, 2},
-        {&TNEWTOPFORM_R::SpeedButton78Click, 12},  {&TNEWTOPFORM_R::SpeedButton79Click, 13},
-        {&TNEWTOPFORM_R::SpeedButton85Click, 14},  {&TNEWTOPFORM_R::SpeedButton94Click, 15},
-        {&TNEWTOPFORM_R::SpeedButton110Click, 18}, {&TNEWTOPFORM_R::SpeedButton117Click, 20},
-        {&TNEWTOPFORM_R::SpeedButton118Click, 21}, {&TNEWTOPFORM_R::SpeedButton120Click, 22},
-        {&TNEWTOPFORM_R::SpeedButton127Click, 24}, {&TNEWTOPFORM_R::SpeedButton128Click, 23},
-        {&TNEWTOPFORM_R::SpeedButton129Click, 25},
-    };
-    for (const ToolCase& c : cases) {
+    for (const MouseToolRow& row : MouseToolRows) {
+        if (row.BandCommand == 0)
+            continue;
+        SCOPED_TRACE(row.BandCommand);
+        const std::optional<BandToolCommand> command = FindMenuBandToolCommand(row.BandCommand);
+        ASSERT_TRUE(command.has_value());
         Calls.clear();
         ToolRestorePending = true;
-        (Band.get()->*c.handler)(Band.get());
-        EXPECT_EQ(Log({"tool " + std::to_string(c.tool)}), Calls) << c.tool;
-        EXPECT_FALSE(ToolRestorePending) << c.tool;
+        (Band.get()->*command->handler)(Band.get());
+        if (row.Tool == MouseTool::Pointer)
+            EXPECT_EQ(Log({"reset tool"}), Calls);
+        else
+            EXPECT_EQ(Log({"tool " + std::to_string(ToolNumber(row.Tool))}), Calls);
+        EXPECT_FALSE(ToolRestorePending);
     }
-
-    Calls.clear();
-    ToolRestorePending = true;
-    Band->SpeedButton59Click(Band.get());
-    EXPECT_EQ(Log({"reset tool"}), Calls);
-    EXPECT_FALSE(ToolRestorePending);
 }
 
 // ---- display switches of the viewport ---------------------------------------------

@@ -562,13 +562,13 @@ TEST_P(SeriesOpsZooms, PanIsClearedAndTheZoomWrittenOnTheImagesOfTheSeries)
     change(1, slot).FitPercent = -5.0;
     viewer->Smooth = false;
     select(viewer);
-    CurrentMouseTool = 12;
+    CurrentMouseTool = MouseTool{12};
     ToolRestorePending = true;
 
     run(GetParam().command);
 
     EXPECT_FALSE(ToolRestorePending);
-    EXPECT_EQ(CurrentMouseTool, 0);
+    EXPECT_EQ(CurrentMouseTool, MouseTool{0});
     EXPECT_TRUE(viewer->Smooth);
     const double fit = change(1, slot).FitPercent;
     EXPECT_GT(fit, 0.0);
@@ -599,12 +599,12 @@ TEST_F(SeriesImageOperations, WithoutAnActiveViewerTheZoomsAndDeletingOnlyResetT
     viewer->Selected = false;
     for (const int32_t command : {550, 560, 140, 380, 340}) {
         change(1, CtSlot).PanX = 5;
-        CurrentMouseTool = 12;
+        CurrentMouseTool = MouseTool{12};
         ToolRestorePending = true;
         run(command);
         const bool resetsTool = command == 550 || command == 560 || command == 140;
         EXPECT_EQ(ToolRestorePending, !resetsTool) << command;
-        EXPECT_EQ(CurrentMouseTool, resetsTool ? 0 : 12) << command;
+        EXPECT_EQ(CurrentMouseTool, MouseTool{resetsTool ? 0 : 12}) << command;
         EXPECT_EQ(change(1, CtSlot).PanX, 5) << command;
     }
     EXPECT_EQ(*freed, 0);

@@ -5,6 +5,7 @@
 
 #include "GlyphResources.h"
 #include "LayoutMetrics.h"
+#include "MouseToolTable.h"
 #include "QVIconImporter.h"
 #include "QVLanguage.h"
 #include "TElPageControl.h"
@@ -14,6 +15,7 @@
 #include "TVistaOptik.h"
 
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -106,6 +108,26 @@ TEST_F(SidePanelIcons, EveryIconPageHoldsItsToolsWithTheirHintsInTheirPlaces)
             EXPECT_EQ(found[i]->pos(), measures.Place(static_cast<int32_t>(i) + 1)) << c.Page << " " << i;
         }
     }
+}
+
+// An icon of a tool's command shows the tool table's text for it, as the
+// menu band does.
+TEST_F(SidePanelIcons, EveryToolIconShowsItsToolsText)
+{
+    TNEWPANELFORM panel(nullptr, 0);
+    size_t toolIcons = 0;
+    for (const int32_t page : {3, 4, 5}) {
+        TToolIconForm* grid = iconPage(panel, page);
+        ASSERT_NE(grid, nullptr) << page;
+        for (const TImage* icon : icons(*grid)) {
+            const std::optional<MouseTool> tool = ToolOfBandCommand(static_cast<int32_t>(icon->Tag));
+            if (!tool.has_value())
+                continue;
+            EXPECT_EQ(icon->Hint(), GetUiText(ToolHintText(*tool))) << "page " << page << ", tool " << *tool;
+            ++toolIcons;
+        }
+    }
+    EXPECT_GT(toolIcons, 0u);
 }
 
 TEST_F(SidePanelIcons, AClickOnAnIconRunsItsTool)

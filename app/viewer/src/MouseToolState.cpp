@@ -2,7 +2,7 @@
 
 #include "TFORM_MAIN_Repaint.h"
 
-int32_t SavedMouseTool = 0;
+MouseTool SavedMouseTool = MouseTool::Pointer;
 bool ToolRestorePending = false;
 bool ToolHoldPhase = false;
 MousePressRecord LastMousePress;
@@ -16,17 +16,17 @@ MouseBindingTable MouseBindings;
 
 void MouseBindingTable::SetDefaults()
 {
-    m_entries.fill(0);
-    Set(BindingGroup::Default, BindingSlot::Left, 25);
-    Set(BindingGroup::Default, BindingSlot::Right, 24);
-    Set(BindingGroup::Default, BindingSlot::Middle, 3);
-    Set(BindingGroup::Default, BindingSlot::LeftRight, 23);
-    Set(BindingGroup::Default, BindingSlot::TimerMiddle, 15);
-    Set(BindingGroup::Default, BindingSlot::TimerLeftRight, 23);
-    Set(BindingGroup::Strg, BindingSlot::Left, 26);
-    Set(BindingGroup::Shift, BindingSlot::Left, 27);
-    Set(BindingGroup::Alt, BindingSlot::Left, 3);
-    Set(BindingGroup::StrgShift, BindingSlot::Left, 27);
+    m_entries.fill(MouseTool::Pointer);
+    Set(BindingGroup::Default, BindingSlot::Left, MouseTool::DragDrop);
+    Set(BindingGroup::Default, BindingSlot::Right, MouseTool::Window);
+    Set(BindingGroup::Default, BindingSlot::Middle, MouseTool::Pan);
+    Set(BindingGroup::Default, BindingSlot::LeftRight, MouseTool::Scroll);
+    Set(BindingGroup::Default, BindingSlot::TimerMiddle, MouseTool::Cursor3D);
+    Set(BindingGroup::Default, BindingSlot::TimerLeftRight, MouseTool::Scroll);
+    Set(BindingGroup::Strg, BindingSlot::Left, MouseTool::MarkImage);
+    Set(BindingGroup::Shift, BindingSlot::Left, MouseTool::MarkRange);
+    Set(BindingGroup::Alt, BindingSlot::Left, MouseTool::Pan);
+    Set(BindingGroup::StrgShift, BindingSlot::Left, MouseTool::MarkRange);
 }
 
 const char* MouseBindingTable::KeyPrefix(BindingGroup group)
@@ -88,16 +88,16 @@ bool slotOf(uint8_t buttons, bool hold, BindingSlot& slot)
 
 } // namespace
 
-bool ToolMatchesShift(int32_t tool, TImage*, int32_t, int32_t, TShiftState shift)
+bool ToolMatchesShift(MouseTool tool, TImage*, int32_t, int32_t, TShiftState shift)
 {
     // A chosen tool owns the plain left button, also once the button has
     // been held still past the delayed start: a magnifier or a pan chosen
     // from the menu still works when the pointer moves only later. Only the
     // pointer tool leaves a held left button to its hold binding.
-    if (shift == TShiftState{ssLeft} && (!ToolHoldPhase || CurrentMouseTool != 0)) {
+    if (shift == TShiftState{ssLeft} && (!ToolHoldPhase || CurrentMouseTool != MouseTool::Pointer)) {
         if (tool == CurrentMouseTool)
             return true;
-        if (CurrentMouseTool != 0)
+        if (CurrentMouseTool != MouseTool::Pointer)
             return false;
     }
     BindingGroup group;
@@ -107,6 +107,6 @@ bool ToolMatchesShift(int32_t tool, TImage*, int32_t, int32_t, TShiftState shift
         return false;
     // An entry of 0 binds nothing: the pointer tool is never chosen through
     // an empty entry.
-    const int32_t bound = MouseBindings.Get(group, slot);
-    return bound != 0 && bound == tool;
+    const MouseTool bound = MouseBindings.Get(group, slot);
+    return bound != MouseTool::Pointer && bound == tool;
 }

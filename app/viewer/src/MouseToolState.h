@@ -6,6 +6,7 @@
 // window of every monitor; GUI thread only.
 
 #include "MeasurementResults.h"
+#include "MouseToolTable.h"
 #include "TShiftState.h"
 
 #include <QPointer>
@@ -20,7 +21,7 @@ class TImage;
 // The tool that was current before a binding or a hover switched to another
 // one for a while, and whether one is saved (the first save of a gesture
 // wins).
-extern int32_t SavedMouseTool;
+extern MouseTool SavedMouseTool;
 extern bool ToolRestorePending;
 // From the delayed start of a hold tool until the saved tool is given back:
 // the hold half of the bindings applies.
@@ -72,7 +73,7 @@ extern bool Cursor3DShown;
 extern bool MprControlOn;
 
 // The button bindings: six modifier groups of eight entries, each naming the
-// tool its combination starts (0: none). Addressed by group and slot only,
+// tool its combination starts (the pointer's 0: none). Addressed by group and slot only,
 // since the settings dialog keeps the groups in another order.
 enum class BindingGroup { Default, Strg, Shift, Alt, StrgAlt, StrgShift };
 enum class BindingSlot { Left, Right, Middle, LeftRight, TimerLeft, TimerRight, TimerMiddle, TimerLeftRight };
@@ -82,8 +83,8 @@ class MouseBindingTable
 public:
     MouseBindingTable() { SetDefaults(); }
 
-    int32_t Get(BindingGroup group, BindingSlot slot) const { return m_entries[index(group, slot)]; }
-    void Set(BindingGroup group, BindingSlot slot, int32_t tool) { m_entries[index(group, slot)] = tool; }
+    MouseTool Get(BindingGroup group, BindingSlot slot) const { return m_entries[index(group, slot)]; }
+    void Set(BindingGroup group, BindingSlot slot, MouseTool tool) { m_entries[index(group, slot)] = tool; }
     // The settings dialog's defaults: with the pointer tool a left drag
     // carries the viewport, right changes the window, middle pans, both
     // buttons scroll, a held middle button places the 3D cursor, Ctrl+click
@@ -99,7 +100,7 @@ private:
     {
         return static_cast<size_t>(group) * 8 + static_cast<size_t>(slot);
     }
-    std::array<int32_t, 48> m_entries{};
+    std::array<MouseTool, 48> m_entries{};
 };
 extern MouseBindingTable MouseBindings;
 
@@ -107,4 +108,4 @@ extern MouseBindingTable MouseBindings;
 // in the immediate phase a plain left press belongs to the current tool
 // unless that is the pointer (0); otherwise the bindings decide, where an
 // entry of 0 binds no tool at all. The tile and the position take no part.
-bool ToolMatchesShift(int32_t tool, TImage* tile, int32_t x, int32_t y, TShiftState shift);
+bool ToolMatchesShift(MouseTool tool, TImage* tile, int32_t x, int32_t y, TShiftState shift);

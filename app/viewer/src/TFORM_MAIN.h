@@ -12,6 +12,7 @@
 #include "GdiDrawing.h"
 #include "GdiTypes.h"
 #include "LeadBitmap.h"
+#include "MouseToolTable.h"
 #include "TForm.h"
 #include "TQVString.h"
 #include "TShiftState.h"
@@ -259,6 +260,9 @@ public:
     void PAN_TEMP_1_DblClick(TImage* sender);
     void PAN_TEMP_1_MouseDown(TImage* sender, Qt::MouseButton button, TShiftState shift, int32_t x, int32_t y);
     void PAN_TEMP_1_MouseMove(TImage* sender, TShiftState shift, int32_t x, int32_t y);
+    // The coordinate (x and y) of the move another viewer sends to end this
+    // viewer's drag: no tile point, and no hover state of any viewer.
+    static constexpr int32_t SyntheticMoveCoordinate = -333;
     void PAN_TEMP_1_MouseUp(TImage* sender, Qt::MouseButton button, TShiftState shift, int32_t x, int32_t y);
     // Events of the other controls.
     void ScrollBar1Scroll(int32_t scrollCode, int32_t& scrollPos, bool& doChange);
@@ -381,12 +385,12 @@ private:
         TImage* Tile = nullptr;
         int32_t X = 0;
         int32_t Y = 0;
-        int32_t Tool = 0;
+        MouseTool Tool = MouseTool::Pointer;
         // The zoom steps taken so far.
         int32_t Steps = 0;
     };
     ZoomHeldState m_zoomHeld;
-    void startZoomWhileHeld(TImage* tile, int32_t x, int32_t y, int32_t tool);
+    void startZoomWhileHeld(TImage* tile, int32_t x, int32_t y, MouseTool tool);
     bool pressScoutInset(TImage* tile, int32_t x, int32_t y);
     void pressMarking(TImage* tile, TShiftState shift, int32_t x, int32_t y);
     void openNavigationWindow();
@@ -1047,12 +1051,13 @@ public:
 
     // Makes a tool current for every viewer window and shows its cursor on
     // this window's tiles and on the control (a control that gets it too, or
-    // null); -1 hides the pointer and keeps the tool. True when the tool
-    // number changed.
-    bool SetMouseStatus(int32_t tool, QWidget* control);
+    // null); HiddenCursor hides the pointer and keeps the tool. True when
+    // the tool number changed.
+    bool SetMouseStatus(MouseTool tool, QWidget* control);
     // The screen cursor number of a tool's tile cursor; false for a tool
-    // without one (-2, 26, 27 and numbers outside the table).
-    static bool ToolCursorNumber(int32_t tool, int32_t& cursorNumber);
+    // without one (DefaultCursor, MarkImage, MarkRange and numbers without a
+    // row).
+    static bool ToolCursorNumber(MouseTool tool, int32_t& cursorNumber);
     // Installs the tool cursors 20 to 39 from the program's pictures (once).
     static void RegisterToolCursors();
     // The temporary tool: the first save of a gesture wins; the restore
@@ -1223,7 +1228,7 @@ public:
     // Whether the pointer has left the last press's place by the drag
     // threshold, moves not yet handled included.
     bool PointerLeftPress() const;
-    bool StartDrag(TImage* tile, int32_t tool, QWidget* control);
+    bool StartDrag(TImage* tile, MouseTool tool, QWidget* control);
     // Whether the image has a DICOM object for the window, magnifier and
     // viewport drags; an object the memory extension moved out counts and is
     // brought back first (a WARN naming the file, once, when that fails).

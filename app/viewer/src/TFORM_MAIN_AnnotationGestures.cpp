@@ -168,16 +168,16 @@ void TFORM_MAIN::StartNewAnnotation(TImage* tile, int32_t image, int32_t x, int3
     LastDrawPoint = DrawPoint{x, y};
     ClearRightPressPoint();
     SaveCurrentTool();
-    SetMouseStatus(-1, nullptr);
+    SetMouseStatus(MouseTool::HiddenCursor, nullptr);
     m_annotationGrab = AnnotationGrab::None;
 
     BQVAnnotation* found = nullptr;
-    if (CurrentMouseTool == 50) {
+    if (DrawingOf(CurrentMouseTool) == ToolDrawing::Grab) {
         GrabHandle = -1;
         found = FindAnnotationAt(series, image, GrabHandle, x, y);
         CurrentAnnotation = found;
         OpenAnnotationOwner = OpenAnnotationPlace{found, this, image};
-        if (found != nullptr && ToolRestorePending && SavedMouseTool == 22) {
+        if (found != nullptr && ToolRestorePending && SavedMouseTool == MouseTool::DeleteAnnotation) {
             // The delete tool hovered to the select tool: the press removes it.
             RemoveEditedAnnotation(image);
             return;
@@ -186,33 +186,35 @@ void TFORM_MAIN::StartNewAnnotation(TImage* tile, int32_t image, int32_t x, int3
 
     MakeDrawingBackground(tile, image);
 
+    // The annotation's type is the tool's number.
     std::unique_ptr<QVAnnotationPointList> created;
-    const int32_t tool = CurrentMouseTool;
-    switch (tool) {
-    case 4: case 5: case 6: case 9: case 21:
-        created = std::make_unique<QVAnnotationPointList>(tool);
+    const MouseTool tool = CurrentMouseTool;
+    const int32_t type = ToolNumber(tool);
+    switch (DrawingOf(tool)) {
+    case ToolDrawing::Shape:
+        created = std::make_unique<QVAnnotationPointList>(type);
         addPoint(*created, x, y);
         addPoint(*created, x + 2, y + 2);
         break;
-    case 8:
-        created = std::make_unique<QVAnnotationText>(tool);
+    case ToolDrawing::Text:
+        created = std::make_unique<QVAnnotationText>(type);
         addPoint(*created, x, y);
         break;
-    case 7: case 11:
-        created = std::make_unique<QVAnnotationFloat>(tool);
+    case ToolDrawing::Measurement:
+        created = std::make_unique<QVAnnotationFloat>(type);
         addPoint(*created, x, y);
         addPoint(*created, x + 2, y + 2);
         break;
-    case 10:
-        created = std::make_unique<QVAnnotationFloat>(tool);
+    case ToolDrawing::Angle:
+        created = std::make_unique<QVAnnotationFloat>(type);
         addPoint(*created, x, y);
         addPoint(*created, x, y);
         break;
-    case 20:
-        created = std::make_unique<QVAnnotationFloat>(tool);
+    case ToolDrawing::Outline:
+        created = std::make_unique<QVAnnotationFloat>(type);
         addPoint(*created, x, y);
         break;
-    case 50:
+    case ToolDrawing::Grab:
         if (found != nullptr) {
             QVAnnotationPoint* grabbed = nullptr;
             if (auto* list = dynamic_cast<QVAnnotationPointList*>(found))
@@ -223,7 +225,8 @@ void TFORM_MAIN::StartNewAnnotation(TImage* tile, int32_t image, int32_t x, int3
             found->Paint(this, tile, DrawingBackground);
         }
         return;
-    default:
+    case ToolDrawing::CutLine:
+    case ToolDrawing::Nothing:
         // The cut-line tools only prepare the drag image.
         return;
     }
@@ -265,7 +268,7 @@ void TFORM_MAIN::ContinueAnnotation(TImage* tile, TShiftState, int32_t image, in
     case AnnotationAngle:
         ClearRightPressPoint();
         SaveCurrentTool();
-        SetMouseStatus(-1, nullptr);
+        SetMouseStatus(MouseTool::HiddenCursor, nullptr);
         // The press begins the second leg, also where the first leg's
         // release left the pointer: a leg begun on the vertex gets no move
         // without a button in between, which would have ended the first leg.
@@ -282,7 +285,7 @@ void TFORM_MAIN::ContinueAnnotation(TImage* tile, TShiftState, int32_t image, in
             return;
         break;
     default:
-        if (CurrentMouseTool == 50 && annotation->GetType() == AnnotationMprCutLine)
+        if (CurrentMouseTool == MouseTool::SelectAnnotation && annotation->GetType() == AnnotationMprCutLine)
             SyncReconstructionTo(tile);
         break;
     }
@@ -458,20 +461,19 @@ void TFORM_MAIN::storeAndCloseAnnotation()
 bool TFORM_MAIN::MoveAnnotationGesture(TImage* tile, TShiftState shift, int32_t x, int32_t y)
 {
     const bool left = shift.Contains(ssLeft);
-    switch (CurrentMouseTool) {
-    case 4: case 5: case 6: case 7: case 8: case 9: case 10: case 11:
-    case 16: case 17: case 18: case 19: case 20: case 21:
+    switch (DrawingOf(CurrentMouseTool)) {
+    case ToolDrawing::Nothing:
+        break;
+    case ToolDrawing::Grab:
+        if (left)
+            return DragSelectedAnnotation(tile, shift, x, y);
+        break;
+    default:
         if (left) {
             // A point list consumes the move; anything else goes on to the
             // drag tools.
             return DragNewAnnotationPoint(tile, shift, x, y);
         }
-        break;
-    case 50:
-        if (left)
-            return DragSelectedAnnotation(tile, shift, x, y);
-        break;
-    default:
         break;
     }
     if (CurrentAnnotation != nullptr) {
@@ -501,7 +503,7 @@ void TFORM_MAIN::HoverSelectTool(TImage* tile, bool control, int32_t x, int32_t 
     } else if (AutoChangeSelectTool) {
         ClearRightPressPoint();
         SaveCurrentTool();
-        SetMouseStatus(50, nullptr);
+        SetMouseStatus(MouseTool::SelectAnnotation, nullptr);
     }
 }
 
@@ -514,7 +516,7 @@ bool TFORM_MAIN::DragNewAnnotationPoint(TImage* tile, TShiftState shift, int32_t
     auto paint = [&] { annotation->Paint(this, tile, DrawingBackground); };
     const bool twoPoint = type == AnnotationLine || type == AnnotationEllipse || type == AnnotationRectangle ||
                           type == AnnotationDistance || type == AnnotationArrow || type == AnnotationDensity;
-    if (twoPoint || CurrentMouseTool == 21) {
+    if (twoPoint || CurrentMouseTool == MouseTool::ExportRegion) {
         if (annotation->GetPointCount() < 2)
             addPoint(*annotation, x, y);
         QVAnnotationPoint* moving = annotation->GetPoint(1);
@@ -522,7 +524,7 @@ bool TFORM_MAIN::DragNewAnnotationPoint(TImage* tile, TShiftState shift, int32_t
         moving->y = y;
         if (shift.Contains(ssCtrl)) {
             const bool square = type == AnnotationEllipse || type == AnnotationRectangle ||
-                                type == AnnotationDensity || CurrentMouseTool == 21;
+                                type == AnnotationDensity || CurrentMouseTool == MouseTool::ExportRegion;
             constrainPoint(type, square, *annotation->GetPoint(0), *moving);
         }
         paint();

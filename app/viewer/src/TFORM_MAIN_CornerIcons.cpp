@@ -35,13 +35,6 @@ constexpr IconCell IconCells[] = {
 
 constexpr COLORREF IconBlack = RGB(0, 0, 0);
 
-// The annotation types the measurement legend lists.
-bool isMeasurementType(int32_t type)
-{
-    return type == AnnotationDistance || type == AnnotationAngle || type == AnnotationDensity ||
-           type == AnnotationArea;
-}
-
 // Gives the surface its text state (font, colours, alignment, background
 // mode) back when an icon routine ends.
 class SurfaceStateKeeper
@@ -323,7 +316,7 @@ void TFORM_MAIN::PaintCornerIcons(TilePaint& paint)
     if (!printing) {
         if (const tagFrameDataEx* frame = Store()->GetFrameData(paint.Series, paint.Image, paint.Frame)) {
             for (const std::unique_ptr<BQVAnnotation>& annotation : frame->Annotations) {
-                if (annotation != nullptr && isMeasurementType(annotation->GetType())) {
+                if (annotation != nullptr && IsMeasurementType(annotation->GetType())) {
                     measurement = true;
                     break;
                 }

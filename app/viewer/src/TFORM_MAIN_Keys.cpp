@@ -42,8 +42,6 @@ constexpr uint16_t KeyEscape = 0x1B;
 constexpr uint16_t KeyDelete = 0x2E;
 constexpr uint16_t KeyA = 0x41;
 constexpr uint16_t KeyC = 0x43;
-constexpr int32_t TextTool = 8;
-constexpr int32_t SelectAnnotationTool = 50;
 constexpr int32_t NotchDelta = 120;
 
 // The viewer window a widget belongs to (the window itself or one of its
@@ -150,7 +148,7 @@ void TFORM_MAIN::FormKeyDown(uint16_t& key, Qt::KeyboardModifiers shift)
         key = 0;
         return;
     }
-    if (key == KeyDelete && CurrentMouseTool == SelectAnnotationTool && CurrentAnnotation != nullptr) {
+    if (key == KeyDelete && CurrentMouseTool == MouseTool::SelectAnnotation && CurrentAnnotation != nullptr) {
         DeleteEditedAnnotation();
         key = 0;
         return;
@@ -206,8 +204,9 @@ void TFORM_MAIN::ToggleAllMarks()
 
 bool TFORM_MAIN::EditingTextAnnotation() const
 {
-    return CurrentMouseTool == TextTool && CurrentAnnotation != nullptr &&
-           CurrentAnnotation->GetType() == AnnotationText && dynamic_cast<QVAnnotationText*>(CurrentAnnotation) != nullptr;
+    return CurrentMouseTool == MouseTool::Text && CurrentAnnotation != nullptr &&
+           CurrentAnnotation->GetType() == AnnotationText &&
+           dynamic_cast<QVAnnotationText*>(CurrentAnnotation) != nullptr;
 }
 
 void TFORM_MAIN::TypeIntoTextAnnotation(uint16_t key, const QString& typed, Qt::KeyboardModifiers shift)

@@ -38,9 +38,6 @@
 
 namespace {
 
-// The coordinate of the move that ends another viewer's drag.
-constexpr int32_t SyntheticMoveCoordinate = -333;
-
 // Process-wide state of the drag engine (GUI thread only): the previous pan
 // move's point ((0, 0): none yet) and the zoom offset and pan a zoom drag
 // started from.
@@ -162,11 +159,15 @@ void TFORM_MAIN::PAN_TEMP_1_MouseMove(TImage* sender, TShiftState shift, int32_t
     // The drag tools in the order they are tried; the first one the buttons
     // and keys bind owns the move.
     using MoveBranch = void (TFORM_MAIN::*)(TImage*, int32_t, int32_t);
-    static constexpr std::pair<int32_t, MoveBranch> Branches[] = {
-        {15, &TFORM_MAIN::MoveCursor3D},   {24, &TFORM_MAIN::MoveWindowDrag},
-        {25, &TFORM_MAIN::MoveViewportDragOpen}, {23, &TFORM_MAIN::MoveScrollDrag},
-        {13, &TFORM_MAIN::MoveMagnifierOpen}, {14, &TFORM_MAIN::MoveEdgeDrag},
-        {3, &TFORM_MAIN::MovePanDrag},      {12, &TFORM_MAIN::MoveZoomDrag},
+    static constexpr std::pair<MouseTool, MoveBranch> Branches[] = {
+        {MouseTool::Cursor3D, &TFORM_MAIN::MoveCursor3D},
+        {MouseTool::Window, &TFORM_MAIN::MoveWindowDrag},
+        {MouseTool::DragDrop, &TFORM_MAIN::MoveViewportDragOpen},
+        {MouseTool::Scroll, &TFORM_MAIN::MoveScrollDrag},
+        {MouseTool::Magnifier, &TFORM_MAIN::MoveMagnifierOpen},
+        {MouseTool::EdgeEnhancement, &TFORM_MAIN::MoveEdgeDrag},
+        {MouseTool::Pan, &TFORM_MAIN::MovePanDrag},
+        {MouseTool::ZoomDrag, &TFORM_MAIN::MoveZoomDrag},
     };
     for (const auto& [tool, branch] : Branches) {
         if (ToolMatchesShift(tool, tile, x, y, shift)) {
@@ -189,7 +190,7 @@ void TFORM_MAIN::MoveCursor3D(TImage* tile, int32_t x, int32_t y)
         return;
     Cursor3DDrag = true;
     CurrentMouseMoveAction = MouseMove3dCursor;
-    if (!StartDrag(tile, 15, nullptr))
+    if (!StartDrag(tile, MouseTool::Cursor3D, nullptr))
         return;
     captureDragTile(tile);
     if (grid == nullptr)
@@ -216,7 +217,7 @@ void TFORM_MAIN::MoveMagnifierOpen(TImage* tile, int32_t x, int32_t y)
     }
     if (!PastDragThreshold(MagnifierDrag, x, y))
         return;
-    if (!StartDrag(tile, -1, nullptr))
+    if (!StartDrag(tile, MouseTool::HiddenCursor, nullptr))
         return;
     MagnifierDrag = true;
     Magnifier.CentreX = x;
@@ -270,7 +271,7 @@ void TFORM_MAIN::MoveViewportDragOpen(TImage* tile, int32_t x, int32_t y)
     releaseDragCapture(pressed);
     ClearRightPressPoint();
     SaveCurrentTool();
-    SetMouseStatus(-1, nullptr);
+    SetMouseStatus(MouseTool::HiddenCursor, nullptr);
     ViewportDrag = true;
     TDragDropViewport* window = DragDropViewport;
     if (window == nullptr || controller == nullptr)
@@ -329,7 +330,7 @@ bool TFORM_MAIN::PointerLeftPress() const
            (std::abs(moved.x()) >= MouseMoveMinDistanceX || std::abs(moved.y()) >= MouseMoveMinDistanceY);
 }
 
-bool TFORM_MAIN::StartDrag(TImage* tile, int32_t tool, QWidget* control)
+bool TFORM_MAIN::StartDrag(TImage* tile, MouseTool tool, QWidget* control)
 {
     releaseDragCapture(tile);
     ClearRightPressPoint();
@@ -451,7 +452,7 @@ void TFORM_MAIN::MoveWindowDrag(TImage* tile, int32_t x, int32_t y)
     if (series != WindowDragSeries || image != WindowDragImage)
         return;
     if (!WindowDrag) {
-        if (!PastDragThreshold(false, x, y) || !StartDrag(tile, 24, nullptr))
+        if (!PastDragThreshold(false, x, y) || !StartDrag(tile, MouseTool::Window, nullptr))
             return;
         captureDragTile(tile);
         WindowDrag = true;
@@ -681,7 +682,7 @@ void TFORM_MAIN::MovePanDrag(TImage* tile, int32_t x, int32_t y)
     const DataChange* change = LoadedDataChange(Store(), SeriesSlot, image);
     if (change == nullptr)
         return;
-    if (!StartDrag(tile, 3, nullptr))
+    if (!StartDrag(tile, MouseTool::Pan, nullptr))
         return;
     captureDragTile(tile);
     const int32_t width = tile->width();
@@ -706,7 +707,7 @@ void TFORM_MAIN::MoveZoomDrag(TImage* tile, int32_t x, int32_t y)
     const DataChange* change = LoadedDataChange(Store(), SeriesSlot, image);
     if (change == nullptr)
         return;
-    if (!StartDrag(tile, 12, tile))
+    if (!StartDrag(tile, MouseTool::ZoomDrag, tile))
         return;
     if (y == DragStartY)
         return;
@@ -762,11 +763,11 @@ void TFORM_MAIN::MoveScrollDrag(TImage* tile, int32_t x, int32_t y)
     if (y == DragStartY)
         return;
     if (!ScrollDrag) {
-        if (!PastDragThreshold(false, x, y) || !StartDrag(tile, 23, nullptr))
+        if (!PastDragThreshold(false, x, y) || !StartDrag(tile, MouseTool::Scroll, nullptr))
             return;
         captureDragTile(tile);
         ScrollDrag = true;
-        CurrentMouseMoveAction = 23;
+        CurrentMouseMoveAction = MouseMoveScroll;
     }
     const SerieBilder* record = Store() != nullptr ? Store()->HasSerieBilder(SeriesSlot) : nullptr;
     if (record == nullptr)
@@ -853,7 +854,7 @@ void TFORM_MAIN::MoveEdgeDrag(TImage* tile, int32_t x, int32_t y)
         return;
     }
     if (!EdgeDrag) {
-        if (!PastDragThreshold(false, x, y) || !StartDrag(tile, 14, nullptr))
+        if (!PastDragThreshold(false, x, y) || !StartDrag(tile, MouseTool::EdgeEnhancement, nullptr))
             return;
         captureDragTile(tile);
         EdgeDrag = true;

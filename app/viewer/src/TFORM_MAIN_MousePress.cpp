@@ -37,17 +37,6 @@
 
 namespace {
 
-bool isAnnotationTool(int32_t tool)
-{
-    switch (tool) {
-    case 4: case 5: case 6: case 7: case 8: case 9: case 10: case 11:
-    case 16: case 17: case 18: case 19: case 20: case 21: case 50:
-        return true;
-    default:
-        return false;
-    }
-}
-
 bool imageLoaded(TDataMan* store, int32_t series, int32_t image)
 {
     return ViewerController() != nullptr && ImageInStore(store, series, image);
@@ -110,12 +99,14 @@ void TFORM_MAIN::pressTile(TImage* tile, Qt::MouseButton button, TShiftState shi
     // end), draws with the tool the user chose.
     const bool whereLastReleased = m_lastRelease.SelectTool && m_lastRelease.Tile == tile &&
                                    m_lastRelease.X == x && m_lastRelease.Y == y;
-    if (button == Qt::LeftButton && whereLastReleased && AutoChangeSelectTool && CurrentMouseTool != 50 &&
-        CurrentAnnotation == nullptr && LastDrawPoint.X == -1 && LastDrawPoint.Y == -1 && !CineRunning &&
-        !shift.Contains(ssCtrl) && AnnotationUnderPointer(tile, x, y) != nullptr)
+    if (button == Qt::LeftButton && whereLastReleased && AutoChangeSelectTool &&
+        CurrentMouseTool != MouseTool::SelectAnnotation && CurrentAnnotation == nullptr &&
+        LastDrawPoint.X == -1 && LastDrawPoint.Y == -1 && !CineRunning && !shift.Contains(ssCtrl) &&
+        AnnotationUnderPointer(tile, x, y) != nullptr)
         HoverSelectTool(tile, false, x, y);
 
-    if (grid != nullptr && grid->GetActiveViewport() != this && CurrentMouseTool != 50) {
+    if (grid != nullptr && grid->GetActiveViewport() != this &&
+        CurrentMouseTool != MouseTool::SelectAnnotation) {
         if (FastVPChange)
             grid->SelectViewport(this, nullptr, true, true);
         // The press only selected the viewport (a held button still starts
@@ -128,26 +119,28 @@ void TFORM_MAIN::pressTile(TImage* tile, Qt::MouseButton button, TShiftState shi
         return;
     if (!ThumbnailFonts && !PrintViewport && PressLayerList(tile, shift, x, y))
         return;
-    if (isAnnotationTool(CurrentMouseTool) && button == Qt::LeftButton && PressAnnotationTool(tile, shift, x, y))
+    if (DrawingOf(CurrentMouseTool) != ToolDrawing::Nothing && button == Qt::LeftButton &&
+        PressAnnotationTool(tile, shift, x, y))
         return;
 
     if (CurrentAnnotation != nullptr)
         storeAndCloseAnnotation();
     if (pressScoutInset(tile, x, y))
         return;
-    if ((CurrentMouseTool == 1 || CurrentMouseTool == 2) && button == Qt::LeftButton) {
+    if ((CurrentMouseTool == MouseTool::ZoomIn || CurrentMouseTool == MouseTool::ZoomOut) &&
+        button == Qt::LeftButton) {
         startZoomWhileHeld(tile, x, y, CurrentMouseTool);
         return;
     }
     const int32_t pressed = TileImageIndex(tile);
-    if (ToolMatchesShift(26, tile, x, y, shift)) {
+    if (ToolMatchesShift(MouseTool::MarkImage, tile, x, y, shift)) {
         if (!imageLoaded(Store(), SeriesSlot, pressed))
             return;
         DataChange* change = Store()->GetDataChange(SeriesSlot, pressed);
         change->Marked = !change->Marked;
         RepaintTiles(0, true);
     }
-    if (ToolMatchesShift(27, tile, x, y, shift)) {
+    if (ToolMatchesShift(MouseTool::MarkRange, tile, x, y, shift)) {
         const int32_t active = GetActiveImageIndex();
         if (!imageLoaded(Store(), SeriesSlot, active) || !imageLoaded(Store(), SeriesSlot, pressed) || grid == nullptr ||
             grid->GetActiveViewport() != this)
@@ -230,7 +223,7 @@ bool TFORM_MAIN::pressScoutInset(TImage* tile, int32_t x, int32_t y)
 
 // ---- zoom while held -----------------------------------------------------------------
 
-void TFORM_MAIN::startZoomWhileHeld(TImage* tile, int32_t x, int32_t y, int32_t tool)
+void TFORM_MAIN::startZoomWhileHeld(TImage* tile, int32_t x, int32_t y, MouseTool tool)
 {
     // The passes process no other input: no hold tool starts meanwhile.
     ToolExecutionTimer->SetEnabled(false);
@@ -277,7 +270,8 @@ bool TFORM_MAIN::ZoomHeldPass()
     const tagData* header = Store()->GetDataStruct(series, pressed);
     const int32_t tileWidth = PAN_TEMP_1->width();
     const double oldOffset = change->ZoomOffset;
-    const int32_t newOffset = m_zoomHeld.Tool == 1 ? ZoomInStep(series, pressed) : ZoomOutStep(series, pressed);
+    const int32_t newOffset =
+        m_zoomHeld.Tool == MouseTool::ZoomIn ? ZoomInStep(series, pressed) : ZoomOutStep(series, pressed);
     ++m_zoomHeld.Steps;
     const double oldPercent = RelativeToPixels(tileWidth, oldOffset);
     const double newPercent = RelativeToPixels(tileWidth, newOffset);
@@ -337,10 +331,11 @@ void TFORM_MAIN::EndZoomWhileHeld()
 {
     const std::shared_ptr<ViewerWindowGrid> grid = Context.Grid.lock();
     TImage* tile = m_zoomHeld.Tile;
-    QV_LOG(QV_LOG_INFO, (m_zoomHeld.Tool == 1 ? "Zoomed in" : "Zoomed out")
-                            << " while held: " << m_zoomHeld.Steps << " steps in the viewport of "
-                            << SeriesLogName(Store() != nullptr ? Store()->HasSerieBilder(SeriesSlot) : nullptr,
-                                             SeriesSlot));
+    QV_LOG(
+        QV_LOG_INFO,
+        (m_zoomHeld.Tool == MouseTool::ZoomIn ? "Zoomed in" : "Zoomed out")
+            << " while held: " << m_zoomHeld.Steps << " steps in the viewport of "
+            << SeriesLogName(Store() != nullptr ? Store()->HasSerieBilder(SeriesSlot) : nullptr, SeriesSlot));
     m_zoomHeld = ZoomHeldState{};
     if (ZoomRepeatTimer != nullptr)
         ZoomRepeatTimer->stop();
@@ -378,7 +373,7 @@ void TFORM_MAIN::PAN_TEMP_1_MouseUp(TImage* sender, Qt::MouseButton button, TShi
         return;
     }
     if (button == Qt::LeftButton)
-        m_lastRelease = ReleasePoint{tile, x, y, CurrentMouseTool == 50};
+        m_lastRelease = ReleasePoint{tile, x, y, CurrentMouseTool == MouseTool::SelectAnnotation};
     if (m_zoomHeld.Running && button == Qt::LeftButton)
         EndZoomWhileHeld();
     // No gesture keeps the pointer captured past its release.
@@ -402,7 +397,7 @@ void TFORM_MAIN::PAN_TEMP_1_MouseUp(TImage* sender, Qt::MouseButton button, TShi
     TFORM_MAIN* selected = grid != nullptr ? grid->GetActiveViewport() : nullptr;
     if (grid != nullptr && LastMousePress.Tile == tile && CurrentAnnotation == nullptr)
         grid->SelectViewport(this, tile, true, true);
-    if (CurrentMouseTool == 23 && grid != nullptr)
+    if (CurrentMouseTool == MouseTool::Scroll && grid != nullptr)
         grid->ClearOtherHoverStates(this);
     if (selected != this) {
         if (CurrentAnnotation != nullptr)
@@ -428,9 +423,10 @@ void TFORM_MAIN::PAN_TEMP_1_MouseUp(TImage* sender, Qt::MouseButton button, TShi
         ClearRightPressPoint();
         return;
     }
-    if (button == Qt::LeftButton && CurrentMouseTool == 10 && CurrentAnnotation != nullptr)
+    if (button == Qt::LeftButton && CurrentMouseTool == MouseTool::Angle && CurrentAnnotation != nullptr)
         ReleaseAngleLeg(tile);
-    if (button == Qt::LeftButton && CurrentMouseTool != 8 && CurrentMouseTool != 10 && CurrentMouseTool != 50 &&
+    if (button == Qt::LeftButton && CurrentMouseTool != MouseTool::Text &&
+        CurrentMouseTool != MouseTool::Angle && CurrentMouseTool != MouseTool::SelectAnnotation &&
         CurrentAnnotation != nullptr)
         ReleaseAsSecondClick(tile, shift, x, y);
 }

@@ -20,38 +20,39 @@
 
 #include <string>
 
-bool TFORM_MAIN::ToolCursorNumber(int32_t tool, int32_t& cursorNumber)
+bool TFORM_MAIN::ToolCursorNumber(MouseTool tool, int32_t& cursorNumber)
 {
+    using enum MouseTool;
     switch (tool) {
-    case -1: cursorNumber = crNone; return true;
-    case 0: cursorNumber = 22; return true;
-    case 1: cursorNumber = 20; return true;
-    case 2: cursorNumber = 21; return true;
-    case 3: cursorNumber = 23; return true;
-    case 4:
-    case 16:
-    case 17:
-    case 18:
-    case 19: cursorNumber = 24; return true;
-    case 5:
-    case 20: cursorNumber = 25; return true;
-    case 6: cursorNumber = 26; return true;
-    case 7: cursorNumber = 30; return true;
-    case 8: cursorNumber = 29; return true;
-    case 9: cursorNumber = 27; return true;
-    case 10: cursorNumber = 28; return true;
-    case 11: cursorNumber = 31; return true;
-    case 12: cursorNumber = 35; return true;
-    case 13: cursorNumber = 36; return true;
-    case 14: cursorNumber = crCross; return true;
-    case 15: cursorNumber = 34; return true;
-    case 21: cursorNumber = 39; return true;
-    case 22: cursorNumber = 38; return true;
-    case 23: cursorNumber = 32; return true;
-    case 24: cursorNumber = 33; return true;
-    case 25: cursorNumber = 37; return true;
-    case 50: cursorNumber = crHandPoint; return true;
-    default: return false;   // -2 (the control's arrow only), 26, 27, unknown numbers
+    case HiddenCursor: cursorNumber = crNone; return true;
+    case Pointer: cursorNumber = 22; return true;
+    case ZoomIn: cursorNumber = 20; return true;
+    case ZoomOut: cursorNumber = 21; return true;
+    case Pan: cursorNumber = 23; return true;
+    case Line:
+    case MprFirst:
+    case MprSecond:
+    case MprCutLine:
+    case MprLast: cursorNumber = 24; return true;
+    case Ellipse:
+    case Area: cursorNumber = 25; return true;
+    case Rectangle: cursorNumber = 26; return true;
+    case Distance: cursorNumber = 30; return true;
+    case Text: cursorNumber = 29; return true;
+    case Arrow: cursorNumber = 27; return true;
+    case Angle: cursorNumber = 28; return true;
+    case Density: cursorNumber = 31; return true;
+    case ZoomDrag: cursorNumber = 35; return true;
+    case Magnifier: cursorNumber = 36; return true;
+    case EdgeEnhancement: cursorNumber = crCross; return true;
+    case Cursor3D: cursorNumber = 34; return true;
+    case ExportRegion: cursorNumber = 39; return true;
+    case DeleteAnnotation: cursorNumber = 38; return true;
+    case Scroll: cursorNumber = 32; return true;
+    case Window: cursorNumber = 33; return true;
+    case DragDrop: cursorNumber = 37; return true;
+    case SelectAnnotation: cursorNumber = crHandPoint; return true;
+    default: return false;   // the control's arrow only, the marks, numbers without a row
     }
 }
 
@@ -73,25 +74,25 @@ void TFORM_MAIN::RegisterToolCursors()
     }
 }
 
-bool TFORM_MAIN::SetMouseStatus(int32_t tool, QWidget* control)
+bool TFORM_MAIN::SetMouseStatus(MouseTool tool, QWidget* control)
 {
-    OutputDebugStringA(("SetMouseStatus" + std::to_string(tool)).c_str());
+    OutputDebugStringA(("SetMouseStatus" + std::to_string(ToolNumber(tool))).c_str());
     ToolExecutionTimer->SetEnabled(false);
     bool changed = tool != CurrentMouseTool;
-    if (tool == -1 && PAN_TEMP_1->cursor().shape() == Qt::BlankCursor)
+    if (tool == MouseTool::HiddenCursor && PAN_TEMP_1->cursor().shape() == Qt::BlankCursor)
         changed = false;
-    if (tool != -1)
+    if (tool != MouseTool::HiddenCursor)
         CurrentMouseTool = tool;
 
     int32_t cursorNumber = crDefault;
     const bool tileCursor = ToolCursorNumber(tool, cursorNumber);
     if (control != nullptr) {
-        if (tool == -2)
+        if (tool == MouseTool::DefaultCursor)
             control->setCursor(ScreenCursor(crDefault));
         else if (tileCursor)
             control->setCursor(ScreenCursor(cursorNumber));
     }
-    SetScreenWideCursor(tool == -1 ? crNone : crDefault);
+    SetScreenWideCursor(tool == MouseTool::HiddenCursor ? crNone : crDefault);
     if (tileCursor) {
         const QCursor cursor = ScreenCursor(cursorNumber);
         for (int32_t n = 1;; ++n) {
@@ -121,7 +122,7 @@ void TFORM_MAIN::RestoreSavedTool()
             grid->SetToolOnAllViewports(SavedMouseTool);
         else
             SetMouseStatus(SavedMouseTool, nullptr);
-        SavedMouseTool = 0;
+        SavedMouseTool = MouseTool::Pointer;
         ToolRestorePending = false;
     }
     ToolHoldPhase = false;
@@ -151,7 +152,9 @@ void TFORM_MAIN::ToolExecutionTimerTimer()
         if (press.Tile != nullptr)
             press.Tile->releaseMouse();
     };
-    for (int32_t tool : {24, 15, 23, 25, 13, 12, 3, 14, 26, 27}) {
+    for (MouseTool tool : {MouseTool::Window, MouseTool::Cursor3D, MouseTool::Scroll, MouseTool::DragDrop,
+                           MouseTool::Magnifier, MouseTool::ZoomDrag, MouseTool::Pan, MouseTool::EdgeEnhancement,
+                           MouseTool::MarkImage, MouseTool::MarkRange}) {
         if (!ToolMatchesShift(tool, press.Tile, press.X, press.Y, press.Shift))
             continue;
         releaseCapture();
@@ -162,30 +165,30 @@ void TFORM_MAIN::ToolExecutionTimerTimer()
         QV_LOG(QV_LOG_DEBUG,
                "Button held still: tool " << tool << " started at " << press.X << "," << press.Y);
         switch (tool) {
-        case 24:
-            SetMouseStatus(24, nullptr);
+        case MouseTool::Window:
+            SetMouseStatus(MouseTool::Window, nullptr);
             DragStartX = -1;
             DragStartY = -1;
             WindowDrag = true;
             break;
-        case 25:
-        case 13:
-            SetMouseStatus(-1, nullptr);
+        case MouseTool::DragDrop:
+        case MouseTool::Magnifier:
+            SetMouseStatus(MouseTool::HiddenCursor, nullptr);
             DragStartX = press.X;
             DragStartY = press.Y;
-            (tool == 25 ? ViewportDrag : MagnifierDrag) = true;
+            (tool == MouseTool::DragDrop ? ViewportDrag : MagnifierDrag) = true;
             break;
         default:
             SetMouseStatus(tool, nullptr);
             DragStartX = press.X;
             DragStartY = press.Y;
             switch (tool) {
-            case 15: Cursor3DDrag = true; break;
-            case 23: ScrollDrag = true; break;
-            case 12: ZoomDrag = true; break;
-            case 3: PanDrag = true; break;
-            case 14: EdgeDrag = true; break;
-            default: break;   // 26 and 27 carry no drag flag
+            case MouseTool::Cursor3D: Cursor3DDrag = true; break;
+            case MouseTool::Scroll: ScrollDrag = true; break;
+            case MouseTool::ZoomDrag: ZoomDrag = true; break;
+            case MouseTool::Pan: PanDrag = true; break;
+            case MouseTool::EdgeEnhancement: EdgeDrag = true; break;
+            default: break;   // the marks carry no drag flag
             }
             break;
         }

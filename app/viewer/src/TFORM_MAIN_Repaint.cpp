@@ -30,7 +30,7 @@ int32_t PendingScrollOffset = 0;
 bool ScrollRepaintRunning = false;
 DrawPoint LastDrawPoint;
 BQVAnnotation* CurrentAnnotation = nullptr;
-int32_t CurrentMouseTool = 0;
+MouseTool CurrentMouseTool = MouseTool::Pointer;
 int32_t CurrentMouseMoveAction = 0;
 
 bool PrefetchSuspendedByDrag()

@@ -4,6 +4,7 @@
 // only (the cine threads never touch it).
 
 // The loading-busy flag the repaint and prefetching respect is ItemOpening.
+#include "MouseToolTable.h"
 #include "StartupGlobals.h"
 
 #include <cstdint>
@@ -31,13 +32,13 @@ struct DrawPoint {
 extern DrawPoint LastDrawPoint;
 extern BQVAnnotation* CurrentAnnotation;
 // The one current mouse tool of every viewer window.
-extern int32_t CurrentMouseTool;
+extern MouseTool CurrentMouseTool;
 // What the mouse-move handlers are doing now: MouseMove3dCursor while the 3D
 // cursor is dragged, MouseMoveScroll while the stack is scrolled with the
-// mouse, 0 otherwise. The painter leaves prefetching out during those drags
-// when the settings ask for it.
-constexpr int32_t MouseMove3dCursor = 15;
-constexpr int32_t MouseMoveScroll = 23;
+// mouse, 0 otherwise (the numbers of the two drag tools). The painter leaves
+// prefetching out during those drags when the settings ask for it.
+constexpr int32_t MouseMove3dCursor = ToolNumber(MouseTool::Cursor3D);
+constexpr int32_t MouseMoveScroll = ToolNumber(MouseTool::Scroll);
 extern int32_t CurrentMouseMoveAction;
 // Whether the running drag asks the painter to leave prefetching out
 // (SuspendPrefetchOn3dCursor, SuspendPrefetchOnScroll).

@@ -32,7 +32,7 @@ bool showsScoutLines(const SerieBilder& record)
 
 } // namespace
 
-void ViewerWindowGrid::SetToolOnAllViewports(int32_t tool)
+void ViewerWindowGrid::SetToolOnAllViewports(MouseTool tool)
 {
     forEachViewer([tool](TFORM_MAIN* viewer) { viewer->SetMouseStatus(tool, nullptr); });
     const std::vector<TFORM_MAIN*> printed = printPageViewers(false);
@@ -44,7 +44,7 @@ void ViewerWindowGrid::SetToolOnAllViewports(int32_t tool)
 
 void ViewerWindowGrid::ResetMouseTool()
 {
-    SetToolOnAllViewports(0);
+    SetToolOnAllViewports(MouseTool::Pointer);
     LastDrawPoint = DrawPoint{};
     LastMeasurement[MeasuredAngle] = 0.0f;
     LastMeasurement[MeasuredDistance] = 0.0f;

@@ -190,7 +190,8 @@ void ViewerWindowGrid::ClearOtherHoverStates(TFORM_MAIN* viewer)
             return;
         if (other->WindowDrag || other->PanDrag || other->MagnifierDrag || other->ZoomDrag ||
             other->ScrollDrag)
-            other->PAN_TEMP_1_MouseMove(other->PAN_TEMP_1, TShiftState{}, -333, -333);
+            other->PAN_TEMP_1_MouseMove(other->PAN_TEMP_1, TShiftState{}, TFORM_MAIN::SyntheticMoveCoordinate,
+                                        TFORM_MAIN::SyntheticMoveCoordinate);
     });
 }
 

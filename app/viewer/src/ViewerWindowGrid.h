@@ -12,6 +12,7 @@
 // reconstruction viewer) it reaches through its Calls, which the maker sets.
 
 #include "ControllerGlobals.h"
+#include "MouseToolTable.h"
 
 #include <cstdint>
 #include <functional>
@@ -81,7 +82,8 @@ class ViewerWindowGrid
     void SelectNextViewport(TFORM_MAIN* start);
     void SelectPreviousViewport(TFORM_MAIN* start);
     void DeselectAllViewports(bool redraw);
-    // Ends the drags of every other visible viewer (synthetic move -333).
+    // Ends the drags of every other visible viewer (a move to
+    // TFORM_MAIN::SyntheticMoveCoordinate).
     void ClearOtherHoverStates(TFORM_MAIN* viewer);
     void RepaintSyncedViewports();
     void SyncPaletteForm(TFORM_MAIN* viewer);
@@ -101,7 +103,7 @@ class ViewerWindowGrid
     // -- one action on many viewports (ViewerGridAcross.cpp)
     // The tool on every viewer of every monitor, shown or not, and on the
     // print pages' viewers.
-    void SetToolOnAllViewports(int32_t tool);
+    void SetToolOnAllViewports(MouseTool tool);
     // Tool 0 everywhere, the drawing state closed and the angle, distance
     // and area of the last measurement cleared.
     void ResetMouseTool();

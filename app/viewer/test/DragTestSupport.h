@@ -61,8 +61,8 @@ protected:
         savedGrid = ViewportGrid;
         for (auto& row : ViewportGrid)
             row.fill(nullptr);
-        CurrentMouseTool = 24;
-        SavedMouseTool = 0;
+        CurrentMouseTool = MouseTool{24};
+        SavedMouseTool = MouseTool{0};
         ToolRestorePending = false;
         ToolHoldPhase = false;
         CurrentAnnotation = nullptr;
@@ -73,8 +73,8 @@ protected:
         EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
         if (QWidget* grabber = QWidget::mouseGrabber())
             grabber->releaseMouse();
-        CurrentMouseTool = 0;
-        SavedMouseTool = 0;
+        CurrentMouseTool = MouseTool{0};
+        SavedMouseTool = MouseTool{0};
         ToolRestorePending = false;
         ViewportGrid = savedGrid;
         frame.reset();

@@ -117,7 +117,7 @@ protected:
             posted.emplace_back(x, y, code);
             hub(x, y, code);
         };
-        CurrentMouseTool = 0;
+        CurrentMouseTool = MouseTool{0};
     }
     ~FloatingWindows() override
     {
@@ -200,7 +200,7 @@ protected:
     // Opens the magnifier (tool 13) on the viewer's first tile at `at`.
     void openMagnifier(TFORM_MAIN* viewer, QPoint at)
     {
-        CurrentMouseTool = 13;
+        CurrentMouseTool = MouseTool{13};
         press(viewer, at);
         drag(viewer, at);
         drag(viewer, at + QPoint(6, 0));   // past the threshold: the pointer hides
@@ -210,7 +210,7 @@ protected:
     // Opens the viewport drag picture (tool 0) on the viewer at `at`.
     void openViewportDrag(TFORM_MAIN* viewer, QPoint at)
     {
-        CurrentMouseTool = 0;
+        CurrentMouseTool = MouseTool{0};
         press(viewer, at);
         drag(viewer, at);
         drag(viewer, at + QPoint(6, 0));

@@ -53,7 +53,7 @@ protected:
         viewer->ExportMessageCall = [this](int32_t kind, const TQVString& text, const TQVString& detail) {
             messages.push_back({kind, text, detail});
         };
-        CurrentMouseTool = tool;
+        CurrentMouseTool = MouseTool{tool};
         return viewer;
     }
 

@@ -27,8 +27,8 @@ using viewertest::ScopedGlobal;
 // The process-wide mouse and drawing state as at start.
 inline void ResetMouseState()
 {
-    CurrentMouseTool = 0;
-    SavedMouseTool = 0;
+    CurrentMouseTool = MouseTool{0};
+    SavedMouseTool = MouseTool{0};
     ToolRestorePending = false;
     ToolHoldPhase = false;
     LastMousePress = MousePressRecord{};

@@ -42,7 +42,7 @@ TEST_F(AnnotationGestures, APressMakesTheToolsPointsInTheCurrentFrame)
                                                    {20, "area"}, {21, "export region"}};
     openWith(4);
     for (const Case& c : cases) {
-        CurrentMouseTool = c.tool;
+        CurrentMouseTool = MouseTool{c.tool};
         down(p);
         if (c.points.empty()) {
             EXPECT_TRUE(annotations().empty()) << c.tool;
@@ -68,13 +68,62 @@ TEST_F(AnnotationGestures, APressMakesTheToolsPointsInTheCurrentFrame)
                 EXPECT_EQ(log.count("Annotation made: "), 0u) << log.text();
         }
         EXPECT_TRUE(drawingClosed());
-        EXPECT_EQ(CurrentMouseTool, c.tool);
+        EXPECT_EQ(CurrentMouseTool, MouseTool{c.tool});
         EXPECT_EQ(viewer->DrawingBackground, nullptr);
         annotations().clear();
     }
     // The export rectangle closed without an export folder stayed and said so.
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].text, "Bitte stellen Sie einen gültigen Export Pfad ein.");
+}
+
+// Every tool of the tool table pressed once on the image: a tool that draws
+// opens the drawing state; one that draws an annotation makes one with its
+// own number as type, a text for the text tool and one that keeps values for
+// a measurement; the cut lines and the select tool make none; the other
+// tools leave the drawing state closed.
+TEST_F(AnnotationGestures, EveryToolsPressDrawsWhatItsRowSays)
+{
+    const QPoint p(200, 150);
+    openWith(4);
+    for (const MouseToolRow& row : MouseToolRows) {
+        const int32_t type = ToolNumber(row.Tool);
+        SCOPED_TRACE(type);
+        CurrentMouseTool = row.Tool;
+        down(p);
+        switch (row.Draws) {
+        case ToolDrawing::Nothing:
+            EXPECT_TRUE(annotations().empty());
+            EXPECT_TRUE(drawingClosed());
+            break;
+        case ToolDrawing::CutLine:
+        case ToolDrawing::Grab:
+            EXPECT_TRUE(annotations().empty());
+            EXPECT_EQ(LastDrawPoint.X, p.x());
+            EXPECT_EQ(LastDrawPoint.Y, p.y());
+            EXPECT_NE(viewer->DrawingBackground, nullptr);
+            break;
+        default: {
+            ASSERT_EQ(annotations().size(), 1u);
+            const BQVAnnotation* made = annotations().back().get();
+            EXPECT_EQ(made, CurrentAnnotation);
+            EXPECT_EQ(made->GetType(), type);
+            EXPECT_EQ(LastDrawPoint.X, p.x());
+            // A shape is a plain point list; a text holds its text, a
+            // measurement its values besides.
+            const bool holdsText = dynamic_cast<const QVAnnotationText*>(made) != nullptr;
+            EXPECT_EQ(holdsText, row.Draws != ToolDrawing::Shape);
+            EXPECT_EQ(dynamic_cast<const QVAnnotationFloat*>(made) != nullptr, IsMeasurementType(type));
+            break;
+        }
+        }
+        if (CurrentAnnotation != nullptr || !drawingClosed())
+            viewer->storeAndCloseAnnotation();
+        up(p);
+        EXPECT_TRUE(drawingClosed());
+        annotations().clear();
+        messages.clear();
+    }
 }
 
 TEST_F(AnnotationGestures, CtrlMakesSquaresAndSnapsLines)
@@ -93,7 +142,7 @@ TEST_F(AnnotationGestures, CtrlMakesSquaresAndSnapsLines)
     };
     openWith(4);
     for (const Case& c : cases) {
-        CurrentMouseTool = c.tool;
+        CurrentMouseTool = MouseTool{c.tool};
         down(c.from, Qt::ControlModifier);
         move(c.to, Qt::ControlModifier);
         auto* drawn = last<QVAnnotationPointList>();
@@ -123,7 +172,7 @@ TEST_F(AnnotationGestures, MeasuredValuesEqualTheFilesOwn)
 
     // Angle: two legs meeting at (300, 300), closed by the move after the
     // second release.
-    CurrentMouseTool = 10;
+    CurrentMouseTool = MouseTool{10};
     stroke({100, 300}, {{200, 300}, {300, 300}});
     auto* angle = last();
     EXPECT_EQ(CurrentAnnotation, angle);
@@ -145,7 +194,7 @@ TEST_F(AnnotationGestures, MeasuredValuesEqualTheFilesOwn)
 
     // Area: five clicks round a rectangle of 50 x 40 image pixels; the
     // fourth corner shares its X with the start and does not close it.
-    CurrentMouseTool = 20;
+    CurrentMouseTool = MouseTool{20};
     stroke({100, 100}, {{200, 100}, {300, 100}});
     click({300, 260});
     click({100, 260});
@@ -157,7 +206,7 @@ TEST_F(AnnotationGestures, MeasuredValuesEqualTheFilesOwn)
     EXPECT_NEAR(area->GetValue0(), 50 * 40 * file.columnSpacing * file.rowSpacing, 0.01);
 
     // Density over the ellipse in the box from image pixel (25, 25) to (75, 65).
-    CurrentMouseTool = 11;
+    CurrentMouseTool = MouseTool{11};
     stroke({100, 100}, {{200, 200}, {300, 260}});
     auto* density = last();
     EXPECT_TRUE(drawingClosed());
@@ -175,7 +224,7 @@ TEST_F(AnnotationGestures, MeasuredValuesEqualTheFilesOwn)
 
     // The select tool drags the distance by its label (its body): same
     // length.
-    CurrentMouseTool = 50;
+    CurrentMouseTool = MouseTool{50};
     down({40, 68});
     EXPECT_EQ(CurrentAnnotation, distance);
     EXPECT_EQ(GrabHandle, -1);
@@ -270,7 +319,7 @@ TEST_F(AnnotationGestures, ADensityClickReadsThePointAndLeavesNoRegion)
         EXPECT_TRUE(annotations().empty());
         EXPECT_TRUE(drawingClosed());
         EXPECT_EQ(viewer->DrawingBackground, nullptr);
-        EXPECT_EQ(CurrentMouseTool, 11);
+        EXPECT_EQ(CurrentMouseTool, MouseTool{11});
         EXPECT_EQ(log.count("Annotation made"), 0u) << log.text();
         EXPECT_TRUE(windowShown);
         ASSERT_FALSE(readouts.empty());
@@ -322,7 +371,7 @@ TEST_F(AnnotationGestures, AnAreaByClicksAloneIsOneOutlineClosedOnItsStart)
         click(corner);
         over(corner + QPoint(7, 5));
         ASSERT_NE(CurrentAnnotation, nullptr) << "closed after the click at " << corner.x() << "," << corner.y();
-        EXPECT_EQ(CurrentMouseTool, 20);
+        EXPECT_EQ(CurrentMouseTool, MouseTool{20});
     }
     click({100, 100});
     EXPECT_TRUE(drawingClosed());
@@ -373,7 +422,7 @@ TEST_F(AnnotationGestures, TypedTextEndsWithEnterAtItsSize)
     EXPECT_FALSE(viewer->ToolExecutionTimer->Enabled());
     ASSERT_EQ(text->GetPointCount(), 2);
     EXPECT_EQ(input(text, 1), QPoint(120 + width, 80 + height));
-    EXPECT_EQ(CurrentMouseTool, 8);
+    EXPECT_EQ(CurrentMouseTool, MouseTool{8});
 }
 
 TEST_F(AnnotationGestures, SelectingNothingOpensTheStateThatTheNextPressOnlyCloses)
@@ -385,8 +434,8 @@ TEST_F(AnnotationGestures, SelectingNothingOpensTheStateThatTheNextPressOnlyClos
     EXPECT_EQ(LastDrawPoint.X, 20);
     up({20, 20});
     EXPECT_FALSE(ScreenPointerHidden());
-    EXPECT_EQ(CurrentMouseTool, 50);
-    CurrentMouseTool = 4;
+    EXPECT_EQ(CurrentMouseTool, MouseTool{50});
+    CurrentMouseTool = MouseTool{4};
     click({100, 100});
     EXPECT_TRUE(annotations().empty());
     EXPECT_TRUE(drawingClosed());
@@ -405,12 +454,12 @@ TEST_F(AnnotationGestures, DeleteKeyAndDeleteToolRemoveTheAnnotation)
     // Hovering a line switches to the select tool; with Ctrl the line tool
     // comes back.
     over({200, 100});
-    EXPECT_EQ(CurrentMouseTool, 50);
+    EXPECT_EQ(CurrentMouseTool, MouseTool{50});
     over({200, 100}, Qt::ControlModifier);
-    EXPECT_EQ(CurrentMouseTool, 4);
+    EXPECT_EQ(CurrentMouseTool, MouseTool{4});
 
     // Select tool: press on the first, Delete.
-    CurrentMouseTool = 50;
+    CurrentMouseTool = MouseTool{50};
     down({200, 100});
     up({200, 100});
     ASSERT_NE(CurrentAnnotation, nullptr);
@@ -422,13 +471,13 @@ TEST_F(AnnotationGestures, DeleteKeyAndDeleteToolRemoveTheAnnotation)
     EXPECT_TRUE(drawingClosed());
 
     // Delete tool: the hover switches to 50, the press removes it.
-    CurrentMouseTool = 22;
+    CurrentMouseTool = MouseTool{22};
     over({200, 300});
-    EXPECT_EQ(CurrentMouseTool, 50);
+    EXPECT_EQ(CurrentMouseTool, MouseTool{50});
     down({200, 300});
     EXPECT_TRUE(annotations().empty());
     up({200, 300});
-    EXPECT_EQ(CurrentMouseTool, 22);
+    EXPECT_EQ(CurrentMouseTool, MouseTool{22});
     EXPECT_TRUE(drawingClosed());
 }
 
@@ -454,13 +503,13 @@ TEST_F(AnnotationGestures, ADraggedAnnotationIsLoggedAsMovedAndAClickedOneNotAtA
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        CurrentMouseTool = 4;
+        CurrentMouseTool = MouseTool{4};
         over(c.press);
-        ASSERT_EQ(CurrentMouseTool, 50);
+        ASSERT_EQ(CurrentMouseTool, MouseTool{50});
         devodirtest::LogCapture log(QV_LOG_INFO);
         stroke(c.press, c.moves);
         EXPECT_TRUE(drawingClosed());
-        EXPECT_EQ(CurrentMouseTool, 4);
+        EXPECT_EQ(CurrentMouseTool, MouseTool{4});
         EXPECT_EQ(log.count("Annotation moved: line on image "), c.movedLines) << log.text();
         EXPECT_EQ(log.count("Annotation made"), 0u) << log.text();
     }
@@ -477,9 +526,9 @@ TEST_F(AnnotationGestures, DeleteUnderThePointerToolRemovesItWhereverTheKeyboard
     // without selecting the line's viewer.
     TFORM_MAIN* other = makeViewer(1, Slot + 1);
     form->ViewerGrid->SelectViewport(other, nullptr, false, false);
-    CurrentMouseTool = 0;
+    CurrentMouseTool = MouseTool{0};
     over({200, 100});
-    ASSERT_EQ(CurrentMouseTool, 50);
+    ASSERT_EQ(CurrentMouseTool, MouseTool{50});
     down({200, 100});
     ASSERT_NE(CurrentAnnotation, nullptr);
     QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
@@ -488,7 +537,7 @@ TEST_F(AnnotationGestures, DeleteUnderThePointerToolRemovesItWhereverTheKeyboard
     EXPECT_TRUE(drawingClosed());
     EXPECT_EQ(viewer->DrawingBackground, nullptr);
     up({200, 100});
-    EXPECT_EQ(CurrentMouseTool, 0);
+    EXPECT_EQ(CurrentMouseTool, MouseTool{0});
 }
 
 TEST_F(AnnotationGestures, HitOrderPrefersTheFirstAddedAndUserAnnotations)
@@ -545,12 +594,12 @@ TEST_F(AnnotationGestures, RightPressClosesAndStartsNothing)
 TEST_F(AnnotationGestures, ClosingWithNothingOpenStillRepaintsAndGivesTheToolBack)
 {
     openWith(4);
-    SavedMouseTool = 6;
+    SavedMouseTool = MouseTool{6};
     ToolRestorePending = true;
     store.GetDataChange(Slot, 1)->CursorMarkShown = true;
     viewer->ScoutRedrawFlag = false;
     viewer->storeAndCloseAnnotation();
-    EXPECT_EQ(CurrentMouseTool, 6);
+    EXPECT_EQ(CurrentMouseTool, MouseTool{6});
     EXPECT_FALSE(store.GetDataChange(Slot, 1)->CursorMarkShown);
     EXPECT_TRUE(viewer->ScoutRedrawFlag);
 }
@@ -563,7 +612,7 @@ TEST_F(AnnotationGestures, TheDragImageLeavesTheLegendOutAndIsFreedAtTheRelease)
     stroke({100, 100}, {{300, 100}});
     viewer->RepaintTiles(0, true);
     const QImage withLegend = tilePicture(viewer);
-    CurrentMouseTool = 4;
+    CurrentMouseTool = MouseTool{4};
     down({100, 400});
     ASSERT_NE(viewer->DrawingBackground, nullptr);
     // The background holds no legend line: it differs from the tile as
@@ -636,7 +685,7 @@ TEST_F(AnnotationGestures, ClosingACutLineSyncsTheReconstructionOnceMore)
     // Another annotation closes without a sync.
     annotations().clear();
     const int32_t beforeLine = syncs;
-    CurrentMouseTool = 4;
+    CurrentMouseTool = MouseTool{4};
     stroke({100, 100}, {{300, 100}});
     viewer->storeAndCloseAnnotation();
     EXPECT_EQ(syncs, beforeLine);

@@ -46,7 +46,7 @@ TEST_F(LayersAndIcons, IconThreeFlipsTheSeriesAndEveryImagesCopyButNotOnItsEdge)
     form->ViewerGrid->SelectViewport(viewer, nullptr, false, false);
     viewer->SwitchButtonsOn = true;
     viewer->RepaintTiles(0, true);
-    CurrentMouseTool = 4;
+    CurrentMouseTool = MouseTool{4};
     int32_t height = 0, width = 0, top = 0, left = 0;
     viewer->CornerIconRect(TileSide, TileSide, 3, 0, height, width, top, left);
     ASSERT_GT(width, 2);

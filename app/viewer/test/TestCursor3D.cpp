@@ -62,7 +62,7 @@ protected:
             c.CursorMarkX = 5;
             c.CursorMarkY = 5;
         }
-        CurrentMouseTool = 0;
+        CurrentMouseTool = MouseTool{0};
         form->ViewerGrid->SelectViewport(a, nullptr, false, false);
     }
 

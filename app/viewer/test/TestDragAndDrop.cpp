@@ -105,7 +105,7 @@ TEST_F(ViewportDrag, AQuickDragReadLateStillExchangesTheViewports)
     ScopedGlobal<int32_t> thresholdX(MouseMoveMinDistanceX, 4);
     ScopedGlobal<int32_t> thresholdY(MouseMoveMinDistanceY, 4);
     viewertest::PointerPlaced pointer(global(b, QPoint(200, 200)));
-    CurrentMouseTool = 0;
+    CurrentMouseTool = MouseTool{0};
     const QPoint end = a->PAN_TEMP_1->mapFromGlobal(global(b, QPoint(200, 200)));
     press(a, QPoint(150, 150));
     // The press is handled; the moves still wait when the timer comes.
@@ -129,9 +129,9 @@ TEST_F(ViewportDrag, AButtonHeldStillStartsItsHoldBinding)
     TFORM_MAIN* a = placeViewer(0, 0, 0, QPoint(100, 100));
     ScopedGlobal<int32_t> thresholdX(MouseMoveMinDistanceX, 4);
     ScopedGlobal<int32_t> thresholdY(MouseMoveMinDistanceY, 4);
-    MouseBindings.Set(BindingGroup::Default, BindingSlot::TimerLeft, 25);
+    MouseBindings.Set(BindingGroup::Default, BindingSlot::TimerLeft, MouseTool{25});
     viewertest::PointerPlaced pointer(global(a, QPoint(152, 151)));
-    CurrentMouseTool = 0;
+    CurrentMouseTool = MouseTool{0};
     press(a, QPoint(150, 150));
     run();
     a->ToolExecutionTimerTimer();

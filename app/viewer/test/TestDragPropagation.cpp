@@ -93,7 +93,7 @@ TEST_F(DragPropagation, AZoomKeepsThePointedPixelUnderThePointer)
         SCOPED_TRACE(testing::Message() << c.start.x() << "," << c.start.y() << " by " << c.down);
         readMarkedImage(c.start);
         TFORM_MAIN* viewer = makeViewer();
-        CurrentMouseTool = 12;
+        CurrentMouseTool = MouseTool{12};
         ASSERT_DOUBLE_EQ(change(1).FitPercent, 100.0);
         ASSERT_EQ(brightBox(tilePicture(viewer)), QRect(c.start, QSize(1, 1)));
 
@@ -131,7 +131,7 @@ TEST_F(DragPropagation, APanMovesThePaintedImageWithThePointer)
 {
     readMarkedImage({150, 200});
     TFORM_MAIN* viewer = makeViewer();
-    CurrentMouseTool = 3;
+    CurrentMouseTool = MouseTool{3};
     const QPoint start(100, 100);
     press(viewer, start);
     drag(viewer, start);
@@ -172,7 +172,7 @@ TEST_F(DragPropagation, ACtZoomReachesTheSeriesAndTheSynchronisedViewers)
         TFORM_MAIN* other = makeViewer(2, 2);
         const int32_t synchronisedBefore = markerGrey(synchronised);
         const int32_t otherBefore = markerGrey(other);
-        CurrentMouseTool = 12;
+        CurrentMouseTool = MouseTool{12};
         // 800 % to 1200 %: the marker block leaves the top left corner.
         gesture(viewer, {200, 200}, {{200, 210}, {200, 600}});
         const double offset = change(1, 0).ZoomOffset;
@@ -208,7 +208,7 @@ TEST_F(DragPropagation, SynchronisedWindowsReachEverySynchronisedViewer)
         TFORM_MAIN* other = makeViewer(2, 2);
         const int32_t synchronisedBefore = markerGrey(synchronised);
         const int32_t otherBefore = markerGrey(other);
-        CurrentMouseTool = 24;
+        CurrentMouseTool = MouseTool{24};
         const QPoint start(256, 256);
         press(viewer, start);
         drag(viewer, start);
@@ -259,7 +259,7 @@ TEST_F(DragPropagation, AReconstructionViewWindowsTheViewersOfTheReconstructionV
     const int32_t tenthBefore = markerGrey(tenth);
     const int32_t sixteenthBefore = markerGrey(sixteenth);
     const int32_t ninthBefore = markerGrey(ninth);
-    CurrentMouseTool = 24;
+    CurrentMouseTool = MouseTool{24};
     gesture(viewer, {256, 256}, {{356, 256}});
     EXPECT_EQ(window(1, 0), std::make_pair(118, 400));
     EXPECT_EQ(window(2, 0), std::make_pair(40, 400));   // not the whole series
@@ -295,7 +295,7 @@ TEST_F(DragPropagation, OverTheScoutInsetOnlyTheScoutImageTakesTheWindow)
     // tile, 128 x 128 for the square slice.
     viewer->LoadImageFinal(COMPANION_SLOT_OFFSET, 1, 0, false);
     ASSERT_TRUE(store.GetLeadBitmap(COMPANION_SLOT_OFFSET, 1, 0)->IsAllocated());
-    CurrentMouseTool = 24;
+    CurrentMouseTool = MouseTool{24};
     // 60 pixels right within the inset: the tile's sensitivity, centre 40 + 46.
     gesture(viewer, {40, 40}, {{100, 40}});
     EXPECT_EQ(window(1, COMPANION_SLOT_OFFSET), std::make_pair(86, 400));

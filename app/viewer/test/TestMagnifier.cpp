@@ -37,7 +37,7 @@ TEST_F(MagnifierWindow, LeftDragOpensItCentredOnThePointerWithTheTileImage)
     viewer->ScrollBar1->SetPosition(2);
     viewer->RepaintTiles(0, true);
     const QPoint at(150, 160);
-    CurrentMouseTool = 13;
+    CurrentMouseTool = MouseTool{13};
     press(viewer, at);
     drag(viewer, at);
     drag(viewer, at + QPoint(6, 0));
@@ -68,7 +68,7 @@ TEST_F(MagnifierWindow, LeftDragOpensItCentredOnThePointerWithTheTileImage)
     release(viewer, at + QPoint(40, 30));
     run();
     EXPECT_FALSE(magnifier->isVisible());
-    EXPECT_EQ(CurrentMouseTool, 13);
+    EXPECT_EQ(CurrentMouseTool, MouseTool{13});
     EXPECT_FALSE(viewer->MagnifierDrag);
     EXPECT_FALSE(viewer->DropTargetMark);
     EXPECT_EQ(viewer->DragStartX, -1);
@@ -83,7 +83,7 @@ TEST_F(MagnifierWindow, AButtonHeldStillBeforeItMovesOpensItAsWell)
     TFORM_MAIN* viewer = placeViewer(0, 0, 0, QPoint(100, 100));
     viewer->RepaintTiles(0, true);
     const QPoint at(150, 160);
-    CurrentMouseTool = 13;
+    CurrentMouseTool = MouseTool{13};
     press(viewer, at);
     ASSERT_TRUE(viewer->ToolExecutionTimer->Enabled());
     viewer->ToolExecutionTimerTimer();
@@ -97,7 +97,7 @@ TEST_F(MagnifierWindow, AButtonHeldStillBeforeItMovesOpensItAsWell)
     release(viewer, at + QPoint(40, 30));
     run();
     EXPECT_FALSE(magnifier->isVisible());
-    EXPECT_EQ(CurrentMouseTool, 13);
+    EXPECT_EQ(CurrentMouseTool, MouseTool{13});
     EXPECT_FALSE(ToolHoldPhase);
 }
 

@@ -109,7 +109,7 @@ TEST_F(MouseFixture, CtrlClickTogglesOneMarkShiftClickMarksARange)
 TEST_F(MouseFixture, ZoomWhileHeldStepsAndStopsAtTheLargestZoom)
 {
     TFORM_MAIN* viewer = selectedViewer(1);
-    viewer->SetMouseStatus(1, nullptr);
+    viewer->SetMouseStatus(MouseTool{1}, nullptr);
     DataChange& c = change(0, 1);
     ASSERT_GT(c.FitPercent, 0.0);
     const std::vector<std::pair<double, int32_t>> steps{{48.2, 50}, {50.2, 53}, {4990.2, 5000}, {5000.0, 5000}};
@@ -131,7 +131,7 @@ TEST_F(MouseFixture, ZoomWhileHeldStepsAndStopsAtTheLargestZoom)
 TEST_F(MouseFixture, ZoomWhileHeldKeepsThePressedPixelInPlace)
 {
     TFORM_MAIN* viewer = selectedViewer(1);
-    viewer->SetMouseStatus(1, nullptr);
+    viewer->SetMouseStatus(MouseTool{1}, nullptr);
     DataChange& c = change(0, 1);
     const QPoint at(120, 100);
     const QColor before = viewer->PAN_TEMP_1->Picture().pixelColor(at);
@@ -179,7 +179,7 @@ int32_t edgeAlongColumn(const QImage& picture, int32_t x, int32_t from, int32_t 
 TEST_F(MouseFixture, AZoomWhileHeldIsLoggedWithTheSeriesTheUserSees)
 {
     TFORM_MAIN* viewer = selectedViewer(1);
-    viewer->SetMouseStatus(1, nullptr);
+    viewer->SetMouseStatus(MouseTool{1}, nullptr);
     // The store's slot is not the series number the user reads.
     SerieBilder* record = store.GetSerieBilder(viewer->SeriesSlot);
     ASSERT_NE(record, nullptr);
@@ -209,7 +209,7 @@ TEST_F(MouseFixture, ZoomWhileHeldKeepsTheImagePointUnderThePress)
     }
     viewer->FreePaintDC();
     viewer->RepaintTiles(0, true);
-    viewer->SetMouseStatus(1, nullptr);
+    viewer->SetMouseStatus(MouseTool{1}, nullptr);
     const QImage before = viewer->PAN_TEMP_1->Picture().copy();
 
     // Where the picture shows the corner: the image fills the tile's height
@@ -251,7 +251,7 @@ TEST_F(MouseFixture, ZoomWhileHeldKeepsTheImagePointUnderThePress)
 TEST_F(MouseFixture, ALostGrabEndsTheZoom)
 {
     TFORM_MAIN* viewer = selectedViewer(1);
-    viewer->SetMouseStatus(2, nullptr);
+    viewer->SetMouseStatus(MouseTool{2}, nullptr);
     press(viewer->PAN_TEMP_1, Qt::LeftButton, {50, 50});
     ASSERT_TRUE(viewer->ZoomWhileHeldRunning());
     viewer->PAN_TEMP_1->releaseMouse();   // another window took it
@@ -265,7 +265,7 @@ TEST_F(MouseFixture, ACtSeriesZoomsEveryImage)
 {
     TFORM_MAIN* viewer = selectedViewer(4, 5);
     std::strcpy(store.GetDataStruct(0, 1)->Modality, "CT");
-    viewer->SetMouseStatus(1, nullptr);
+    viewer->SetMouseStatus(MouseTool{1}, nullptr);
     press(viewer->FindTile(2), Qt::LeftButton, {10, 10});
     release(viewer->FindTile(2), Qt::LeftButton, {10, 10});
     for (int32_t i = 1; i <= 4; ++i)
@@ -279,7 +279,7 @@ TEST_F(MouseFixture, AnotherSeriesZoomsOnlyTheActiveImageAndThoseFollowingTheSer
     form->ViewerGrid->SelectViewport(viewer, viewer->FindTile(1), false, false);
     ASSERT_TRUE(change(0, 1).ActiveImage);
     change(0, 3).FollowsSeriesChanges = true;
-    viewer->SetMouseStatus(1, nullptr);
+    viewer->SetMouseStatus(MouseTool{1}, nullptr);
     // A press on an image neither active nor following: nothing zooms.
     press(viewer->FindTile(2), Qt::LeftButton, {10, 10});
     release(viewer->FindTile(2), Qt::LeftButton, {10, 10});

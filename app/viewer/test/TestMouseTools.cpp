@@ -19,7 +19,7 @@ std::vector<int32_t> bound(TShiftState shift)
 {
     std::vector<int32_t> tools;
     for (int32_t tool : BoundTools)
-        if (ToolMatchesShift(tool, nullptr, 0, 0, shift))
+        if (ToolMatchesShift(MouseTool{tool}, nullptr, 0, 0, shift))
             tools.push_back(tool);
     return tools;
 }
@@ -39,7 +39,7 @@ class ToolMatches : public MouseFixture, public ::testing::WithParamInterface<Ma
 TEST_P(ToolMatches, OneEntryOfTheBindingsOrNone)
 {
     const MatchCase& c = GetParam();
-    CurrentMouseTool = c.current;
+    CurrentMouseTool = MouseTool{c.current};
     ToolHoldPhase = c.hold;
     EXPECT_EQ(bound(c.shift), c.expected) << c.name;
 }
@@ -68,40 +68,41 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(MouseFixture, AnEmptyEntryBindsNotEvenThePointerTool)
 {
-    ASSERT_EQ(MouseBindings.Get(BindingGroup::StrgAlt, BindingSlot::Left), 0);
+    ASSERT_EQ(MouseBindings.Get(BindingGroup::StrgAlt, BindingSlot::Left), MouseTool{0});
     const std::vector<TShiftState> emptyEntries{
         {ssCtrl, ssAlt, ssLeft}, {ssCtrl, ssAlt, ssRight}, {ssAlt, ssRight}, {ssShift, ssMiddle}, {ssCtrl, ssLeft, ssRight}};
     for (bool hold : {false, true}) {
         ToolHoldPhase = hold;
         for (const TShiftState& shift : emptyEntries)
-            EXPECT_FALSE(ToolMatchesShift(0, nullptr, 0, 0, shift)) << hold << " " << static_cast<int>(shift.Bits());
+            EXPECT_FALSE(ToolMatchesShift(MouseTool{0}, nullptr, 0, 0, shift))
+                << hold << " " << static_cast<int>(shift.Bits());
         // Held, the plain buttons' timer entries are empty as well.
         if (hold) {
-            EXPECT_FALSE(ToolMatchesShift(0, nullptr, 0, 0, {ssLeft}));
-            EXPECT_FALSE(ToolMatchesShift(0, nullptr, 0, 0, {ssRight}));
+            EXPECT_FALSE(ToolMatchesShift(MouseTool{0}, nullptr, 0, 0, {ssLeft}));
+            EXPECT_FALSE(ToolMatchesShift(MouseTool{0}, nullptr, 0, 0, {ssRight}));
         }
     }
     // Immediately, the plain left button still belongs to the current tool.
     ToolHoldPhase = false;
-    EXPECT_TRUE(ToolMatchesShift(0, nullptr, 0, 0, {ssLeft}));
+    EXPECT_TRUE(ToolMatchesShift(MouseTool{0}, nullptr, 0, 0, {ssLeft}));
 }
 
 TEST_F(MouseFixture, TheCurrentToolMatchesThePlainLeftButton)
 {
-    CurrentMouseTool = 5;
-    EXPECT_TRUE(ToolMatchesShift(5, nullptr, 0, 0, {ssLeft}));
-    EXPECT_FALSE(ToolMatchesShift(25, nullptr, 0, 0, {ssLeft}));
+    CurrentMouseTool = MouseTool{5};
+    EXPECT_TRUE(ToolMatchesShift(MouseTool{5}, nullptr, 0, 0, {ssLeft}));
+    EXPECT_FALSE(ToolMatchesShift(MouseTool{25}, nullptr, 0, 0, {ssLeft}));
     // Another group is not owned by the tool.
-    EXPECT_TRUE(ToolMatchesShift(26, nullptr, 0, 0, {ssCtrl, ssLeft}));
+    EXPECT_TRUE(ToolMatchesShift(MouseTool{26}, nullptr, 0, 0, {ssCtrl, ssLeft}));
 }
 
 TEST_F(MouseFixture, BindingKeysNameGroupAndSlot)
 {
     EXPECT_STREQ(MouseBindingTable::KeyPrefix(BindingGroup::StrgShift), "M_MOUSE_STRG_SHIFT_");
     EXPECT_STREQ(MouseBindingTable::KeySuffix(BindingSlot::TimerLeftRight), "TIMER_LEFT_RIGHT");
-    MouseBindings.Set(BindingGroup::StrgAlt, BindingSlot::Right, 14);
-    EXPECT_TRUE(ToolMatchesShift(14, nullptr, 0, 0, {ssCtrl, ssAlt, ssRight}));
-    EXPECT_EQ(MouseBindings.Get(BindingGroup::Alt, BindingSlot::Right), 0);
+    MouseBindings.Set(BindingGroup::StrgAlt, BindingSlot::Right, MouseTool{14});
+    EXPECT_TRUE(ToolMatchesShift(MouseTool{14}, nullptr, 0, 0, {ssCtrl, ssAlt, ssRight}));
+    EXPECT_EQ(MouseBindings.Get(BindingGroup::Alt, BindingSlot::Right), MouseTool{0});
 }
 
 // ---- cursors ----------------------------------------------------------------------
@@ -115,24 +116,24 @@ TEST_F(MouseFixture, EveryToolRowGivesItsCursorToEveryTile)
         {9, 27},  {10, 28}, {11, 31}, {12, 35}, {13, 36}, {15, 34}, {16, 24}, {19, 24}, {20, 25},
         {21, 39}, {22, 38}, {23, 32}, {24, 33}, {25, 37}};
     for (const auto& [tool, number] : rows) {
-        viewer->SetMouseStatus(tool, nullptr);
-        EXPECT_EQ(CurrentMouseTool, tool);
+        viewer->SetMouseStatus(MouseTool{tool}, nullptr);
+        EXPECT_EQ(CurrentMouseTool, MouseTool{tool});
         const QCursor cursor = viewer->FindTile(4)->cursor();
         ASSERT_EQ(cursor.shape(), Qt::BitmapCursor) << tool;
         EXPECT_EQ(cursor.pixmap().toImage(), ScreenCursor(number).pixmap().toImage()) << tool;
         EXPECT_EQ(cursor.hotSpot(), ScreenCursor(number).hotSpot()) << tool;
     }
-    viewer->SetMouseStatus(14, nullptr);
+    viewer->SetMouseStatus(MouseTool{14}, nullptr);
     EXPECT_EQ(viewer->PAN_TEMP_1->cursor().shape(), Qt::CrossCursor);
-    viewer->SetMouseStatus(50, nullptr);
+    viewer->SetMouseStatus(MouseTool{50}, nullptr);
     EXPECT_EQ(viewer->FindTile(3)->cursor().shape(), Qt::PointingHandCursor);
     // 26 changes the tool, not the cursor.
-    EXPECT_TRUE(viewer->SetMouseStatus(26, nullptr));
-    EXPECT_EQ(CurrentMouseTool, 26);
+    EXPECT_TRUE(viewer->SetMouseStatus(MouseTool{26}, nullptr));
+    EXPECT_EQ(CurrentMouseTool, MouseTool{26});
     EXPECT_EQ(viewer->FindTile(3)->cursor().shape(), Qt::PointingHandCursor);
     // -2: the arrow on the control only.
     QWidget control;
-    viewer->SetMouseStatus(-2, &control);
+    viewer->SetMouseStatus(MouseTool{-2}, &control);
     EXPECT_EQ(control.cursor().shape(), Qt::ArrowCursor);
     EXPECT_EQ(viewer->FindTile(3)->cursor().shape(), Qt::PointingHandCursor);
 }
@@ -154,14 +155,14 @@ TEST_F(MouseFixture, HiddenPointerComesBackWithTheUnchangedTool)
 {
     TFORM_MAIN* viewer = makeViewer(5, 999);
     mousetest::DebugCapture debug;
-    viewer->SetMouseStatus(4, nullptr);
-    EXPECT_TRUE(viewer->SetMouseStatus(-1, nullptr));
-    EXPECT_EQ(CurrentMouseTool, 4);
+    viewer->SetMouseStatus(MouseTool{4}, nullptr);
+    EXPECT_TRUE(viewer->SetMouseStatus(MouseTool{-1}, nullptr));
+    EXPECT_EQ(CurrentMouseTool, MouseTool{4});
     for (int32_t n = 1; n <= 4; ++n)
         EXPECT_EQ(viewer->FindTile(n)->cursor().shape(), Qt::BlankCursor);
     EXPECT_TRUE(ScreenPointerHidden());
-    EXPECT_FALSE(viewer->SetMouseStatus(-1, nullptr));   // already hidden
-    EXPECT_FALSE(viewer->SetMouseStatus(4, nullptr));    // the tool did not change
+    EXPECT_FALSE(viewer->SetMouseStatus(MouseTool{-1}, nullptr)); // already hidden
+    EXPECT_FALSE(viewer->SetMouseStatus(MouseTool{4}, nullptr));  // the tool did not change
     EXPECT_FALSE(ScreenPointerHidden());
     EXPECT_EQ(viewer->FindTile(2)->cursor().pixmap().toImage(), ScreenCursor(24).pixmap().toImage());
     EXPECT_EQ(debug.texts, (std::vector<std::string>{"SetMouseStatus4", "SetMouseStatus-1", "SetMouseStatus-1",
@@ -170,7 +171,7 @@ TEST_F(MouseFixture, HiddenPointerComesBackWithTheUnchangedTool)
 
 TEST_F(MouseFixture, ANewViewerTakesTheCurrentToolsCursor)
 {
-    CurrentMouseTool = 23;
+    CurrentMouseTool = MouseTool{23};
     TFORM_MAIN* viewer = makeViewer(1, 999);
     EXPECT_EQ(viewer->PAN_TEMP_1->cursor().pixmap().toImage(), ScreenCursor(32).pixmap().toImage());
 }
@@ -185,25 +186,25 @@ TEST_F(MouseFixture, AReleaseBeforeTheDelayStartsNothing)
     release(viewer->PAN_TEMP_1, Qt::MiddleButton, {40, 40});
     EXPECT_FALSE(viewer->ToolExecutionTimer->Enabled());
     EXPECT_FALSE(ToolRestorePending);
-    EXPECT_EQ(CurrentMouseTool, 0);
+    EXPECT_EQ(CurrentMouseTool, MouseTool{0});
 }
 
 TEST_F(MouseFixture, AHeldMiddleButtonScrollsAndGivesTheToolBack)
 {
-    MouseBindings.Set(BindingGroup::Default, BindingSlot::TimerMiddle, 23);
+    MouseBindings.Set(BindingGroup::Default, BindingSlot::TimerMiddle, MouseTool{23});
     TFORM_MAIN* viewer = selectedViewer();
-    viewer->SetMouseStatus(5, nullptr);
+    viewer->SetMouseStatus(MouseTool{5}, nullptr);
     press(viewer->PAN_TEMP_1, Qt::MiddleButton, {40, 50});
     viewer->ToolExecutionTimerTimer();
     EXPECT_FALSE(viewer->ToolExecutionTimer->Enabled());
     EXPECT_TRUE(ToolHoldPhase);
-    EXPECT_EQ(CurrentMouseTool, 23);
+    EXPECT_EQ(CurrentMouseTool, MouseTool{23});
     EXPECT_EQ(viewer->PAN_TEMP_1->cursor().pixmap().toImage(), ScreenCursor(32).pixmap().toImage());
     EXPECT_EQ(viewer->DragStartX, 40);
     EXPECT_EQ(viewer->DragStartY, 50);
     EXPECT_TRUE(viewer->ScrollDrag);
     release(viewer->PAN_TEMP_1, Qt::MiddleButton, {40, 50});
-    EXPECT_EQ(CurrentMouseTool, 5);
+    EXPECT_EQ(CurrentMouseTool, MouseTool{5});
     EXPECT_FALSE(ToolHoldPhase);
     EXPECT_FALSE(ToolRestorePending);
     EXPECT_EQ(viewer->PAN_TEMP_1->cursor().pixmap().toImage(), ScreenCursor(25).pixmap().toImage());
@@ -213,12 +214,12 @@ TEST_F(MouseFixture, AHeldMiddleButtonScrollsAndGivesTheToolBack)
 TEST_F(MouseFixture, AHeldViewportDragHidesThePointerUntilTheRelease)
 {
     TFORM_MAIN* viewer = selectedViewer();
-    MouseBindings.Set(BindingGroup::Default, BindingSlot::TimerLeft, 25);
+    MouseBindings.Set(BindingGroup::Default, BindingSlot::TimerLeft, MouseTool{25});
     press(viewer->PAN_TEMP_1, Qt::LeftButton, {30, 30});
     viewer->ToolExecutionTimerTimer();
     EXPECT_TRUE(viewer->ViewportDrag);
     EXPECT_TRUE(ScreenPointerHidden());
-    EXPECT_EQ(CurrentMouseTool, 0);
+    EXPECT_EQ(CurrentMouseTool, MouseTool{0});
     release(viewer->PAN_TEMP_1, Qt::LeftButton, {30, 30});
     EXPECT_FALSE(ScreenPointerHidden());
     EXPECT_EQ(viewer->PAN_TEMP_1->cursor().pixmap().toImage(), ScreenCursor(22).pixmap().toImage());
@@ -227,19 +228,19 @@ TEST_F(MouseFixture, AHeldViewportDragHidesThePointerUntilTheRelease)
 TEST_F(MouseFixture, TwoSavesInOneGestureGiveTheFirstToolBack)
 {
     TFORM_MAIN* viewer = selectedViewer();
-    viewer->SetMouseStatus(7, nullptr);
+    viewer->SetMouseStatus(MouseTool{7}, nullptr);
     viewer->SaveCurrentTool();   // a hover switch to the select tool
-    viewer->SetMouseStatus(50, nullptr);
+    viewer->SetMouseStatus(MouseTool{50}, nullptr);
     press(viewer->PAN_TEMP_1, Qt::RightButton, {10, 10});
     ToolHoldPhase = false;
-    MouseBindings.Set(BindingGroup::Default, BindingSlot::TimerRight, 24);
+    MouseBindings.Set(BindingGroup::Default, BindingSlot::TimerRight, MouseTool{24});
     viewer->ToolExecutionTimerTimer();
-    EXPECT_EQ(CurrentMouseTool, 24);
+    EXPECT_EQ(CurrentMouseTool, MouseTool{24});
     EXPECT_TRUE(viewer->WindowDrag);
     // The started window drag acts at once: it records the press as its start.
     EXPECT_EQ(viewer->DragStartX, 10);
     release(viewer->PAN_TEMP_1, Qt::RightButton, {10, 10});
-    EXPECT_EQ(CurrentMouseTool, 7);
+    EXPECT_EQ(CurrentMouseTool, MouseTool{7});
 }
 
 TEST_F(MouseFixture, NothingStartsWhileAnAnnotationIsDrawn)
@@ -250,7 +251,7 @@ TEST_F(MouseFixture, NothingStartsWhileAnAnnotationIsDrawn)
     viewer->ToolExecutionTimerTimer();
     EXPECT_FALSE(ToolHoldPhase);
     EXPECT_FALSE(viewer->Cursor3DDrag);
-    EXPECT_EQ(CurrentMouseTool, 0);
+    EXPECT_EQ(CurrentMouseTool, MouseTool{0});
     release(viewer->PAN_TEMP_1, Qt::MiddleButton, {40, 50});
 }
 
@@ -263,20 +264,20 @@ TEST_F(MouseFixture, TheToolReachesHiddenAndPrintPageViewers)
     hidden->Hide();
     auto* printed = new TFORM_MAIN(frame.get(), NewViewerContext(), 0, 0, 100, 100, 1, 1);
     printViewers = {printed};
-    form->ViewerGrid->SetToolOnAllViewports(3);
+    form->ViewerGrid->SetToolOnAllViewports(MouseTool{3});
     for (TFORM_MAIN* viewer : {shown, hidden, printed})
         EXPECT_EQ(viewer->PAN_TEMP_1->cursor().pixmap().toImage(), ScreenCursor(23).pixmap().toImage());
-    EXPECT_EQ(CurrentMouseTool, 3);
+    EXPECT_EQ(CurrentMouseTool, MouseTool{3});
 }
 
 TEST_F(MouseFixture, ResetMouseToolClearsTheDrawingState)
 {
     makeViewer(1, 999);
-    CurrentMouseTool = 7;
+    CurrentMouseTool = MouseTool{7};
     LastDrawPoint = DrawPoint{5, 6};
     LastMeasurement = {1, 2, 3, 4, 5, 6, 7};
     form->ViewerGrid->ResetMouseTool();
-    EXPECT_EQ(CurrentMouseTool, 0);
+    EXPECT_EQ(CurrentMouseTool, MouseTool{0});
     EXPECT_EQ(LastDrawPoint.X, -1);
     EXPECT_EQ(LastDrawPoint.Y, -1);
     EXPECT_EQ(LastMeasurement, (std::array<float, 7>{0, 0, 0, 4, 5, 6, 7}));

@@ -119,14 +119,14 @@ TEST_F(ViewerKeys, TabWithoutASelectedViewportSelectsNothing)
 TEST_F(ViewerKeys, EscapeResetsTheToolsAndTheDrawingStateAndRepaints)
 {
     TFORM_MAIN* viewer = V(0, 0);
-    form->ViewerGrid->SetToolOnAllViewports(5);
+    form->ViewerGrid->SetToolOnAllViewports(MouseTool{5});
     LastDrawPoint = DrawPoint{30, 40};
     GrabHandle = 2;
     LastMeasurement[MeasuredDistance] = 12.5f;
     viewer->PAN_TEMP_1->Picture().fill(Qt::red);
 
     Press(viewer, Qt::Key_Escape);
-    EXPECT_EQ(CurrentMouseTool, 0);
+    EXPECT_EQ(CurrentMouseTool, MouseTool{0});
     EXPECT_EQ(LastDrawPoint.X, -1);
     EXPECT_EQ(LastDrawPoint.Y, -1);
     EXPECT_EQ(CurrentAnnotation, nullptr);

@@ -101,7 +101,7 @@ TEST_F(WindowDrag, TheDensityWindowShowsThePointedPixelAndTheMeanOfItsBlock)
     TFORM_MAIN* viewer = makeViewer();
     TDensityForm densityWindow(nullptr);
     ScopedGlobal<TDensityForm*> shown{DensityForm, &densityWindow};
-    CurrentMouseTool = 0;
+    CurrentMouseTool = MouseTool{0};
 
     // Without the window shown nothing is written.
     hover(viewer, QPoint(100, 200));
@@ -186,7 +186,7 @@ TEST_F(WindowDrag, TheProbeMapsDisplayedRowsOfNonSquarePixelsToStoredRows)
         TDensityForm densityWindow(nullptr);
         ScopedGlobal<TDensityForm*> shown{DensityForm, &densityWindow};
         densityWindow.Show();
-        CurrentMouseTool = 0;
+        CurrentMouseTool = MouseTool{0};
         hover(viewer, c.at);
         // Off the image the probe values show a dash.
         const QString none = QString::fromUtf8("\xe2\x80\x93");

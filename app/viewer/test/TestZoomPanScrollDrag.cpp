@@ -53,7 +53,7 @@ TEST_F(DragFixture, SmallMovesStartNoZoomAndTheZoomStaysWithinItsLimits)
 {
     TFORM_MAIN* viewer = selectedViewer(3);
     tileWidth = viewer->PAN_TEMP_1->width();
-    CurrentMouseTool = 12;
+    CurrentMouseTool = MouseTool{12};
     const double fit = store.GetDataChange(0, 1)->FitPercent;
     ASSERT_GT(fit, 0.0);
     const QPoint start(100, 100);
@@ -84,7 +84,7 @@ TEST_F(DragFixture, TheZoomReachesTheTileImageOrTheWholeSeries)
         SCOPED_TRACE(whole);
         TFORM_MAIN* viewer = selectedViewer(3);
         tileWidth = viewer->PAN_TEMP_1->width();
-        CurrentMouseTool = 12;
+        CurrentMouseTool = MouseTool{12};
         for (int32_t image = 1; image <= 3; ++image) {
             store.GetDataChange(0, image)->ActiveImage = false;
             store.GetDataChange(0, image)->FollowsSeriesChanges = whole;
@@ -104,7 +104,7 @@ TEST_F(DragFixture, APanWritesFromItsSecondMove)
 {
     TFORM_MAIN* viewer = selectedViewer(1);
     const int32_t width = viewer->PAN_TEMP_1->width();
-    CurrentMouseTool = 3;
+    CurrentMouseTool = MouseTool{3};
     const QPoint start(100, 100);
     press(viewer->PAN_TEMP_1, Qt::LeftButton, start);
     drag(viewer, start);
@@ -142,7 +142,7 @@ TEST_F(DragFixture, ScrollModesStepMeasureOrPlaceTheBar)
         ScopedGlobal<int32_t> mode{ScrollMode, c.mode};
         ScopedGlobal<int32_t> mapping{ScrollSpeedMapping, 2};
         TFORM_MAIN* viewer = selectedViewer(c.count);
-        CurrentMouseTool = 23;
+        CurrentMouseTool = MouseTool{23};
         viewer->ScrollBar1->SetPosition(c.startPosition);
         std::vector<QPoint> moves;
         for (int32_t y : c.moveYs)
@@ -190,7 +190,7 @@ TEST_F(DragFixture, AMultiFrameImageStepsItsFramesWithinItsRange)
         form->ViewerGrid->SelectViewport(viewer, nullptr, false, false);
         store.GetDataChange(0, 1)->CurrentFrame.store(c.startFrame);
         viewer->RepaintTiles(0, true);
-        CurrentMouseTool = 23;
+        CurrentMouseTool = MouseTool{23};
         std::vector<QPoint> moves;
         for (int32_t y : c.moveYs)
             moves.emplace_back(50, y);
@@ -211,7 +211,7 @@ TEST_F(DragFixture, AbsoluteScrollMapsTheTileHeightOntoTheSeries)
     ScopedGlobal<int32_t> border{ScrollBorder, 30};
     TFORM_MAIN* viewer = selectedViewer(100, 1, 400, 340);
     const int32_t height = viewer->PAN_TEMP_1->height();
-    CurrentMouseTool = 23;
+    CurrentMouseTool = MouseTool{23};
     press(viewer->PAN_TEMP_1, Qt::LeftButton, {50, 100});
     drag(viewer, {50, 100});
     drag(viewer, {50, 30});
@@ -228,7 +228,7 @@ TEST_F(DragFixture, AbsoluteScrollOnATileOfOnlyBordersStillWorks)
     ScopedGlobal<int32_t> mode{ScrollMode, 1};
     TFORM_MAIN* viewer = selectedViewer(100, 1, 400, 340);
     ScopedGlobal<int32_t> border{ScrollBorder, (viewer->PAN_TEMP_1->height() + 1) / 2};
-    CurrentMouseTool = 23;
+    CurrentMouseTool = MouseTool{23};
     press(viewer->PAN_TEMP_1, Qt::LeftButton, {50, 10});
     drag(viewer, {50, 10});
     drag(viewer, {50, ScrollBorder + 25});   // half of 50 over 100 images
@@ -257,7 +257,7 @@ TEST_F(DragFixture, AnEdgeDragSetsTheStrengthFromTheVerticalDistance)
         SCOPED_TRACE(testing::Message() << c.kernel << " " << c.strength << " " << c.thirtieths);
         TFORM_MAIN* viewer = selectedViewer(3, 1, 400, 640);
         const int32_t height = viewer->PAN_TEMP_1->height();
-        CurrentMouseTool = 14;
+        CurrentMouseTool = MouseTool{14};
         SerieBilder& record = *store.GetSerieBilder(0);
         record.EdgeDivisor = c.kernel;
         record.EdgeStrength = c.strength;
