@@ -35,7 +35,8 @@ struct EscapeCase {
     size_t tab = 0;
 };
 
-class RealInputEscape : public DemoProgramTest, public ::testing::WithParamInterface<EscapeCase>
+// The demo study shown, and the window titles stacked on the screen.
+class EscapeProgramTest : public DemoProgramTest
 {
 protected:
     void waitForShownStudy() override
@@ -49,6 +50,10 @@ protected:
         const std::vector<std::string> titles = display->stackedWindowTitles();
         return std::find(titles.begin(), titles.end(), title) != titles.end();
     }
+};
+
+class RealInputEscape : public EscapeProgramTest, public ::testing::WithParamInterface<EscapeCase>
+{
 };
 
 TEST_P(RealInputEscape, EscClosesTheDialog)
@@ -100,22 +105,10 @@ INSTANTIATE_TEST_SUITE_P(
 // (Esc on that question) ends the command. Its boxes are shown for the
 // person: a box answered at once with its default button ("Ja") would open
 // the settings again at once.
-class RealInputEscapeModal : public DemoProgramTest
+class RealInputEscapeModal : public EscapeProgramTest
 {
 protected:
     ProgramRun::Boxes boxes() const override { return ProgramRun::Boxes::Shown; }
-
-    void waitForShownStudy() override
-    {
-        ASSERT_TRUE(WaitUntil([&] { return MarkerIn(display->grab(), LungViewport) != "none"; }, WaitSeconds))
-            << "the lung series is not shown" << logTail();
-    }
-
-    bool listed(const std::string& title) const
-    {
-        const std::vector<std::string> titles = display->stackedWindowTitles();
-        return std::find(titles.begin(), titles.end(), title) != titles.end();
-    }
 };
 
 TEST_F(RealInputEscapeModal, EscLeavesTheMonitorSettingsAndTheQuestionAfterThem)
