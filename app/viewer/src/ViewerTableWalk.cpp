@@ -1,5 +1,5 @@
-// The walk over the viewer table that the Tab key and its Shift form take from
-// one viewer window to the next or previous one.
+// The walks over the viewer table: the one the Tab key and its Shift form take from
+// one viewer window to the next or previous one, and the one over the windows in use.
 
 #include "ViewerTableWalk.h"
 
@@ -52,4 +52,15 @@ TFORM_MAIN* WalkViewerTable(const ViewerTable& viewers, TFORM_MAIN* start, int32
             return next;
     }
     return start;
+}
+
+std::vector<TFORM_MAIN*> ViewersInUse(const ViewerTable& viewers)
+{
+    std::vector<TFORM_MAIN*> inUse;
+    const size_t monitors = std::min(static_cast<size_t>(std::max(MonitorCount, 0)), viewers.size());
+    for (size_t m = 0; m < monitors; ++m)
+        for (TFORM_MAIN* viewer : viewers[m])
+            if (viewer != nullptr)
+                inUse.push_back(viewer);
+    return inUse;
 }
