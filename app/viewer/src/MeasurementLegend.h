@@ -5,6 +5,7 @@
 
 #include "QVAnnotationPointList.h"
 #include "GdiDrawing.h"
+#include "LegendSurroundings.h"
 #include "MeasurementResults.h"
 #include "OverlayTextWriter.h"
 #include "TQVString.h"
@@ -58,8 +59,11 @@ struct OverlayLegend {
     // The part of the tile a tool window covers on the screen (the
     // navigation window), in the tile's pixels; empty when none does.
     QRect Covered;
-    // The tile's height, which the lines stay inside when they move.
-    int32_t TileHeight = 0;
+    // The corner texts, the ruler, the icons and the layer names of the
+    // tile: the lines are written over none of them.
+    LegendSurroundings Around;
+    // Where the first line starts (LegendOrigin), found once per call.
+    QPoint Origin;
     std::vector<TQVString> Names;
     // Measured in the font the names are written in (the label font).
     int32_t NamesWidth = 0;
@@ -71,8 +75,12 @@ struct OverlayLegend {
 // but never so far right that the widest line runs past the edge.
 int32_t LegendLeft(const OverlayLegend& legend, int32_t tileWidth);
 // Where the legend's first line starts: at its place by the settings, or,
-// where a tool window covers that place (and the settings let legends
-// move), beside the window on the tile's side, else below it, whichever
-// keeps every line inside the tile.
+// where a tool window covers that place or a line there would be written
+// over a corner text, the ruler, an icon or a layer name (and the settings
+// let legends move), the nearest place clear of them all inside the tile:
+// at the same rows further left, else in the same column higher or lower,
+// else anywhere; where none is, at its place.
 QPoint LegendOrigin(const OverlayLegend& legend, int32_t tileWidth, int32_t tileHeight);
+// The box of the legend's lines with its first line at `origin`.
+QRect LegendBox(const OverlayLegend& legend, QPoint origin);
 int32_t LayerNamesLeft(const OverlayLegend& legend, int32_t tileWidth);

@@ -11,6 +11,7 @@
 #include "DraggedWindow.h"
 #include "GdiDrawing.h"
 #include "GdiTypes.h"
+#include "LegendSurroundings.h"
 #include "LeadBitmap.h"
 #include "MouseToolTable.h"
 #include "TForm.h"
@@ -48,6 +49,13 @@ class TPanel;
 class TTimer;
 class QTimer;
 struct THintInfo;
+
+// Where a ruler stands on its surface, shadows included: the box of its line
+// and ticks and the box of its label.
+struct RulerPlace {
+    QRect Strokes;
+    QRect Label;
+};
 
 class TFORM_MAIN : public TForm, public IAnnotationViewer
 {
@@ -204,6 +212,11 @@ public:
     // writes no texts (the picture has them), yet what it draws over them
     // must keep clear of them.
     std::vector<QRect> PaintTextBoxes;
+    // Where the cached picture's ruler stands.
+    RulerPlace PaintRuler;
+    // The ruler and the icons of the tile painted last, which the legend the
+    // annotation editor writes over it keeps clear of as the paint's did.
+    LegendSurroundings TileSurroundings;
 
     // Event handlers of the form.
     void FormShow();
@@ -668,10 +681,11 @@ public:
     // colour. scale: tile pixels per bitmap pixel. The fixed-length ruler is
     // 40 % of the tile; the unit rulers divide a length budget (the tile less
     // 20 text lines, or 40 % of it for the compact one) into 1 mm, 10 mm,
-    // 10 cm or 1 m units as the switch-over settings choose.
-    void DrawSimpleRuler(HDC dc, int32_t series, float scale, int32_t image);
-    void DrawScaleRuler(HDC dc, int32_t series, float scale, int32_t image);
-    void DrawCompactScaleRuler(HDC dc, int32_t series, float scale, int32_t image);
+    // 10 cm or 1 m units as the switch-over settings choose. Each answers
+    // where it drew (empty boxes when it drew nothing).
+    RulerPlace DrawSimpleRuler(HDC dc, int32_t series, float scale, int32_t image);
+    RulerPlace DrawScaleRuler(HDC dc, int32_t series, float scale, int32_t image);
+    RulerPlace DrawCompactScaleRuler(HDC dc, int32_t series, float scale, int32_t image);
     // Width of a text in the font, in pixels.
     int32_t TextWidthInFont(const TQVString& text, HFONT font);
     // What a unit ruler shows: the unit in millimetres, how many of them, the
@@ -702,9 +716,10 @@ private:
         int32_t PenWidth;
     };
     bool RulerOnThumbnail(HDC dc) const;
-    void DrawUnitRuler(HDC dc, int32_t series, float scale, int32_t image, bool compact);
-    void DrawRulerPasses(HDC dc, int32_t series, int32_t image, bool compact, const std::vector<RulerStroke>& strokes,
-                         bool leftSide, int32_t labelY, const TQVString& label);
+    RulerPlace DrawUnitRuler(HDC dc, int32_t series, float scale, int32_t image, bool compact);
+    RulerPlace DrawRulerPasses(HDC dc, int32_t series, int32_t image, bool compact,
+                               const std::vector<RulerStroke>& strokes, bool leftSide, int32_t labelY,
+                               const TQVString& label);
 
 public:
 
@@ -842,6 +857,8 @@ public:
         // Where the text overlay wrote its corner texts, for the letters
         // that must stay clear of them.
         std::vector<QRect> OverlayTextBoxes;
+        // Where the ruler stands, which the legend keeps clear of.
+        RulerPlace Ruler;
     };
 
     // The paint itself; ShowLeadREP runs it inside the error handlers.
@@ -969,8 +986,12 @@ public:
     // gets its black shadow copies first. The surface is left with the last
     // text colour, a transparent background and left/top alignment.
     // `textBoxes`, when given, gets the boxes of the corner texts written.
+    // The legend is written clear of those texts and of `surroundings`,
+    // what else the tile shows (the ruler, the icons, the corner texts of a
+    // cached picture).
     void DrawTextOverlay(HDC dc, int32_t series, bool legendOnly, int32_t tileHeight, int32_t tileWidth,
-                         int32_t image, std::vector<QRect>* textBoxes = nullptr);
+                         int32_t image, std::vector<QRect>* textBoxes = nullptr,
+                         const LegendSurroundings* surroundings = nullptr);
     // The text an entry of a layout copy draws: its own; on a line whose
     // entries lie within six columns of their edge, the whole line (left
     // half: the entry nearest the edge, then the others from the edge
@@ -997,7 +1018,7 @@ public:
     // covers on the screen, in the tile's pixels; empty when it covers none
     // or the paint is not the screen's.
     QRect TileCoveredByToolWindow(int32_t image);
-    void DrawLegendPass(HDC dc, OverlayLegend& legend, int32_t tileWidth, bool colourPass);
+    void DrawLegendPass(HDC dc, OverlayLegend& legend, bool colourPass);
     void DrawLayerNamePass(HDC dc, const OverlayLegend& legend, int32_t tileWidth, int32_t dx, int32_t dy,
                            bool colourPass);
     // Removes the texts that repeat across the viewports of a print page

@@ -89,11 +89,11 @@ void TFORM_MAIN::PaintRulerAndActiveImage(TilePaint& paint)
                              change->PixelSpacing, static_cast<int16_t>(paint.Bitmap->Width),
                              static_cast<int16_t>(paint.Bitmap->Height), f, 0, 0xFFFFFF, 0, 1, 0, 0);
     } else if (ScaleKV) {
-        DrawSimpleRuler(paint.Dc, paint.Series, f, paint.Image);
+        paint.Ruler = DrawSimpleRuler(paint.Dc, paint.Series, f, paint.Image);
     } else if (ScaleZUdev) {
-        DrawCompactScaleRuler(paint.Dc, paint.Series, f, paint.Image);
+        paint.Ruler = DrawCompactScaleRuler(paint.Dc, paint.Series, f, paint.Image);
     } else {
-        DrawScaleRuler(paint.Dc, paint.Series, f, paint.Image);
+        paint.Ruler = DrawScaleRuler(paint.Dc, paint.Series, f, paint.Image);
     }
 }
 
@@ -218,9 +218,22 @@ void TFORM_MAIN::PaintTextOverlay(TilePaint& paint)
     if (change == nullptr)
         return;
     const bool complete = paint.ShowText && !ScoutInsetSuppressed && !change->DoseReport && !change->bInvalidFile;
-    // A paint from the cache keeps the boxes of the texts its picture holds.
+    // The legend keeps clear of the ruler and of the icons drawn after it.
+    LegendSurroundings around;
+    if (!paint.Ruler.Label.isEmpty())
+        around.Texts.push_back(paint.Ruler.Label);
+    if (!paint.Ruler.Strokes.isEmpty())
+        around.Strokes.push_back(paint.Ruler.Strokes);
+    for (const QRect& icon : CornerIconBoxes(paint))
+        around.Texts.push_back(icon);
+    if (paint.Mode >= 0)
+        TileSurroundings = around;
+    // A paint from the cache keeps the boxes of the texts its picture holds,
+    // and the legend it writes again keeps clear of them as the first did.
+    if (paint.CacheHit)
+        around.Texts.insert(around.Texts.end(), paint.OverlayTextBoxes.begin(), paint.OverlayTextBoxes.end());
     DrawTextOverlay(paint.Dc, paint.Series, !complete, paint.H, paint.W, paint.Image,
-                    paint.CacheHit ? nullptr : &paint.OverlayTextBoxes);
+                    paint.CacheHit ? nullptr : &paint.OverlayTextBoxes, &around);
 }
 
 void TFORM_MAIN::PaintTileBorder(TilePaint& paint)

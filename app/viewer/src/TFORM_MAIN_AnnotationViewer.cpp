@@ -79,7 +79,7 @@ TileTurnSlots TFORM_MAIN::AnnotatedTurnSlots(int32_t series, int32_t image)
 void TFORM_MAIN::RedrawTextOverlay(HDC dc, int32_t series, int32_t tileHeight, int32_t tileWidth,
                                    int32_t image)
 {
-    DrawTextOverlay(dc, series, false, tileHeight, tileWidth, image);
+    DrawTextOverlay(dc, series, false, tileHeight, tileWidth, image, nullptr, &TileSurroundings);
 }
 
 bool TFORM_MAIN::MeasureRegionDensity(int32_t series, int32_t image, int32_t frame, DensityRequest& request)

@@ -120,7 +120,7 @@ OverlayLegend TFORM_MAIN::GatherOverlayLegend(HDC dc, int32_t series, int32_t im
     return legend;
 }
 
-void TFORM_MAIN::DrawLegendPass(HDC dc, OverlayLegend& legend, int32_t tileWidth, bool colourPass)
+void TFORM_MAIN::DrawLegendPass(HDC dc, OverlayLegend& legend, bool colourPass)
 {
     const FontSelection selection(dc, legend.Font.get());
     dc->State.TextAlign = TA_LEFT | TA_TOP;
@@ -131,9 +131,8 @@ void TFORM_MAIN::DrawLegendPass(HDC dc, OverlayLegend& legend, int32_t tileWidth
     // The lines stand at the same places in every pass: placed once.
     if (legend.Placed.size() != legend.Lines.size()) {
         const int32_t lh = legend.LineHeight;
-        const QPoint origin = LegendOrigin(legend, tileWidth, legend.TileHeight);
-        const int32_t x = origin.x();
-        int32_t y = origin.y();
+        const int32_t x = legend.Origin.x();
+        int32_t y = legend.Origin.y();
         legend.Placed.clear();
         for (const LegendLine& line : legend.Lines) {
             legend.Placed.push_back(writer.Prepare(line.Text, x, y));

@@ -143,6 +143,7 @@ bool TFORM_MAIN::UsePaintCache(TilePaint& paint)
         paint.ShowRuler = false;
         paint.ShowHistogram = false;
         paint.OverlayTextBoxes = PaintTextBoxes;
+        paint.Ruler = PaintRuler;
         QPainter& painter = paint.Dc->Painter();
         painter.save();
         painter.setCompositionMode(QPainter::CompositionMode_Source);
@@ -173,4 +174,5 @@ void TFORM_MAIN::FillPaintCache(TilePaint& paint)
     PaintDC = std::make_unique<DeviceContext>(PaintBitmap.get());
     PaintKey = PaintCacheKeyFor(paint.Series, paint.Image, paint.Frame);
     PaintTextBoxes = paint.OverlayTextBoxes;
+    PaintRuler = paint.Ruler;
 }

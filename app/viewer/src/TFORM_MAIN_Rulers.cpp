@@ -20,7 +20,9 @@
 
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <string>
 #include <vector>
@@ -174,14 +176,14 @@ TFORM_MAIN::UnitRuler TFORM_MAIN::UnitRulerFor(int32_t budget, float millimetres
     return ruler;
 }
 
-void TFORM_MAIN::DrawRulerPasses(HDC dc, int32_t series, int32_t image, bool compact,
-                                 const std::vector<RulerStroke>& strokes, bool leftSide, int32_t labelY,
-                                 const TQVString& label)
+RulerPlace TFORM_MAIN::DrawRulerPasses(HDC dc, int32_t series, int32_t image, bool compact,
+                                       const std::vector<RulerStroke>& strokes, bool leftSide, int32_t labelY,
+                                       const TQVString& label)
 {
     int32_t width = 0;
     int32_t height = 0;
     if (!rulerSurface(dc, width, height))
-        return;
+        return {};
     const RulerStateKeeper keeper(dc);
     TQVString fontName;
     int32_t fontHeight = 0;
@@ -201,28 +203,42 @@ void TFORM_MAIN::DrawRulerPasses(HDC dc, int32_t series, int32_t image, bool com
         TextOut(dc, labelX + dx, labelY + dy, label);
     };
     const int32_t copies = ShadowCopyCount(PrintViewport);
+    int32_t reach = 0;
     for (int32_t i = 0; i < copies; ++i) {
         int32_t dx = 0;
         int32_t dy = 0;
         GetShadowOffset(i, dx, dy);
         pass(dx, dy, RulerShadowColour);
+        reach = std::max({reach, std::abs(dx), std::abs(dy)});
     }
     pass(0, 0, ActiveColorSet[0]);
+
+    RulerPlace place;
+    for (const RulerStroke& stroke : strokes) {
+        const int32_t half = (std::max(1, stroke.PenWidth) + 1) / 2 + reach;
+        place.Strokes |= QRect(QPoint(std::min(stroke.X1, stroke.X2), std::min(stroke.Y1, stroke.Y2)),
+                               QPoint(std::max(stroke.X1, stroke.X2), std::max(stroke.Y1, stroke.Y2)))
+                             .adjusted(-half, -half, half, half);
+    }
+    const QRect labelBox = TextBox(dc, labelX, labelY, label);
+    if (!labelBox.isEmpty())
+        place.Label = labelBox.adjusted(-reach, -reach, reach, reach);
+    return place;
 }
 
 // ---- the fixed-length ruler --------------------------------------------------------
 
-void TFORM_MAIN::DrawSimpleRuler(HDC dc, int32_t series, float scale, int32_t image)
+RulerPlace TFORM_MAIN::DrawSimpleRuler(HDC dc, int32_t series, float scale, int32_t image)
 {
     int32_t wc = 0;
     int32_t hc = 0;
     if (!rulerSurface(dc, wc, hc))
-        return;
+        return {};
     const float millimetres = RulerMillimetresPerPixel(series, image, scale);
     if (!(millimetres > 0.0f) || !std::isfinite(millimetres)) {
         QV_LOG(QV_LOG_WARN, "DrawSimpleRuler: no length per pixel for image " << image << " of series " << series
                                                                               << " at scale " << scale);
-        return;
+        return {};
     }
     const SerieBilder* record = Store() != nullptr ? Store()->HasSerieBilder(series) : nullptr;
     const int32_t alignment = record != nullptr ? record->MammoSide : 0;
@@ -251,27 +267,27 @@ void TFORM_MAIN::DrawSimpleRuler(HDC dc, int32_t series, float scale, int32_t im
     };
     const TQVString label =
         std::to_string(static_cast<int64_t>(millimetres * static_cast<float>(length))) + " mm ";
-    DrawRulerPasses(dc, series, image, false, strokes, leftSide, y + length + 3, label);
+    return DrawRulerPasses(dc, series, image, false, strokes, leftSide, y + length + 3, label);
 }
 
 // ---- the unit rulers -----------------------------------------------------------------
 
-void TFORM_MAIN::DrawScaleRuler(HDC dc, int32_t series, float scale, int32_t image)
+RulerPlace TFORM_MAIN::DrawScaleRuler(HDC dc, int32_t series, float scale, int32_t image)
 {
-    DrawUnitRuler(dc, series, scale, image, false);
+    return DrawUnitRuler(dc, series, scale, image, false);
 }
 
-void TFORM_MAIN::DrawCompactScaleRuler(HDC dc, int32_t series, float scale, int32_t image)
+RulerPlace TFORM_MAIN::DrawCompactScaleRuler(HDC dc, int32_t series, float scale, int32_t image)
 {
-    DrawUnitRuler(dc, series, scale, image, true);
+    return DrawUnitRuler(dc, series, scale, image, true);
 }
 
-void TFORM_MAIN::DrawUnitRuler(HDC dc, int32_t series, float scale, int32_t image, bool compact)
+RulerPlace TFORM_MAIN::DrawUnitRuler(HDC dc, int32_t series, float scale, int32_t image, bool compact)
 {
     int32_t wc = 0;
     int32_t hc = 0;
     if (!rulerSurface(dc, wc, hc))
-        return;
+        return {};
     // The measuring font: the overlay font of the series' first image on the
     // first tile.
     TQVString measureName;
@@ -291,7 +307,7 @@ void TFORM_MAIN::DrawUnitRuler(HDC dc, int32_t series, float scale, int32_t imag
         budget /= 2;
     const UnitRuler ruler = UnitRulerFor(budget, RulerMillimetresPerPixel(series, image, scale));
     if (ruler.Count <= 0)
-        return;
+        return {};
 
     const bool thumbnail = RulerOnThumbnail(dc);
     int32_t margin = 0;
@@ -320,5 +336,5 @@ void TFORM_MAIN::DrawUnitRuler(HDC dc, int32_t series, float scale, int32_t imag
         const int32_t at = y + static_cast<int32_t>(static_cast<float>(k) * ruler.PixelsPerUnit);
         strokes.push_back({x, at, x + toward * (tick / 2), at, minorPen});
     }
-    DrawRulerPasses(dc, series, image, compact, strokes, leftSide, y + length + 3, ruler.Label);
+    return DrawRulerPasses(dc, series, image, compact, strokes, leftSide, y + length + 3, ruler.Label);
 }

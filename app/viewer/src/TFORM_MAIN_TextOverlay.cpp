@@ -133,7 +133,7 @@ std::string textOverlayKey(HDC dc, OverlayLayers& layers, const std::vector<Head
     key += "\x1dlegend\x1f";
     if (legend.Font != nullptr)
         key += layers.FontKey(legend.Font->Font);
-    appendNumbers(key, {legend.LineHeight, LegendLeft(legend, tileWidth), AnnotationLegendStartLine});
+    appendNumbers(key, {legend.LineHeight, legend.Origin.x(), legend.Origin.y()});
     for (const LegendLine& line : legend.Lines) {
         COLORREF colour = colTextAnnotation;
         if (LegendAnnotationColor)
@@ -238,7 +238,7 @@ void TFORM_MAIN::RemoveRepeatedOverlayTexts(OverlayLayout& layout)
 }
 
 void TFORM_MAIN::DrawTextOverlay(HDC dc, int32_t series, bool legendOnly, int32_t tileHeight, int32_t tileWidth,
-                                 int32_t image, std::vector<QRect>* textBoxes)
+                                 int32_t image, std::vector<QRect>* textBoxes, const LegendSurroundings* surroundings)
 {
     if (dc == nullptr || !dc->IsValid())
         return;
@@ -268,7 +268,6 @@ void TFORM_MAIN::DrawTextOverlay(HDC dc, int32_t series, bool legendOnly, int32_
     const int32_t copies = ShadowCopyCount(PrintViewport);
 
     OverlayLegend legend = GatherOverlayLegend(dc, series, image);
-    legend.TileHeight = tileHeight;
 
     // The header entries: their texts, fonts and places are the same in
     // every pass, so each is prepared once, and only when the overlay is
@@ -342,6 +341,24 @@ void TFORM_MAIN::DrawTextOverlay(HDC dc, int32_t series, bool legendOnly, int32_
     }
     if (textBoxes != nullptr)
         *textBoxes = placedBoxes;
+    if (!legend.Lines.empty()) {
+        // The legend is the one text free to move: it keeps clear of the
+        // corner texts, of what the tile shows besides them, and of the
+        // layer names below its place.
+        legend.Around.Texts = placedBoxes;
+        if (surroundings != nullptr) {
+            legend.Around.Texts.insert(legend.Around.Texts.end(), surroundings->Texts.begin(),
+                                       surroundings->Texts.end());
+            legend.Around.Strokes = surroundings->Strokes;
+        }
+        if (!legend.Names.empty()) {
+            const int32_t lh = legend.LineHeight;
+            const int32_t first = AnnotationLegendStartLine + static_cast<int32_t>(legend.Lines.size()) + 2;
+            legend.Around.Texts.emplace_back(LayerNamesLeft(legend, tileWidth), first * lh, legend.NamesWidth,
+                                             static_cast<int32_t>(legend.Names.size()) * lh);
+        }
+        legend.Origin = LegendOrigin(legend, tileWidth, tileHeight);
+    }
     if (OverlayShapes == nullptr)
         OverlayShapes = std::make_shared<OverlayTextShapes>();
     std::vector<OverlayTextWriter::Prepared> header;
@@ -366,7 +383,7 @@ void TFORM_MAIN::DrawTextOverlay(HDC dc, int32_t series, bool legendOnly, int32_
         on.MakeShadows(header, copies);
         for (const OverlayTextWriter::Prepared& text : header)
             on.WriteShadow(text);
-        DrawLegendPass(surface, legend, tileWidth, false);
+        DrawLegendPass(surface, legend, false);
         int32_t dx = 0;
         int32_t dy = 0;
         for (int32_t n = 0; n < copies; ++n) {
@@ -376,7 +393,7 @@ void TFORM_MAIN::DrawTextOverlay(HDC dc, int32_t series, bool legendOnly, int32_
         surface->State.TextColor = colTextAnnotation;
         for (const OverlayTextWriter::Prepared& text : header)
             on.Write(text, colTextAnnotation);
-        DrawLegendPass(surface, legend, tileWidth, true);
+        DrawLegendPass(surface, legend, true);
         DrawLayerNamePass(surface, legend, tileWidth, 0, 0, true);
         surface->State.TextAlign = TA_LEFT | TA_TOP;
     };
