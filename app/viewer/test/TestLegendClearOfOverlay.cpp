@@ -171,6 +171,10 @@ TEST_P(LegendClearOfOverlay, TheLegendIsWrittenOverNoCornerTextAndNoRuler)
 const std::vector<int32_t> AllFour{AnnotationDistance, AnnotationDistance, AnnotationAngle, AnnotationArea,
                                    AnnotationDensity};
 
+// Twelve lines: at the program's size they reach down to the ruler's label.
+const std::vector<int32_t> AllFourAndADensity{AnnotationDistance, AnnotationDistance, AnnotationAngle,
+                                              AnnotationArea, AnnotationDensity, AnnotationDensity};
+
 INSTANTIATE_TEST_SUITE_P(
     Measurements, LegendClearOfOverlay,
     ::testing::Values(
@@ -180,6 +184,7 @@ INSTANTIATE_TEST_SUITE_P(
         LegendCase{"density-14-bottom-right", {AnnotationDensity}, 14, Corner::BottomRight},
         LegendCase{"all-14-top-left", AllFour, 14, Corner::TopLeft},
         LegendCase{"all-14-bottom-right", AllFour, 14, Corner::BottomRight},
+        LegendCase{"all-and-density-14-top-right", AllFourAndADensity, 14, Corner::TopRight},
         LegendCase{"distance-22-bottom-right", {AnnotationDistance}, 22, Corner::BottomRight},
         LegendCase{"angle-22-bottom-left", {AnnotationAngle}, 22, Corner::BottomLeft},
         LegendCase{"area-22-top-right", {AnnotationArea}, 22, Corner::TopRight},
