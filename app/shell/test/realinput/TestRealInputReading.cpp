@@ -6,7 +6,9 @@
 // reads, as the log names it when the measurement is made or moved. And the
 // scout lines on the topogram in each of their modes, stepped with the
 // wheel. And a multi-frame image, a series of one image, stepped by the
-// wheel from its first notch. The pictures go to <build>/screenshots/realinput/reading-*.png.
+// wheel from its first notch. At the largest text size, the legend of each
+// kind clear of the corner text. The pictures go to
+// <build>/screenshots/realinput/reading-*.png.
 
 #include "DevodirTestSupport.h"
 #include "RealInputSupport.h"
@@ -99,7 +101,7 @@ protected:
     // over the top right viewport (away from the lung image), then a click
     // on the lung viewport's ground, which only selects it and closes the
     // window.
-    void choose(Tool tool, const std::string& picture)
+    virtual void choose(Tool tool, const std::string& picture)
     {
         input->click(ViewportArea(1).center(), 3);
         std::optional<QPoint> navigator;
@@ -343,6 +345,110 @@ TEST_F(RealInputReading, TheLegendStandsBesideTheNavigationWindowAtItsUsualPlace
     };
     EXPECT_GT(textPixels(after), textPixels(before) + 40) << "no legend beside the navigation window: " << saved;
     EXPECT_TRUE(run->logLinesAt("ERROR").empty()) << logTail();
+}
+
+// At the largest text size the lung viewport's corner texts and the legend
+// of one measurement of each kind (seven lines) fill most of its height:
+// the legend, which stood where the bottom right corner text begins ("4:
+// Ab. ... HU" over "Kernel:"), moves clear of it, and that corner reads as
+// before the measurements.
+class RealInputReadingLarge : public RealInputReading
+{
+protected:
+    std::string settings() const override { return SettingsAtTextSize(22); }
+
+    // The navigation window in large letters is too wide for the top right
+    // viewport: it opens in the middle of the screen, its "Messungen"
+    // caption low on its right, the group's rows 33 pixels apart under the
+    // captions above it once it is open.
+    void choose(Tool tool, const std::string& picture) override
+    {
+        const QPoint caption(826, 877);
+        const QPoint firstTool(805, 240);
+        constexpr int toolRow = 33;
+        input->click(ViewportArea(1).center(), 3);
+        std::optional<QRect> navigator;
+        ASSERT_TRUE(WaitUntil([&] { return (navigator = input->windowTitled(NavigatorTitle)).has_value(); },
+                              WaitSeconds))
+            << "no navigation window: " << SavePicture(display->grab(), picture + "-no-navigator");
+        stillScreen();
+        navigator = input->windowTitled(NavigatorTitle);
+        ASSERT_TRUE(navigator.has_value()) << "the navigation window went away";
+        input->click(navigator->topLeft() + caption);
+        stillScreen();
+        input->click(navigator->topLeft() + firstTool + QPoint(0, static_cast<int>(tool) * toolRow));
+        stillScreen();
+        input->click(LungGround);
+        ASSERT_TRUE(WaitUntil([&] { return !input->windowTitled(NavigatorTitle).has_value(); }, WaitSeconds))
+            << "the navigation window stays over the lung image: "
+            << SavePicture(display->grab(), picture + "-navigator-stays");
+    }
+
+    const std::string NavigatorTitle = "Downloads";
+};
+
+TEST_F(RealInputReadingLarge, TheLegendOfEveryKindStandsClearOfTheCornerText)
+{
+    ASSERT_NO_FATAL_FAILURE(choose(Tool::Distance, NameInRun("reading-large")));
+    input->moveTo(LungGround);
+    const QImage before = stillScreen();
+    // The bottom right corner text of the lung viewport: from the leftmost
+    // of its letters to the tile's frame, over its lowest five lines.
+    const QRect lung = ViewportArea(2);
+    const QRect corner(lung.right() - 300, lung.bottom() - 200, 296, 196);
+    int left = corner.right();
+    for (int y = corner.top(); y <= corner.bottom(); ++y)
+        for (int x = corner.left(); x <= corner.right(); ++x)
+            if (OverlayTextPixel(before.pixel(x, y)))
+                left = std::min(left, x);
+    ASSERT_LT(left, corner.right()) << "no corner text: " << SavePicture(before, NameInRun("reading-large-before"));
+    const std::vector<Row> rows = {
+        {"distance", Tool::Distance, {Drag({240, 1060}, {540, 1060})}, "made", "distance", 300, {}},
+        {"angle",
+         Tool::Angle,
+         {Drag({240, 700}, {400, 700}), Drag({400, 700}, {400, 620}), MoveTo(LungGround)},
+         "made",
+         "angle",
+         90,
+         {}},
+        {"area",
+         Tool::Area,
+         {Click({250, 880}), Click({350, 880}), Click({350, 980}), Click({250, 980}), Click({250, 880})},
+         "made",
+         "area",
+         100 * 100,
+         {}},
+        {"density",
+         Tool::Density,
+         {Drag({240, 605}, {320, 665})},
+         "made",
+         "density",
+         0,
+         {"Min -1000.00 HU", "Max -1000.00 HU", "Ab. 0.00 HU"}},
+    };
+    const std::string picture = NameInRun("reading-large-legend");
+    runRows(rows, picture);
+    const QImage after = stillScreen();
+    // The letters' black copies and smoothed edges reach two pixels out.
+    const QRect text(left - 2, corner.top(), corner.right() - left + 3, corner.height());
+    // A letter written over them changes the corner's pixels from light
+    // blue to black or back; the smoothing of a letter drawn again may move
+    // an edge pixel's shade a little.
+    QRect changed;
+    int count = 0;
+    for (int y = text.top(); y <= text.bottom(); ++y)
+        for (int x = text.left(); x <= text.right(); ++x) {
+            const QRgb a = before.pixel(x, y);
+            const QRgb b = after.pixel(x, y);
+            if (std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                          std::abs(qBlue(a) - qBlue(b))}) > 64) {
+                changed |= QRect(x, y, 1, 1);
+                ++count;
+            }
+        }
+    EXPECT_EQ(count, 0) << "the legend is written over the corner text from x " << left << " at " << changed.x()
+                        << "," << changed.y() << " " << changed.width() << "x" << changed.height() << ": "
+                        << SavePicture(after, picture + "-over-the-corner");
 }
 
 // ---- scout lines ------------------------------------------------------------------
