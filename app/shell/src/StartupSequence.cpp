@@ -471,9 +471,9 @@ void TStartScreen::createToolForms()
     status("Erstelle: MPR Export Form");
     frmMPRExport = new TMPRExport(nullptr);
     status("Erstelle: Hänungen speichern Form");
-    HangingsSave = new THangingsSave(owner);
+    HangingsSave = new THangingsSave(owner, NEWDATAFORM->Context.Viewers);
     status("Erstelle: Hänungen Form");
-    Hangings = new THangings(owner);
+    Hangings = new THangings(owner, NEWDATAFORM->Context.Viewers);
     status("Erstelle: Annotation Form");
     AnnotationSimulator = new TAnnotationSimulator(owner);
     status("Erstelle: Messungen Form");
