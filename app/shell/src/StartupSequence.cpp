@@ -453,7 +453,7 @@ void TStartScreen::createToolForms()
     status("Erstelle: Druck Status Form");
     PrintStat = new TPrintStat(owner);
     status("Erstelle: Einstellungen Form");
-    frmColorSet = new TColorSet(owner);
+    frmColorSet = new TColorSet(owner, NEWDATAFORM->Context.Viewers);
     status("Erstelle: Status Info Form");
     StatusInfoFrm = new TStatusInfoFrm(owner);
     status("Erstelle: Serien Move Form");
