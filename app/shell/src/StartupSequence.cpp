@@ -457,7 +457,7 @@ void TStartScreen::createToolForms()
     status("Erstelle: Status Info Form");
     StatusInfoFrm = new TStatusInfoFrm(owner);
     status("Erstelle: Serien Move Form");
-    NewSeriesMove = new TNewSeriesMove(owner);
+    NewSeriesMove = new TNewSeriesMove(owner, NEWDATAFORM->Context);
     status("Erstelle: Versionen Form");
     Versions = new TVersions(owner);
     status("Erstelle: ZAZ Status Form");
@@ -469,7 +469,7 @@ void TStartScreen::createToolForms()
     status("Erstelle: MPR Konfiguration Form");
     frmMPRConfig = new TMPRConfig(NEWDATAFORM->Context, nullptr);
     status("Erstelle: MPR Export Form");
-    frmMPRExport = new TMPRExport(nullptr);
+    frmMPRExport = new TMPRExport(nullptr, NEWDATAFORM->Context.Viewers);
     status("Erstelle: Hänungen speichern Form");
     HangingsSave = new THangingsSave(owner, NEWDATAFORM->Context.Viewers);
     status("Erstelle: Hänungen Form");
@@ -479,7 +479,7 @@ void TStartScreen::createToolForms()
     status("Erstelle: Messungen Form");
     Measurement = new TMeasurement(owner);
     status("Erstelle: Move Form");
-    NewEnhancedMove = new TNewEnhancedMove(owner);
+    NewEnhancedMove = new TNewEnhancedMove(owner, *NEWDATAFORM->Context.Store);
     status("Erstelle: Print Viewport Form");
     frmNEWCUSTOMVIEWPORT = new TNEWCUSTOMVIEWPORT(nullptr);
     status("Erstelle: Overlay Viewport Form");
