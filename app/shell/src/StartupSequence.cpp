@@ -6,6 +6,7 @@
 #include "CloudCalls.h"
 #include "ControllerGlobals.h"
 #include "DownloadPanel.h"
+#include "GuardedCall.h"
 #include "ImagingEntries.h"
 #include "QVConfigRepository.h"
 #include "QVEnvironment.h"
@@ -502,10 +503,9 @@ void TStartScreen::createToolForms()
     TAnfordern = new TTAnfordern(owner);
     status("Erstelle: Kontext menu Form");
     NavigationForm = new TNavigationForm(owner);
-    try {
-        NavigationForm->FillToolTrees(nullptr, false);
-    } catch (...) {
-    }
+    // A fill that fails leaves the side bar's tool trees short and nothing
+    // else: the start goes on, with the failure in the log.
+    GuardedCall("FillToolTrees", [] { NavigationForm->FillToolTrees(nullptr, false); });
     for (int32_t i = 0; i < MonitorCount && i < MaxMonitors; ++i) {
         if (TNEWPANELFORM* panel = SidePanels[static_cast<size_t>(i)])
             NavigationForm->AttachSidePanelTree(panel->ElTree1);
