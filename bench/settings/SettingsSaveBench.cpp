@@ -38,7 +38,9 @@ TColorSet& settingsBenchDialog()
         TStartScreen screen;
         screen.ProgramFolder = folder + "/";
         screen.ReadSettings();
-        auto* made = new TColorSet(nullptr);   // lives until the process ends, as the program's
+        // No viewer windows: the save repaints none.
+        static ViewerTable viewers{};
+        auto* made = new TColorSet(nullptr, viewers);   // lives until the process ends, as the program's
         made->SetMonitorLayoutCall = [](int32_t, int32_t) {};
         made->Show();
         QCoreApplication::processEvents();

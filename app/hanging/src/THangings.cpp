@@ -22,6 +22,7 @@
 #include "TVistaOptik.h"
 #include "TzColorBtn.h"
 #include "TzComboBox.h"
+#include "ViewerTableWalk.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -127,7 +128,7 @@ TzColorBtn* MakeTemplateButton(QWidget* parent, const char* name, const char* ca
 
 } // namespace
 
-THangings::THangings(QWidget*) : TForm(nullptr)
+THangings::THangings(QWidget*, const ViewerTable& viewers) : TForm(nullptr), m_viewers(viewers)
 {
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
     resize(ManagerFormWidth, ManagerFormHeight);
@@ -436,26 +437,25 @@ void THangings::btnAnwendenClick(QObject*)
 
 TElTreeItem* THangings::FindLoadedStudyItem()
 {
-    for (int32_t m = 0; m < MonitorCount && static_cast<size_t>(m) < ViewportGrid.size(); ++m)
-        for (TFORM_MAIN* viewer : ViewportGrid[static_cast<size_t>(m)]) {
-            TDataMan* store = viewer != nullptr ? viewer->Store() : nullptr;
-            if (store == nullptr || !store->IsSeriesLoaded(viewer->SeriesSlot))
-                continue;
-            const SerieBilder* series = store->HasSerieBilder(viewer->SeriesSlot);
-            if (series == nullptr || series->ItemData == nullptr)
-                continue;
-            // The patient tree first: a study opened from there is the one
-            // shown as often as one of a downloads or media page.
-            TElTree* patients = HangingCalls.PatientTree ? HangingCalls.PatientTree() : nullptr;
-            if (TElTreeItem* study = FindStudyItemInTree(patients, series->ItemData))
+    for (TFORM_MAIN* viewer : ViewersInUse(m_viewers)) {
+        TDataMan* store = viewer->Store();
+        if (store == nullptr || !store->IsSeriesLoaded(viewer->SeriesSlot))
+            continue;
+        const SerieBilder* series = store->HasSerieBilder(viewer->SeriesSlot);
+        if (series == nullptr || series->ItemData == nullptr)
+            continue;
+        // The patient tree first: a study opened from there is the one
+        // shown as often as one of a downloads or media page.
+        TElTree* patients = HangingCalls.PatientTree ? HangingCalls.PatientTree() : nullptr;
+        if (TElTreeItem* study = FindStudyItemInTree(patients, series->ItemData))
+            return study;
+        const std::vector<TElTree*> pageTrees =
+            HangingCalls.PageTrees ? HangingCalls.PageTrees() : std::vector<TElTree*>();
+        for (TElTree* tree : pageTrees)
+            if (TElTreeItem* study = FindStudyItemInTree(tree, series->ItemData))
                 return study;
-            const std::vector<TElTree*> pageTrees =
-                HangingCalls.PageTrees ? HangingCalls.PageTrees() : std::vector<TElTree*>();
-            for (TElTree* tree : pageTrees)
-                if (TElTreeItem* study = FindStudyItemInTree(tree, series->ItemData))
-                    return study;
-            return nullptr;
-        }
+        return nullptr;
+    }
     return nullptr;
 }
 

@@ -8,6 +8,7 @@
 // The start-up sequence makes the one instance, hidden; the top band shows
 // it. GUI thread only.
 
+#include "ControllerGlobals.h"
 #include "TForm.h"
 #include "TQVString.h"
 #include "WinWindows.h"
@@ -29,7 +30,9 @@ class TzComboBox;
 class THangings : public TForm
 {
 public:
-    explicit THangings(QWidget* owner);
+    // viewers: the viewer windows of every monitor, whose shown study the
+    // apply button takes.
+    THangings(QWidget* owner, const ViewerTable& viewers);
     ~THangings() override;
 
     THangings(const THangings&) = delete;
@@ -112,6 +115,7 @@ public:
 
 private:
     void addPageButton(TElTabSheet* page, TzColorBtn* model, int32_t left, int32_t text, bool apply);
+    const ViewerTable& m_viewers;
     HWND m_handle = nullptr;
     int64_t m_layoutGeneration = 0;
 };

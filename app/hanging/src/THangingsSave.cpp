@@ -23,6 +23,7 @@
 #include "TzColorBtn.h"
 #include "VclControls.h"
 #include "ViewerControllerCalls.h"
+#include "ViewerTableWalk.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -134,7 +135,7 @@ TPanel* MakeStrip(QWidget* parent, QVBoxLayout* column, const char* name, int32_
 
 } // namespace
 
-THangingsSave::THangingsSave(QWidget*) : TForm(nullptr)
+THangingsSave::THangingsSave(QWidget*, const ViewerTable& viewers) : TForm(nullptr), m_viewers(viewers)
 {
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
     resize(SaveFormWidth, SaveFormHeight);
@@ -231,10 +232,9 @@ TFORM_MAIN* THangingsSave::SavedViewer()
     TFORM_MAIN* active = ControllerActiveViewport();
     if (ShowsSeries(active))
         return active;
-    for (int32_t m = 0; m < MonitorCount && static_cast<size_t>(m) < ViewportGrid.size(); ++m)
-        for (TFORM_MAIN* viewer : ViewportGrid[static_cast<size_t>(m)])
-            if (ShowsSeries(viewer))
-                return viewer;
+    for (TFORM_MAIN* viewer : ViewersInUse(m_viewers))
+        if (ShowsSeries(viewer))
+            return viewer;
     return nullptr;
 }
 
@@ -365,7 +365,9 @@ void THangingsSave::btnSaveClick(QObject*)
         columns += ", " + s;
         const int64_t layoutCode = HangingCalls.MonitorLayoutCode ? HangingCalls.MonitorLayoutCode(n - 1) : 0;
         values += ", " + std::to_string(layoutCode);
-        auto viewerAt = [n](int32_t m) { return ViewportGrid[static_cast<size_t>(n - 1)][static_cast<size_t>(m - 1)]; };
+        auto viewerAt = [this, n](int32_t m) {
+            return m_viewers[static_cast<size_t>(n - 1)][static_cast<size_t>(m - 1)];
+        };
         for (int32_t m = 1; m <= HangingViewportCount; ++m) {
             columns += ", " + s + "_VP" + std::to_string(m);
             values += ", " + ViewportLayoutText(viewerAt(m));

@@ -8,6 +8,7 @@
 // two saves: every value comes from its controls, the viewports and the
 // navigator when Save is pressed. GUI thread only.
 
+#include "ControllerGlobals.h"
 #include "TForm.h"
 #include "TQVString.h"
 #include "WinWindows.h"
@@ -29,7 +30,8 @@ class TzColorBtn;
 class THangingsSave : public TForm
 {
 public:
-    explicit THangingsSave(QWidget* owner);
+    // viewers: the viewer windows of every monitor whose layout is saved.
+    THangingsSave(QWidget* owner, const ViewerTable& viewers);
     ~THangingsSave() override;
 
     THangingsSave(const THangingsSave&) = delete;
@@ -89,6 +91,7 @@ private:
     // item or the study above it is not found.
     TElTreeItem* StudyItemOf(TFORM_MAIN* viewer);
 
+    const ViewerTable& m_viewers;
     HWND m_handle = nullptr;
 };
 

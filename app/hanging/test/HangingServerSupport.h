@@ -45,7 +45,7 @@ protected:
         SingleUserHanging = false;
         CurrentRisUserID = -1;
         Hangings = manager.form.get();
-        saveForm = std::make_unique<THangingsSave>(nullptr);
+        saveForm = std::make_unique<THangingsSave>(nullptr, form->Context.Viewers);
         HangingsSave = saveForm.get();
         form->NavigatorTreeCall = [this] { return &tree; };
         // The protocols of a study come from the server.
@@ -158,7 +158,7 @@ protected:
     std::vector<std::string> captions() const { return hangingtest::Captions(*manager.form); }
 
     devodirtest::LogCapture log;
-    hangingtest::ManagerForm manager;
+    hangingtest::ManagerForm manager{form->Context.Viewers};
     std::unique_ptr<THangingsSave> saveForm;
     zaztest::ZazTestServer zaz;
     std::unique_ptr<iodlive::Pair> pair;

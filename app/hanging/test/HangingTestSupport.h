@@ -105,15 +105,23 @@ inline std::vector<std::string> Captions(THangings& manager)
     return texts;
 }
 
+// A viewer table with no windows, for the forms of tests that show none.
+inline const ViewerTable& NoViewers()
+{
+    static const ViewerTable none{};
+    return none;
+}
+
 // The manager form with the program's texts, writing its settings into a
-// configuration folder of its own.
+// configuration folder of its own; its apply button walks `viewers`.
 struct ManagerForm
 {
-    ManagerForm() : app(application()), configEnv("KV_CFG_PATH", config.path()), savedTexts(std::move(TextTable))
+    explicit ManagerForm(const ViewerTable& viewers = NoViewers())
+        : app(application()), configEnv("KV_CFG_PATH", config.path()), savedTexts(std::move(TextTable))
     {
         TextTable = std::make_unique<QVLanguage>(
             "Deutsch", (devodirtest::dataFolder() / "program" / "qvlanguage.dat").string());
-        form = std::make_unique<THangings>(nullptr);
+        form = std::make_unique<THangings>(nullptr, viewers);
         // The manager runs its queries and reaches the navigator through
         // the program's hooks.
         SetLayerHooks();

@@ -131,6 +131,35 @@ TEST_F(HangingManagerActions, ApplyHangsTheStudyShownInTheViewports)
     EXPECT_EQ(hung.size(), 2u);
 }
 
+// The manager walks the viewer table it was handed: a decoy window first in
+// the program's table shows another study.
+TEST_F(HangingManagerActions, ApplyHangsTheStudyOfTheTableTheManagerWasHanded)
+{
+    TElTreeItem* other = addHangingStudy(addPatient(), "Thorax", "", "2.25.77");
+    TElTreeItem* otherSeries = addHangingSeries(other, "A", "1");
+    TElTreeItem* handedStudy = addHangingStudy(addPatient(), "Knie", "", "2.25.78");
+    TElTreeItem* handedSeries = addHangingSeries(handedStudy, "B", "1");
+    makeMonitors(1);
+    form->Layouts->SetMonitorLayout(0, 1);
+    show(otherSeries, 0, 0);
+    show(handedSeries, 0, 1);
+    TFORM_MAIN* decoy = V(0, 0);
+    ViewerTable handed{};
+    handed[0][0] = V(0, 1);
+    const ViewerTable savedGrid = ViewportGrid;
+    ViewportGrid = {};
+    ViewportGrid[0][0] = decoy;
+
+    THangings own(nullptr, handed);
+    own.btnAnwendenClick(nullptr);
+    ViewportGrid = savedGrid;
+    EXPECT_EQ(applied, (std::vector<TElTreeItem*>{handedStudy}));
+    // Over the controller's table, whose first window is the decoy, the
+    // same button finds the other study.
+    manager.form->btnAnwendenClick(nullptr);
+    EXPECT_EQ(applied, (std::vector<TElTreeItem*>{handedStudy, other}));
+}
+
 TEST_F(HangingManagerActions, ApplyFindsAStudyOfAFolderPageAfterThePatientTree)
 {
     TNavigationForm window(nullptr);

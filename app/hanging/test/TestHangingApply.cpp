@@ -289,7 +289,7 @@ protected:
         return {shownItem(0, 0), shownItem(0, 1), shownItem(1, 0), shownItem(1, 1)};
     }
 
-    THangings manager{nullptr};
+    THangings manager{nullptr, form->Context.Viewers};
     THangings* savedHangings;
     std::vector<TElTreeItem*> series;
 };

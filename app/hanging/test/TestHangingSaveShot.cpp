@@ -32,7 +32,7 @@ TEST_F(HangingSaveShotChild, DISABLED_TheSkinnedFormOverALaidOutStudy)
     // The skin's pictures before the form that wears them.
     uitest::ProgramSkin skin;
     viewertest::ScopedGlobal<int32_t> fontSize(DefaultFontSize, 10);
-    saveForm = std::make_unique<THangingsSave>(nullptr);
+    saveForm = std::make_unique<THangingsSave>(nullptr, form->Context.Viewers);
     HangingsSave = saveForm.get();
 
     FreeMonitors();

@@ -196,7 +196,8 @@ protected:
         return slots;
     }
 
-    hangingtest::ManagerForm manager;   // the manager form, the texts and a configuration folder
+    // The manager form, the texts and a configuration folder.
+    hangingtest::ManagerForm manager{form->Context.Viewers};
     std::unique_ptr<TNavigationForm> window;
     TElTree* ownTree = nullptr;
     std::unique_ptr<TNEWTOPFORM_R> band;
@@ -246,7 +247,7 @@ TEST_F(MammographyButtons, EveryToolIdReachesItsButton)
     EXPECT_TRUE(noted[0].automatic);
 
     // The two forms.
-    THangingsSave saveForm(nullptr);
+    THangingsSave saveForm(nullptr, form->Context.Viewers);
     Hangings = manager.form.get();
     HangingsSave = &saveForm;
     makeMonitors(1, 1920, 1080);
@@ -562,7 +563,7 @@ TEST_F(MammographyButtons, TheHangingFormsAreCentredOnTheMonitorUnderTheCursor)
     makeMonitors(2, 1920, 1080);
     THangings& manage = *manager.form;
     manage.resize(897, 542);
-    THangingsSave saveForm(nullptr);
+    THangingsSave saveForm(nullptr, form->Context.Viewers);
     saveForm.resize(509, 324);
     Hangings = &manage;
     HangingsSave = &saveForm;

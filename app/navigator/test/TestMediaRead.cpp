@@ -5,6 +5,7 @@
 #include "NavigationWindowSupport.h"
 
 #include "FrontInstance.h"
+#include "ProgramContext.h"
 #include "TElPageControl.h"
 #include "TElTree.h"
 #include "TNewSeriesMove.h"
@@ -293,7 +294,9 @@ TEST_F(MediaReadTest, TheSendDialogCopyingFromThePageCopiesAgain)
 {
     Touch(fs::path(std::string(root)) / "a" / "image.dcm");
     TOpticalDriveData* record = FolderRecord();
-    TNewSeriesMove dialog(nullptr);
+    ViewerTable viewers{};
+    ProgramContext context(viewers);
+    TNewSeriesMove dialog(nullptr, context);
     TElTree copy(&dialog);
     dialog.ElTree1 = &copy;
     Keep<TNewSeriesMove*> current(NewSeriesMove, &dialog);

@@ -4,6 +4,7 @@
 // <build>/screenshots/send-dialog.png for review.
 
 #include "NavigationWindowSupport.h"
+#include "ProgramContext.h"
 #include "ReviewPictures.h"
 #include "../../ui/test/SkinFontSupport.h"
 
@@ -30,7 +31,10 @@ namespace {
 class SendDialogWindow : public navtest::NavigationWindowTest
 {
 protected:
-    SendDialogWindow() : dialog(std::make_unique<TNewSeriesMove>(nullptr)), current(NewSeriesMove, dialog.get()) {}
+    SendDialogWindow()
+        : dialog(std::make_unique<TNewSeriesMove>(nullptr, context)), current(NewSeriesMove, dialog.get())
+    {
+    }
     ~SendDialogWindow() override { dialog.reset(); }
 
     // A patient with a study of two series in the window's patient tree.
@@ -51,6 +55,9 @@ protected:
         return patient;
     }
 
+    // The dialogs' context: an empty viewer table of the test's own, no store.
+    ViewerTable viewers{};
+    ProgramContext context{viewers};
     std::unique_ptr<TNewSeriesMove> dialog;
     navtest::Keep<TNewSeriesMove*> current;
 };
@@ -218,7 +225,7 @@ TEST_F(SendDialogWindow, ARowThatGoesWithTheDialogTakesItsThumbnailRetryAlong)
     window->show();
     std::vector<TElTreeItem*> waiting;
     {
-        auto form = std::make_unique<TNewSeriesMove>(nullptr);
+        auto form = std::make_unique<TNewSeriesMove>(nullptr, context);
         const navtest::Keep<TNewSeriesMove*> shown(NewSeriesMove, form.get());
         form->show();
         ASSERT_GT(form->ElTree1->Items().Count(), 0);
@@ -255,7 +262,7 @@ TEST_F(SendDialogWindow, AtEveryTextSizeTheStudyTreeShowsItsRowsWhole)
     for (int32_t points : {14, 22}) {
         SCOPED_TRACE("text size " + std::to_string(points));
         const navtest::Keep<int32_t> size(DefaultFontSize, points);
-        const std::unique_ptr<TNewSeriesMove> form = uitest::MakeAtFontSize<TNewSeriesMove>(points);
+        const std::unique_ptr<TNewSeriesMove> form = uitest::MakeAtFontSize<TNewSeriesMove>(points, context);
         const navtest::Keep<TNewSeriesMove*> shown(NewSeriesMove, form.get());
         form->show();
         TElTree& tree = *form->ElTree1;

@@ -15,6 +15,7 @@
 #include "TElTree.h"
 #include "TFORM_MAIN.h"
 #include "TItemData.h"
+#include "ViewerTableWalk.h"
 
 namespace {
 
@@ -51,28 +52,26 @@ bool treeCarries(TElTree* tree, const TQVString& uid, int32_t number)
 }
 
 // Whether a visible viewer shows a series of the study with the number.
-bool viewerShows(const TQVString& uid, int32_t number)
+bool viewerShows(const ViewerTable& viewers, const TQVString& uid, int32_t number)
 {
-    for (int32_t m = 0; m < MonitorCount && static_cast<size_t>(m) < ViewportGrid.size(); ++m) {
-        for (TFORM_MAIN* viewer : ViewportGrid[static_cast<size_t>(m)]) {
-            TDataMan* store = viewer != nullptr && ViewerVisible(viewer) ? viewer->Store() : nullptr;
-            if (store == nullptr)
-                continue;
-            const int32_t slot = viewer->SeriesSlot;
-            if (!store->IsSeriesLoaded(slot) || !store->IsImageLoaded(slot, 1))
-                continue;
-            const DataChange* first = store->HasDataChange(slot, 1);
-            IQVDataset* row = first != nullptr ? first->ServerDataset.get() : nullptr;
-            if (row != nullptr && studyUidOf(row) == uid && seriesNumberOf(row) == number)
-                return true;
-        }
+    for (TFORM_MAIN* viewer : ViewersInUse(viewers)) {
+        TDataMan* store = ViewerVisible(viewer) ? viewer->Store() : nullptr;
+        if (store == nullptr)
+            continue;
+        const int32_t slot = viewer->SeriesSlot;
+        if (!store->IsSeriesLoaded(slot) || !store->IsImageLoaded(slot, 1))
+            continue;
+        const DataChange* first = store->HasDataChange(slot, 1);
+        IQVDataset* row = first != nullptr ? first->ServerDataset.get() : nullptr;
+        if (row != nullptr && studyUidOf(row) == uid && seriesNumberOf(row) == number)
+            return true;
     }
     return false;
 }
 
 } // namespace
 
-int32_t NextFreeSeriesNumber(IQVDataset* row)
+int32_t NextFreeSeriesNumber(const ViewerTable& viewers, IQVDataset* row)
 {
     int32_t number = FirstDerivedSeriesNumber;
     // Without a database the tree and the viewers still show the series in
@@ -83,7 +82,7 @@ int32_t NextFreeSeriesNumber(IQVDataset* row)
     TElTree* tree = studyquery::NavigatorTree();
     // Each hit starts the search again with the next number, so a number
     // found free is free in the tree and in every viewer.
-    while (treeCarries(tree, uid, number) || viewerShows(uid, number))
+    while (treeCarries(tree, uid, number) || viewerShows(viewers, uid, number))
         ++number;
     return number;
 }

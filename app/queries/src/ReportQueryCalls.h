@@ -2,6 +2,7 @@
 // Report and study queries that opening a navigation item calls, built with
 // the study queries and the report viewer.
 
+#include "ControllerGlobals.h"
 #include "TQVString.h"
 
 class IQVDataset;
@@ -21,5 +22,6 @@ void queryIODImagesPre(TElTreeItem* studyItem);
 // The report window with an SR object file, a PDF file or a report row;
 // zip: the SR object is a report archive.
 void OpenReportViewer(const TQVString& srFile, const TQVString& pdfFile, IQVDataset* dataset, bool zip);
-// Tells the server which study is shown.
-void ReportShownStudyToServer(TElTreeItem* studyItem);
+// Tells the server which study is shown: the patient of the first shown
+// series in the viewer windows of `viewers`.
+void ReportShownStudyToServer(const ViewerTable& viewers, TElTreeItem* studyItem);

@@ -40,15 +40,17 @@ IQVDataset* shownRow(TFORM_MAIN* viewer, bool& leave)
 } // namespace
 
 // The study item of the callers is not needed: the viewers tell what is shown.
-void ReportShownStudyToServer(TElTreeItem*)
+void ReportShownStudyToServer(const ViewerTable& viewers, TElTreeItem*)
 {
     if (!studyquery::ControllerPresent())
         return;
     QVIODServer* server = GetIODServer("DATA", "");
     if (server == nullptr || !server->controlConnection)
         return;
-    for (int32_t m = 0; m < MonitorCount && static_cast<size_t>(m) < ViewportGrid.size(); ++m) {
-        for (TFORM_MAIN* viewer : ViewportGrid[static_cast<size_t>(m)]) {
+    // Monitor by monitor: a place that shows no series ends its monitor's
+    // walk, so the walk over the windows in use would not do.
+    for (int32_t m = 0; m < MonitorCount && static_cast<size_t>(m) < viewers.size(); ++m) {
+        for (TFORM_MAIN* viewer : viewers[static_cast<size_t>(m)]) {
             bool leave = false;
             IQVDataset* row = shownRow(viewer, leave);
             if (leave)

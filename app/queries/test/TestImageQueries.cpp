@@ -472,29 +472,26 @@ TEST_F(ImageQueryServer, TheSecondaryCaptureNumberIsTheHighestOfSeries9999)
     EXPECT_FALSE(tree.IsUpdating());
 }
 
-// Viewers over series slots of the test's image store, and the notices the
-// server received.
+// Viewers of a table of the test's own over series slots of the test's image
+// store, and the notices the server received.
 class ShownStudyServer : public ImageQueryServer
 {
 protected:
-    ShownStudyServer() : savedGrid(ViewportGrid), savedDataMan(DataMan)
+    ShownStudyServer() : savedDataMan(DataMan)
     {
-        for (auto& row : ViewportGrid)
-            row.fill(nullptr);
         DataMan = form->Context.Store = &store;
         frame.resize(800, 600);
         frame.show();
     }
     ~ShownStudyServer() override
     {
-        ViewportGrid = savedGrid;
         for (int32_t slot = 0; slot < 20; ++slot)
             store.UnloadSeries(slot);
         DataMan = form->Context.Store = savedDataMan;
     }
 
     // Viewer v of monitor m; with an item it shows a series of that item.
-    void viewer(int32_t m, int32_t v, TItemData* item)
+    TFORM_MAIN* viewer(int32_t m, int32_t v, TItemData* item)
     {
         auto* window = new TFORM_MAIN(&frame, NewViewerContext(), 0, 0, 100, 100, 1, 1);
         window->SeriesSlot = 2 * (m * 16 + v);
@@ -503,7 +500,8 @@ protected:
             store.GetSerieBilder(window->SeriesSlot)->ItemData = item;
         }
         window->show();
-        ViewportGrid[size_t(m)][size_t(v)] = window;
+        table[size_t(m)][size_t(v)] = window;
+        return window;
     }
 
     // The notices the server took, read after a query answered on the same
@@ -517,10 +515,10 @@ protected:
         return texts;
     }
 
-    decltype(ViewportGrid) savedGrid;
     TDataMan* savedDataMan;
     TDataMan store;
     QWidget frame;
+    ViewerTable table{};
 };
 
 TEST_F(ShownStudyServer, TheFirstShownSeriesOfAMonitorNamesThePatient)
@@ -533,20 +531,20 @@ TEST_F(ShownStudyServer, TheFirstShownSeriesOfAMonitorNamesThePatient)
     // Viewer 0 of the only monitor is empty: the monitor's walk ends there.
     viewer(0, 0, nullptr);
     viewer(0, 1, series[0]);
-    ReportShownStudyToServer(nullptr);
+    ReportShownStudyToServer(table, nullptr);
     EXPECT_TRUE(notices().empty());
 
     // A second monitor's viewer 0 shows the study.
     MonitorCount = 2;
     viewer(1, 0, series[1]);
-    ReportShownStudyToServer(studyItem);
+    ReportShownStudyToServer(table, studyItem);
     const auto sent = notices();
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_NE(sent[0].find(number), std::string::npos);
     EXPECT_NE(sent[0].find("Schicht^Anna"), std::string::npos);
 
     // The same patient again: no second notice.
-    ReportShownStudyToServer(studyItem);
+    ReportShownStudyToServer(table, studyItem);
     EXPECT_EQ(notices().size(), 1u);
 }
 
@@ -557,7 +555,7 @@ TEST_F(ShownStudyServer, AnEmptyPatientNumberOrNoControlConnectionSendsNothing)
     rowvalues::Put(series[2]->GetDataset(), 0x9913, 0x1031, "");
     viewer(0, 0, series[2]);
     viewer(0, 1, series[0]);
-    ReportShownStudyToServer(studyItem);
+    ReportShownStudyToServer(table, studyItem);
     EXPECT_TRUE(notices().empty());
 
     // With the number back, only a server with its control connection
@@ -567,11 +565,37 @@ TEST_F(ShownStudyServer, AnEmptyPatientNumberOrNoControlConnectionSendsNothing)
     ASSERT_NE(server, nullptr);
     const auto control = server->controlConnection;
     server->controlConnection = nullptr;
-    ReportShownStudyToServer(studyItem);
+    ReportShownStudyToServer(table, studyItem);
     server->controlConnection = control;
     EXPECT_TRUE(notices().empty());
-    ReportShownStudyToServer(studyItem);
+    ReportShownStudyToServer(table, studyItem);
     EXPECT_EQ(notices().size(), 1u);
+}
+
+// The notice names the patient shown in the table it is handed: a decoy in
+// the program's table, showing another patient, is not looked at.
+TEST_F(ShownStudyServer, TheNoticeNamesThePatientOfTheHandedTableOnly)
+{
+    startStudy();
+    ASSERT_EQ(series.size(), 3u);
+    const std::string number = rowvalues::Text(series[0]->GetDataset(), 0x9913, 0x1031);
+    ASSERT_FALSE(number.empty());
+    rowvalues::Put(series[1]->GetDataset(), 0x9913, 0x1031, "DECOY-7");
+    TFORM_MAIN* decoy = viewer(1, 0, series[1]);
+    table[1][0] = nullptr;
+    const ViewerTable savedGrid = ViewportGrid;
+    ViewportGrid = {};
+    ViewportGrid[0][0] = decoy;
+
+    ReportShownStudyToServer(table, studyItem);
+    EXPECT_TRUE(notices().empty());
+    viewer(0, 0, series[0]);
+    ReportShownStudyToServer(table, studyItem);
+    ViewportGrid = savedGrid;
+    const auto sent = notices();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_NE(sent[0].find(number), std::string::npos);
+    EXPECT_EQ(sent[0].find("DECOY-7"), std::string::npos);
 }
 
 } // namespace

@@ -113,7 +113,7 @@ const std::array<int32_t, 17>& InterpolationFilterCodes()
     return SmoothingCodes;
 }
 
-TColorSet::TColorSet(QWidget* /*owner*/) : TForm(nullptr)
+TColorSet::TColorSet(QWidget* /*owner*/, const ViewerTable& viewers) : TForm(nullptr), m_viewers(viewers)
 {
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
     resize(ColorSetWidth, ColorSetHeight);

@@ -7,6 +7,7 @@
 // start-up sequence makes the one instance, hidden, and it lives until the
 // process ends; the menu band shows it. GUI thread only.
 
+#include "ControllerGlobals.h"
 #include "TForm.h"
 #include "TQVString.h"
 #include "WinWindows.h"
@@ -44,7 +45,9 @@ extern bool DirListChanged;
 class TColorSet : public TForm
 {
 public:
-    explicit TColorSet(QWidget* owner);
+    // viewers: the viewer windows of every monitor that a saved change of
+    // the filters repaints.
+    TColorSet(QWidget* owner, const ViewerTable& viewers);
     ~TColorSet() override;
 
     // OnShow: selects the first page when none is, and fills the controls at
@@ -187,6 +190,7 @@ private:
     void writeStep(SettingsStepWriter& writer, int32_t step, const char* page = nullptr);
     void writeKey(SettingsStepWriter& writer, const SettingsKey& key);
 
+    const ViewerTable& m_viewers;
     std::array<TPanel*, 20> m_pages{};
     HWND m_handle = nullptr;
 };

@@ -30,6 +30,7 @@
 #include "TzComboBox.h"
 #include "VclControls.h"
 #include "VclException.h"
+#include "ViewerTableWalk.h"
 
 #include <QToolButton>
 
@@ -402,12 +403,11 @@ void TColorSet::zColorBtn11Click()
     writer.Commit();
     BuildGreyPalette(256, GreyPalette.data());
     // The new filters show at once on every visible viewer.
-    for (int32_t m = 0; m < MonitorCount && m < static_cast<int32_t>(ViewportGrid.size()); ++m)
-        for (TFORM_MAIN* viewer : ViewportGrid[static_cast<size_t>(m)])
-            if (viewer != nullptr && viewer->isVisible()) {
-                viewer->Smooth = true;
-                viewer->RepaintTiles(0, true);
-            }
+    for (TFORM_MAIN* viewer : ViewersInUse(m_viewers))
+        if (viewer->isVisible()) {
+            viewer->Smooth = true;
+            viewer->RepaintTiles(0, true);
+        }
 }
 
 void TColorSet::zColorBtn13Click()

@@ -106,7 +106,7 @@ protected:
     TColorSet& showDialog()
     {
         if (!dialog) {
-            dialog = std::make_unique<TColorSet>(nullptr);
+            dialog = std::make_unique<TColorSet>(nullptr, viewers);
             dialog->SetMonitorLayoutCall = [this](int32_t monitor, int32_t layout) {
                 layoutCalls.push_back({monitor, layout, ForceLayout, ScrollBarOnVP});
             };
@@ -132,6 +132,8 @@ protected:
     devodirtest::ScopedEnv tempEnv;
     std::vector<Box> boxes;
     std::vector<LayoutCall> layoutCalls;
+    // The viewer windows the dialog repaints: the test's own, none at first.
+    ViewerTable viewers{};
     std::unique_ptr<TColorSet> dialog;
     int32_t savedMonitorCount = 0;
 };

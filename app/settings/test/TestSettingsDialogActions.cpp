@@ -404,7 +404,7 @@ TEST_F(SettingsDialogTest, TheRemainingDefaultsSetTheirPagesWithoutWriting)
 TEST_F(SettingsDialogTest, TheScoutDefaultsDoNothingBeforeTheFirstFill)
 {
     loadSettings("[ViewerSettings]\nScoutImageInImageNew=0\n");
-    TColorSet d(nullptr);
+    TColorSet d(nullptr, viewers);
     d.zColorBtn9Click();
     EXPECT_FALSE(ScoutImageInImageNew);
     EXPECT_FALSE(d.Control<TCheckBox>("zcCheckBox3")->Checked());

@@ -63,7 +63,6 @@ TEST_F(SettingsDialogTest, SaveLaysOutEveryMonitorAndRepaintsTheVisibleViewers)
     loadSettings("[ViewerSettings]\nScrollBarOnVP=0\n");
     TNEWDATAFORM controller;
     const auto savedFrames = MonitorFrames;
-    const auto savedGrid = ViewportGrid;
     std::vector<std::unique_ptr<TMonitorFormular>> frames;
     for (int32_t m = 0; m < 2; ++m) {
         frames.push_back(std::make_unique<TMonitorFormular>(nullptr));
@@ -80,15 +79,14 @@ TEST_F(SettingsDialogTest, SaveLaysOutEveryMonitorAndRepaintsTheVisibleViewers)
     hidden->setParent(frames[0].get(), Qt::Widget);
     hidden->Smooth = false;
     hidden->Hide();
-    ViewportGrid[1][0] = viewer.get();
-    ViewportGrid[0][0] = hidden.get();
+    viewers[1][0] = viewer.get();
+    viewers[0][0] = hidden.get();
 
     TColorSet& d = showDialog();
     // The scroll bar acts at once; its page action is the colour handler's.
     ScrollBarOnVP = true;
     d.SaveAll();
 
-    ViewportGrid = savedGrid;
     MonitorFrames = savedFrames;
     ASSERT_EQ(layoutCalls.size(), 2u);
     EXPECT_EQ(layoutCalls[0].Monitor, 0);
@@ -102,6 +100,37 @@ TEST_F(SettingsDialogTest, SaveLaysOutEveryMonitorAndRepaintsTheVisibleViewers)
     EXPECT_EQ(stored("ViewerSettings", "ScrollBarOnVP"), "1");
     EXPECT_TRUE(viewer->Smooth);
     EXPECT_FALSE(hidden->Smooth);
+}
+
+// The saved filters repaint the windows of the table the dialog was handed,
+// not a decoy in the program's table.
+TEST_F(SettingsDialogTest, ASavedFilterRepaintsTheViewersOfTheDialogsOwnTableOnly)
+{
+    loadSettings("");
+    TNEWDATAFORM controller;
+    MonitorCount = 1;
+    QWidget frame;
+    frame.resize(800, 600);
+    frame.show();
+    auto own = std::make_unique<TFORM_MAIN>(&frame, NewViewerContext(), 0, 100, 200, 200, 1, 1);
+    auto decoy = std::make_unique<TFORM_MAIN>(&frame, NewViewerContext(), 300, 100, 200, 200, 1, 1);
+    for (TFORM_MAIN* window : {own.get(), decoy.get()}) {
+        window->setParent(&frame, Qt::Widget);
+        window->Show();
+    }
+    viewers[0][0] = own.get();
+    const ViewerTable savedGrid = ViewportGrid;
+    ViewportGrid = {};
+    ViewportGrid[0][0] = decoy.get();
+    TColorSet& d = showDialog();
+    // Shown and sized (a size change smooths a window too): both rough now.
+    own->Smooth = false;
+    decoy->Smooth = false;
+
+    d.zColorBtn11Click();
+    ViewportGrid = savedGrid;
+    EXPECT_TRUE(own->Smooth);
+    EXPECT_FALSE(decoy->Smooth);
 }
 
 TEST_F(SettingsDialogTest, ScanFoldersAreListedAndSavedOnlyAfterAChangeOfTheList)

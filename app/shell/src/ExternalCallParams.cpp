@@ -53,7 +53,7 @@ TQVString copyCurrentImage(TNEWDATAFORM& form, TFORM_MAIN* viewer, TItemData* se
         return TQVString();
     }
     TQVString copiedNames;
-    auto copy = std::make_unique<TFileCopy>(nullptr);
+    auto copy = std::make_unique<TFileCopy>(nullptr, form.Context);
     copy->fileList =
         TQVString(std::string(form.Context.Store->GetDATA(viewer->SeriesSlot, viewer->CurrentImage)->Name()));
     copy->copiedNames = &copiedNames;

@@ -352,7 +352,7 @@ void TNEWDATAFORM::ImageLoadHandlerStudy(TElTreeItem* item, TFORM_MAIN* viewer, 
     }
 
     itemopen::RepaintActivePage(OpenCalls);
-    itemopen::ReportShownStudyToServer(OpenCalls, item);
+    itemopen::ReportShownStudyToServer(OpenCalls, Context.Viewers, item);
     Viewports->PrefetchShownSeries();
     itemopen::HideLoadOverlay(OpenCalls);
 

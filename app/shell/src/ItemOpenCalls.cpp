@@ -77,12 +77,12 @@ void OpenReportViewer(const ItemOpenCalls& calls, const TQVString& srFile, const
         ::OpenReportViewer(srFile, pdfFile, dataset, zip);
 }
 
-void ReportShownStudyToServer(const ItemOpenCalls& calls, TElTreeItem* studyItem)
+void ReportShownStudyToServer(const ItemOpenCalls& calls, const ViewerTable& viewers, TElTreeItem* studyItem)
 {
     if (calls.ReportShownStudyToServer)
         calls.ReportShownStudyToServer(studyItem);
     else
-        ::ReportShownStudyToServer(studyItem);
+        ::ReportShownStudyToServer(viewers, studyItem);
 }
 
 bool ReadStudyHangings(TNEWDATAFORM& form, TElTreeItem* studyItem)

@@ -5,6 +5,7 @@
 // and the keyboard state it reads. An empty member calls the real operation;
 // tests replace single members to observe them.
 
+#include "ControllerGlobals.h"
 #include "TQVString.h"
 
 #include <cstdint>
@@ -59,7 +60,8 @@ struct ItemOpenCalls
 
 // The members above, or the real operation where a member is empty. Those
 // that open items or read the hanging protocols fall back on the form's own
-// operations and take the form; the others take the calls only.
+// operations and take the form; the others take the calls only (the note of
+// the shown study also the viewer table it reads).
 namespace itemopen {
 
 void ShowLoadOverlay(const ItemOpenCalls& calls, int32_t monitor);
@@ -71,7 +73,7 @@ IQVDataset* QuerySingleReport(const ItemOpenCalls& calls, IQVDataset* row);
 void PreQueryStudyImages(const ItemOpenCalls& calls, TElTreeItem* studyItem);
 void OpenReportViewer(const ItemOpenCalls& calls, const TQVString& srFile, const TQVString& pdfFile,
                       IQVDataset* dataset, bool zip);
-void ReportShownStudyToServer(const ItemOpenCalls& calls, TElTreeItem* studyItem);
+void ReportShownStudyToServer(const ItemOpenCalls& calls, const ViewerTable& viewers, TElTreeItem* studyItem);
 bool ReadStudyHangings(TNEWDATAFORM& form, TElTreeItem* studyItem);
 void ResetHangingSets(TNEWDATAFORM& form, TElTreeItem* studyItem);
 void ApplyHangingProtocols(TNEWDATAFORM& form, TElTreeItem* studyItem);

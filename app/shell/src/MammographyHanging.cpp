@@ -283,7 +283,7 @@ void TNEWDATAFORM::ImageLoadHandlerMammo(TElTreeItem* item, TFORM_MAIN*, bool, i
         QV_LOG(QV_LOG_WARN, "ImageLoadHandlerMammo: mode " << mode << " has no layout, nothing is placed");
     }
 
-    itemopen::ReportShownStudyToServer(OpenCalls, item);
+    itemopen::ReportShownStudyToServer(OpenCalls, Context.Viewers, item);
     itemopen::SetBusyCursor(OpenCalls, false);
     itemopen::HideLoadOverlay(OpenCalls);
 }

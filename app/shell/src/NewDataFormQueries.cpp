@@ -49,7 +49,7 @@ bool TNEWDATAFORM::FindSamePatientKeys(IQVDataset* request, IQVDataset* row, con
 
 int32_t TNEWDATAFORM::NextFreeSeriesNumber(IQVDataset* row)
 {
-    return ::NextFreeSeriesNumber(row);
+    return ::NextFreeSeriesNumber(Context.Viewers, row);
 }
 
 void TNEWDATAFORM::queryIODSecCaptureImageId(IQVDataset* row, int32_t& highest)

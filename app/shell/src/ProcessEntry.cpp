@@ -119,7 +119,7 @@ void makeEntryForms(TApplication& application, ProgramContext& context)
     application.CreateForm(mprf, context);
     application.CreateForm(TopLoad);
     application.CreateForm(DirChange);
-    application.CreateForm(FileCopy);
+    application.CreateForm(FileCopy, nullptr, context);
     application.CreateForm(Export);
     application.CreateForm(EncDiag);
     application.CreateForm(MPRSerChange);

@@ -6,6 +6,7 @@
 #include "CloudCalls.h"
 #include "ControllerGlobals.h"
 #include "DownloadPanel.h"
+#include "GuardedCall.h"
 #include "ImagingEntries.h"
 #include "QVConfigRepository.h"
 #include "QVEnvironment.h"
@@ -453,11 +454,11 @@ void TStartScreen::createToolForms()
     status("Erstelle: Druck Status Form");
     PrintStat = new TPrintStat(owner);
     status("Erstelle: Einstellungen Form");
-    frmColorSet = new TColorSet(owner);
+    frmColorSet = new TColorSet(owner, NEWDATAFORM->Context.Viewers);
     status("Erstelle: Status Info Form");
     StatusInfoFrm = new TStatusInfoFrm(owner);
     status("Erstelle: Serien Move Form");
-    NewSeriesMove = new TNewSeriesMove(owner);
+    NewSeriesMove = new TNewSeriesMove(owner, NEWDATAFORM->Context);
     status("Erstelle: Versionen Form");
     Versions = new TVersions(owner);
     status("Erstelle: ZAZ Status Form");
@@ -469,17 +470,17 @@ void TStartScreen::createToolForms()
     status("Erstelle: MPR Konfiguration Form");
     frmMPRConfig = new TMPRConfig(NEWDATAFORM->Context, nullptr);
     status("Erstelle: MPR Export Form");
-    frmMPRExport = new TMPRExport(nullptr);
+    frmMPRExport = new TMPRExport(nullptr, NEWDATAFORM->Context.Viewers);
     status("Erstelle: Hänungen speichern Form");
-    HangingsSave = new THangingsSave(owner);
+    HangingsSave = new THangingsSave(owner, NEWDATAFORM->Context.Viewers);
     status("Erstelle: Hänungen Form");
-    Hangings = new THangings(owner);
+    Hangings = new THangings(owner, NEWDATAFORM->Context.Viewers);
     status("Erstelle: Annotation Form");
     AnnotationSimulator = new TAnnotationSimulator(owner);
     status("Erstelle: Messungen Form");
     Measurement = new TMeasurement(owner);
     status("Erstelle: Move Form");
-    NewEnhancedMove = new TNewEnhancedMove(owner);
+    NewEnhancedMove = new TNewEnhancedMove(owner, *NEWDATAFORM->Context.Store);
     status("Erstelle: Print Viewport Form");
     frmNEWCUSTOMVIEWPORT = new TNEWCUSTOMVIEWPORT(nullptr);
     status("Erstelle: Overlay Viewport Form");
@@ -502,10 +503,9 @@ void TStartScreen::createToolForms()
     TAnfordern = new TTAnfordern(owner);
     status("Erstelle: Kontext menu Form");
     NavigationForm = new TNavigationForm(owner);
-    try {
-        NavigationForm->FillToolTrees(nullptr, false);
-    } catch (...) {
-    }
+    // A fill that fails leaves the side bar's tool trees short and nothing
+    // else: the start goes on, with the failure in the log.
+    GuardedCall("FillToolTrees", [] { NavigationForm->FillToolTrees(nullptr, false); });
     for (int32_t i = 0; i < MonitorCount && i < MaxMonitors; ++i) {
         if (TNEWPANELFORM* panel = SidePanels[static_cast<size_t>(i)])
             NavigationForm->AttachSidePanelTree(panel->ElTree1);

@@ -178,7 +178,7 @@ void TNEWDATAFORM::ImageLoadHandlerHanging(TElTreeItem* item, TFORM_MAIN* viewer
         last->DrawTileFrames();
     }
     itemopen::RepaintActivePage(OpenCalls);
-    itemopen::ReportShownStudyToServer(OpenCalls, item);
+    itemopen::ReportShownStudyToServer(OpenCalls, Context.Viewers, item);
     Viewports->PrefetchShownSeries();
 }
 

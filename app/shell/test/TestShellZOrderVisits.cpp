@@ -95,7 +95,8 @@ TEST(ShellZOrderVisits, ARegisteredFormIsVisitedAtItsPlaces)
 {
     shelltest::application();
     // The settings dialog registers its window when it is made.
-    TColorSet form(nullptr);
+    const ViewerTable viewers{};
+    TColorSet form(nullptr, viewers);
     const HWND handle = form.Handle();
     ASSERT_NE(handle, nullptr);
     const auto noForms = noToolForms();

@@ -25,7 +25,7 @@ protected:
           savedExport(frmMPRExport)
     {
         capture = std::make_unique<TSecCapture>(nullptr);
-        mpr = std::make_unique<TMPRExport>(nullptr);
+        mpr = std::make_unique<TMPRExport>(nullptr, form->Context.Viewers);
         SecCapture = capture.get();
         frmMPRExport = mpr.get();
         RemoteNodesLoaded = false;

@@ -204,7 +204,7 @@ void TNewSeriesMove::btnCopyClick()
 void TNewSeriesMove::RunCopyWindow(const TQVString& files, const TQVString& target, bool archiveSource,
                                    const ExportOptions& options, int32_t monitor)
 {
-    auto copy = std::make_unique<TFileCopy>(nullptr);
+    auto copy = std::make_unique<TFileCopy>(nullptr, m_context);
     copy->fileList = files;
     copy->targetFolder = target;
     copy->archiveSource = archiveSource;

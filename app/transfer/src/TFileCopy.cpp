@@ -10,6 +10,7 @@
 #include "LeadBitmap.h"
 #include "PictureEncoding.h"
 #include "PopupControls.h"
+#include "ProgramContext.h"
 #include "QVEnvironment.h"
 #include "QVIODServer.h"
 #include "QVLog.h"
@@ -138,7 +139,7 @@ int32_t copyPercent(int32_t done, int32_t total)
 
 } // namespace
 
-TFileCopy::TFileCopy(QWidget*) : TForm(nullptr)
+TFileCopy::TFileCopy(QWidget*, ProgramContext& context) : TForm(nullptr), m_context(context)
 {
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
     setFixedSize(594, 173);
@@ -431,7 +432,8 @@ bool TFileCopy::FetchFromArchive(const TQVString& reference, const TQVString& ta
 int32_t TFileCopy::ConvertImage(const TQVString& source, const TQVString& folder, int32_t format, bool annotations)
 {
     const TransferProgramCalls& store = TransferCalls;
-    if (DataMan == nullptr || !store.FreeSeriesSlot || !store.ReserveSeries || !store.ReadImage ||
+    TDataMan* const imageStore = m_context.Store;
+    if (imageStore == nullptr || !store.FreeSeriesSlot || !store.ReserveSeries || !store.ReadImage ||
         !store.AddImageGeometry || !store.AddOverlayTexts || !store.IsAsymPixelSpacing || !store.ReleaseSeries)
         return 1;
     const int32_t slot = store.FreeSeriesSlot();
@@ -450,21 +452,21 @@ int32_t TFileCopy::ConvertImage(const TQVString& source, const TQVString& folder
         }
     };
     guarded("reading", [&] { store.ReadImage(source, slot, 1); });
-    if (SerieBilder* record = DataMan->GetSerieBilder(slot))
+    if (SerieBilder* record = imageStore->GetSerieBilder(slot))
         record->ImageCount = 1;
     guarded("geometry", [&] { store.AddImageGeometry(slot, 1); });
     guarded("overlay texts", [&] {
         store.AddOverlayTexts(slot, 1, false);
         store.AddOverlayTexts(slot, 1, true);
     });
-    const tagData* data = DataMan->IsImageLoaded(slot, 1) ? DataMan->GetDataStruct(slot, 1) : nullptr;
+    const tagData* data = imageStore->IsImageLoaded(slot, 1) ? imageStore->GetDataStruct(slot, 1) : nullptr;
     if (data == nullptr || data->DisplayWidth <= 0 || data->DisplayHeight <= 0) {
         QV_LOG(QV_LOG_ERROR, "Bilder kopieren: cannot read " << source << " for conversion");
         store.ReleaseSeries(slot);
         return 1;
     }
 
-    DataChange* change = DataMan->GetDataChange(slot, 1);
+    DataChange* change = imageStore->GetDataChange(slot, 1);
     if (change == nullptr) {
         store.ReleaseSeries(slot);
         return 1;
@@ -498,7 +500,7 @@ int32_t TFileCopy::ConvertImage(const TQVString& source, const TQVString& folder
     const TQVString name = copySourceName(source);
     QImage picture(width, height, QImage::Format_RGB32);
     for (int32_t frame = 0; frame < change->FrameCount; ++frame) {
-        if (BITMAPHANDLE* bitmap = DataMan->GetLeadBitmap(slot, 1, frame)) {
+        if (BITMAPHANDLE* bitmap = imageStore->GetLeadBitmap(slot, 1, frame)) {
             bitmap->PaintContrast = 0;
             bitmap->PaintIntensity = 0;
         }
@@ -584,15 +586,16 @@ void TFileCopy::writeIndex(int32_t& failures)
 
 void TFileCopy::clearRequestedFlags()
 {
-    if (DataMan == nullptr)
+    TDataMan* const store = m_context.Store;
+    if (store == nullptr)
         return;
     for (int32_t slot = 0; slot < 999; ++slot) {
-        if (!DataMan->IsSeriesLoaded(slot))
+        if (!store->IsSeriesLoaded(slot))
             continue;
-        const SerieBilder* record = DataMan->GetSerieBilder(slot);
+        const SerieBilder* record = store->GetSerieBilder(slot);
         const int32_t images = record != nullptr ? record->ImageCount : 0;
         for (int32_t image = 1; image <= images; ++image) {
-            if (DataChange* change = DataMan->GetDataChange(slot, image))
+            if (DataChange* change = store->GetDataChange(slot, image))
                 change->Requested = false;
         }
     }

@@ -25,12 +25,15 @@ class TTimer;
 class TVistaOptik;
 class TzColorBtn;
 class TzGauge;
+struct ProgramContext;
 struct QVIODServer;
 
 class TFileCopy : public TForm
 {
 public:
-    explicit TFileCopy(QWidget* parent = nullptr);
+    // context: its store holds the images a conversion renders (none is
+    // converted while it has no store).
+    TFileCopy(QWidget* parent, ProgramContext& context);
     ~TFileCopy() override;
 
     // The source files, one per line (line feeds; empty lines ignored).
@@ -107,6 +110,7 @@ private:
     void writeIndex(int32_t& failures);
     void clearRequestedFlags();
 
+    ProgramContext& m_context;
     TTimer* m_copyTimer = nullptr;
     bool m_ran = false;
     int32_t m_written = 0;

@@ -22,12 +22,14 @@
 #include "TTimer.h"
 #include "TVistaOptik.h"
 #include "TzColorBtn.h"
+#include "ViewerTableWalk.h"
 #include "WindowPlacement.h"
 
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QThread>
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -83,7 +85,7 @@ TQVString planeName(int32_t key)
 
 } // namespace
 
-TMPRExport::TMPRExport(QWidget* /*parent*/) : TForm(nullptr)
+TMPRExport::TMPRExport(QWidget* /*parent*/, const ViewerTable& viewers) : TForm(nullptr), m_viewers(viewers)
 {
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
     resize(MprExportWidth, MprExportHeight);
@@ -141,15 +143,12 @@ TMPRExport::~TMPRExport()
     ForgetToolFormWindow(this);
 }
 
-bool TMPRExport::isTableViewer(const TFORM_MAIN* viewer)
+bool TMPRExport::isTableViewer(const TFORM_MAIN* viewer) const
 {
     if (viewer == nullptr)
         return false;
-    for (int32_t m = 0; m < MonitorCount && m < static_cast<int32_t>(ViewportGrid.size()); ++m)
-        for (const TFORM_MAIN* shown : ViewportGrid[size_t(m)])
-            if (shown == viewer)
-                return true;
-    return false;
+    const std::vector<TFORM_MAIN*> shown = ViewersInUse(m_viewers);
+    return std::find(shown.begin(), shown.end(), viewer) != shown.end();
 }
 
 void TMPRExport::processMessages()
@@ -165,34 +164,31 @@ void TMPRExport::FormShow()
     ElTree2->Items().Clear();
     IMprController* form = MprController();
     const MprLoading below = ProgramMprLoading();
-    for (int32_t m = 0; form != nullptr && m < MonitorCount && m < static_cast<int32_t>(ViewportGrid.size());
-         ++m) {
-        for (TFORM_MAIN* viewer : ViewportGrid[size_t(m)]) {
-            TDataMan* store = viewer != nullptr && !viewer->isHidden() ? viewer->Store() : nullptr;
-            if (store == nullptr)
-                continue;
-            const int32_t series = viewer->SeriesSlot;
-            if (!below.IsSeriesLoaded(series))
-                continue;
-            // A reconstruction, not a source shown in the MPR layout (its own source).
-            const SerieBilder* record = store->HasSerieBilder(series);
-            if (record == nullptr || !record->IsReconstructed || record->SourceSeries == series)
-                continue;
-            const DataChange* first = store->HasDataChange(series, 1);
-            IQVDataset* dataset = first != nullptr ? first->ServerDataset.get() : nullptr;
-            if (dataset == nullptr)
-                continue;
-            const int32_t key = SlicePlaneKeyOf(dataset);
+    for (TFORM_MAIN* viewer : ViewersInUse(m_viewers)) {
+        TDataMan* store = form != nullptr && !viewer->isHidden() ? viewer->Store() : nullptr;
+        if (store == nullptr)
+            continue;
+        const int32_t series = viewer->SeriesSlot;
+        if (!below.IsSeriesLoaded(series))
+            continue;
+        // A reconstruction, not a source shown in the MPR layout (its own source).
+        const SerieBilder* record = store->HasSerieBilder(series);
+        if (record == nullptr || !record->IsReconstructed || record->SourceSeries == series)
+            continue;
+        const DataChange* first = store->HasDataChange(series, 1);
+        IQVDataset* dataset = first != nullptr ? first->ServerDataset.get() : nullptr;
+        if (dataset == nullptr)
+            continue;
+        const int32_t key = SlicePlaneKeyOf(dataset);
 
-            TElTreeItem* row = ElTree2->Items().AddItem(nullptr);
-            row->SetText(rowvalues::Text(dataset, 0x0008, 0x103E));
-            row->SetColumnText(0, std::to_string(record->ImageCount));
-            row->SetColumnText(1, rowvalues::Text(dataset, 0x0020, 0x0011));
-            row->SetColumnText(2, planeName(key));
-            row->Tag = reinterpret_cast<intptr_t>(viewer);
-            row->SetShowCheckBox(true);
-            row->SetChecked(record->SeriesKind == ObliqueKind);
-        }
+        TElTreeItem* row = ElTree2->Items().AddItem(nullptr);
+        row->SetText(rowvalues::Text(dataset, 0x0008, 0x103E));
+        row->SetColumnText(0, std::to_string(record->ImageCount));
+        row->SetColumnText(1, rowvalues::Text(dataset, 0x0020, 0x0011));
+        row->SetColumnText(2, planeName(key));
+        row->Tag = reinterpret_cast<intptr_t>(viewer);
+        row->SetShowCheckBox(true);
+        row->SetChecked(record->SeriesKind == ObliqueKind);
     }
     if (ElTree2->Items().Count() == 0) {
         ShowProgramMessage(MonitorIndexAtCursor(), 0, GetUiText(998), GetUiText(1003),

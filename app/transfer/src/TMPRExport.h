@@ -9,6 +9,7 @@
 // (frmMPRExport); the menu band shows it without modality on the active
 // viewport's monitor. GUI thread only.
 
+#include "ControllerGlobals.h"
 #include "TForm.h"
 #include "TQVString.h"
 
@@ -27,7 +28,9 @@ class TzColorBtn;
 class TMPRExport : public TForm
 {
 public:
-    explicit TMPRExport(QWidget* parent = nullptr);
+    // viewers: the viewer windows of every monitor whose reconstructions
+    // the dialog lists and sends.
+    TMPRExport(QWidget* parent, const ViewerTable& viewers);
     ~TMPRExport() override;
 
     QLabel* Label1 = nullptr;   // "MPR Serien"
@@ -90,8 +93,10 @@ private:
     void processMessages();
     // Whether the viewer window is one of the viewer window table's now (a
     // row keeps its window across the messages a send lets run).
-    static bool isTableViewer(const TFORM_MAIN* viewer);
+    bool isTableViewer(const TFORM_MAIN* viewer) const;
     void reloadSourcePatient(TFORM_MAIN* viewer);
+
+    const ViewerTable& m_viewers;
 };
 
 // The number of the last work file name handed out (0 at start, never reset).

@@ -107,7 +107,7 @@ TQVString anonymiseJoin(const TQVString& folder, const std::string& name)
 class AnonymiseFirstFile
 {
 public:
-    explicit AnonymiseFirstFile(const TQVString& folder)
+    AnonymiseFirstFile(TDataMan& store, const TQVString& folder) : m_store(store)
     {
         const TQVString path = TNewEnhancedMove::FirstFolderFile(folder);
         if (path.empty())
@@ -141,8 +141,7 @@ public:
             return;
         }
         m_handle = block;
-        if (DataMan != nullptr)
-            DataMan->SetHDO(0, 0, m_handle, false);
+        m_store.SetHDO(0, 0, m_handle, false);
     }
     ~AnonymiseFirstFile()
     {
@@ -151,8 +150,7 @@ public:
         const TImagingEntries* entries = ControllerImagingEntries();
         if (entries != nullptr && entries->P_FreeOffisDataset != nullptr)
             entries->P_FreeOffisDataset(m_handle);
-        if (DataMan != nullptr)
-            DataMan->SetHDO(0, 0, nullptr, false);
+        m_store.SetHDO(0, 0, nullptr, false);
         GlobalFree(m_handle);
     }
     AnonymiseFirstFile(const AnonymiseFirstFile&) = delete;
@@ -174,12 +172,13 @@ public:
     }
 
 private:
+    TDataMan& m_store;
     HGLOBAL m_handle = nullptr;
 };
 
 } // namespace
 
-TNewEnhancedMove::TNewEnhancedMove(QWidget*) : TForm(nullptr)
+TNewEnhancedMove::TNewEnhancedMove(QWidget*, TDataMan& store) : TForm(nullptr), m_store(store)
 {
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
     setFixedSize(AnonymiseWidth, AnonymiseHeight);
@@ -438,7 +437,7 @@ TQVString TNewEnhancedMove::FirstFolderFile(const TQVString& folder)
 
 void TNewEnhancedMove::FillCurrentValues()
 {
-    const AnonymiseFirstFile first(workFolder);
+    const AnonymiseFirstFile first(m_store, workFolder);
     if (!first.Loaded())
         return;
     const std::vector<AnonymiseRow> rows = ReadRows();
@@ -526,7 +525,7 @@ bool TNewEnhancedMove::ApplyEdits()
 
 void TNewEnhancedMove::ReadPatientName()
 {
-    const AnonymiseFirstFile first(workFolder);
+    const AnonymiseFirstFile first(m_store, workFolder);
     TQVString name;
     if (first.Text(0x0010, 0x0010, name))
         newPatientName = name;

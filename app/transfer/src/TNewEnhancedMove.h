@@ -25,6 +25,7 @@
 class QLabel;
 class QLineEdit;
 class QScrollArea;
+class TDataMan;
 class TPanel;
 class TVistaOptik;
 class TzColorBtn;
@@ -32,7 +33,9 @@ class TzColorBtn;
 class TNewEnhancedMove : public TForm
 {
 public:
-    explicit TNewEnhancedMove(QWidget* owner);
+    // store: where the first file's object is registered while its values
+    // are read.
+    TNewEnhancedMove(QWidget* owner, TDataMan& store);
     ~TNewEnhancedMove() override;
 
     // The source files of the send, one per line; the window does not use them.
@@ -115,6 +118,7 @@ public:
     std::mt19937 RandomSource{std::random_device{}()};
 
 private:
+    TDataMan& m_store;
     QWidget* m_rowArea = nullptr;
 };
 

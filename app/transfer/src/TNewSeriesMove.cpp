@@ -235,7 +235,7 @@ void freeCellPicture(TElTreeItem* item)
 
 } // namespace
 
-TNewSeriesMove::TNewSeriesMove(QWidget*) : TForm(nullptr)
+TNewSeriesMove::TNewSeriesMove(QWidget*, ProgramContext& context) : TForm(nullptr), m_context(context)
 {
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
     resize(988, 578);

@@ -31,11 +31,13 @@ class TElTreeItem;
 class TFileCopy;
 class TNewEnhancedMove;
 class TItemData;
+struct ProgramContext;
 
 class TNewSeriesMove : public TForm
 {
 public:
-    explicit TNewSeriesMove(QWidget* owner);
+    // context: handed on to the copy window of an export.
+    TNewSeriesMove(QWidget* owner, ProgramContext& context);
     ~TNewSeriesMove() override;
 
     // Controls.
@@ -202,6 +204,7 @@ private:
     // and as its rows' texts need; the dialog grows for it within its screen.
     void fitStudyTreeToRows();
 
+    ProgramContext& m_context;
     bool m_sortFlagBefore = false;
 };
 

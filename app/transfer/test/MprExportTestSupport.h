@@ -35,7 +35,7 @@ protected:
         savedStatus = SCSendStatus;
         status = std::make_unique<TSCSendStatus>(nullptr);
         SCSendStatus = status.get();
-        dialog = std::make_unique<TMPRExport>(nullptr);
+        dialog = std::make_unique<TMPRExport>(nullptr, form->Context.Viewers);
         dialog->WaitBeforeClosing = [this](int32_t milliseconds) { waits.push_back(milliseconds); };
         dialog->QuerySeriesOfPatient = [this](int32_t patient) { reloads.push_back(patient); };
     }

@@ -7,6 +7,7 @@
 #include "../../skin/test/ProgramSkinSupport.h"
 #include "ImagingEntries.h"
 #include "ReviewPictures.h"
+#include "TDataMan.h"
 #include "TNewEnhancedMove.h"
 #include "WindowsOnScreen.h"
 
@@ -48,7 +49,8 @@ TEST_F(AnonymiseShotChild, DISABLED_ThreeRowsOnCTSmall)
     std::filesystem::create_directories(folder);
     std::filesystem::copy_file(devodirtest::pydicomFile("CT_small.dcm"), folder + "CT_small.dcm");
 
-    TNewEnhancedMove window(nullptr);
+    TDataMan store;
+    TNewEnhancedMove window(nullptr, store);
     window.RandomSource.seed(12);
     window.workFolder = folder;
     window.move(20, 20);

@@ -77,14 +77,14 @@ protected:
     Anonymise()
         : config("devodir-anon-config"), configEnv("KV_CFG_PATH", config.path()),
           modifyTool(ModifyTool, DefaultDicomToolSetting("ModifyTool")),
-          modifyParams(ModifyParams, DefaultDicomToolSetting("ModifyParams")), store(DataMan, &dataMan),
+          modifyParams(ModifyParams, DefaultDicomToolSetting("ModifyParams")),
           window(NewEnhancedMove, nullptr)
     {
         void* module = anonymiseImagingLibrary();
         EXPECT_NE(nullptr, module) << "libZirivavV.so was not found beside the program (build ZirivavV)";
         ResolveImagingEntries(form->ImagingEntries, module, nullptr);
         dataMan.SetImagingEntries(&form->ImagingEntries);
-        anonymise = std::make_unique<TNewEnhancedMove>(nullptr);
+        anonymise = std::make_unique<TNewEnhancedMove>(nullptr, dataMan);
         NewEnhancedMove = anonymise.get();
         folder = work.path() + "/Devodir/Fall/";
         std::filesystem::create_directories(folder);
@@ -139,8 +139,8 @@ protected:
     devodirtest::ScopedEnv configEnv;
     ScopedValue<TQVString> modifyTool;
     ScopedValue<TQVString> modifyParams;
+    // The store the anonymise window registers the first file's object in.
     TDataMan dataMan;
-    ScopedValue<TDataMan*> store;
     ScopedValue<TNewEnhancedMove*> window;
     std::unique_ptr<TNewEnhancedMove> anonymise;
     std::string folder;
@@ -223,7 +223,7 @@ TEST_F(Anonymise, TheNoteShowsItsWholeTextInsideTheWindowBesideTheButtons)
     for (const int32_t points : {0, DefaultFontSize, 14, 20}) {
         if (points != 0) {
             NewEnhancedMove = nullptr;
-            anonymise = uitest::MakeAtFontSize<TNewEnhancedMove>(points);
+            anonymise = uitest::MakeAtFontSize<TNewEnhancedMove>(points, dataMan);
             NewEnhancedMove = anonymise.get();
             anonymise->workFolder = folder;
         }
@@ -381,7 +381,7 @@ class AnonymisedSend : public Anonymise
 protected:
     AnonymisedSend() : seriesMove(NewSeriesMove, nullptr), counter(TNewSeriesMove::MoveDatasetCounter, 0)
     {
-        dialog = std::make_unique<TNewSeriesMove>(nullptr);
+        dialog = std::make_unique<TNewSeriesMove>(nullptr, form->Context);
         NewSeriesMove = dialog.get();
         source = std::make_unique<TElTree>();
         dialog->TreeSelection->addItem("Patienten");

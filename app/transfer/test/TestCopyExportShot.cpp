@@ -59,7 +59,7 @@ TEST_F(CopyExportShotChild, DISABLED_CopyWindowConvertingAndDevicePanel)
 
     // The copy window, caught while it converts the first of two files (no
     // image store here: each conversion fails quickly, the captions run on).
-    TFileCopy window(nullptr);
+    TFileCopy window(nullptr, form->Context);
     window.targetFolder = target.path() + "/";
     window.outputFormat = 2;
     window.fileList = "/nowhere/IMG0001\n/nowhere/IMG0002\n";
@@ -88,7 +88,7 @@ TEST_F(CopyExportShotChild, DISABLED_CopyWindowConvertingAndDevicePanel)
     };
     navigator.Drives.MountPoint = [&](const std::string&) { return mount.path(); };
     navigator.AddDriveTab("sdc1");
-    TNewSeriesMove dialog(nullptr);
+    TNewSeriesMove dialog(nullptr, form->Context);
     dialog.move(20, 220);
     // Showing lists the destinations from the navigator.
     dialog.Show();

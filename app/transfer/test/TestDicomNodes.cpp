@@ -75,8 +75,8 @@ protected:
     void MakeWindows()
     {
         capture = std::make_unique<TSecCapture>(nullptr);
-        mpr = std::make_unique<TMPRExport>(nullptr);
-        send = std::make_unique<TNewSeriesMove>(nullptr);
+        mpr = std::make_unique<TMPRExport>(nullptr, form->Context.Viewers);
+        send = std::make_unique<TNewSeriesMove>(nullptr, form->Context);
         SecCapture = capture.get();
         frmMPRExport = mpr.get();
         NewSeriesMove = send.get();

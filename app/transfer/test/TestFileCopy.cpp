@@ -145,7 +145,7 @@ protected:
     CopyWindow() : source("devodir-copy-source"), target("devodir-copy-target")
     {
         useRealLibrary();
-        window = std::make_unique<TFileCopy>(nullptr);
+        window = std::make_unique<TFileCopy>(nullptr, form->Context);
         window->targetFolder = target.path() + "/";
     }
     ~CopyWindow() override { window.reset(); }
@@ -212,7 +212,7 @@ TEST_F(CopyWindow, ThePhaseTextShowsWholeBelowTheCaptionAtTheProgramsFontSize)
 {
     transfertest::ScopedValue<int32_t> fontSize(DefaultFontSize, 14);
     transfertest::ScopedValue<int32_t> titleSize(SkinTitleSize, 32);
-    TFileCopy window(nullptr);
+    TFileCopy window(nullptr, form->Context);
     const auto* caption = window.findChild<QWidget*>(QStringLiteral("VistaOptikCaption"));
     ASSERT_NE(caption, nullptr);
     EXPECT_GE(caption->height(), 32);

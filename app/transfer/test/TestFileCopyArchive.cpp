@@ -29,7 +29,7 @@ protected:
     CopyWindowArchive() : target("devodir-archive-target")
     {
         iodlive::resetGlobals();
-        window = std::make_unique<TFileCopy>(nullptr);
+        window = std::make_unique<TFileCopy>(nullptr, form->Context);
         window->targetFolder = target.path() + "/";
         window->archiveSource = true;
         record.name = "Default";

@@ -150,7 +150,7 @@ class MprExportServer : public serverstudy::ServerStudy
     std::unique_ptr<MprControllerOfForm> controller = std::make_unique<MprControllerOfForm>(*form);
     std::unique_ptr<TNEWTOPFORM_R> band = std::make_unique<TNEWTOPFORM_R>(nullptr);
     std::unique_ptr<TSCSendStatus> status = std::make_unique<TSCSendStatus>(nullptr);
-    std::unique_ptr<TMPRExport> dialog = std::make_unique<TMPRExport>(nullptr);
+    std::unique_ptr<TMPRExport> dialog = std::make_unique<TMPRExport>(nullptr, form->Context.Viewers);
 
   private:
     Tmprf* savedEngine = nullptr;

@@ -66,7 +66,7 @@ TEST_F(MprExportShotChild, DISABLED_TheDialogOverTheDemoViews)
         ViewportGrid[0][static_cast<size_t>(place)]->RepaintTiles(0, true);
 
     // The skin takes the font size as the dialog is made.
-    dialog = std::make_unique<TMPRExport>(nullptr);
+    dialog = std::make_unique<TMPRExport>(nullptr, form->Context.Viewers);
     addNode("Archiv", "IODSERVER", 104);
     addNode("Befundstation", "BEFUND", 11112);
     dialog->move(312, 186);

@@ -79,7 +79,7 @@ protected:
         : config("devodir-send-config"), configEnv("KV_CFG_PATH", config.path()), seriesMove(NewSeriesMove, nullptr),
           counter(TNewSeriesMove::MoveDatasetCounter, 0)
     {
-        dialog = std::make_unique<TNewSeriesMove>(nullptr);
+        dialog = std::make_unique<TNewSeriesMove>(nullptr, form->Context);
         NewSeriesMove = dialog.get();
         source = std::make_unique<TElTree>();
         Application->MessageBoxHook = [this](const TQVString& text, const TQVString& caption, uint32_t) {
@@ -94,6 +94,9 @@ protected:
         source.reset();
         NewSeriesMove = nullptr;
     }
+
+    // The context the dialogs are made with: the controller form's.
+    ProgramContext& context() { return form->Context; }
 
     TItemData* Record(const Tags& tags, char kind)
     {
@@ -276,7 +279,7 @@ std::map<std::string, std::string> ReadIdentifier(const std::string& path)
 // headings keep the designed font, 11 pixels of Tahoma, in bold.
 TEST_F(SendDialog, ShowsTheProgramsFontAndItsHeadingsTheDesignedBoldFont)
 {
-    const std::unique_ptr<TNewSeriesMove> form = uitest::MakeAtFontSize<TNewSeriesMove>(13);
+    const std::unique_ptr<TNewSeriesMove> form = uitest::MakeAtFontSize<TNewSeriesMove>(13, context());
     EXPECT_TRUE(uitest::IsProgramFont(form->font(), 13));
     int headings = 0;
     for (QLabel* label : form->findChildren<QLabel*>()) {
@@ -300,7 +303,7 @@ TEST_F(SendDialog, ShowsTheProgramsFontAndItsHeadingsTheDesignedBoldFont)
 // layout placed it covers only a corner of the shown panel.
 TEST_F(SendDialog, EachPanelsSkinPictureCoversThePanelWhereItShows)
 {
-    const std::unique_ptr<TNewSeriesMove> form = uitest::MakeAtFontSize<TNewSeriesMove>(13);
+    const std::unique_ptr<TNewSeriesMove> form = uitest::MakeAtFontSize<TNewSeriesMove>(13, context());
     QWidget* dicom = form->panDICOM;
     // The source side, the destination side and the three destination panels.
     const std::vector<QWidget*> panels = {form->ElTree1->parentWidget(), dicom->parentWidget(), dicom,
@@ -346,7 +349,8 @@ TEST_F(SendDialog, TheDestinationHeadingsAreWholeAtEveryTextSize)
     const uitest::ProgramTexts texts;
     for (int32_t points : {10, 14, 22}) {
         SCOPED_TRACE("text size " + std::to_string(points));
-        const std::unique_ptr<TNewSeriesMove> form = uitest::MakeAtFontSize<TNewSeriesMove>(points);
+        const std::unique_ptr<TNewSeriesMove> form =
+            uitest::MakeAtFontSize<TNewSeriesMove>(points, context());
         form->show();
         QCoreApplication::processEvents();
         QHeaderView* header = form->ElTree2->header();
@@ -369,7 +373,8 @@ TEST_F(SendDialog, AtTheLargestTextSizeTheFormGrowsAndCutsNoText)
     const uitest::ProgramTexts texts;
     for (int32_t points : {14, 22}) {
         SCOPED_TRACE("text size " + std::to_string(points));
-        const std::unique_ptr<TNewSeriesMove> form = uitest::MakeAtFontSize<TNewSeriesMove>(points);
+        const std::unique_ptr<TNewSeriesMove> form =
+            uitest::MakeAtFontSize<TNewSeriesMove>(points, context());
         form->show();
         QCoreApplication::processEvents();
         std::vector<std::string> cut;
@@ -1195,7 +1200,7 @@ TEST_F(SendExport, AMissingFolderOrSelectionGivesItsMessageAndNothingStarts)
 // another keeps the window at its size.
 TEST_F(SendExport, EachExportPanelShowsEveryFormatTabWithAllItsChoices)
 {
-    const std::unique_ptr<TNewSeriesMove> form = uitest::MakeAtFontSize<TNewSeriesMove>(14);
+    const std::unique_ptr<TNewSeriesMove> form = uitest::MakeAtFontSize<TNewSeriesMove>(14, context());
     form->show();
     QCoreApplication::processEvents();
     form->DestSelection->clear();
@@ -1241,7 +1246,7 @@ TEST_F(SendExport, TheFolderTreeStartsAtTheUsersHome)
     ASSERT_EQ(home.path().find("/."), std::string::npos) << "the tree leaves hidden folders out: " << home.path();
     std::filesystem::create_directory(std::filesystem::path(home.path()) / "Befunde");
     devodirtest::ScopedEnv homeEnv("HOME", home.path());
-    const std::unique_ptr<TNewSeriesMove> form = uitest::MakeAtFontSize<TNewSeriesMove>(14);
+    const std::unique_ptr<TNewSeriesMove> form = uitest::MakeAtFontSize<TNewSeriesMove>(14, context());
     form->show();
     form->DestSelection->clear();
     for (const char* entry : {"DICOM Knoten", "Bilder", "Verzeichnis Export"})

@@ -13,17 +13,18 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 
 namespace uitest {
 
 // The form, made while the default font size is `points` (the size the
-// process had comes back once it is made).
-template <class Form>
-std::unique_ptr<Form> MakeAtFontSize(int32_t points)
+// process had comes back once it is made); `arguments` follow its owner.
+template <class Form, class... Args>
+std::unique_ptr<Form> MakeAtFontSize(int32_t points, Args&&... arguments)
 {
     const int32_t saved = DefaultFontSize;
     DefaultFontSize = points;
-    auto form = std::make_unique<Form>(nullptr);
+    auto form = std::make_unique<Form>(nullptr, std::forward<Args>(arguments)...);
     DefaultFontSize = saved;
     return form;
 }
