@@ -165,10 +165,18 @@ public:
     ExportOptions ReadExportOptions(bool devicePanel) const;
     // Runs the copy window the export made; empty: shows it modally.
     std::function<void(TFileCopy& window)> RunCopyWindowCall;
+    // Whether the end of a copy is told: an export says where the images went;
+    // the copy into an anonymised send's work folder is a step of the send,
+    // whose folder is gone when the send has ended.
+    enum class CopyEnd
+    {
+        TellWrittenFiles,
+        Silent
+    };
     // Closes the dialog and runs the copy window of the files into the
     // target folder (ending in "/"), placed on the working monitor.
     void RunCopyWindow(const TQVString& files, const TQVString& target, bool archiveSource,
-                       const ExportOptions& options, int32_t monitor);
+                       const ExportOptions& options, int32_t monitor, CopyEnd end);
     // Shows the transfer monitor, placed on the monitor when it was hidden.
     static void ShowTransferMonitor(int32_t monitor);
 
