@@ -98,7 +98,12 @@ public:
     void TreeSelectionChange(QObject* sender);
     void DestSelectionChange(QObject* sender);
     void CopyTree(TElTree* source, TElTree* target);
+    // Ticks the study the active viewport shows and the studies of its
+    // patient with the same study date and time; nothing when none is shown.
     void PreselectCurrentStudy(TElTree* tree);
+    // The Study Instance UID of the active viewport's series; empty when no
+    // viewport is active or its series has no read image.
+    static TQVString ShownStudyUid();
     // The user changed a mark: the subtree follows, and the parents up to
     // two levels are ticked when all their children are, or cleared.
     void ElTree1ItemChecked(TElTree* sender, TElTreeItem* item);
