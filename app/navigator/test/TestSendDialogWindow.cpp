@@ -6,8 +6,12 @@
 #include "NavigationWindowSupport.h"
 #include "ProgramContext.h"
 #include "ReviewPictures.h"
+#include "../../transfer/test/ShownStudySupport.h"
 #include "../../ui/test/SkinFontSupport.h"
 
+#include "IQVDataset.h"
+#include "QVTagAddress.h"
+#include "StudyTreeGlobals.h"
 #include "TElPageControl.h"
 #include "TElShellTree.h"
 #include "TElTree.h"
@@ -25,6 +29,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 
 namespace {
 
@@ -37,11 +42,13 @@ protected:
     }
     ~SendDialogWindow() override { dialog.reset(); }
 
-    // A patient with a study of two series in the window's patient tree.
+    // A patient with a study (ShownStudyUid) of two series in the window's
+    // patient tree.
+    static constexpr const char* ShownStudyUid = "1.2.826.0.1.3680043.2.1143.7";
     TElTreeItem* Patient()
     {
         TElTreeItem* patient = Add(nullptr, 'P');
-        TElTreeItem* study = Add(patient, 'S');
+        TElTreeItem* study = Add(patient, 'S', nullptr, {{0x0020, 0x000D, ShownStudyUid}});
         Data(study)->SetModality("CT");
         Data(study)->SetStudyDate("01.02.2003");
         Data(study)->SetStudyDescription("Thorax");
@@ -141,6 +148,7 @@ TEST_F(SendDialogWindow, ShownOnTheArchiveSourceWithAStudyTicked)
 {
     navtest::ProgramSkin skin;
     Patient();
+    const transfertest::ShownStudy shown(ShownStudyUid);
     archive.Put("thumb", navtest::BmpBytes(66, 66, QColor(180, 40, 40)));
     window->ElPageControl1->SetActivePage(window->ElPageControl1->Pages(0));
     for (const auto& [caption, ae, port] : {std::tuple{"Archiv", "IODServer", "5678"}, {"Befund", "STORESCP", "104"}}) {
@@ -150,7 +158,7 @@ TEST_F(SendDialogWindow, ShownOnTheArchiveSourceWithAStudyTicked)
         row->SetColumnText(2, port);
     }
     dialog->show();
-    // The pre-selection ticked the first study and its series.
+    // The pre-selection ticked the shown study and its series.
     TElTreeItem* study = dialog->ElTree1->Items().GetFirstNode()->GetFirstChild();
     EXPECT_TRUE(study->Checked());
     EXPECT_FALSE(dialog->ElTree1->Items().GetFirstNode()->Checked());
@@ -180,6 +188,67 @@ TEST_F(SendDialogWindow, ShownOnTheArchiveSourceWithAStudyTicked)
         dialog.get(), QPoint(dialog->ElTree1->TextCellLeft(2) + 30, row.top() + 30));
     EXPECT_EQ(QColor(180, 40, 40), shot.pixelColor(inTree));
     dialog->hide();
+}
+
+// The navigator puts the opened study (here called by its accession number)
+// at the top only while "Ausgewählte Untersuchung nach oben sortieren" is
+// ticked, else the newest study: the dialog ticks the study the active
+// viewport shows wherever it stands, and none while no study is shown.
+TEST_F(SendDialogWindow, ShownWithTheStudyOfTheActiveViewportTickedWhereverTheNavigatorSortedIt)
+{
+    navtest::Keep<TQVString> called(CalledAccessionNumber, "ACC-0001");
+    struct Case
+    {
+        const char* name;
+        bool openedStudyOnTop;
+        const char* shownStudy; // nullptr: no study shown
+        const char* firstRow;
+        std::vector<std::string> ticked;
+    };
+    const std::vector<Case> cases{
+        {"OpenedStudyOnTop", true, "1.2.1", "ACC-0001", {"ACC-0001"}},
+        {"NewestStudyOnTop", false, "1.2.1", "ACC-0002", {"ACC-0001"}},
+        {"NewestStudyShown", false, "1.2.2", "ACC-0002", {"ACC-0002"}},
+        {"NoStudyShown", true, nullptr, "ACC-0001", {}},
+    };
+    const auto accession = [](TElTreeItem* study) {
+        return static_cast<TItemData*>(study->Data)->GetDataset()->getElementValue(QVTagAddress(0x0008, 0x0050, 0));
+    };
+    window->ElPageControl1->SetActivePage(window->ElPageControl1->Pages(0));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        navtest::Keep<bool> onTop(SelectedStudyOnTop, c.openedStudyOnTop);
+        window->ElTree1->Items().Clear();
+        // The opened study is the older one; the newer was never opened.
+        TElTreeItem* patient = Add(nullptr, 'P');
+        for (const auto& [number, uid, date] :
+             {std::tuple{"ACC-0001", "1.2.1", "20240105"}, std::tuple{"ACC-0002", "1.2.2", "20250310"}}) {
+            TElTreeItem* study = Add(patient, 'S', nullptr,
+                                     {{0x0008, 0x0050, number},
+                                      {0x0020, 0x000D, uid},
+                                      {0x0008, 0x0020, date},
+                                      {0x0008, 0x0030, "101010"},
+                                      {0x0008, 0x0060, "CT"}});
+            Add(study, 's', nullptr, {{0x0020, 0x000D, uid}, {0x0020, 0x0011, "1"}});
+        }
+        window->ElTree1->Sort(true);
+        ASSERT_EQ(c.firstRow, accession(patient->Child(0)));
+        std::optional<transfertest::ShownStudy> shown;
+        if (c.shownStudy != nullptr)
+            shown.emplace(c.shownStudy);
+        dialog->show();
+        std::vector<std::string> ticked;
+        TElTreeItem* copy = dialog->ElTree1->Items().GetFirstNode();
+        ASSERT_NE(nullptr, copy);
+        for (int32_t i = 0; i < copy->Count(); ++i) {
+            if (copy->Child(i)->Checked())
+                ticked.push_back(accession(copy->Child(i)));
+            EXPECT_EQ(copy->Child(i)->Checked(), copy->Child(i)->GetFirstChild()->Checked());
+        }
+        EXPECT_EQ(c.ticked, ticked);
+        EXPECT_FALSE(copy->Checked());
+        dialog->hide();
+    }
 }
 
 // The rows are drawn by the navigator's row drawing, laid out for its

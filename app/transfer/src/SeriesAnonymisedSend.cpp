@@ -85,7 +85,8 @@ void TNewSeriesMove::StartAnonymisedSend()
     asTheyAre.createIndex = false;
     asTheyAre.outputFormat = 0;
     asTheyAre.withAnnotations = false;
-    RunCopyWindow(files, folder, archiveSource, asTheyAre, monitor);
+    // The send tells its own end in the transfer monitor.
+    RunCopyWindow(files, folder, archiveSource, asTheyAre, monitor, CopyEnd::Silent);
     // 4. The anonymisation.
     TNewEnhancedMove* window = NewEnhancedMove;
     if (window == nullptr) {

@@ -198,11 +198,12 @@ void TNewSeriesMove::btnCopyClick()
         }
     }
     // 7. The copy window runs while it is shown modally.
-    RunCopyWindow(files, target, TreeSelection->currentIndex() == 0, options, WorkingMonitor());
+    RunCopyWindow(files, target, TreeSelection->currentIndex() == 0, options, WorkingMonitor(),
+                  CopyEnd::TellWrittenFiles);
 }
 
 void TNewSeriesMove::RunCopyWindow(const TQVString& files, const TQVString& target, bool archiveSource,
-                                   const ExportOptions& options, int32_t monitor)
+                                   const ExportOptions& options, int32_t monitor, CopyEnd end)
 {
     auto copy = std::make_unique<TFileCopy>(nullptr, m_context);
     copy->fileList = files;
@@ -223,5 +224,6 @@ void TNewSeriesMove::RunCopyWindow(const TQVString& files, const TQVString& targ
     }
     copy->ShowModal();
     // The copy window has closed: where the images went and how many.
-    ShowProgramMessage(monitor, 0, "Export", copy->WrittenFilesText(), NoDetails);
+    if (end == CopyEnd::TellWrittenFiles)
+        ShowProgramMessage(monitor, 0, "Export", copy->WrittenFilesText(), NoDetails);
 }

@@ -11,9 +11,11 @@
 #include "QVTextHelpers.h"
 #include "SkinTreeFont.h"
 #include "StudyTreeGlobals.h"
+#include "TDataMan.h"
 #include "TElPageControl.h"
 #include "TElShellTree.h"
 #include "TElTree.h"
+#include "TFORM_MAIN.h"
 #include "TIniFile.h"
 #include "TItemData.h"
 #include "TNavigationForm.h"
@@ -22,6 +24,7 @@
 #include "TransferProgramCalls.h"
 #include "TVistaOptik.h"
 #include "TzColorBtn.h"
+#include "ViewerControllerCalls.h"
 
 
 #include <QCheckBox>
@@ -182,6 +185,23 @@ TQVString studyDateTime(TElTreeItem* item)
             text += found->getString();
     }
     return text;
+}
+
+// A UID without the padding a file or an answer may carry after it.
+TQVString unpaddedUid(TQVString uid)
+{
+    while (!uid.empty() && (uid.back() == '\0' || uid.back() == ' '))
+        uid.pop_back();
+    return uid;
+}
+
+// The Study Instance UID of a study item's row; "" without one.
+TQVString rowStudyUid(TElTreeItem* item)
+{
+    auto* data = static_cast<TItemData*>(item->Data);
+    IQVDataset* row = data != nullptr ? data->GetDataset() : nullptr;
+    std::unique_ptr<IQVDataElement> uid = row != nullptr ? row->getElement(QVTagAddress(0x0020, 0x000D, 0)) : nullptr;
+    return uid ? unpaddedUid(uid->getString()) : TQVString();
 }
 
 void tickSubtree(TElTreeItem* item)
@@ -588,18 +608,49 @@ void TNewSeriesMove::CopyTree(TElTree* source, TElTree* target)
     target->Items().EndUpdate();
 }
 
+TQVString TNewSeriesMove::ShownStudyUid()
+{
+    TFORM_MAIN* viewer = ControllerActiveViewport();
+    TDataMan* store = viewer != nullptr ? viewer->Store() : nullptr;
+    if (store == nullptr)
+        return TQVString();
+    const int32_t series = viewer->SeriesSlot;
+    auto studyOf = [store, series](int32_t image) {
+        const DataChange* change = store->HasDataChange(series, image);
+        return change != nullptr ? unpaddedUid(change->StudyInstanceUID) : TQVString();
+    };
+    TQVString uid = studyOf(viewer->CurrentImage);
+    // Not painted yet: any read image of the series names its study.
+    const SerieBilder* record = store->HasSerieBilder(series);
+    for (int32_t image = 1; uid.empty() && record != nullptr && image <= record->ImageCount; ++image)
+        uid = studyOf(image);
+    return uid;
+}
+
 void TNewSeriesMove::PreselectCurrentStudy(TElTree* tree)
 {
-    TElTreeItem* patient = tree != nullptr ? tree->Items().GetFirstNode() : nullptr;
-    if (patient == nullptr || patient->Count() == 0)
+    // The study the user looks at, found by its UID: the navigator puts the
+    // opened study at the top only while its setting says so, else the
+    // newest study comes first, and ticking the first row would send a study
+    // the user has not seen.
+    const TQVString shown = ShownStudyUid();
+    if (tree == nullptr || shown.empty())
         return;
-    TElTreeItem* first = patient->Child(0);
-    tickSubtree(first);
-    const TQVString reference = studyDateTime(first);
-    for (int32_t i = 1; i < patient->Count(); ++i) {
-        TElTreeItem* study = patient->Child(i);
-        if (studyDateTime(study) == reference && !reference.empty())
+    for (int32_t p = 0; p < tree->Items().RootCount(); ++p) {
+        TElTreeItem* patient = tree->Items().RootItem(p);
+        for (int32_t s = 0; s < patient->Count(); ++s) {
+            TElTreeItem* study = patient->Child(s);
+            if (rowStudyUid(study) != shown)
+                continue;
             tickSubtree(study);
+            const TQVString reference = studyDateTime(study);
+            for (int32_t i = 0; i < patient->Count(); ++i) {
+                TElTreeItem* other = patient->Child(i);
+                if (other != study && studyDateTime(other) == reference && !reference.empty())
+                    tickSubtree(other);
+            }
+            return;
+        }
     }
 }
 

@@ -100,7 +100,12 @@ public:
     void TreeSelectionChange(QObject* sender);
     void DestSelectionChange(QObject* sender);
     void CopyTree(TElTree* source, TElTree* target);
+    // Ticks the study the active viewport shows and the studies of its
+    // patient with the same study date and time; nothing when none is shown.
     void PreselectCurrentStudy(TElTree* tree);
+    // The Study Instance UID of the active viewport's series; empty when no
+    // viewport is active or its series has no read image.
+    static TQVString ShownStudyUid();
     // The user changed a mark: the subtree follows, and the parents up to
     // two levels are ticked when all their children are, or cleared.
     void ElTree1ItemChecked(TElTree* sender, TElTreeItem* item);
@@ -167,10 +172,18 @@ public:
     ExportOptions ReadExportOptions(bool devicePanel) const;
     // Runs the copy window the export made; empty: shows it modally.
     std::function<void(TFileCopy& window)> RunCopyWindowCall;
+    // Whether the end of a copy is told: an export says where the images went;
+    // the copy into an anonymised send's work folder is a step of the send,
+    // whose folder is gone when the send has ended.
+    enum class CopyEnd
+    {
+        TellWrittenFiles,
+        Silent
+    };
     // Closes the dialog and runs the copy window of the files into the
     // target folder (ending in "/"), placed on the working monitor.
     void RunCopyWindow(const TQVString& files, const TQVString& target, bool archiveSource,
-                       const ExportOptions& options, int32_t monitor);
+                       const ExportOptions& options, int32_t monitor, CopyEnd end);
     // Shows the transfer monitor, placed on the monitor when it was hidden.
     static void ShowTransferMonitor(int32_t monitor);
 

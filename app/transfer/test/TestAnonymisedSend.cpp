@@ -453,6 +453,14 @@ protected:
         };
     }
     std::vector<std::string> Jobs() { return JobTexts(false); }
+    // The texts of the message windows shown so far.
+    static std::vector<std::string> Boxes()
+    {
+        std::vector<std::string> texts;
+        for (TfrmMessage* box : MessageWindowList)
+            texts.push_back(box->ElMemo1->Text());
+        return texts;
+    }
 
     ScopedValue<TNewSeriesMove*> seriesMove;
     ScopedValue<int32_t> counter;
@@ -480,6 +488,9 @@ TEST_F(AnonymisedSend, ThePatientsWorkFolderIsNumberedWhenTakenCancelDeletesItAn
     EXPECT_EQ((std::vector<bool>{true}), seenExisting);
     EXPECT_TRUE(transfertest::FileGone(devodir + "A_B_C_"));
     EXPECT_TRUE(Jobs().empty());
+    // The copy into the work folder is a step of the send: no box tells of
+    // files written into a folder that is gone.
+    EXPECT_EQ(std::vector<std::string>{}, Boxes());
 
     std::filesystem::create_directory(devodir + "A_B_C_");
     Answer(true);
@@ -502,6 +513,8 @@ TEST_F(AnonymisedSend, ThePatientsWorkFolderIsNumberedWhenTakenCancelDeletesItAn
     }
     EXPECT_EQ((std::set<std::string>{"CT", "MR"}), modalities);
     EXPECT_TRUE(transfertest::FileGone(devodir + "A_B_C_0"));
+    // The send told its end in the transfer monitor's row alone.
+    EXPECT_EQ(std::vector<std::string>{}, Boxes());
     // The folder the test made stays.
     EXPECT_TRUE(std::filesystem::is_directory(devodir + "A_B_C_"));
 }

@@ -2,6 +2,7 @@
 // identifier files by level and setting, the job numbers and their files, the
 // archive lookup, and the C-STORE list of local data.
 
+#include "ShownStudySupport.h"
 #include "TransferTestSupport.h"
 #include "../../ui/test/SkinFontSupport.h"
 #include "../../ui/test/FormLayoutCheck.h"
@@ -507,8 +508,9 @@ TEST_F(SendDialog, TheCopyKeepsEachRowsHeightHintAndFold)
     EXPECT_EQ("Spirale", Item({0, 0, 0})->Hint());
 }
 
-TEST_F(SendDialog, PreselectionTicksTheFirstStudyAndStudiesOfTheSameDateAndTime)
+TEST_F(SendDialog, PreselectionTicksTheShownStudyAndStudiesOfTheSameDateAndTime)
 {
+    const transfertest::ShownStudy shown("1.101010");
     TElTreeItem* patient = Add(nullptr, "A", Record(PatientKeys(), 'P'));
     for (const char* time : {"101010", "090000", "101010"}) {
         TElTreeItem* study = Add(patient, time, Record(StudyTags(std::string("1.") + time, time), 'S'));
@@ -618,6 +620,7 @@ TEST_F(SendDialog, ARowWithoutARequiredElementMakesNoJobAndThePreselectedOnlyStu
     broken.erase({0x0020, 0x0011});
     Add(study, "4", Record(broken, 'R'));
     dialog->CopyTree(source.get(), dialog->ElTree1);
+    const transfertest::ShownStudy shown("1.2.3");
     dialog->PreselectCurrentStudy(dialog->ElTree1);
     Nodes();
     dialog->TreeSelection->addItem("Patienten");
