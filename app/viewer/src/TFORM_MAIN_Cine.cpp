@@ -18,6 +18,7 @@
 #include "TDataMan.h"
 #include "TElScrollBar.h"
 #include "TImage.h"
+#include "TTimer.h"
 #include "VclControls.h"
 #include "ViewerStoreAccess.h"
 #include "WinGuiThread.h"
@@ -73,6 +74,11 @@ void runCineWorker(TFORM_MAIN* viewer, CinePlayback* playback)
     }
     // However the loop ended, the window no longer plays.
     viewer->CineRunning = false;
+    // The steps moved the bar while the scroll repaint held back (it does
+    // nothing during a playback, and without the deferred redraw none was
+    // left pending): it runs now on the GUI thread and brings the active
+    // image, and with it the other viewports' scout lines, to the image shown.
+    viewer->ScrollTimer->SetEnabled(true);
     const auto span = std::chrono::duration_cast<std::chrono::milliseconds>(lastStep - firstStep).count();
     QV_LOG(QV_LOG_INFO, "Cine stopped: " << playback->LogName << " after " << steps << " steps"
                                          << (steps > 1 ? ", " + std::to_string(span / (steps - 1)) + " ms apart" : ""));

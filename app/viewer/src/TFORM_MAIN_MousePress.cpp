@@ -379,6 +379,14 @@ void TFORM_MAIN::PAN_TEMP_1_MouseUp(TImage* sender, Qt::MouseButton button, TShi
     // No gesture keeps the pointer captured past its release.
     if (QWidget::mouseGrabber() == tile)
         tile->releaseMouse();
+    // The drag ends with its button. Left to the next move over this viewer,
+    // its flag outlived it while the pointer went straight to another window
+    // (the cine form, the band): every paint meanwhile took itself for part
+    // of a running drag, and the other viewports' scout lines stayed at an
+    // image this viewer no longer showed.
+    if (WindowDrag || PanDrag || MagnifierDrag || EdgeDrag || ZoomDrag || ScrollDrag || Cursor3DDrag ||
+        ViewportDrag)
+        EndDragGesture(tile);
 
     DragStartX = -1;
     DragStartY = -1;

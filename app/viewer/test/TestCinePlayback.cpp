@@ -345,6 +345,39 @@ TEST_F(CinePlaybackTest, ARealThreadPlaysUntilStopAndStartsOnlyOnce)
     EXPECT_EQ(threadCount(), before);
 }
 
+// Stopped, the playback leaves the image it shows active, whether the
+// scroll repaint is deferred to its timer or runs at once: the other
+// viewports' scout lines follow the active image. Without the deferred
+// repaint nothing caught up, and the first image played stayed active.
+class CineStopActiveImage : public CinePlaybackTest, public ::testing::WithParamInterface<bool>
+{
+};
+
+TEST_P(CineStopActiveImage, TheStoppedImageBecomesTheActiveOne)
+{
+    ScopedGlobal<bool> deferred(RedrawImagesAsynchrone, GetParam());
+    // Enough images that the few steps played never come round to the first.
+    TFORM_MAIN* viewer = Playing(10);
+    form->ViewerGrid->SelectViewport(viewer, nullptr, true, true);
+    ASSERT_TRUE(store.GetDataChange(Slot, 1)->ActiveImage);
+    cine->cbAutoSpeed->setChecked(false);
+    cine->SpeedButton27->click();
+    ASSERT_TRUE(ServeUntil([&] { return shown.size() >= 3; }));
+    // Steps run on this thread and look at the flag first: none follows.
+    cine->SpeedButton20->click();
+    const int32_t stopped = viewer->TileImageIndex(viewer->PAN_TEMP_1);
+    ASSERT_NE(stopped, 1);
+    EXPECT_TRUE(ServeUntil([&] { return store.GetDataChange(Slot, stopped)->ActiveImage; }))
+        << "image " << stopped << " is shown, not active";
+    EXPECT_FALSE(store.GetDataChange(Slot, 1)->ActiveImage);
+    viewer->StopCine();
+}
+
+INSTANTIATE_TEST_SUITE_P(Redraws, CineStopActiveImage, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "Deferred" : "AtOnce");
+                         });
+
 TEST_F(CinePlaybackTest, UnloadingThePlayingSeriesStopsAndJoinsItsThread)
 {
     store.BeforeSeriesUnload = [](int32_t slot) { TFORM_MAIN::StopCineOfSeries(slot); };

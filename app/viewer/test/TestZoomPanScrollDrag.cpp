@@ -5,10 +5,12 @@
 
 #include "MouseTestSupport.h"
 
+#include "ImageStoreState.h"
 #include "SettingsGlobals.h"
 #include "TElScrollBar.h"
 
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -279,5 +281,65 @@ TEST_F(DragFixture, AnEdgeDragSetsTheStrengthFromTheVerticalDistance)
         store.UnloadSeries(0);
     }
 }
+
+// A drag ends with its button: a pointer that leaves for another window
+// at once (the cine form, the band) sends this viewer no further move, and
+// the drag's flag must not outlive the release. The paint of the next image
+// made active then refreshes the other viewports' scout lines, which a
+// running drag would hold back.
+struct ReleasedDragCase
+{
+    const char* Name;
+    int32_t Tool;
+    bool TFORM_MAIN::*Flag;
+};
+
+class ReleasedDrag : public DragFixture, public ::testing::WithParamInterface<ReleasedDragCase>
+{
+protected:
+    ScopedGlobal<int32_t> activeSeries{LastActiveSeries, -1};
+    ScopedGlobal<int32_t> activeImage{LastActiveImage, -1};
+    ScopedGlobal<bool> atOnce{RedrawImagesAsynchrone, false};
+    ScopedGlobal<bool> later{ScoutRedrawAsynchrone, false};
+    ScopedGlobal<int32_t> mode{ScrollMode, 2};
+};
+
+TEST_P(ReleasedDrag, TheReleaseEndsTheDragAndTheNextImageRefreshesTheScoutLines)
+{
+    TFORM_MAIN* viewer = selectedViewer(10);
+    std::vector<int32_t> refreshed;
+    viewer->RefreshScoutLinesCall = [&](int32_t except, std::vector<TFORM_MAIN*>*) {
+        refreshed.push_back(except);
+    };
+    CurrentMouseTool = MouseTool{GetParam().Tool};
+    const QPoint start(100, 100);
+    press(viewer->PAN_TEMP_1, Qt::LeftButton, start);
+    drag(viewer, start);
+    drag(viewer, start + QPoint(0, 10));
+    drag(viewer, start + QPoint(0, 20));
+    ASSERT_TRUE(viewer->*GetParam().Flag) << "the drag did not start";
+    release(viewer->PAN_TEMP_1, Qt::LeftButton, start + QPoint(0, 20));
+    EXPECT_FALSE(viewer->*GetParam().Flag) << "the drag runs on after its release";
+
+    // One line down, as a wheel notch or a cine step moves the bar.
+    refreshed.clear();
+    const int32_t shown = viewer->ScrollBar1->Position() + 2;
+    int32_t position = viewer->ScrollBar1->Position() + 1;
+    bool doChange = true;
+    viewer->ScrollBar1Scroll(escLineDown, position, doChange);
+    ASSERT_EQ(viewer->TileImageIndex(viewer->PAN_TEMP_1), shown);
+    EXPECT_TRUE(store.GetDataChange(0, shown)->ActiveImage);
+    EXPECT_EQ(LastActiveImage, shown);
+    EXPECT_EQ(refreshed, std::vector<int32_t>{0}) << "the other viewports' scout lines were not refreshed";
+}
+
+INSTANTIATE_TEST_SUITE_P(Tools, ReleasedDrag,
+                         ::testing::Values(ReleasedDragCase{"Pan", 3, &TFORM_MAIN::PanDrag},
+                                           ReleasedDragCase{"Zoom", 12, &TFORM_MAIN::ZoomDrag},
+                                           ReleasedDragCase{"Scroll", 23, &TFORM_MAIN::ScrollDrag},
+                                           ReleasedDragCase{"Edge", 14, &TFORM_MAIN::EdgeDrag}),
+                         [](const ::testing::TestParamInfo<ReleasedDragCase>& info) {
+                             return info.param.Name;
+                         });
 
 } // namespace

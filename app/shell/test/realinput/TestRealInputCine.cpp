@@ -2,18 +2,22 @@
 // band's third button of "Allgemein" shows it, the whole form is seen (the
 // speed's label, the bar's right end with "500ms" and "Geschwindigkeit
 // automatisch"), a speed dragged on its bar is the speed the lung series
-// then plays at, Stop ends the playback and Esc closes the form. Pictures
-// go to <build>/screenshots/realinput/cine-*.
+// then plays at, Stop ends the playback and Esc closes the form; when it
+// stops, the topogram's active scout line stands at the image shown.
+// Pictures go to <build>/screenshots/realinput/cine-*.
 
 #include "RealInputSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <optional>
 #include <regex>
 #include <set>
 #include <string>
+#include <vector>
 
 // A namespace of its own: the unity build puts the real-input files together.
 namespace cineinput {
@@ -237,5 +241,150 @@ TEST_P(RealInputCineClose, ClosingTheFormStopsThePlayback)
 INSTANTIATE_TEST_SUITE_P(Closings, RealInputCineClose,
                          ::testing::Values(CloseCase{"escape", false}, CloseCase{"cross", true}),
                          [](const ::testing::TestParamInfo<CloseCase>& info) { return std::string(info.param.name); });
+
+// ---- the topogram's scout line when the playback stops ---------------------
+
+// The topogram's image (top left viewport), left of the navigation window.
+const QRect TopogramImage(220, 40, 400, 460);
+
+// The scout lines' colours: olive for the first and the last slice's line,
+// green for the active one, alone or smoothed into the image under them.
+bool ScoutLinePixel(QRgb pixel)
+{
+    return qBlue(pixel) < qGreen(pixel) - 30 && std::max(qRed(pixel), qGreen(pixel)) > 40;
+}
+
+bool ActiveScoutLinePixel(QRgb pixel)
+{
+    return qGreen(pixel) - qRed(pixel) > 80 && qGreen(pixel) - qBlue(pixel) > 80;
+}
+
+// The lines across the topogram, top first, each by the middle of its run
+// of pixel rows (a third of whose pixels are line pixels): the plain ones
+// and the active one (-1 without it).
+struct TopogramLines {
+    std::vector<int> Plain;
+    int Active = -1;
+};
+
+TopogramLines LinesOnTopogram(const QImage& picture)
+{
+    TopogramLines lines;
+    int runStart = -1;
+    bool runActive = false;
+    for (int y = 0; y <= picture.height(); ++y) {
+        int lined = 0;
+        int active = 0;
+        for (int x = 0; y < picture.height() && x < picture.width(); ++x) {
+            lined += ScoutLinePixel(picture.pixel(x, y)) ? 1 : 0;
+            active += ActiveScoutLinePixel(picture.pixel(x, y)) ? 1 : 0;
+        }
+        if (lined > picture.width() / 3) {
+            runStart = runStart < 0 ? y : runStart;
+            runActive = runActive || active > picture.width() / 3;
+            continue;
+        }
+        if (runStart < 0)
+            continue;
+        const int middle = (runStart + y - 1) / 2;
+        if (runActive)
+            lines.Active = middle;
+        else
+            lines.Plain.push_back(middle);
+        runStart = -1;
+        runActive = false;
+    }
+    return lines;
+}
+
+// The image number of a marker ("3,17" gives 17); -1 for none.
+int MarkedImage(const std::string& marker)
+{
+    const size_t comma = marker.find(',');
+    return comma == std::string::npos ? -1 : std::atoi(marker.c_str() + comma + 1);
+}
+
+constexpr int LungImages = 40;
+
+// A drag a person makes on the lung image before playing it: the button
+// and how far.
+struct LungDrag {
+    const char* Name;
+    int Button;
+    QPoint By;
+};
+
+// The topogram shows the first, the last and the active slice's line.
+class RealInputCineScoutLine : public RealInputCine, public ::testing::WithParamInterface<LungDrag>
+{
+protected:
+    std::string settings() const override
+    {
+        return "[ViewerSettings]\r\nUseDatabase=0\r\nKVHttpPort=0\r\nScoutAllLines=0\r\n";
+    }
+};
+
+// A drag on the lung image (the window with the right button, the pan with
+// the middle one), the pointer then straight to the form's Start, a few
+// images played and Stop: the topogram's active line stands at the image
+// the lung viewport shows. It stayed at the image the playback started
+// from: the released drag counted as running until the pointer next moved
+// over the lung image, and no paint meanwhile refreshed the other
+// viewports' lines.
+TEST_P(RealInputCineScoutLine, TheActiveLineStandsAtTheStoppedImageAfterADrag)
+{
+    std::optional<QRect> form;
+    BarRows bar;
+    ASSERT_TRUE(shownOnTheLung(form, bar, "cine-scout-no-bar"));
+    const int buttonRow = form->top() + bar.Top - ButtonRowAboveBar;
+    const std::string picture = NameInRun(std::string("cine-scout-line-after-") + GetParam().Name);
+
+    // One notch on: the second slice active, the first and the last slices'
+    // lines above and below it give the rows of every slice.
+    input->moveTo(OnTheLungImage);
+    input->wheel(1);
+    TopogramLines lines;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            lines = LinesOnTopogram(display->grab(TopogramImage));
+            return lines.Plain.size() == 2 && lines.Active > lines.Plain[0] && lines.Active < lines.Plain[1];
+        },
+        WaitSeconds))
+        << "the topogram shows " << lines.Plain.size() << " plain lines, the active one at " << lines.Active
+        << ": " << SavePicture(display->grab(), picture + "-no-lines") << logTail();
+    const double first = lines.Plain[0];
+    const double rowsPerImage = (lines.Plain[1] - first) / (LungImages - 1);
+    ASSERT_GT(rowsPerImage, 4.0) << "the slices' lines lie too close to tell apart";
+
+    input->drag(GetParam().Button, OnTheLungImage, OnTheLungImage + GetParam().By);
+    input->click(QPoint(form->left() + 26, buttonRow));
+    ASSERT_TRUE(run->waitForLog("Cine started: ", WaitSeconds))
+        << "Start did not play: " << SavePicture(display->grab(), picture + "-no-start") << logTail();
+    ASSERT_TRUE(lungPlayed(4));
+    input->click(QPoint(form->left() + 62, buttonRow));
+    ASSERT_TRUE(run->waitForLog("Cine stopped: ", WaitSeconds)) << "Stop did not stop" << logTail();
+
+    still(LungViewport);
+    const int shown = MarkedImage(MarkerIn(display->grab(), LungViewport));
+    ASSERT_GE(shown, 1) << "the lung image shows no marker: " << SavePicture(display->grab(), picture);
+    const int expected = static_cast<int>(std::lround(first + (shown - 1) * rowsPerImage));
+    const bool followed = WaitUntil(
+        [&] {
+            lines = LinesOnTopogram(display->grab(TopogramImage));
+            return std::abs(lines.Active - expected) <= 3;
+        },
+        WaitSeconds);
+    EXPECT_TRUE(followed) << "the lung shows image " << shown << " (line row " << expected
+                          << "), the topogram's active line is at row " << lines.Active << ": "
+                          << SavePicture(display->grab(), picture) << logTail();
+    EXPECT_TRUE(run->logLinesAt("ERROR").empty()) << logTail();
+}
+
+INSTANTIATE_TEST_SUITE_P(Drags, RealInputCineScoutLine,
+                         ::testing::Values(LungDrag{"window", 3, QPoint(90, 60)},
+                                           LungDrag{"pan", 2, QPoint(40, 30)}),
+                         [](const ::testing::TestParamInfo<LungDrag>& info) {
+                             return std::string(info.param.Name);
+                         });
 
 } // namespace cineinput
