@@ -477,7 +477,7 @@ TEST_F(HangingSaveForm, EveryStateOfTheBandsButtonsHangsAgainFromItsOptions)
 {
     makeMonitors(1);
     form->Layouts->SetMonitorLayout(0, 1);
-    TNEWTOPFORM_R band(nullptr);
+    TNEWTOPFORM_R band(nullptr, MenuBandCommandCalls(form->Context.Viewers, form->Context.Store));
     using Button = void (TNEWTOPFORM_R::*)(QObject*);
     const Button horizontal = &TNEWTOPFORM_R::SpeedButton15Click;
     const Button vertical = &TNEWTOPFORM_R::SpeedButton24Click;
@@ -533,7 +533,7 @@ TEST_F(HangingSaveForm, ALaidOutStudyHangsAgainAsItWasSaved)
 {
     startServer();
     makeMonitors(2);
-    TNEWTOPFORM_R band(nullptr);
+    TNEWTOPFORM_R band(nullptr, MenuBandCommandCalls(form->Context.Viewers, form->Context.Store));
     std::vector<TElTreeItem*> series;
     for (const char* description : {"Gedreht", "Invertiert", "Synchron", "Einfach"})
         series.push_back(addHangingSeries(study, description, "1", 3));

@@ -120,7 +120,8 @@ protected:
         ownTree = window->ElTree1;
         window->ElTree1 = &tree;
         NavigationForm = window.get();
-        band = std::make_unique<TNEWTOPFORM_R>(nullptr);
+        band = std::make_unique<TNEWTOPFORM_R>(
+            nullptr, MenuBandCommandCalls(form->Context.Viewers, form->Context.Store));
         MenuBands[0] = band.get();
         // The real hanging, every call noted.
         form->OpenCalls.ImageLoadHandlerMammo = [this](TElTreeItem* item, TFORM_MAIN* viewer, bool showNow,

@@ -247,7 +247,8 @@ TEST_F(OndrelWelcome, ClosingWritesTheHideFlagAndEscapeCloses)
 
 TEST_F(OndrelWelcome, TheBandsButtonRespectsTheHideFlagTheHeadingDoesNot)
 {
-    const auto band = std::make_unique<TNEWTOPFORM_R>(nullptr);
+    const auto band =
+        std::make_unique<TNEWTOPFORM_R>(nullptr, MenuBandCommandCalls(form->Context.Viewers, form->Context.Store));
     OndrelHide = true;
     const struct
     {

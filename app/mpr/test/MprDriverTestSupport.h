@@ -56,7 +56,8 @@ protected:
         OFLog::configure(OFLogger::WARN_LOG_LEVEL);
         savedEngine = mprf;
         mprf = engine.get();
-        band = std::make_unique<TNEWTOPFORM_R>(nullptr);
+        band = std::make_unique<TNEWTOPFORM_R>(
+            nullptr, MenuBandCommandCalls(form->Context.Viewers, form->Context.Store));
         MenuBands = {};
         MenuBands[0] = band.get();
         ViewportGrid = {};

@@ -191,7 +191,7 @@ protected:
     std::map<std::pair<int32_t, int32_t>, std::unique_ptr<VoiLutParam>> manual;
     std::vector<std::unique_ptr<VoiLutParam>> entries;
     std::vector<TFORM_MAIN*> viewers;
-    TNEWTOPFORM_R band{nullptr};
+    TNEWTOPFORM_R band{nullptr, MenuBandCommandCalls(form->Context.Viewers, form->Context.Store)};
 };
 
 TEST_F(MprWindowCopy, TheCurrentPlaceAndTheManualWindowGoOver)

@@ -145,7 +145,7 @@ TEST_F(SlabPaint, TheBandsSlabButtonsSwitchTheTileBetweenPlainAndSlabPictures)
 {
     ASSERT_TRUE(loadVolume(blockVolume(), SlabSlot));
     viewer->SeriesSlot = SlabSlot;
-    TNEWTOPFORM_R band(nullptr);
+    TNEWTOPFORM_R band(nullptr, MenuBandCommandCalls(form->Context.Viewers, form->Context.Store));
     int32_t repaints = 0;
     MenuBandCommandCalls& c = band.Commands;
     c.ActiveViewport = [this] { return viewer.get(); };

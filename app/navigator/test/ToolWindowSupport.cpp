@@ -15,7 +15,7 @@ ToolWindowTest::~ToolWindowTest()
 
 TNEWTOPFORM_R* ToolWindowTest::MakeBand()
 {
-    band = std::make_unique<TNEWTOPFORM_R>(nullptr);
+    band = std::make_unique<TNEWTOPFORM_R>(nullptr, MenuBandCommandCalls(viewers, nullptr));
     MenuBands[0] = band.get();
     return band.get();
 }

@@ -34,6 +34,8 @@ protected:
     static std::string ConfigFile(const std::string& name) { return GetConfigDir() + name; }
 
     devodirtest::LogCapture log{QV_LOG_INFO};
+    // The band's viewer table: no viewer windows.
+    ViewerTable viewers{};
     std::unique_ptr<TNEWTOPFORM_R> band;
     Keep<TNEWTOPFORM_R*> keepBand{MenuBands[0], nullptr};
     Keep<int32_t> keepMonitors{MonitorCount, 1};

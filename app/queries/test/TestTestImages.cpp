@@ -172,7 +172,7 @@ TEST_F(TestImages, TheSettingsFetchAndTheBandsToolOpenTheTestStudies)
     fetchedLast();
     ASSERT_EQ(studies.size(), 1u);
 
-    MenuBandCommandCalls commands;
+    MenuBandCommandCalls commands(form->Context.Viewers, form->Context.Store);
     ASSERT_TRUE(commands.LoadTestImages);
     commands.LoadTestImages();
     ASSERT_EQ(studies.size(), 2u);

@@ -6,6 +6,7 @@
 #include "ControllerGlobals.h"
 #include "GuardedCall.h"
 #include "MonitorLayouts.h"
+#include "ProgramContext.h"
 #include "QVLog.h"
 #include "SeriesDisplaySetUp.h"
 #include "StartupGlobals.h"
@@ -36,11 +37,12 @@ FirstScannedImage::~FirstScannedImage()
 
 bool FirstScannedImage::Offer(const TQVString& file)
 {
-    if (m_slot != NO_SERIES_SLOT || m_attempts >= FirstImageAttempts || DataMan == nullptr)
+    if (m_slot != NO_SERIES_SLOT || m_attempts >= FirstImageAttempts || m_context.Store == nullptr)
         return false;
-    if (!DownloadFoldersLoaded || ItemOpening || !ViewerSeriesSlots(m_form.Context.Viewers, false).empty())
+    if (!DownloadFoldersLoaded || ItemOpening || !ViewerSeriesSlots(m_context.Viewers, false).empty())
         return false;
-    TFORM_MAIN* viewer = ViewportGrid[0][0];
+    TDataMan& store = *m_context.Store;
+    TFORM_MAIN* viewer = m_context.Viewers[0][0];
     if (viewer == nullptr || !ViewerVisible(viewer))
         return false;
     ++m_attempts;
@@ -53,27 +55,27 @@ bool FirstScannedImage::Offer(const TQVString& file)
         Opening() { ItemOpening = true; }
         ~Opening() { ItemOpening = Outer; }
     } opening;
-    DataMan->HasSerieBilder(slot)->ImageCount = 1;
+    store.HasSerieBilder(slot)->ImageCount = 1;
     GuardedCall("BildInSpeicher", [&] { m_form.Loader->BildInSpeicher(file, false, slot, 1, true); });
-    const HGLOBAL object = DataMan->PeekHDO(slot, 1);
-    const tagData* data = IsRealHdo(object) ? DataMan->GetDataStruct(slot, 1) : nullptr;
+    const HGLOBAL object = store.PeekHDO(slot, 1);
+    const tagData* data = IsRealHdo(object) ? store.GetDataStruct(slot, 1) : nullptr;
     if (data == nullptr || data->DisplayWidth <= 0 || data->DisplayHeight <= 0) {
         // A document or an unreadable image: never shown, so nothing to tell.
         QV_LOG(QV_LOG_DEBUG, "ScanImportFolder: " << file << " not shown as the first image");
-        DataMan->UnloadSeries(slot);
+        store.UnloadSeries(slot);
         return false;
     }
     GuardedCall("AddScanlineInfoToStruct", [&] { m_form.Loader->AddScanlineInfoToStruct(slot, 1); });
     GuardedCall("AddOverlayInfoToStruct", [&] { m_form.AddOverlayInfoToStruct(slot, 1, false); });
     GuardedCall("AddOverlayInfoToStruct", [&] { m_form.AddOverlayInfoToStruct(slot, 1, true); });
-    DataMan->GetDATA(slot, 1)->SetName(std::string_view(file));
+    store.GetDATA(slot, 1)->SetName(std::string_view(file));
     m_slot = slot;
     m_file = file;
     viewer->FreePaintDC();
     viewer->SeriesSlot = slot;
     viewer->UpdateScrollRange();
     viewer->AlignSeriesImages();
-    if (DataChange* first = DataMan->HasDataChange(slot, 1))
+    if (DataChange* first = store.HasDataChange(slot, 1))
         first->ActiveImage = true;
     QV_LOG(QV_LOG_INFO, "ScanImportFolder: " << file << " shown while the folder is scanned");
     SeriesDisplaySetUp(m_form, *viewer, slot);
@@ -84,9 +86,10 @@ bool FirstScannedImage::stillShown(int32_t slot) const
 {
     // The open of an item gives its series a tree item; the image shown
     // early has none and stays alone in its slot.
-    const SerieBilder* record = DataMan != nullptr ? DataMan->HasSerieBilder(slot) : nullptr;
+    TDataMan* store = m_context.Store;
+    const SerieBilder* record = store != nullptr ? store->HasSerieBilder(slot) : nullptr;
     return record != nullptr && record->TreeItem == nullptr && record->ItemData == nullptr && record->ImageCount == 1
-           && DataMan->GetDATA(slot, 1)->Name() == std::string_view(m_file);
+           && store->GetDATA(slot, 1)->Name() == std::string_view(m_file);
 }
 
 void FirstScannedImage::Release()
@@ -95,7 +98,7 @@ void FirstScannedImage::Release()
     if (slot == NO_SERIES_SLOT || !stillShown(slot))
         return;
     std::vector<TFORM_MAIN*> showing;
-    for (const auto& monitor : ViewportGrid)
+    for (const auto& monitor : m_context.Viewers)
         for (TFORM_MAIN* viewer : monitor)
             if (viewer != nullptr && viewer->SeriesSlot == slot)
                 showing.push_back(viewer);

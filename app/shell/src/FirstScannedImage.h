@@ -9,6 +9,7 @@
 #include <cstdint>
 
 class TNEWDATAFORM;
+struct ProgramContext;
 
 namespace importsteps {
 
@@ -20,7 +21,9 @@ namespace importsteps {
 class FirstScannedImage
 {
 public:
-    explicit FirstScannedImage(TNEWDATAFORM& form) : m_form(form) {}
+    // form: the controller form that reads and releases the image; context:
+    // the image store it goes into and the viewer table it is shown in.
+    FirstScannedImage(TNEWDATAFORM& form, ProgramContext& context) : m_form(form), m_context(context) {}
     ~FirstScannedImage();
     FirstScannedImage(const FirstScannedImage&) = delete;
     FirstScannedImage& operator=(const FirstScannedImage&) = delete;
@@ -36,6 +39,7 @@ private:
     bool stillShown(int32_t slot) const;
 
     TNEWDATAFORM& m_form;
+    ProgramContext& m_context;
     int32_t m_slot = NO_SERIES_SLOT;
     TQVString m_file;
     int32_t m_attempts = 0;

@@ -200,7 +200,7 @@ FolderImportSteps::FolderImportSteps(TNEWDATAFORM& form, TQVString folder, TOpti
           else if (Application != nullptr)
               Application->ProcessMessages();
       }),
-      m_firstImage(form), m_report(m_folder)
+      m_firstImage(form, form.Context), m_report(m_folder)
 {
 }
 

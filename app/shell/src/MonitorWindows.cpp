@@ -4,6 +4,7 @@
 #include "MenuBandCalls.h"
 #include "MonitorLayoutCalls.h"
 #include "MonitorWindowsEdgeBar.h"
+#include "ProgramContext.h"
 #include "QVLog.h"
 #include "SettingsGlobals.h"
 #include "SkinCalls.h"
@@ -54,9 +55,11 @@ void MakeBorderless(TMonitorFormular* frame)
     frame->setWindowFlag(Qt::FramelessWindowHint, true);
 }
 
+} // namespace
+
 // Frees monitor i's frame window with everything it holds, and forgets the
 // table entries that went with it.
-void FreeFrame(size_t i)
+void MonitorWindowBuilder::freeFrame(size_t i)
 {
     TMonitorFormular* old = MonitorFrames[i];
     if (old == nullptr)
@@ -64,7 +67,7 @@ void FreeFrame(size_t i)
     MonitorFrames[i] = nullptr;
     SidePanels[i] = nullptr;
     MenuBands[i] = nullptr;
-    ViewportGrid[i].fill(nullptr);
+    m_context.Viewers[i].fill(nullptr);
     if (i == 0) {
         ReportForm = nullptr;
         PortalViewer = nullptr;
@@ -75,8 +78,6 @@ void FreeFrame(size_t i)
         // A frame that cannot be freed cleanly is left behind.
     }
 }
-
-} // namespace
 
 void FitSkinBackground(QImage& picture, int32_t maxWidth, int32_t maxHeight)
 {
@@ -165,7 +166,7 @@ void MonitorWindowBuilder::CreateMonitorWindows()
         if (MenuBands[i] != nullptr)
             MenuBands[i]->FillMenuSection(1);
         processMessages();
-        for (TFORM_MAIN* viewer : ViewportGrid[i]) {
+        for (TFORM_MAIN* viewer : m_context.Viewers[i]) {
             if (viewer == nullptr)
                 continue;
             viewer->SeriesSlot = 999;
@@ -183,7 +184,7 @@ void MonitorWindowBuilder::createMonitor(size_t i)
     const int32_t halfHeight = (record.Height - MenuBandHeight) / 2;
     const auto monitor = static_cast<intptr_t>(i);
 
-    FreeFrame(i);
+    freeFrame(i);
     auto* frame = new TMonitorFormular(nullptr);
     MonitorFrames[i] = frame;
     SetBlack(frame);
@@ -225,7 +226,7 @@ void MonitorWindowBuilder::createMonitor(size_t i)
     leftBar->Tag = monitor;
     leftBar->OnMouseMove = [this, leftBar] { Calls.ShowSidePanelAtEdge(leftBar); };
 
-    auto* band = new TNEWTOPFORM_R(frame);
+    auto* band = new TNEWTOPFORM_R(frame, MenuBandCommandCalls(m_context.Viewers, m_context.Store));
     MenuBands[i] = band;
     band->setParent(frame, Qt::Widget);
     band->setGeometry(0, 0, frame->width(), MenuBandHeight - 1);
@@ -246,7 +247,7 @@ void MonitorWindowBuilder::createMonitor(size_t i)
     for (size_t j = 0; j < ViewportsPerMonitor; ++j) {
         auto* viewer = new TFORM_MAIN(frame, ViewerWindowContext(), SidePanelWidth, MenuBandHeight, halfWidth,
                                       halfHeight, static_cast<int32_t>(j) + 1, 1);
-        ViewportGrid[i][j] = viewer;
+        m_context.Viewers[i][j] = viewer;
         viewer->setParent(frame, Qt::Widget);
         viewer->Hide();
         viewer->KeyPreview = true;

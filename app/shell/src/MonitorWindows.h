@@ -4,8 +4,9 @@
 // side panel (TNEWPANELFORM), a menu band across the top (TNEWTOPFORM_R), two
 // one-pixel edge bars and sixteen viewer windows (TFORM_MAIN); then the one
 // report window and the one embedded portal viewer. Every other unit reaches
-// viewer window j of monitor i through the tables below; only the builder
-// writes them. The windows live until the process ends.
+// viewer window j of monitor i through the tables below and the viewer table
+// of the program context; only the builder writes them. The windows live
+// until the process ends.
 //
 // GUI thread only; the tables are read without a lock.
 
@@ -26,10 +27,12 @@ class TNEWPANELFORM;
 class TNEWTOPFORM_R;
 class TREPORT_FORM;
 class TWebPortalViewer;
+struct ProgramContext;
 
-// The tables of the windows (ViewportGrid, SidePanels, MonitorFrames,
-// MenuBands, ReportForm, PortalViewer) are declared with the controller's
-// globals, so that every folder can read them.
+// The tables of the windows (SidePanels, MonitorFrames, MenuBands,
+// ReportForm, PortalViewer) are declared with the controller's globals, so
+// that every folder can read them; the viewer windows go into the context's
+// viewer table.
 
 // Makes the skin's background picture at least 1200 x 1200 and at least
 // maxWidth x maxHeight: the picture is resized to the larger sizes and its
@@ -68,7 +71,9 @@ struct MonitorWindowCalls
 class MonitorWindowBuilder
 {
 public:
-    MonitorWindowBuilder() = default;
+    // context: the viewer table the builder fills and the image store the
+    // menu bands' commands read (made before the windows).
+    explicit MonitorWindowBuilder(ProgramContext& context) : m_context(context) {}
     MonitorWindowBuilder(const MonitorWindowBuilder&) = delete;
     MonitorWindowBuilder& operator=(const MonitorWindowBuilder&) = delete;
 
@@ -94,5 +99,8 @@ public:
 
 private:
     void createMonitor(size_t i);
+    void freeFrame(size_t i);
     void processMessages();
+
+    ProgramContext& m_context;
 };

@@ -205,9 +205,9 @@ void TNEWDATAFORM::ApplyPresentationState(IQVDataset* dataset, int32_t series, i
             continue;
         const TQVString layer = codec.decode(annotation.Layer, DcmVR(EVR_CS));
         for (const PrGraphicObject& object : annotation.Graphics)
-            importGraphic(DataMan, object, characterSet, series, image, frame, layer, alreadyAnnotated);
+            importGraphic(Context.Store, object, characterSet, series, image, frame, layer, alreadyAnnotated);
         for (const PrTextObject& object : annotation.Texts)
-            ImportPrText(DataMan, object, characterSet, series, image, frame, layer, alreadyAnnotated);
+            ImportPrText(Context.Store, object, characterSet, series, image, frame, layer, alreadyAnnotated);
     }
 }
 

@@ -82,7 +82,11 @@ TStartScreen::TStartScreen(StartScreenCalls calls, const TQVString& programFolde
     if (!Calls.RunMonitorDialog)
         Calls.RunMonitorDialog = [this](bool) { OpenMonitorSetupAtStartUp(this); };
     if (!Calls.CreateMonitorWindows)
-        Calls.CreateMonitorWindows = [this] { MonitorWindows.CreateMonitorWindows(); };
+        Calls.CreateMonitorWindows = [this] {
+            if (!MonitorWindows)
+                MonitorWindows = std::make_unique<MonitorWindowBuilder>(NEWDATAFORM->Context);
+            MonitorWindows->CreateMonitorWindows();
+        };
     buildControls();
     construct();
 }

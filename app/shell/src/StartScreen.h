@@ -180,8 +180,9 @@ public:
     // The calls into other parts of the program; tests replace single ones.
     StartScreenCalls Calls;
 
-    // Builds the monitor windows and serves their events for the run.
-    MonitorWindowBuilder MonitorWindows;
+    // Builds the monitor windows into the controller form's context and
+    // serves their events for the run; made by the first build.
+    std::unique_ptr<MonitorWindowBuilder> MonitorWindows;
 
     // Disabled, 100 ms; its Tag becomes 1 when the sequence has started.
     std::unique_ptr<TTimer> StartTimer;

@@ -13,7 +13,6 @@
 #include "TCineForm.h"
 #include "TColorSet.h"
 #include "TCustomPal.h"
-#include "TDataMan.h"
 #include "TDensityForm.h"
 #include "TDragDropViewport.h"
 #include "THangings.h"
@@ -62,8 +61,10 @@ HWND windowOf(Form* form)
 
 std::vector<HWND> ZOrderToolWindows()
 {
-    // The program never fills its print page pointer: that visit stays empty.
+    // The program never fills its print page pointer, and the image store has
+    // no window of its own: those visits stay empty.
     HWND const printPage = nullptr;
+    HWND const imageStore = nullptr;
     return {
         windowOf(frmColorSet),      windowOf(ChangeCWForm),         windowOf(ChangeMagGlasForm),
         windowOf(DragDropViewport), windowOf(CineForm),             windowOf(SmoothForm),
@@ -76,7 +77,7 @@ std::vector<HWND> ZOrderToolWindows()
         windowOf(IODStatusForm),    windowOf(Webportal),            windowOf(frmMPRConfig),
         windowOf(frmMPRExport),     windowOf(HangingsSave),         windowOf(Hangings),
         windowOf(TAnfordern),       windowOf(AnnotationSimulator),  windowOf(Measurement),
-        windowOf(DataMan),          windowOf(NewEnhancedMove),      windowOf(frmNEWCUSTOMOVERLAY),
+        imageStore,                 windowOf(NewEnhancedMove),      windowOf(frmNEWCUSTOMOVERLAY),
         windowOf(frmNEWCUSTOMVIEWPORT),
     };
 }

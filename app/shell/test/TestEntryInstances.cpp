@@ -293,7 +293,8 @@ TEST_F(InstanceTest, TheNewInstanceCommandStartsAThirdInstance)
 
     const int32_t savedLimit = MaxInstances;
     MaxInstances = 10;
-    TNEWTOPFORM_R band(nullptr);
+    ViewerTable viewers{};
+    TNEWTOPFORM_R band(nullptr, MenuBandCommandCalls(viewers, nullptr));
     std::vector<std::string> parameters;
     const auto start = band.Commands.StartProgram;
     // This test program stands for the program file; the program is started.

@@ -26,7 +26,7 @@ TEST_F(LayoutFixture, TwoMonitorsStartedWithVPstart3ShowTheirViewersInTheGrid)
     SetMonitors({Record(0, 0, 0, 1920, 1080), Record(1, 1920, 0, 1920, 1080)});
     VPstart = 3;
     colViewportBack = 0x00FF00;   // green viewports on the black frames
-    MonitorWindowBuilder builder;
+    MonitorWindowBuilder builder(form->Context);
     builder.CreateMonitorWindows();
 
     for (int32_t m = 0; m < 2; ++m) {

@@ -8,6 +8,7 @@
 
 #include "MonitorWindowsEdgeBar.h"
 #include "LayoutMetrics.h"
+#include "ProgramContext.h"
 #include "SkinPictures.h"
 #include "TDragDropViewport.h"
 #include "TDragForm.h"
@@ -97,7 +98,9 @@ protected:
     devodirtest::TempFolder configFolder{"devodir-monitor-windows"};
     devodirtest::ScopedEnv configEnv{"KV_CFG_PATH", configFolder.path()};
     MonitorSettingsScope scope;
-    MonitorWindowBuilder builder;
+    // The windows go into the program's table, which the checks read.
+    ProgramContext context{ViewportGrid};
+    MonitorWindowBuilder builder{context};
     std::vector<std::string> calls;
 };
 

@@ -8,6 +8,7 @@
 
 #include "MonitorSetupForm.h"
 #include "MonitorWindowsEdgeBar.h"
+#include "ProgramContext.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -79,7 +80,9 @@ TEST(MonitorWindowsChild, DISABLED_BuildsOnTheDesktop)
     ComputeLayoutMetrics();
     text << "metrics " << NaviRowHeight << " " << MenuBandHeight << "\n";
 
-    MonitorWindowBuilder builder;
+    // The windows go into the program's table, which the lines below read.
+    ProgramContext context(ViewportGrid);
+    MonitorWindowBuilder builder(context);
     builder.CreateMonitorWindows();
     for (int i = 0; i < 10; ++i)
         QCoreApplication::processEvents();

@@ -598,7 +598,8 @@ TEST_F(DriverWithForm, TopEdgeSlidesTheMenuBandInAndHideTopFormsHidesIt)
     ScopedGlobal<bool> slide(TopMenuSlideIn, true);
     auto monitorFrame = std::make_unique<TMonitorFormular>(nullptr);
     monitorFrame->resize(800, 600);
-    auto* band = new TNEWTOPFORM_R(monitorFrame.get());
+    auto* band =
+        new TNEWTOPFORM_R(monitorFrame.get(), MenuBandCommandCalls(form->Context.Viewers, form->Context.Store));
     band->MonitorIndex = 1;
     band->setGeometry(0, -40, 800, 40);
     band->hide();
@@ -631,7 +632,8 @@ TEST_F(DriverWithForm, TheLeftEdgeBringsTheAutoHiddenSidePanelBesideANarrowedBan
     panel->setParent(monitorFrame.get(), Qt::Widget);
     panel->setGeometry(1, 0, 249, 700);
     panel->Hide();
-    auto* band = new TNEWTOPFORM_R(monitorFrame.get());
+    auto* band =
+        new TNEWTOPFORM_R(monitorFrame.get(), MenuBandCommandCalls(form->Context.Viewers, form->Context.Store));
     band->setParent(monitorFrame.get(), Qt::Widget);
     band->setGeometry(0, 0, 1000, 40);
     auto* viewerOnTop = new QWidget(monitorFrame.get());

@@ -47,7 +47,8 @@ protected:
     {
         auto* frame = new TMonitorFormular();
         MonitorFrames[static_cast<size_t>(monitor)] = frame;
-        auto* band = new TNEWTOPFORM_R(frame);
+        auto* band = new TNEWTOPFORM_R(
+            frame, MenuBandCommandCalls(controller.form->Context.Viewers, controller.form->Context.Store));
         band->MonitorIndex = monitor;
         band->resize(400, 97);
         MenuBands[static_cast<size_t>(monitor)] = band;

@@ -148,7 +148,8 @@ class MprExportServer : public serverstudy::ServerStudy
     devodirtest::ScopedEnv tempEnv{"TMPDIR", work.path()};
     std::unique_ptr<Tmprf> engine = std::make_unique<Tmprf>(form->Context);
     std::unique_ptr<MprControllerOfForm> controller = std::make_unique<MprControllerOfForm>(*form);
-    std::unique_ptr<TNEWTOPFORM_R> band = std::make_unique<TNEWTOPFORM_R>(nullptr);
+    std::unique_ptr<TNEWTOPFORM_R> band =
+        std::make_unique<TNEWTOPFORM_R>(nullptr, MenuBandCommandCalls(form->Context.Viewers, form->Context.Store));
     std::unique_ptr<TSCSendStatus> status = std::make_unique<TSCSendStatus>(nullptr);
     std::unique_ptr<TMPRExport> dialog = std::make_unique<TMPRExport>(nullptr, form->Context.Viewers);
 

@@ -32,7 +32,7 @@ std::string OwnProgramFile()
     return error ? std::string() : file.string();
 }
 
-MenuBandCommandCalls::MenuBandCommandCalls()
+MenuBandCommandCalls::MenuBandCommandCalls(ViewerTable& viewers, TDataMan* store) : Viewers(viewers), Store(store)
 {
     ActiveViewport = [] { return ControllerActiveViewport(); };
     ViewerShown = [](TFORM_MAIN* viewer) { return ViewerWindowShown(viewer); };
@@ -45,15 +45,13 @@ MenuBandCommandCalls::MenuBandCommandCalls()
     };
     RequestAllImages = [](TFORM_MAIN* viewer) { viewer->RequestAllImages(); };
 
-    IsSeriesLoaded = [](int32_t series) { return DataMan != nullptr && DataMan->IsSeriesLoaded(series); };
-    SeriesRecord = [](int32_t series) -> SerieBilder* {
-        return DataMan != nullptr && DataMan->IsSeriesLoaded(series) ? DataMan->GetSerieBilder(series)
-                                                                     : nullptr;
+    IsSeriesLoaded = [store](int32_t series) { return store != nullptr && store->IsSeriesLoaded(series); };
+    SeriesRecord = [store](int32_t series) -> SerieBilder* {
+        return store != nullptr && store->IsSeriesLoaded(series) ? store->GetSerieBilder(series) : nullptr;
     };
-    ImageRecord = [](int32_t series, int32_t image) -> DataChange* {
-        return DataMan != nullptr && DataMan->IsImageLoaded(series, image)
-                   ? DataMan->GetDataChange(series, image)
-                   : nullptr;
+    ImageRecord = [store](int32_t series, int32_t image) -> DataChange* {
+        return store != nullptr && store->IsImageLoaded(series, image) ? store->GetDataChange(series, image)
+                                                                       : nullptr;
     };
 
     SetToolOnAllViewports = [](MouseTool tool) {
@@ -85,8 +83,8 @@ MenuBandCommandCalls::MenuBandCommandCalls()
         if (UiController.ShowPreviousSeriesPage)
             UiController.ShowPreviousSeriesPage(viewer);
     };
-    SetLutIndex = [](int32_t value) {
-        const TImagingEntries* entries = DataMan != nullptr ? DataMan->ImagingEntries() : nullptr;
+    SetLutIndex = [store](int32_t value) {
+        const TImagingEntries* entries = store != nullptr ? store->ImagingEntries() : nullptr;
         if (entries != nullptr && entries->P_SetLUTIndex != nullptr)
             entries->P_SetLUTIndex(value, 0);
         else

@@ -4,6 +4,7 @@
 // table. Each member starts as the real operation; a test replaces single
 // members.
 
+#include "ControllerGlobals.h"
 #include "MouseToolTable.h"
 #include "SettingsMonitorRecord.h"
 #include "TQVString.h"
@@ -15,6 +16,7 @@
 #include <string>
 #include <vector>
 
+class TDataMan;
 class TFORM_MAIN;
 class TNXVMonitorForm;
 struct DataChange;
@@ -24,7 +26,13 @@ struct SerieBilder;
 extern int32_t LutSwitch;
 
 struct MenuBandCommandCalls {
-    MenuBandCommandCalls();
+    // viewers: the table of the viewer windows the commands walk; store: the
+    // image store the commands read (none: no series counts as loaded). The
+    // band's maker hands the program's, a test its own.
+    MenuBandCommandCalls(ViewerTable& viewers, TDataMan* store);
+
+    ViewerTable& Viewers;
+    TDataMan* Store;
 
     // The selected viewport, or null (TNEWDATAFORM::GetActiveViewport).
     std::function<TFORM_MAIN*()> ActiveViewport;

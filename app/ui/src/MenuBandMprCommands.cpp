@@ -272,7 +272,7 @@ int32_t TNEWTOPFORM_R::prepareMprSource(TFORM_MAIN*& base, TFORM_MAIN*& target)
 
 void TNEWTOPFORM_R::runReconstructionCommand(int32_t kind)
 {
-    if (MprController() == nullptr || DataMan == nullptr)
+    if (MprController() == nullptr || Commands.Store == nullptr)
         return;
     MprCommandScope running(MprCommandBusy);
     if (!running.Entered()) {
@@ -333,7 +333,7 @@ void TNEWTOPFORM_R::runReconstructionCommand(int32_t kind)
 
 void TNEWTOPFORM_R::CreateMprView(QObject*, int32_t layout)
 {
-    if (MprController() == nullptr || DataMan == nullptr)
+    if (MprController() == nullptr || Commands.Store == nullptr)
         return;
     MprCommandScope running(MprCommandBusy);
     if (!running.Entered()) {
@@ -348,9 +348,9 @@ void TNEWTOPFORM_R::CreateMprView(QObject*, int32_t layout)
     const int32_t source = active->SeriesSlot;
     TDataMan& store = *active->Store();
     const int32_t monitor = Commands.ViewerMonitor(active);
-    if (monitor < 0 || static_cast<size_t>(monitor) >= ViewportGrid.size())
+    if (monitor < 0 || static_cast<size_t>(monitor) >= Commands.Viewers.size())
         return;
-    auto& places = ViewportGrid[static_cast<size_t>(monitor)];
+    auto& places = Commands.Viewers[static_cast<size_t>(monitor)];
     if (static_cast<size_t>(monitor) < MonitorSlots && MonitorFrames[monitor] != nullptr &&
         MonitorFrames[monitor]->Tag <= 9)
         MprSavedLayout = static_cast<int32_t>(MonitorFrames[monitor]->Tag);

@@ -17,6 +17,7 @@
 #include "TFORM_MAIN.h"
 #include "TFORM_MAIN_Repaint.h"
 #include "TImage.h"
+#include "ViewerTableWalk.h"
 #include "ViewerWindowGrid.h"
 
 #include <memory>
@@ -49,13 +50,11 @@ QVMPRAnno* mprControlOf(SerieBilder* record)
 void TNEWTOPFORM_R::SpeedButton124Click(QObject*)
 {
     MprControlOn = !MprControlOn;
-    for (int32_t m = 0; m < MonitorCount && m < static_cast<int32_t>(ViewportGrid.size()); ++m) {
-        for (TFORM_MAIN* viewer : ViewportGrid[static_cast<size_t>(m)]) {
-            if (viewer == nullptr || !Commands.ViewerShown(viewer) || !Commands.IsSeriesLoaded(viewer->SeriesSlot))
-                continue;
-            viewer->Smooth = true;
-            Commands.RepaintTiles(viewer);
-        }
+    for (TFORM_MAIN* viewer : ViewersInUse(Commands.Viewers)) {
+        if (!Commands.ViewerShown(viewer) || !Commands.IsSeriesLoaded(viewer->SeriesSlot))
+            continue;
+        viewer->Smooth = true;
+        Commands.RepaintTiles(viewer);
     }
 }
 

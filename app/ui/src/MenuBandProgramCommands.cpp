@@ -192,7 +192,7 @@ void TNEWTOPFORM_R::SpeedButton71Click(QObject* sender)
         return;
     }
     // A reconstruction layout: its annotations go with it.
-    for (TFORM_MAIN* each : ViewportGrid[static_cast<size_t>(monitor)]) {
+    for (TFORM_MAIN* each : Commands.Viewers[static_cast<size_t>(monitor)]) {
         if (each == nullptr)
             break;
         if (!Commands.IsSeriesLoaded(each->SeriesSlot))

@@ -330,8 +330,8 @@ void TNEWTOPFORM_R::SpeedButton28Click(QObject* sender)
         return;
     }
     for (size_t j = 0; j < 4; ++j) {
-        if (ViewportGrid[0][j] != nullptr)
-            ViewportGrid[0][j]->Hide();
+        if (Commands.Viewers[0][j] != nullptr)
+            Commands.Viewers[0][j]->Hide();
     }
     if (MonitorCount > 0 && MonitorTable[0] != nullptr) {
         const MonitorRecord& record = *MonitorTable[0];

@@ -30,6 +30,7 @@
 #include "TFORM_MAIN_Repaint.h"
 #include "TImage.h"
 #include "ViewerControllerCalls.h"
+#include "ViewerTableWalk.h"
 #include "ViewerWindowGrid.h"
 
 #include <algorithm>
@@ -74,19 +75,16 @@ bool IsSynchronised(const TDataMan& store, const TFORM_MAIN* viewer)
 }
 
 // The active viewer alone, or, when its series is synchronised and
-// SyncZoomMove is on, every visible viewer showing a synchronised series,
-// monitor by monitor and slot by slot.
-std::vector<TFORM_MAIN*> Targets(const TDataMan& store, TFORM_MAIN* active)
+// SyncZoomMove is on, every visible viewer of the table showing a
+// synchronised series, monitor by monitor and slot by slot.
+std::vector<TFORM_MAIN*> Targets(const TDataMan& store, const ViewerTable& viewers, TFORM_MAIN* active)
 {
     if (!SyncZoomMove || !IsSynchronised(store, active))
         return {active};
     std::vector<TFORM_MAIN*> targets;
-    const size_t monitors = static_cast<size_t>(std::clamp<int32_t>(MonitorCount, 0, MonitorSlots));
-    for (size_t monitor = 0; monitor < monitors; ++monitor) {
-        for (TFORM_MAIN* viewer : ViewportGrid[monitor]) {
-            if (viewer != nullptr && ViewerVisible(viewer) && IsSynchronised(store, viewer))
-                targets.push_back(viewer);
-        }
+    for (TFORM_MAIN* viewer : ViewersInUse(viewers)) {
+        if (ViewerVisible(viewer) && IsSynchronised(store, viewer))
+            targets.push_back(viewer);
     }
     return targets;
 }
@@ -183,9 +181,9 @@ void ZoomSeries(TDataMan& store, TFORM_MAIN* viewer, bool hundred)
 // Runs the per-series step on each target with its series' playbacks
 // stopped, then marks and repaints the target.
 template <class Step>
-void RunOnTargets(const TDataMan& store, TFORM_MAIN* active, AfterChange mark, Step step)
+void RunOnTargets(const TDataMan& store, const ViewerTable& viewers, TFORM_MAIN* active, AfterChange mark, Step step)
 {
-    for (TFORM_MAIN* target : Targets(store, active)) {
+    for (TFORM_MAIN* target : Targets(store, viewers, active)) {
         const std::vector<TFORM_MAIN::PausedCine> paused = TFORM_MAIN::PauseCineOfSeries(target->SeriesSlot);
         step(target);
         TFORM_MAIN::ResumeCine(paused);
@@ -198,28 +196,28 @@ void RunOnTargets(const TDataMan& store, TFORM_MAIN* active, AfterChange mark, S
     }
 }
 
-void Transform(OrientationOperation operation)
+void Transform(const ViewerTable& viewers, OrientationOperation operation)
 {
     TFORM_MAIN* active = ActiveViewer();
     TDataMan* store = active != nullptr ? active->Store() : nullptr;
     if (store == nullptr || !ViewerVisible(active))
         return;
-    RunOnTargets(*store, active, AfterChange::ScoutRedraw, [store, operation](TFORM_MAIN* target) {
+    RunOnTargets(*store, viewers, active, AfterChange::ScoutRedraw, [store, operation](TFORM_MAIN* target) {
         TransformSeries(*store, target->SeriesSlot, operation);
     });
 }
 
-void Invert()
+void Invert(const ViewerTable& viewers)
 {
     TFORM_MAIN* active = ActiveViewer();
     TDataMan* store = active != nullptr ? active->Store() : nullptr;
     if (store == nullptr || !ViewerVisible(active) || !HasSeries(active))
         return;
-    RunOnTargets(*store, active, AfterChange::ScoutRedraw,
+    RunOnTargets(*store, viewers, active, AfterChange::ScoutRedraw,
                  [store](TFORM_MAIN* target) { InvertSeries(*store, target->SeriesSlot); });
 }
 
-void Zoom(bool hundred)
+void Zoom(const ViewerTable& viewers, bool hundred)
 {
     // The active viewer is read before the tool reset, which may change
     // what is selected.
@@ -230,7 +228,7 @@ void Zoom(bool hundred)
     TDataMan* store = active != nullptr ? active->Store() : nullptr;
     if (store == nullptr || !ViewerVisible(active) || !HasSeries(active))
         return;
-    RunOnTargets(*store, active, AfterChange::FullQuality,
+    RunOnTargets(*store, viewers, active, AfterChange::FullQuality,
                  [store, hundred](TFORM_MAIN* target) { ZoomSeries(*store, target, hundred); });
 }
 
@@ -328,43 +326,43 @@ void DeleteAllAnnotations()
 // "Bilder horizontal Spiegeln": left and right change places.
 void TNEWTOPFORM_R::SpeedButton15Click(QObject*)
 {
-    seriesimageops::Transform(OrientationOperation::Flip);
+    seriesimageops::Transform(Commands.Viewers, OrientationOperation::Flip);
 }
 
 // "Bilder vertikal Spiegeln": top and bottom change places.
 void TNEWTOPFORM_R::SpeedButton24Click(QObject*)
 {
-    seriesimageops::Transform(OrientationOperation::Reverse);
+    seriesimageops::Transform(Commands.Viewers, OrientationOperation::Reverse);
 }
 
 // "Bilder -90° Drehen": a quarter turn counter-clockwise.
 void TNEWTOPFORM_R::SpeedButton25Click(QObject*)
 {
-    seriesimageops::Transform(OrientationOperation::TurnMinus90);
+    seriesimageops::Transform(Commands.Viewers, OrientationOperation::TurnMinus90);
 }
 
 // "Bilder +90° Drehen": a quarter turn clockwise.
 void TNEWTOPFORM_R::SpeedButton26Click(QObject*)
 {
-    seriesimageops::Transform(OrientationOperation::TurnPlus90);
+    seriesimageops::Transform(Commands.Viewers, OrientationOperation::TurnPlus90);
 }
 
 // "Bilder Invertieren".
 void TNEWTOPFORM_R::SpeedButton13Click(QObject*)
 {
-    seriesimageops::Invert();
+    seriesimageops::Invert(Commands.Viewers);
 }
 
 // "Zoom auf 100% setzen".
 void TNEWTOPFORM_R::SpeedButton41Click(QObject*)
 {
-    seriesimageops::Zoom(true);
+    seriesimageops::Zoom(Commands.Viewers, true);
 }
 
 // "Bild Automatisch Zoomen".
 void TNEWTOPFORM_R::SpeedButton40Click(QObject*)
 {
-    seriesimageops::Zoom(false);
+    seriesimageops::Zoom(Commands.Viewers, false);
 }
 
 // "Alle Annotationen Löschen".

@@ -148,7 +148,8 @@ TNEWTOPFORM_R::BandCalls TNEWTOPFORM_R::DefaultBandCalls()
     return calls;
 }
 
-TNEWTOPFORM_R::TNEWTOPFORM_R(QWidget* owner) : TForm(owner)
+TNEWTOPFORM_R::TNEWTOPFORM_R(QWidget* owner, MenuBandCommandCalls commands)
+    : TForm(owner), Commands(std::move(commands))
 {
     // Owned by the frame but a window of its own until the start-up parents it.
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);

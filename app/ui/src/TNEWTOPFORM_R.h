@@ -70,8 +70,9 @@ bool IsPlainFileName(const TQVString& name);
 class TNEWTOPFORM_R : public TForm
 {
 public:
-    // owner: the monitor's frame window.
-    explicit TNEWTOPFORM_R(QWidget* owner);
+    // owner: the monitor's frame window; commands: the calls of its
+    // commands, over the viewer table and image store they are to read.
+    TNEWTOPFORM_R(QWidget* owner, MenuBandCommandCalls commands);
     ~TNEWTOPFORM_R() override;
 
     TNEWTOPFORM_R(const TNEWTOPFORM_R&) = delete;

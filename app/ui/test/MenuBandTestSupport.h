@@ -89,7 +89,7 @@ protected:
         // Windows are placed on the monitors' frames as the program wires them.
         SetLayerHooks();
         std::swap(m_savedTable, MonitorTable);
-        Band = std::make_unique<TNEWTOPFORM_R>(nullptr);
+        Band = std::make_unique<TNEWTOPFORM_R>(nullptr, MenuBandCommandCalls(Table, nullptr));
         Viewer = std::make_unique<TFORM_MAIN>(nullptr, NewViewerContext(), 0, 0, 100, 100, 1, 0);
         Viewer->SeriesSlot = Slot;
         Active = Viewer.get();
@@ -191,12 +191,12 @@ protected:
         }
     }
 
-    // n viewer windows in monitor m's cells, shown.
+    // n viewer windows in monitor m's cells of the bands' table, shown.
     void Viewers(int32_t monitor, int32_t n)
     {
         for (int32_t j = 0; j < n; ++j) {
             auto viewer = std::make_unique<TFORM_MAIN>(nullptr, NewViewerContext(), 0, 0, 100, 100, j + 1, 0);
-            ViewportGrid[static_cast<size_t>(monitor)][static_cast<size_t>(j)] = viewer.get();
+            Table[static_cast<size_t>(monitor)][static_cast<size_t>(j)] = viewer.get();
             GridViewers.push_back(std::move(viewer));
         }
     }
@@ -212,7 +212,7 @@ protected:
     TNEWTOPFORM_R* OtherBand()
     {
         if (!m_otherBand)
-            m_otherBand = std::make_unique<TNEWTOPFORM_R>(nullptr);
+            m_otherBand = std::make_unique<TNEWTOPFORM_R>(nullptr, MenuBandCommandCalls(Table, nullptr));
         return m_otherBand.get();
     }
     QObject* OtherBandButton()
@@ -242,6 +242,8 @@ protected:
     std::array<std::unique_ptr<MonitorRecord>, MaxMonitors> m_savedTable;
 
 public:
+    // The viewer table the bands' commands walk: the test's own.
+    ViewerTable Table{};
     std::unique_ptr<TNEWTOPFORM_R> Band;
     std::unique_ptr<TFORM_MAIN> Viewer;
     std::vector<std::unique_ptr<TMonitorFormular>> Frames;

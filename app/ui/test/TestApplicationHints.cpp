@@ -68,7 +68,8 @@ TEST_F(ApplicationHintTest, ViewerAndBandHintsShowInTheSkinsWindowNotAsToolTips)
     viewerControl.setToolTip("Fenster Ebene eins");
     viewerControl.resize(50, 50);
     viewerControl.show();
-    TNEWTOPFORM_R band(nullptr);
+    ViewerTable viewers{};
+    TNEWTOPFORM_R band(nullptr, MenuBandCommandCalls(viewers, nullptr));
     band.resize(400, 100);
     auto* button = new TImage(&band);
     // Not a command button (Tag 0 or more), which every refill of the band replaces.

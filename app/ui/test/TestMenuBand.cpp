@@ -133,7 +133,7 @@ protected:
     TNEWTOPFORM_R& makeBand(int32_t monitorWidth, int32_t tabWidth = 150)
     {
         MonitorTable[0] = std::make_unique<MonitorRecord>(setuptest::Screen(0, 0, monitorWidth, 1080));
-        auto band = std::make_unique<TNEWTOPFORM_R>(nullptr);
+        auto band = std::make_unique<TNEWTOPFORM_R>(nullptr, MenuBandCommandCalls(viewers, nullptr));
         band->MonitorIndex = 0;
         band->Calls.NavigatorExists = [this] { return navigatorExists; };
         band->Calls.ExecuteTool = [this](int32_t tool) { ran.push_back(tool); };
@@ -202,6 +202,8 @@ protected:
 
     devodirtest::TempFolder config;
     devodirtest::ScopedEnv configEnv;
+    // The bands' viewer table: no viewer windows.
+    ViewerTable viewers{};
     std::vector<std::unique_ptr<TNEWTOPFORM_R>> bands;
     bool navigatorExists = true;
     std::vector<int32_t> ran;
@@ -403,7 +405,7 @@ TEST_F(MenuBandTest, TheWindowButtonStripSitsAtTheMonitorsRightEdge)
 
 TEST_F(MenuBandTest, TheMenuBandHasItsOwnSkin)
 {
-    TNEWTOPFORM_R band(nullptr);
+    TNEWTOPFORM_R band(nullptr, MenuBandCommandCalls(viewers, nullptr));
     TVistaOptik* skin = SkinOf(&band);
     ASSERT_NE(skin, nullptr);
     // No caption, and the band keeps pinned until told otherwise.

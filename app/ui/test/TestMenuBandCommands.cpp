@@ -1,8 +1,9 @@
 // The menu band's commands: the mouse tools, the display switches and series
 // flags of the selected viewport, the LUT switch, synchronisation, slab
-// projections, closing the reconstruction views, the test images, and where
-// the commands put the windows they show. Other subsystems are replaced by
-// the band's call members; windows are stand-ins of known size.
+// projections, closing the reconstruction views, the viewer table the commands
+// walk, the test images, and where the commands put the windows they show.
+// Other subsystems are replaced by the band's call members; windows are
+// stand-ins of known size.
 
 #include "MenuBandTestSupport.h"
 #include "MenuBandToolCommands.h"
@@ -15,12 +16,14 @@
 #include "StartupGlobals.h"
 #include "TFORM_MAIN_Repaint.h"
 #include "TIniFile.h"
+#include "TREPORT_FORM.h"
 
 #include <gtest/gtest.h>
 
 #include <stdexcept>
 
 using bandtest::CommandFixture;
+using bandtest::Keep;
 using bandtest::Log;
 
 namespace {
@@ -307,8 +310,8 @@ TEST_F(CommandFixture, ClosingAReconstructionLayoutDropsItsAnnotationsAndBringsT
     Frames[1]->Tag = 12;
     ViewerMonitorOf = 1;
     Viewers(1, 2);
-    ViewportGrid[1][0]->SeriesSlot = Viewer->SeriesSlot;
-    ViewportGrid[1][1]->SeriesSlot = 999;
+    Table[1][0]->SeriesSlot = Viewer->SeriesSlot;
+    Table[1][1]->SeriesSlot = 999;
     Series.SeriesAnnotations.push_back(std::make_unique<PlainAnnotation>());
     Series.SeriesAnnotations.push_back(std::make_unique<PlainAnnotation>());
     CurrentAnnotation = Series.SeriesAnnotations[1].get();
@@ -346,6 +349,51 @@ TEST_F(CommandFixture, ClosingWithoutASelectedViewportUsesTheClickedBandsMonitor
     OtherBand()->MonitorIndex = 1;
     Band->SpeedButton71Click(OtherBandButton());
     EXPECT_EQ(Log({"layout 1 6 force"}), Calls);
+}
+
+// ---- the viewer table the commands walk -------------------------------------------
+
+// A command that goes over the viewer windows, and whether it reached one.
+struct TableWalkCase {
+    const char* name;
+    void (TNEWTOPFORM_R::*command)(QObject*);
+    bool (*reached)(const TFORM_MAIN& viewer);
+};
+
+// The band is handed its viewer table: a window only in the program's
+// table, where a walk of that table would find it first, is left alone.
+TEST_F(CommandFixture, CommandsOverTheViewersWalkTheBandsTableNotTheProgramsOne)
+{
+    const TableWalkCase cases[] = {
+        {"MPR control switch repaints the shown series smoothly", &TNEWTOPFORM_R::SpeedButton124Click,
+         [](const TFORM_MAIN& viewer) { return viewer.Smooth; }},
+        {"report form hides the first monitor's viewers", &TNEWTOPFORM_R::SpeedButton28Click,
+         [](const TFORM_MAIN& viewer) { return !viewer.isVisible(); }},
+    };
+    Monitors(1);
+    Keep<TREPORT_FORM*> keepReport(ReportForm);
+    TREPORT_FORM report(nullptr);
+    ReportForm = &report;
+    Keep<ViewerTable> keepGrid(ViewportGrid);
+    for (const TableWalkCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        report.Hide();
+        Viewers(0, 1);
+        TFORM_MAIN& own = *GridViewers.back();
+        TFORM_MAIN decoy(nullptr, NewViewerContext(), 0, 0, 100, 100, 1, 0);
+        ViewportGrid[0][0] = &decoy;
+        for (TFORM_MAIN* viewer : {&own, &decoy}) {
+            viewer->SeriesSlot = Slot;
+            viewer->Show();
+            // After the show, whose resize asks for a smooth repaint itself.
+            viewer->Smooth = false;
+        }
+
+        (Band.get()->*c.command)(Band.get());
+        EXPECT_TRUE(c.reached(own));
+        EXPECT_FALSE(c.reached(decoy));
+        ViewportGrid[0][0] = nullptr;
+    }
 }
 
 // ---- test images ------------------------------------------------------------------

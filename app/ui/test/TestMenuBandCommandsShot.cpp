@@ -76,7 +76,8 @@ TEST(MenuBandCommandsXvfbChild, DISABLED_ClicksViewportAndDump)
     frame.setGeometry(0, 0, 1920, 1080);
     frame.show();
     MonitorFrames[0] = &frame;
-    TNEWTOPFORM_R band(&frame);
+    ViewerTable viewers{};
+    TNEWTOPFORM_R band(&frame, MenuBandCommandCalls(viewers, nullptr));
     MenuBands[0] = &band;
     band.setGeometry(0, 0, 1920, MenuBandHeight);
     band.BuildMenuBand();

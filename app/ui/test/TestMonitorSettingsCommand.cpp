@@ -204,7 +204,7 @@ namespace {
 TEST_F(CommandFixture, TheRealDialogsConfirmationIsWhatGetsStored)
 {
     // The dialog as the command shows it; the user confirms what it offers.
-    Band->Commands.RunMonitorDialog = MenuBandCommandCalls().RunMonitorDialog;
+    Band->Commands.RunMonitorDialog = MenuBandCommandCalls(Table, nullptr).RunMonitorDialog;
     std::vector<MonitorRecord> offered;
     // The user clicks once the map is drawn.
     QTimer poll;

@@ -151,7 +151,8 @@ protected:
 
     SeriesImageOperations()
     {
-        band = std::make_unique<TNEWTOPFORM_R>(nullptr);
+        band = std::make_unique<TNEWTOPFORM_R>(
+            nullptr, MenuBandCommandCalls(form->Context.Viewers, form->Context.Store));
         MenuBands[0] = band.get();
     }
     ~SeriesImageOperations() override
