@@ -85,7 +85,7 @@ protected:
             QVLoadDataDictionary((devodirtest::dataFolder() / "program" / "private.dic").string());
         (void)dictionary;
         DICOMHeaderReadSize = 31457280;
-        DataMan = form->Context.Store = &store;
+        form->Context.Store = &store;
         store.SetImagingEntries(&form->ImagingEntries);
         if (importtest::imagingModule() != nullptr)
             ResolveImagingEntries(form->ImagingEntries, importtest::imagingModule(), nullptr);
@@ -120,7 +120,7 @@ protected:
         frmScan = nullptr;
         store.UnloadSeries(0);
         store.SetImagingEntries(nullptr);
-        DataMan = form->Context.Store = nullptr;
+        form->Context.Store = nullptr;
         TextTable = std::move(savedTexts);
         StopFlag = false;
         Application->MessageBoxHook = nullptr;

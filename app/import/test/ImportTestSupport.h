@@ -6,6 +6,7 @@
 #include "ControllerGlobals.h"
 #include "DevodirTestSupport.h"
 #include "ImagingEntries.h"
+#include "ProgramContext.h"
 #include "ScanListRows.h"
 #include "SettingsGlobals.h"
 #include "TApplication.h"
@@ -85,9 +86,9 @@ protected:
     std::unique_ptr<TOpticalDriveData> drive;
 };
 
-// A controller form over an image store of its own with the imaging
-// library's entries, in folders of its own, the import's settings at their
-// defaults; `images` holds the files a test imports.
+// A controller form over an image store and viewer table of its own with the
+// imaging library's entries, in folders of its own, the import's settings at
+// their defaults; `images` holds the files a test imports.
 class ImportStoreForm : public ::testing::Test
 {
 protected:
@@ -101,8 +102,8 @@ protected:
         UseDatabase = false;
         ThumbMultiFrameCenter = false;
         StopFlag = false;
-        DataMan = &store;
-        form = std::make_unique<TNEWDATAFORM>();
+        context.Store = &store;
+        form = std::make_unique<TNEWDATAFORM>(context);
         store.SetImagingEntries(&form->ImagingEntries);
         if (imagingModule() != nullptr)
             ResolveImagingEntries(form->ImagingEntries, imagingModule(), nullptr);
@@ -112,7 +113,6 @@ protected:
         store.UnloadSeries(0);
         store.SetImagingEntries(nullptr);
         form.reset();
-        DataMan = nullptr;
         UseDatabase = false;
         DICOMHeaderReadSize = 31457280;
     }
@@ -127,6 +127,8 @@ protected:
     devodirtest::ScopedEnv tempEnv;
     devodirtest::ScopedEnv runtimeEnv;
     TDataMan store;
+    ViewerTable viewers{};
+    ProgramContext context{viewers};
     std::unique_ptr<TNEWDATAFORM> form;
 };
 

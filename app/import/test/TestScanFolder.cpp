@@ -47,7 +47,7 @@ protected:
         DICOMHeaderReadSize = 31457280;
         UseDatabase = false;
         StopFlag = false;
-        DataMan = form->Context.Store = &store;
+        form->Context.Store = &store;
         store.SetImagingEntries(&form->ImagingEntries);
         if (importtest::imagingModule() != nullptr)
             ResolveImagingEntries(form->ImagingEntries, importtest::imagingModule(), nullptr);
@@ -75,7 +75,7 @@ protected:
         drive->StatusPanel = nullptr;
         store.UnloadSeries(0);
         store.SetImagingEntries(nullptr);
-        DataMan = form->Context.Store = nullptr;
+        form->Context.Store = nullptr;
         TextTable.reset();
         EncryptionKey = savedKey;
         StopFlag = false;

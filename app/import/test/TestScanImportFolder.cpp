@@ -318,6 +318,8 @@ TEST_F(ScanImportFolderTest, AnImportEndedByARefusedPasswordKeepsNoImageShownEar
     frame.setGeometry(0, 0, 800, 600);
     TFORM_MAIN viewer(&frame, NewViewerContext(), 0, 0, 400, 300, 1, 1);
     viewer.setParent(&frame, Qt::Widget);
+    // The first scanned image (FirstScannedImage) is shown through the program's store and first viewer.
+    folderimport::Keep<TDataMan*> programStore(DataMan, &store);
     folderimport::Keep<TFORM_MAIN*> first(ViewportGrid[0][0], &viewer);
     frame.show();
     viewer.Show();

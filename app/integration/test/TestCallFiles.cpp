@@ -37,6 +37,8 @@ CallReader readerOf(const std::string& key)
 class CallFileTest : public readingtest::ReadingForm
 {
 protected:
+    CallFileTest() : ReadingForm(viewertest::FixtureContext::Own) {}
+
     // The file's bytes in a file of its own; its path.
     std::string callFile(const std::string& bytes)
     {

@@ -34,12 +34,12 @@ using Arguments = std::vector<std::string>;
 class ExternalCallParams : public readingtest::ReadingForm
 {
 protected:
-    ExternalCallParams() : savedGrid(ViewportGrid), savedMonitors(MonitorCount), savedForm(NEWDATAFORM)
+    // The form over the fixture's own store and viewer table.
+    ExternalCallParams()
+        : ReadingForm(viewertest::FixtureContext::Own), savedMonitors(MonitorCount), savedForm(NEWDATAFORM)
     {
         useRealLibrary();
         NEWDATAFORM = form.get();
-        for (auto& monitor : ViewportGrid)
-            monitor.fill(nullptr);
         MonitorCount = 2;
         form->PlaceholderClock = [] { return PlaceholderTime{2024, 3, 1, 0, 7, 9}; };
         ctSmall = devodirtest::pydicomFile("CT_small.dcm").string();
@@ -47,7 +47,7 @@ protected:
     }
     ~ExternalCallParams() override
     {
-        ViewportGrid = savedGrid;
+        viewerTable() = {};
         MonitorCount = savedMonitors;
         NEWDATAFORM = savedForm;
         viewers.clear();
@@ -86,7 +86,7 @@ protected:
         viewer->CurrentImage = 1;
         if (visible)
             viewer->show();
-        ViewportGrid[static_cast<size_t>(monitor)][static_cast<size_t>(index)] = viewer.get();
+        viewerTable()[static_cast<size_t>(monitor)][static_cast<size_t>(index)] = viewer.get();
         viewers.push_back(std::move(viewer));
         return viewers.back().get();
     }
@@ -115,7 +115,6 @@ protected:
         return files;
     }
 
-    decltype(ViewportGrid) savedGrid;
     int32_t savedMonitors;
     TNEWDATAFORM* savedForm;
     std::string ctSmall;

@@ -32,7 +32,7 @@ namespace {
 class StudyIndexTest : public readingtest::ReadingForm
 {
 protected:
-    StudyIndexTest() : savedBase(BaseDir)
+    StudyIndexTest() : ReadingForm(viewertest::FixtureContext::Own), savedBase(BaseDir)
     {
         BaseDir = folder.file("web");
         for (const char* name : {"web/s0", "web/s1"})

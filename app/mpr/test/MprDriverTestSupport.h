@@ -48,10 +48,13 @@ inline std::string OverlayValue(const OverlayLayout* layout, uint16_t group, uin
     return {};
 }
 
+// The form over the program's store and viewer table by default: the menu
+// band the tests press reads those (MenuBandMprCommands, MenuBandMprControl).
 class MprDriver : public MprForm
 {
 protected:
-    MprDriver()
+    explicit MprDriver(viewertest::FixtureContext over = viewertest::FixtureContext::ProgramGlobals)
+        : MprForm(over)
     {
         OFLog::configure(OFLogger::WARN_LOG_LEVEL);
         savedEngine = mprf;
@@ -60,7 +63,7 @@ protected:
             nullptr, MenuBandCommandCalls(form->Context.Viewers, form->Context.Store));
         MenuBands = {};
         MenuBands[0] = band.get();
-        ViewportGrid = {};
+        table() = {};
         MonitorFrames = {};
         for (int32_t i = 0; i < 2; ++i) {
             frames[static_cast<size_t>(i)] = std::make_unique<TMonitorFormular>(nullptr);
@@ -76,7 +79,7 @@ protected:
             delete window;
         if (QApplication::overrideCursor() != nullptr)
             QApplication::restoreOverrideCursor();
-        ViewportGrid = {};
+        table() = {};
         MenuBands = {};
         MonitorFrames = {};
         viewers.clear();
@@ -84,6 +87,9 @@ protected:
         mprf = savedEngine;
         OFLog::configure(OFLogger::ERROR_LOG_LEVEL);
     }
+
+    // The viewport table of the form's context.
+    ViewerTable& table() { return form->Context.Viewers; }
 
     // A shown viewer window in a place of a monitor's viewport table.
     TFORM_MAIN* addViewer(int32_t monitor, int32_t place, int32_t series)
@@ -96,7 +102,7 @@ protected:
         viewer->OverlayTextOn = false;
         viewer->SwitchButtonsOn = false;
         viewer->show();
-        ViewportGrid[static_cast<size_t>(monitor)][static_cast<size_t>(place)] = viewer.get();
+        table()[static_cast<size_t>(monitor)][static_cast<size_t>(place)] = viewer.get();
         viewers.push_back(std::move(viewer));
         return viewers.back().get();
     }

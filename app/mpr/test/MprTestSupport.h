@@ -66,10 +66,12 @@ struct MprSettingsDefaults
     }
 };
 
+// The form over the fixture's own store and viewer table unless a test of a
+// reader that still reads the program's asks for those.
 class MprForm : public readingtest::ReadingForm
 {
 protected:
-    MprForm()
+    explicit MprForm(viewertest::FixtureContext over = viewertest::FixtureContext::Own) : ReadingForm(over)
     {
         LoadOnlyFirstImage = false;
         form->Loader->FindDecodedObjectCall = nullptr;

@@ -32,7 +32,9 @@ using mprtest::Source;
 class MprConfigDialog : public mprtest::MprDriver
 {
 protected:
-    MprConfigDialog() : config("devodir-mprconfig"), configEnv("KV_CFG_PATH", config.path())
+    MprConfigDialog()
+        : MprDriver(viewertest::FixtureContext::Own), config("devodir-mprconfig"),
+          configEnv("KV_CFG_PATH", config.path())
     {
         savedTexts = std::move(TextTable);
         TextTable = std::make_unique<QVLanguage>(
@@ -191,7 +193,7 @@ TEST_F(MprConfigDialog, SavingLooksForSourcesInTheViewerTableOfItsContext)
     TFORM_MAIN* viewer = addViewer(0, 9, Source);
     ViewerTable table{};
     table[0][2] = viewer;
-    ViewportGrid[0][9] = nullptr;   // shown only in the context's table
+    form->Context.Viewers[0][9] = nullptr;   // shown only in the own context's table
     ProgramContext own(table);
     own.Store = &store;
     TMPRConfig ownDialog(own);

@@ -30,6 +30,7 @@ ctstudy::VolumeSpec tallVolume()
     return spec;
 }
 
+// The band's MPR buttons read the program's store and table (MenuBandMprControl, MenuBandCommandCalls).
 class MprControlUpdates : public mprtest::MprDriver
 {
 protected:
@@ -76,7 +77,7 @@ TEST_F(MprControlUpdates, TheControlIsPutCentredAndTurnedByTheImageShape)
         spec.Columns = c.columns;
         spec.Rows = c.rows;
         viewers.clear();
-        ViewportGrid = {};
+        table() = {};
         store.UnloadSeries(Source);
         TFORM_MAIN* viewer = showSource(spec);
         ASSERT_NE(viewer, nullptr);

@@ -34,6 +34,7 @@ using viewertest::ScopedGlobal;
 constexpr int32_t LayoutShotAxialSeries = 2;
 constexpr auto LayoutShotPlaces = static_cast<int32_t>(ViewportsPerMonitor);
 
+// The band's MPR layout reads the program's store and table (MenuBandMprCommands).
 class MprLayoutShotChild : public mprtest::MprDriver
 {
 protected:
@@ -107,7 +108,7 @@ TEST_F(MprLayoutShotChild, DISABLED_TheLayoutOfTheDemoSeries)
         viewer->MonitorIndex = 0;
         viewer->SwitchButtonsOn = false;
         viewer->hide();
-        ViewportGrid[0][static_cast<size_t>(place)] = viewer;
+        table()[0][static_cast<size_t>(place)] = viewer;
     }
     MonitorFrames[0]->Tag = 3;
     int32_t appliedLayout = 0;
@@ -116,7 +117,7 @@ TEST_F(MprLayoutShotChild, DISABLED_TheLayoutOfTheDemoSeries)
         appliedLayout = code;
         MonitorFrames[static_cast<size_t>(monitor)]->Tag = code;
         for (int32_t place = 0; place < LayoutShotPlaces; ++place) {
-            TFORM_MAIN* viewer = ViewportGrid[0][static_cast<size_t>(place)];
+            TFORM_MAIN* viewer = table()[0][static_cast<size_t>(place)];
             const int32_t quarter = place - 9;
             if (code == 15 && quarter >= 0 && quarter < 4)
                 viewer->Show();
@@ -124,7 +125,7 @@ TEST_F(MprLayoutShotChild, DISABLED_TheLayoutOfTheDemoSeries)
                 viewer->hide();
         }
     };
-    TFORM_MAIN& first = *ViewportGrid[0][0];
+    TFORM_MAIN& first = *table()[0][0];
     first.Show();
     first.SeriesSlot = mprtest::Source;
     first.UpdateScrollRange();
@@ -133,12 +134,12 @@ TEST_F(MprLayoutShotChild, DISABLED_TheLayoutOfTheDemoSeries)
     band->CreateMprView(nullptr, 15);
     ASSERT_EQ(appliedLayout, 15);
     ASSERT_EQ(messages(), std::vector<std::string>{});
-    TFORM_MAIN& source = *ViewportGrid[0][9];
+    TFORM_MAIN& source = *table()[0][9];
     ASSERT_EQ(source.SeriesSlot, mprtest::Source);
     for (int32_t place = 10; place <= 12; ++place)
-        ASSERT_NE(ViewportGrid[0][static_cast<size_t>(place)]->SeriesSlot, NO_SERIES_SLOT) << place;
+        ASSERT_NE(table()[0][static_cast<size_t>(place)]->SeriesSlot, NO_SERIES_SLOT) << place;
     for (int32_t place = 9; place <= 12; ++place)
-        ViewportGrid[0][static_cast<size_t>(place)]->RepaintTiles(0, true);
+        table()[0][static_cast<size_t>(place)]->RepaintTiles(0, true);
     ASSERT_TRUE(devodirtest::WaitUntilOnScreen());
 
     const QImage shot = devodirtest::GrabScreen();
@@ -150,7 +151,7 @@ TEST_F(MprLayoutShotChild, DISABLED_TheLayoutOfTheDemoSeries)
     const double half = ctstudy::DemoImageSize / 2.0;
     int greys[4] = {};
     for (int32_t quarter = 0; quarter < 4; ++quarter) {
-        TFORM_MAIN& viewer = *ViewportGrid[0][static_cast<size_t>(9 + quarter)];
+        TFORM_MAIN& viewer = *table()[0][static_cast<size_t>(9 + quarter)];
         const int32_t image = viewer.ScrollBar1->Position() + 1;
         const DataChange* change = store.HasDataChange(viewer.SeriesSlot, image);
         ASSERT_NE(change, nullptr) << quarter;
@@ -182,7 +183,7 @@ TEST_F(MprLayoutShotChild, DISABLED_TheLayoutOfTheDemoSeries)
         EXPECT_LT(darkest, 40);
         EXPECT_GT(greyAround(shot, screenPoint(source, half + p.besideColumn, half + p.besideRow)), 60);
     }
-    ViewportGrid = {};
+    table() = {};
 }
 
 TEST(MprLayoutScreen, DemoSeriesUnderXvfb)

@@ -39,6 +39,7 @@ ctstudy::VolumeSpec mprLayoutVolume(int32_t count, int32_t size)
     return spec;
 }
 
+// The band's MPR layout reads the program's store and table (MenuBandMprCommands).
 class MprLayoutView : public mprtest::MprDriver
 {
 protected:
@@ -60,7 +61,7 @@ protected:
 
     TFORM_MAIN* at(int32_t monitor, int32_t place)
     {
-        return ViewportGrid[static_cast<size_t>(monitor)][static_cast<size_t>(place)];
+        return table()[static_cast<size_t>(monitor)][static_cast<size_t>(place)];
     }
 
     // The source in `slot` shown in a viewport, which becomes the active one.

@@ -31,6 +31,7 @@ using viewertest::ScopedGlobal;
 
 constexpr int32_t DemoAxialSeries = 2;
 
+// The band's reconstruction commands read the program's store and table (MenuBandMprCommands).
 class MprOrthogonalShotChild : public mprtest::MprDriver
 {
 protected:
@@ -85,11 +86,11 @@ TEST_F(MprOrthogonalShotChild, DISABLED_CoronalAndSagittalOfTheDemoSeries)
         auto* viewer = new TFORM_MAIN(&frame, NewViewerContext(), 640 * place, 200, 620, 620, place + 1, 0);
         viewer->SwitchButtonsOn = false;
         viewer->Show();
-        ViewportGrid[0][static_cast<size_t>(place)] = viewer;
+        table()[0][static_cast<size_t>(place)] = viewer;
     }
-    TFORM_MAIN& axial = *ViewportGrid[0][0];
-    TFORM_MAIN& coronal = *ViewportGrid[0][1];
-    TFORM_MAIN& sagittal = *ViewportGrid[0][2];
+    TFORM_MAIN& axial = *table()[0][0];
+    TFORM_MAIN& coronal = *table()[0][1];
+    TFORM_MAIN& sagittal = *table()[0][2];
     axial.SeriesSlot = mprtest::Source;
     axial.UpdateScrollRange();
     axial.Selected = true;
@@ -128,7 +129,7 @@ TEST_F(MprOrthogonalShotChild, DISABLED_CoronalAndSagittalOfTheDemoSeries)
     EXPECT_EQ(ctstudy::PhantomHounsfield(0, 0, -90), 40);
     EXPECT_NEAR(coronalGrey, axialGrey, 2);
     EXPECT_NEAR(sagittalGrey, axialGrey, 2);
-    ViewportGrid = {};
+    table() = {};
 }
 
 TEST(MprOrthogonalScreen, DemoSeriesUnderXvfb)

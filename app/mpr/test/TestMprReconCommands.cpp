@@ -34,6 +34,7 @@ ctstudy::VolumeSpec axialVolume(int32_t count, int32_t rows, int32_t columns)
     return spec;
 }
 
+// The band's reconstruction commands read the program's store and table (MenuBandMprCommands).
 class MprCommands : public mprtest::MprDriver
 {
 protected:
@@ -77,7 +78,7 @@ TEST_F(MprCommands, CoronalAndSagittalSeriesTakeOneImagePerInterpolationStep)
                           Case{&TNEWTOPFORM_R::SpeedButton133Click, 11, 16, 512}}) {
         SCOPED_TRACE(c.kind);
         viewers.clear();
-        ViewportGrid = {};
+        table() = {};
         for (int32_t slot = 0; slot < 10; ++slot)
             store.UnloadSeries(slot);
         TFORM_MAIN* viewer = showSource(axialVolume(100, c.rows, c.columns));
@@ -158,7 +159,7 @@ TEST_F(MprCommands, TheRefusalsTellWhyInAWarningOnTheBandsMonitor)
     {
         SCOPED_TRACE("one image");
         viewers.clear();
-        ViewportGrid = {};
+        table() = {};
         store.UnloadSeries(Source);
         ASSERT_NE(showSource(axialVolume(1, 64, 48)), nullptr);
         addViewer(0, 1, NO_SERIES_SLOT);

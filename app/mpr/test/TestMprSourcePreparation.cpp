@@ -143,7 +143,6 @@ protected:
     {
         savedForm = NEWDATAFORM;
         NEWDATAFORM = form.get();
-        savedViewer = ViewportGrid[0][0];
         form->GetManualWindowEntryCall = [this](TFORM_MAIN* viewer, int32_t series, int32_t image,
                                                 bool create) -> VoiLutParam* {
             viewers.push_back(viewer);
@@ -167,7 +166,7 @@ protected:
                     change->VoiLutParmList.clear();
                     change->CurrentVoiLut = nullptr;
                 }
-        ViewportGrid[0][0] = savedViewer;
+        viewerTable()[0][0] = nullptr;
         NEWDATAFORM = savedForm;
     }
     // `count` window entries on image 1 of the series; the current one at `current` (-1: one outside).
@@ -187,7 +186,6 @@ protected:
     }
 
     TNEWDATAFORM* savedForm = nullptr;
-    TFORM_MAIN* savedViewer = nullptr;
     std::map<std::pair<int32_t, int32_t>, std::unique_ptr<VoiLutParam>> manual;
     std::vector<std::unique_ptr<VoiLutParam>> entries;
     std::vector<TFORM_MAIN*> viewers;
@@ -243,7 +241,7 @@ TEST_F(MprWindowCopy, WithoutAViewerTheFirstViewportMakesTheEntries)
 {
     TFORM_MAIN first(nullptr, NewViewerContext(), 0, 0, 0, 0, 1, 0);
     TFORM_MAIN given(nullptr, NewViewerContext(), 0, 0, 0, 0, 2, 0);
-    ViewportGrid[0][0] = &first;
+    viewerTable()[0][0] = &first;
     windows(0, 2, 1);
     windows(Target, 2, 0);
     form->GetManualWindowEntryCall(nullptr, 0, 1, true)->Centre = 7;

@@ -69,6 +69,7 @@ TEST_F(MprPlaneHeight, TheEngineReadsTheStoreOfTheContextItIsHanded)
     own.Store = &store;
     Tmprf ownEngine(own);
     TDataMan other;
+    // The decoy in the program's global is the point of this test.
     TDataMan* const program = std::exchange(DataMan, &other);
     const int32_t height = ownEngine.HeightFromSource(0, 1);
     const int32_t images = ownEngine.OpenSourceVolume(0)->Count;

@@ -5,6 +5,7 @@
 #include "../../viewer/test/PaintTestSupport.h"
 
 #include "LeadBitmap.h"
+#include "ProgramContext.h"
 #include "TDataMan.h"
 #include "TFORM_MAIN.h"
 #include "TNEWDATAFORM.h"
@@ -100,8 +101,15 @@ protected:
         }
     }
 
-    // The slab projections are the controller form's work.
-    std::unique_ptr<TNEWDATAFORM> form = std::make_unique<TNEWDATAFORM>();
+    // The slab projections are the controller form's work, over the world's
+    // store and viewer table.
+    std::unique_ptr<TNEWDATAFORM> formOverWorld()
+    {
+        context.Store = &store;
+        return std::make_unique<TNEWDATAFORM>(context);
+    }
+    ProgramContext context{world.viewers};
+    std::unique_ptr<TNEWDATAFORM> form = formOverWorld();
     std::set<int32_t> built;
 };
 

@@ -52,6 +52,8 @@ int slabShotGrey(const QImage& tile, double x, double y)
 class SlabShotChild : public readingtest::ReadingForm
 {
 protected:
+    SlabShotChild() : ReadingForm(viewertest::FixtureContext::Own) {}
+
     ScopedGlobal<bool> cache{UseScrollCache, false};
     ScopedGlobal<bool> dots{ShowIODStatus, false};
     ScopedGlobal<bool> async{RedrawImagesAsynchrone, false};

@@ -116,7 +116,7 @@ TEST_F(ItemDataForm, NullSafeAccessorsAndCaptions)
 TEST_F(ItemDataForm, ShownSeriesAndReportMark)
 {
     TDataMan store;
-    DataMan = form->Context.Store = &store;
+    form->Context.Store = &store;
     Insert(SeriesRow("s1"));
     Insert(SeriesRow("s2"));
     Insert(SeriesRow("s3"));
@@ -137,7 +137,7 @@ TEST_F(ItemDataForm, ShownSeriesAndReportMark)
     Record(study->Child(3))->SetReport(1);
     EXPECT_EQ(form->GetReportMarkText(study), "B.");
     tree.reset();
-    DataMan = form->Context.Store = nullptr;
+    form->Context.Store = nullptr;
 }
 
 // Deleting a tree item clears every reference to it: the store's series
@@ -145,7 +145,7 @@ TEST_F(ItemDataForm, ShownSeriesAndReportMark)
 TEST_F(ItemDataForm, DeletingAnItemClearsWhatPointsAtIt)
 {
     TDataMan store;
-    DataMan = form->Context.Store = &store;
+    form->Context.Store = &store;
     Insert(SeriesRow("s1"));
     Insert(SeriesRow("s2"));
     TElTreeItem* study = tree->Items().RootItem(0)->Child(0);
@@ -172,7 +172,7 @@ TEST_F(ItemDataForm, DeletingAnItemClearsWhatPointsAtIt)
     tree->Items().Clear();
     EXPECT_EQ(other->ItemData, nullptr);
     EXPECT_EQ(LastInsertedSeriesItem, nullptr);
-    DataMan = form->Context.Store = nullptr;
+    form->Context.Store = nullptr;
 }
 
 // A fake server: connections that report connected and record requests.

@@ -17,13 +17,13 @@ namespace {
 class ViewerTreeLookups : public NavigationWindowTest
 {
 protected:
-    ViewerTreeLookups() { DataMan = form->Context.Store = &store; }
+    ViewerTreeLookups() { form->Context.Store = &store; }
     ~ViewerTreeLookups() override
     {
         window.reset();
         for (int32_t slot = 0; slot < 999; ++slot)
             store.UnloadSeries(slot);
-        DataMan = form->Context.Store = nullptr;
+        form->Context.Store = nullptr;
     }
 
     // The series in the slot, opened from the item.

@@ -8,6 +8,7 @@
 
 #include "LayoutTemplate.h"
 #include "PrintTemplateList.h"
+#include "ProgramContext.h"
 #include "QVLanguage.h"
 #include "SettingsGlobals.h"
 #include "TElPageControl.h"
@@ -34,7 +35,8 @@ protected:
         viewertest::application();
         TextTable = std::make_unique<QVLanguage>(
             "Deutsch", (devodirtest::dataFolder() / "program" / "qvlanguage.dat").string());
-        form = std::make_unique<TNEWDATAFORM>();
+        context.Store = &store.store;
+        form = std::make_unique<TNEWDATAFORM>(context);
         NEWDATAFORM = form.get();
         printer = std::make_unique<TImagePrinter>(nullptr);
         ImagePrinter = printer.get();
@@ -106,6 +108,8 @@ protected:
     devodirtest::ScopedEnv configEnv;
     viewertest::ScopedGlobal<bool> logo;
     viewertest::StoreScope store;
+    ViewerTable viewers{};
+    ProgramContext context{viewers};
     std::unique_ptr<QVLanguage> savedTexts;
     std::unique_ptr<TNEWDATAFORM> form;
     std::unique_ptr<TImagePrinter> printer;

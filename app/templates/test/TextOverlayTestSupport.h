@@ -6,6 +6,7 @@
 
 #include "DevodirTestSupport.h"
 #include "OverlayLayout.h"
+#include "ProgramContext.h"
 #include "SettingsGlobals.h"
 #include "TApplication.h"
 #include "TDataMan.h"
@@ -110,8 +111,8 @@ protected:
     {
         application();
         header() = FakeHeader{};
-        DataMan = &store;
-        form = std::make_unique<TNEWDATAFORM>();
+        context.Store = &store;
+        form = std::make_unique<TNEWDATAFORM>(context);
         form->ImagingEntries = TImagingEntries{};
         form->ImagingEntries.P_GetDOString = &fakeGetDOString;
         form->ImagingEntries.P_GetDOInt = &fakeGetDOInt;
@@ -122,7 +123,6 @@ protected:
     {
         ::PatchPatientInformationFromDB = savedPatch;
         form.reset();
-        DataMan = nullptr;
         header() = FakeHeader{};
     }
 
@@ -170,6 +170,8 @@ protected:
     devodirtest::ScopedEnv runtimeEnv;
     TItemData item{nullptr};   // outlives the store, which points at it
     TDataMan store;
+    ViewerTable viewers{};
+    ProgramContext context{viewers};
     std::unique_ptr<TNEWDATAFORM> form;
     bool mammoItem = false;
     bool savedPatch = false;

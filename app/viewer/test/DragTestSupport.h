@@ -1,9 +1,9 @@
 #pragma once
 // What the drag tests on real images share: shown viewer windows over images
 // read from DICOM files through the real imaging library (generated CT slices
-// or any file), entered in the viewer table, and real mouse events (press,
-// moves with the button held, release, moves without a button) sent to a
-// tile.
+// or any file), entered in the viewer table of the form's context, and real
+// mouse events (press, moves with the button held, release, moves without a
+// button) sent to a tile.
 
 #include "../../shell/test/loading/SeriesTestSupport.h"
 
@@ -52,15 +52,14 @@ protected:
     static constexpr int32_t Slot = 0;
     static constexpr int32_t TileSide = 512;
 
-    RealImageDrag()
+    explicit RealImageDrag(FixtureContext over = FixtureContext::ProgramGlobals) : ReadingForm(over)
     {
         quietControllerCalls(*form);
         frame = std::make_unique<QWidget>();
         frame->resize(1400, 800);
         frame->show();
-        savedGrid = ViewportGrid;
-        for (auto& row : ViewportGrid)
-            row.fill(nullptr);
+        savedGrid = viewerTable();
+        viewerTable() = {};
         CurrentMouseTool = MouseTool{24};
         SavedMouseTool = MouseTool{0};
         ToolRestorePending = false;
@@ -76,7 +75,7 @@ protected:
         CurrentMouseTool = MouseTool{0};
         SavedMouseTool = MouseTool{0};
         ToolRestorePending = false;
-        ViewportGrid = savedGrid;
+        viewerTable() = savedGrid;
         frame.reset();
     }
 
@@ -127,7 +126,7 @@ protected:
         viewer->PAN_TEMP_1->resize(TileSide, TileSide);
         // The tile's picture takes the tile's size, as after a layout.
         viewer->ClearTileBitmaps();
-        ViewportGrid[0][index] = viewer;
+        viewerTable()[0][index] = viewer;
         viewer->RepaintTiles(0, true);
         return viewer;
     }

@@ -2,14 +2,16 @@
 // What the repaint driver and viewport service tests share: an image store of
 // their own with what a viewer window is handed (no controller form; the
 // tests of the form's own work add it), viewer windows in a shown frame
-// entered in the viewer table, images with display bitmaps the tests draw
-// themselves, and a fake image server that records its requests.
+// entered in the world's viewer table, images with display bitmaps the tests
+// draw themselves, and a fake image server that records its requests.
 
 #include "ControllerGlobals.h"
 #include "DevodirTestSupport.h"
+#include "FixtureContext.h"
 #include "GlobalMemory.h"
 #include "LeadBitmap.h"
 #include "PaintTestSupport.h"
+#include "ProgramContext.h"
 #include "QVIODServer.h"
 #include "SettingsGlobals.h"
 #include "TDataMan.h"
@@ -79,18 +81,19 @@ struct FakeServer {
 class DriverFixture : public ::testing::Test
 {
 protected:
-    DriverFixture()
+    using FixtureContext = viewertest::FixtureContext;
+
+    explicit DriverFixture(FixtureContext over = FixtureContext::ProgramGlobals)
         : config("devodir-driver"), temp("devodir-driver"), runtime("devodir-driver"),
           configEnv("KV_CFG_PATH", config.path()), tempEnv("TMPDIR", temp.path()),
-          runtimeEnv("XDG_RUNTIME_DIR", runtime.path())
+          runtimeEnv("XDG_RUNTIME_DIR", runtime.path()), world(over)
     {
         viewertest::application();
         frame = std::make_unique<QWidget>();
         frame->resize(1000, 800);
         frame->show();
-        savedGrid = ViewportGrid;
-        for (auto& row : ViewportGrid)
-            row.fill(nullptr);
+        savedGrid = world.viewers;
+        world.viewers = {};
         ScrollDirection = 0;
         PendingScrollOffset = 0;
         ScrollRepaintRunning = false;
@@ -100,16 +103,16 @@ protected:
     }
     ~DriverFixture() override
     {
-        ViewportGrid = savedGrid;
+        world.viewers = savedGrid;
         frame.reset();
     }
 
     // What a viewer window made by the test is handed.
     virtual ViewerContext viewerContext() { return world.context(); }
 
-    // A shown viewer window with the tile layout code, entered in the viewer
-    // table at [0][index]; it shows series `slot` (set after the show, which
-    // paints; the scroll range is left to the test).
+    // A shown viewer window with the tile layout code, entered in the world's
+    // viewer table at [0][index]; it shows series `slot` (set after the show,
+    // which paints; the scroll range is left to the test).
     TFORM_MAIN* makeViewer(int32_t code, int32_t slot, int32_t width = 400, int32_t height = 300, size_t index = 0)
     {
         auto* viewer = new TFORM_MAIN(frame.get(), viewerContext(), 0, 0, width, height,
@@ -117,7 +120,7 @@ protected:
         viewer->TileLayoutCode = code;
         viewer->Show();
         viewer->SeriesSlot = slot;
-        ViewportGrid[0][index] = viewer;
+        world.viewers[0][index] = viewer;
         return viewer;
     }
 
@@ -181,9 +184,12 @@ protected:
 class DriverWithForm : public DriverFixture
 {
 protected:
-    DriverWithForm() : form(std::make_unique<TNEWDATAFORM>())
+    explicit DriverWithForm(FixtureContext over = FixtureContext::ProgramGlobals) : DriverFixture(over)
     {
-        // The form's windows are handed the world's store.
+        // The form's windows are handed the world's store and table.
+        context.Store = &store;
+        form = over == FixtureContext::Own ? std::make_unique<TNEWDATAFORM>(context)
+                                           : std::make_unique<TNEWDATAFORM>();
         form->Context.Store = &store;
         form->OnSeriesReleasedCall = [](TItemData*) {};
         form->OnItemReleasedCall = [](TItemData*) {};
@@ -194,13 +200,14 @@ protected:
     ~DriverWithForm() override
     {
         // The windows go while the form they report to still exists.
-        ViewportGrid = savedGrid;
+        world.viewers = savedGrid;
         frame.reset();
         form.reset();
     }
 
     ViewerContext viewerContext() override { return NewViewerContext(); }
 
+    ProgramContext context{world.viewers};
     std::unique_ptr<TNEWDATAFORM> form;
 };
 

@@ -92,7 +92,7 @@ class FloatingWindows : private TwoScreens, public dragtest::RealImageDrag
 protected:
     static constexpr int32_t ViewerSide = 440;
 
-    FloatingWindows()
+    FloatingWindows() : RealImageDrag(viewertest::FixtureContext::Own)
     {
         for (int m = 0; m < 2; ++m) {
             // Borderless, as the monitor frames are.
@@ -123,7 +123,7 @@ protected:
     {
         EXPECT_FALSE(magnifier->isVisible());
         EXPECT_FALSE(dragPicture->isVisible());
-        for (auto& monitor : ViewportGrid) {
+        for (auto& monitor : viewerTable()) {
             for (TFORM_MAIN* viewer : monitor) {
                 if (viewer != nullptr) {
                     EXPECT_NE(viewer->PAN_TEMP_1->cursor().shape(), Qt::BlankCursor) << "hidden pointer left";
@@ -133,8 +133,7 @@ protected:
         ChangeMagGlasForm = nullptr;
         DragDropViewport = nullptr;
         ViewportDrops::DropBusy = false;
-        for (auto& monitor : ViewportGrid)
-            monitor.fill(nullptr);
+        viewerTable() = {};
     }
 
     // A shown viewer at (left, top) of the monitor's frame, in viewer slot
@@ -153,7 +152,7 @@ protected:
         viewer->SeriesSlot = slot;
         viewer->Show();
         viewer->UpdateScrollRange();
-        ViewportGrid[static_cast<size_t>(monitor)][index] = viewer;
+        viewerTable()[static_cast<size_t>(monitor)][index] = viewer;
         viewer->RepaintTiles(0, true);
         return viewer;
     }

@@ -45,7 +45,9 @@ inline ColorSet grabColours()
 class CtSmallTile : public dragtest::RealImageDrag
 {
 protected:
-    CtSmallTile() : savedRenderers(AnnotationRendererTable()) {}
+    CtSmallTile() : RealImageDrag(viewertest::FixtureContext::Own), savedRenderers(AnnotationRendererTable())
+    {
+    }
     ~CtSmallTile() override { AnnotationRendererTable() = savedRenderers; }
 
     static std::string ctSmall() { return devodirtest::pydicomFile("CT_small.dcm").string(); }

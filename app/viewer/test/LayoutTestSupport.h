@@ -1,15 +1,17 @@
 #pragma once
-// What the monitor layout tests share: the controller form, an image store of
-// their own, the layout settings and monitor table saved and given back, and
-// monitor frames with their sixteen viewer windows made the way the start-up
-// makes them.
+// What the monitor layout tests share: the controller form, an image store
+// (and, with FixtureContext::Own, a viewer table) of their own, the layout
+// settings and monitor table saved and given back, and monitor frames with
+// their sixteen viewer windows made the way the start-up makes them.
 
 #include "ControllerGlobals.h"
 #include "DevodirTestSupport.h"
+#include "FixtureContext.h"
 #include "ImageStoreState.h"
 #include "LayoutMetrics.h"
 #include "MonitorLayoutCalls.h"
 #include "MonitorLayouts.h"
+#include "ProgramContext.h"
 #include "SettingsGlobals.h"
 #include "TDataMan.h"
 #include "TElScrollBar.h"
@@ -48,22 +50,22 @@ inline MonitorRecord Record(int32_t id, int32_t left, int32_t top, int32_t width
 class LayoutFixture : public ::testing::Test
 {
 protected:
-    LayoutFixture()
+    using FixtureContext = viewertest::FixtureContext;
+
+    explicit LayoutFixture(FixtureContext over = FixtureContext::ProgramGlobals)
         : config("devodir-layouts"), temp("devodir-layouts"), runtime("devodir-layouts"),
           configEnv("KV_CFG_PATH", config.path()), tempEnv("TMPDIR", temp.path()),
           runtimeEnv("XDG_RUNTIME_DIR", runtime.path()), savedCount(MonitorCount),
           savedSidePanelWidth(SidePanelWidth), savedMenuBandHeight(MenuBandHeight), savedHideTopMenu(HideTopMenu),
           savedAutoHide(SidePanelAutoHide), savedMoveable(MoveableMonitors), savedVPstart(VPstart),
           savedStrip(ViewportExtraStripHeight), savedForce(ForceLayout), savedBack(colViewportBack),
-          savedActiveSeries(LastActiveSeries), savedActiveImage(LastActiveImage), savedStore(DataMan)
+          savedActiveSeries(LastActiveSeries), savedActiveImage(LastActiveImage), savedStore(DataMan),
+          over(over)
     {
         viewertest::application();
         for (size_t i = 0; i < MonitorTable.size(); ++i)
             savedTable[i] = std::move(MonitorTable[i]);
         MonitorCount = 0;
-        // The form's series loader and the render functions still read the
-        // program's store: for now it is the fixture's too.
-        DataMan = &store;
         SidePanelWidth = 0;
         MenuBandHeight = 100;
         HideTopMenu = true;
@@ -72,9 +74,15 @@ protected:
         ViewportExtraStripHeight = 0;
         ForceLayout = false;
         colViewportBack = 0;
-        form = std::make_unique<TNEWDATAFORM>();
-        // The form's windows are handed the fixture's store.
-        form->Context.Store = &store;
+        if (over == FixtureContext::Own) {
+            context.Store = &store;
+            form = std::make_unique<TNEWDATAFORM>(context);
+        } else {
+            DataMan = &store;
+            form = std::make_unique<TNEWDATAFORM>();
+            // The form's windows are handed the fixture's store.
+            form->Context.Store = &store;
+        }
         form->PrintPageViewersCall = [this](bool activeOnly) {
             return activeOnly ? activePrintPage : allPrintViewers;
         };
@@ -97,7 +105,8 @@ protected:
         colViewportBack = savedBack;
         LastActiveSeries = savedActiveSeries;
         LastActiveImage = savedActiveImage;
-        DataMan = savedStore;
+        if (over == FixtureContext::ProgramGlobals)
+            DataMan = savedStore;
     }
 
     // The monitor table from the records.
@@ -126,21 +135,21 @@ protected:
                 viewer->setParent(frame, Qt::Widget);
                 viewer->Hide();
                 viewer->MonitorIndex = record.MonitorID;
-                ViewportGrid[static_cast<size_t>(i)][j] = viewer;
+                Viewers()[static_cast<size_t>(i)][j] = viewer;
             }
             if (showFrames)
                 frame->Show();
         }
     }
 
-    static void FreeMonitors()
+    void FreeMonitors()
     {
         for (size_t i = 0; i < MonitorSlots; ++i) {
             delete MonitorFrames[i];
             MonitorFrames[i] = nullptr;
             MenuBands[i] = nullptr;
             SidePanels[i] = nullptr;
-            ViewportGrid[i].fill(nullptr);
+            Viewers()[i].fill(nullptr);
         }
         ReportForm = nullptr;
         PortalViewer = nullptr;
@@ -155,7 +164,14 @@ protected:
             store.GetDataChange(slot, i);
     }
 
-    static TFORM_MAIN* V(int32_t monitor, int32_t j) { return ViewportGrid[static_cast<size_t>(monitor)][static_cast<size_t>(j)]; }
+    // The table the form's windows are entered in: the fixture's own or the
+    // program's.
+    ViewerTable& Viewers() { return over == FixtureContext::Own ? viewers : ViewportGrid; }
+    const ViewerTable& Viewers() const { return over == FixtureContext::Own ? viewers : ViewportGrid; }
+    TFORM_MAIN* V(int32_t monitor, int32_t j) const
+    {
+        return Viewers()[static_cast<size_t>(monitor)][static_cast<size_t>(j)];
+    }
     static TMonitorFormular* Frame(int32_t monitor) { return MonitorFrames[static_cast<size_t>(monitor)]; }
     static QRect Bounds(const TFORM_MAIN* v)
     {
@@ -173,7 +189,7 @@ protected:
             ++n;
         return n;
     }
-    static std::vector<int32_t> ShownViewers(int32_t monitor)
+    std::vector<int32_t> ShownViewers(int32_t monitor) const
     {
         std::vector<int32_t> shown;
         for (int32_t j = 0; j < 16; ++j) {
@@ -203,7 +219,10 @@ protected:
     int32_t savedActiveSeries;
     int32_t savedActiveImage;
     TDataMan* savedStore;
+    const FixtureContext over;
     TDataMan store;
+    ViewerTable viewers{};
+    ProgramContext context{viewers};
     std::unique_ptr<TNEWDATAFORM> form;
     // What the print form's pages hold (the fake behind PrintPageViewersCall).
     std::vector<TFORM_MAIN*> allPrintViewers;

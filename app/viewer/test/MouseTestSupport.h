@@ -44,7 +44,7 @@ inline void ResetMouseState()
 class MouseFixture : public drivertest::DriverWithForm
 {
 protected:
-    MouseFixture()
+    MouseFixture() : DriverWithForm(viewertest::FixtureContext::Own)
     {
         resetMouseState();
         // The pointer's position during a mouse event is that event's, as in

@@ -4,6 +4,7 @@
 // stored transforms.
 
 #include "../../render/test/RenderTestSupport.h"
+#include "ProgramContext.h"
 #include "TNEWDATAFORM.h"
 
 #include <memory>
@@ -16,9 +17,9 @@ class RenderFormFixture : public rendertest::StoreFixture
 protected:
     RenderFormFixture()
     {
-        // The form and the viewer's work still read the program's store.
-        DataMan = &store;
-        form = std::make_unique<TNEWDATAFORM>();
+        // The form and the viewer's work are handed the fixture's store.
+        context.Store = &store;
+        form = std::make_unique<TNEWDATAFORM>(context);
         NEWDATAFORM = form.get();
         form->ShiftKeyDownCall = [] { return false; };
     }
@@ -26,8 +27,9 @@ protected:
     {
         form.reset();
         NEWDATAFORM = nullptr;
-        DataMan = nullptr;
     }
 
+    ViewerTable viewers{};
+    ProgramContext context{viewers};
     std::unique_ptr<TNEWDATAFORM> form;
 };

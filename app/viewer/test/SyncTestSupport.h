@@ -41,7 +41,7 @@ class SyncFixture : public dragtest::RealImageDrag
 protected:
     static constexpr int32_t SyncTile = 256;
 
-    SyncFixture() { ScrollDirection = 0; }
+    SyncFixture() : RealImageDrag(viewertest::FixtureContext::Own) { ScrollDirection = 0; }
 
     // `count` slices of the planes in `slot`; slice k holds 30 k - 150 HU in
     // every pixel, windowed 40 / 400, so that the first ten slices each have
@@ -90,7 +90,7 @@ protected:
             viewer->ClearTileBitmaps();
         }
         viewer->UpdateScrollRange();
-        ViewportGrid[0][index] = viewer;
+        viewerTable()[0][index] = viewer;
         viewer->RepaintTiles(0, true);
         return viewer;
     }

@@ -43,7 +43,9 @@ ColorSet annotationColours()
 class AnnotationsOnCtSmall : public dragtest::RealImageDrag
 {
 protected:
-    AnnotationsOnCtSmall() : saved(AnnotationRendererTable()) {}
+    AnnotationsOnCtSmall() : RealImageDrag(viewertest::FixtureContext::Own), saved(AnnotationRendererTable())
+    {
+    }
     ~AnnotationsOnCtSmall() override { AnnotationRendererTable() = saved; }
 
     TFORM_MAIN* open()

@@ -63,6 +63,8 @@ size_t threadCount()
 class CinePlaybackTest : public LayoutFixture
 {
 protected:
+    CinePlaybackTest() : LayoutFixture(viewertest::FixtureContext::Own) {}
+
     void SetUp() override
     {
         SetMonitors({Record(0, 0, 0, 1920, 1080)});

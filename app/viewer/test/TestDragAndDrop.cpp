@@ -368,7 +368,10 @@ class MammographyFinders : public dragtest::RealImageDrag
 {
 protected:
     // The archive's private elements of the rows (side and view).
-    MammographyFinders() { QVLoadDataDictionary((devodirtest::dataFolder() / "program" / "private.dic").string()); }
+    MammographyFinders() : RealImageDrag(viewertest::FixtureContext::Own)
+    {
+        QVLoadDataDictionary((devodirtest::dataFolder() / "program" / "private.dic").string());
+    }
     ~MammographyFinders() override
     {
         tree.reset();

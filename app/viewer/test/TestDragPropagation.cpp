@@ -24,6 +24,8 @@ using viewertest::ScopedGlobal;
 class DragPropagation : public dragtest::RealImageDrag
 {
 protected:
+    DragPropagation() : RealImageDrag(viewertest::FixtureContext::Own) {}
+
     // A 512 x 512 image, black but for one white pixel at `marked`: at fit
     // size one image pixel is one tile pixel.
     void readMarkedImage(QPoint marked)
@@ -121,7 +123,7 @@ TEST_F(DragPropagation, AZoomKeepsThePointedPixelUnderThePointer)
         EXPECT_NEAR(densityWindow.labBitmapY->text().toInt(), c.start.y(), 1);
         densityWindow.Hide();
 
-        ViewportGrid[0][0] = nullptr;
+        viewerTable()[0][0] = nullptr;
         delete viewer;
         store.UnloadSeries(Slot);
     }
@@ -183,8 +185,8 @@ TEST_F(DragPropagation, ACtZoomReachesTheSeriesAndTheSynchronisedViewers)
         EXPECT_EQ(markerGrey(synchronised) != synchronisedBefore, syncZoomMove);
         EXPECT_EQ(markerGrey(other), otherBefore);
         for (size_t index : {0, 1, 2}) {
-            delete ViewportGrid[0][index];
-            ViewportGrid[0][index] = nullptr;
+            delete viewerTable()[0][index];
+            viewerTable()[0][index] = nullptr;
         }
         for (int32_t slot = 0; slot < 3; ++slot)
             store.UnloadSeries(slot);
@@ -231,8 +233,8 @@ TEST_F(DragPropagation, SynchronisedWindowsReachEverySynchronisedViewer)
         hover(viewer, start + QPoint(100, 0));
         EXPECT_FALSE(viewer->WindowDrag);
         for (size_t index : {0, 1, 2}) {
-            delete ViewportGrid[0][index];
-            ViewportGrid[0][index] = nullptr;
+            delete viewerTable()[0][index];
+            viewerTable()[0][index] = nullptr;
         }
         for (int32_t slot = 0; slot < 3; ++slot)
             store.UnloadSeries(slot);
@@ -271,8 +273,8 @@ TEST_F(DragPropagation, AReconstructionViewWindowsTheViewersOfTheReconstructionV
     EXPECT_NE(markerGrey(sixteenth), sixteenthBefore);
     EXPECT_EQ(markerGrey(ninth), ninthBefore);
     for (size_t index : {0, 8, 9, 12, 15}) {
-        delete ViewportGrid[0][index];
-        ViewportGrid[0][index] = nullptr;
+        delete viewerTable()[0][index];
+        viewerTable()[0][index] = nullptr;
     }
 }
 
@@ -313,8 +315,8 @@ TEST_F(DragPropagation, OverTheScoutInsetOnlyTheScoutImageTakesTheWindow)
     gesture(viewer, {40, 40}, {{200, 40}});
     EXPECT_EQ(window(1, COMPANION_SLOT_OFFSET), std::make_pair(86, 400));
     for (size_t index : {0, 1}) {
-        delete ViewportGrid[0][index];
-        ViewportGrid[0][index] = nullptr;
+        delete viewerTable()[0][index];
+        viewerTable()[0][index] = nullptr;
     }
 }
 

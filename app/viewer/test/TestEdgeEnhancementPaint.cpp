@@ -17,6 +17,8 @@ using viewertest::ScopedGlobal;
 
 class EdgeEnhancementPaint : public dragtest::RealImageDrag
 {
+protected:
+    EdgeEnhancementPaint() : RealImageDrag(viewertest::FixtureContext::Own) {}
 };
 
 TEST_F(EdgeEnhancementPaint, TheShownImageIsSharpenedAtTheNextRepaintAndPlainAgainWhenSwitchedOff)

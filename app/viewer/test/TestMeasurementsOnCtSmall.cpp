@@ -31,6 +31,8 @@ using grabtest::CtSmallValues;
 class MeasurementsOnCtSmall : public dragtest::RealImageDrag
 {
 protected:
+    MeasurementsOnCtSmall() : RealImageDrag(viewertest::FixtureContext::Own) {}
+
     TFORM_MAIN* open(const std::string& path)
     {
         readFile(path);

@@ -14,6 +14,8 @@ namespace {
 class MonitorLayoutOverlay : public LayoutFixture
 {
 protected:
+    MonitorLayoutOverlay() : LayoutFixture(viewertest::FixtureContext::Own) {}
+
     void SetUp() override
     {
         SetMonitors({Record(0, 0, 0, 1920, 1080), Record(1, 1920, 0, 1920, 1080)});

@@ -14,6 +14,13 @@ using namespace drivertest;
 
 namespace {
 
+// The form's fixture over a store and viewer table of its own.
+class DriverWithForm : public drivertest::DriverWithForm
+{
+protected:
+    DriverWithForm() : drivertest::DriverWithForm(viewertest::FixtureContext::Own) {}
+};
+
 class LayoutPicture : public DriverWithForm
 {
 protected:

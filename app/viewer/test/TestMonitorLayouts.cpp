@@ -22,6 +22,8 @@ namespace {
 class MonitorLayouts : public LayoutFixture
 {
 protected:
+    MonitorLayouts() : LayoutFixture(viewertest::FixtureContext::Own) {}
+
     void SetUp() override
     {
         SetMonitors({Record(0, 0, 0, 1920, 1080)});

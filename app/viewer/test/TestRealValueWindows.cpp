@@ -75,6 +75,8 @@ struct RealValueCase {
 class RealValueWindows : public dragtest::RealImageDrag, public ::testing::WithParamInterface<RealValueCase>
 {
 protected:
+    RealValueWindows() : RealImageDrag(viewertest::FixtureContext::Own) {}
+
     // Writes both files once per test with the system's python3-pydicom.
     bool writeFiles()
     {

@@ -21,6 +21,8 @@ namespace {
 class SelectedViewport : public LayoutFixture
 {
 protected:
+    SelectedViewport() : LayoutFixture(viewertest::FixtureContext::Own) {}
+
     void SetUp() override
     {
         SetMonitors({Record(0, 0, 0, 1920, 1080), Record(1, 1920, 0, 1920, 1080)});

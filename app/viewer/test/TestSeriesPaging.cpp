@@ -23,13 +23,15 @@ namespace {
 class SeriesPaging : public LayoutFixture
 {
 protected:
+    SeriesPaging() : LayoutFixture(viewertest::FixtureContext::Own) {}
+
     void SetUp() override
     {
         ItemOpening = false;
         form->OnSeriesReleasedCall = [](TItemData*) {};
-        form->ViewerSeriesSlotsCall = [](bool) {
+        form->ViewerSeriesSlotsCall = [this](bool) {
             std::vector<int32_t> slots;
-            for (const auto& row : ViewportGrid)
+            for (const auto& row : Viewers())
                 for (TFORM_MAIN* viewer : row)
                     if (viewer != nullptr && ViewerVisible(viewer))
                         slots.push_back(viewer->SeriesSlot);

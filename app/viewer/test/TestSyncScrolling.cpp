@@ -91,7 +91,7 @@ TEST_F(SyncFixture, ScrollViewportToImageKeepsTheImageOnScreen)
         const int32_t first = viewer->ScrollBar1->Position() * viewer->TileCols() + 1;
         EXPECT_GE(c.Image, first);
         EXPECT_LT(c.Image, std::min(first + viewer->TileCols() * viewer->TileRows(), c.Count + 1));
-        ViewportGrid[0][0] = nullptr;
+        viewerTable()[0][0] = nullptr;
         delete viewer;
     }
     store.GetSerieBilder(0)->ImageCount = 12;

@@ -19,6 +19,8 @@ const QRect EveryOverlayShotArea(0, 0, 600, 600);
 
 class EveryOverlayShotChild : public dragtest::RealImageDrag
 {
+protected:
+    EveryOverlayShotChild() : RealImageDrag(viewertest::FixtureContext::Own) {}
 };
 
 // Runs in the child on the X server the parent started.

@@ -6,10 +6,12 @@
 #include "ViewerTestSupport.h"
 
 #include "ControllerGlobals.h"
+#include "ImageStoreState.h"
 #include "ProgramContext.h"
 #include "SettingsGlobals.h"
 #include "TDataMan.h"
 #include "TFORM_MAIN.h"
+#include "TImage.h"
 #include "ViewerControllerCalls.h"
 #include "ViewerWindowGrid.h"
 

@@ -29,6 +29,8 @@ namespace {
 class ViewerKeys : public LayoutFixture
 {
 protected:
+    ViewerKeys() : LayoutFixture(viewertest::FixtureContext::Own) {}
+
     void SetUp() override
     {
         SetMonitors({Record(0, 0, 0, 1920, 1080), Record(1, 1920, 0, 1920, 1080)});

@@ -17,6 +17,13 @@ using namespace drivertest;
 
 namespace {
 
+// The driver's fixture over a store and viewer table of its own.
+class DriverFixture : public drivertest::DriverFixture
+{
+protected:
+    DriverFixture() : drivertest::DriverFixture(viewertest::FixtureContext::Own) {}
+};
+
 constexpr int32_t Slot = 6;
 constexpr COLORREF DriverBack = RGB(10, 120, 200);
 

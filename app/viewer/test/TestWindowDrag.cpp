@@ -30,6 +30,8 @@ using viewertest::ScopedGlobal;
 
 class WindowDrag : public dragtest::RealImageDrag
 {
+protected:
+    WindowDrag() : RealImageDrag(viewertest::FixtureContext::Own) {}
 };
 
 TEST_F(WindowDrag, SmallMovesWaitAndTheWindowFollowsThePointerFromTheStart)
@@ -204,7 +206,7 @@ TEST_F(WindowDrag, TheProbeMapsDisplayedRowsOfNonSquarePixelsToStoredRows)
         }
         EXPECT_EQ(densityWindow.labDensity->text(), expected);
         densityWindow.Hide();
-        ViewportGrid[0][0] = nullptr;
+        viewerTable()[0][0] = nullptr;
         delete viewer;
         store.UnloadSeries(Slot);
     }
@@ -228,7 +230,7 @@ TEST_F(WindowDrag, TheWholeSeriesFlagTakesEveryImage)
             EXPECT_EQ(window(image), whole ? std::make_pair(40, 556) : std::make_pair(40, 400)) << image;
             EXPECT_EQ(store.GetFrameData(Slot, image, 0)->FrameWindowChanged || !whole, true);
         }
-        ViewportGrid[0][0] = nullptr;
+        viewerTable()[0][0] = nullptr;
         delete viewer;
         store.UnloadSeries(Slot);
     }

@@ -17,6 +17,8 @@ using bitmapstest::pictureOf;
 class WindowDragDecodedFrames : public dragtest::RealImageDrag
 {
 protected:
+    WindowDragDecodedFrames() : RealImageDrag(viewertest::FixtureContext::Own) {}
+
     // Drags the window over the tile; after every move that applies a window
     // the shown frame's bitmap equals a fresh render of that window.
     void dragAndCompare(int32_t frame, bool keptImage)

@@ -48,6 +48,8 @@ public:
 
 class WindowDragShotChild : private uitest::ProgramSkin, public dragtest::RealImageDrag
 {
+protected:
+    WindowDragShotChild() : RealImageDrag(viewertest::FixtureContext::Own) {}
 };
 
 // Runs in the child on the X server the parent started.

@@ -55,20 +55,18 @@ int16_t observedRender(HGLOBAL hdo, pBITMAPHANDLE bitmap, tagCtrl* ctrl, tagCW* 
 class WindowPresets : public readingtest::ReadingForm
 {
 protected:
-    WindowPresets()
+    // The form over the fixture's own store and viewer table.
+    WindowPresets() : ReadingForm(viewertest::FixtureContext::Own)
     {
         dragtest::quietControllerCalls(*form);
         frame = std::make_unique<QWidget>();
         frame->resize(1000, 800);
         frame->show();
-        savedGrid = ViewportGrid;
-        for (auto& row : ViewportGrid)
-            row.fill(nullptr);
     }
     ~WindowPresets() override
     {
         renderObserver = nullptr;
-        ViewportGrid = savedGrid;
+        viewerTable() = {};
         frame.reset();
     }
 
@@ -97,7 +95,7 @@ protected:
         viewer->Show();
         viewer->SeriesSlot = slot;
         viewer->UpdateScrollRange();
-        ViewportGrid[0][index] = viewer;
+        viewerTable()[0][index] = viewer;
         viewer->RepaintTiles(0, true);
         return viewer;
     }
@@ -118,7 +116,6 @@ protected:
     ScopedGlobal<bool> async{RedrawImagesAsynchrone, false};
     ScopedGlobal<bool> syncCw{SyncCW, false};
     std::unique_ptr<QWidget> frame;
-    std::array<std::array<TFORM_MAIN*, ViewportsPerMonitor>, MonitorSlots> savedGrid{};
 };
 
 // What a window change leaves on one image.

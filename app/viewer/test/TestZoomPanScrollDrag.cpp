@@ -96,7 +96,7 @@ TEST_F(DragFixture, TheZoomReachesTheTileImageOrTheWholeSeries)
         EXPECT_NE(store.GetDataChange(0, 1)->ZoomOffset, 0.0);
         for (int32_t image : {2, 3})
             EXPECT_EQ(store.GetDataChange(0, image)->ZoomOffset != 0.0, whole) << image;
-        ViewportGrid[0][0] = nullptr;
+        world.viewers[0][0] = nullptr;
         delete viewer;
         store.UnloadSeries(0);
     }
@@ -158,7 +158,7 @@ TEST_F(DragFixture, ScrollModesStepMeasureOrPlaceTheBar)
         hover(viewer, {50, 50});
         EXPECT_FALSE(viewer->ScrollDrag);
         EXPECT_EQ(CurrentMouseMoveAction, 0);
-        ViewportGrid[0][0] = nullptr;
+        world.viewers[0][0] = nullptr;
         delete viewer;
         store.UnloadSeries(0);
     }
@@ -201,7 +201,7 @@ TEST_F(DragFixture, AMultiFrameImageStepsItsFramesWithinItsRange)
         EXPECT_EQ(viewer->ScrollBar1->Position(), 0);
         hover(viewer, {50, 50});
         EXPECT_FALSE(viewer->ScrollDrag);
-        ViewportGrid[0][0] = nullptr;
+        world.viewers[0][0] = nullptr;
         delete viewer;
         store.UnloadSeries(0);
     }
@@ -276,7 +276,7 @@ TEST_F(DragFixture, AnEdgeDragSetsTheStrengthFromTheVerticalDistance)
         EXPECT_FALSE(store.GetDataChange(0, 1)->EdgeRedo);
         for (int32_t image : {2, 3})
             EXPECT_TRUE(store.GetDataChange(0, image)->EdgeRedo) << image;
-        ViewportGrid[0][0] = nullptr;
+        world.viewers[0][0] = nullptr;
         delete viewer;
         store.UnloadSeries(0);
     }

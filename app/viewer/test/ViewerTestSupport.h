@@ -1,9 +1,9 @@
 #pragma once
 // What the viewer window tests share: the application object made once per
 // test process (offscreen), a global setting changed for one test, an image
-// store installed as the program's store, a viewer window placed in a
-// shown parent the way the monitor frames hold them, and the screenshot
-// tests' child run on an X server of its own (Xvfb).
+// store of the test's own, a viewer window placed in a shown parent the way
+// the monitor frames hold them, and the screenshot tests' child run on an X
+// server of its own (Xvfb).
 
 #include "DevodirTestSupport.h"
 #include "TApplication.h"
@@ -63,14 +63,12 @@ public:
     PointerPlaced& operator=(const PointerPlaced&) = delete;
 };
 
-// A store of its own for the windows made with it (ViewerInFrame). The
-// render and annotation functions the windows call still read the program's
-// store: for now it is put there too for the scope.
+// A store of its own for the windows made with it (ViewerInFrame), handed
+// to them in their context.
 class StoreScope
 {
 public:
-    StoreScope() : m_saved(DataMan) { DataMan = &store; }
-    ~StoreScope() { DataMan = m_saved; }
+    StoreScope() = default;
     StoreScope(const StoreScope&) = delete;
     StoreScope& operator=(const StoreScope&) = delete;
 
@@ -84,9 +82,6 @@ public:
     }
 
     TDataMan store;
-
-private:
-    TDataMan* m_saved;
 };
 
 // A shown parent of 1000 x 800 (the monitor frame's part) and a viewer

@@ -1,15 +1,16 @@
 #pragma once
 // What a viewer window is handed when it is made, built for a test without
-// the controller form: an image store of the test's own (the program's store
-// while the world lives), the imaging library's entries, the series loader
-// over both with the settings as they stand, the text-overlay layouts and the
-// paint scratch, wired as the program's start-up wires them. And a test
-// fixture with such a world over files read through the real imaging library.
+// the controller form: an image store and a viewer table of the test's own,
+// the imaging library's entries, the series loader over both with the
+// settings as they stand, the text-overlay layouts and the paint scratch,
+// wired as the program's start-up wires them. And a test fixture with such a
+// world over files read through the real imaging library.
 
 #include "../../shell/test/loading/ReadingSettings.h"
 
 #include "DevodirTestSupport.h"
 #include "DicomDisplayFormats.h"
+#include "FixtureContext.h"
 #include "ImageStoreRecords.h"
 #include "ImagingEntries.h"
 #include "OverlayLayout.h"
@@ -41,16 +42,15 @@ namespace viewertest {
 
 class ViewerWorld
 {
-    // The render and annotation functions the windows call still read the
-    // program's store, not the window's: for now the world's store is put
-    // there too, and given back at the end.
-    TDataMan* savedStore;
-
 public:
-    ViewerWorld()
-        : savedStore(std::exchange(DataMan, &store)),
+    // With FixtureContext::ProgramGlobals the world's store is the program's
+    // (DataMan) while it lives, and its table the program's (ViewportGrid).
+    explicit ViewerWorld(FixtureContext over = FixtureContext::Own)
+        : over(over), viewers(over == FixtureContext::Own ? ownViewers : ViewportGrid),
           loader(std::make_shared<SeriesLoader>(storeAddress, entries, settings(), calls()))
     {
+        if (over == FixtureContext::ProgramGlobals)
+            savedStore = std::exchange(DataMan, &store);
         store.SetImagingEntries(&entries);
     }
     ~ViewerWorld()
@@ -59,7 +59,8 @@ public:
         for (int32_t slot = 0; slot < MAX_SERIES; ++slot)
             store.UnloadSeries(slot);
         store.SetImagingEntries(nullptr);
-        DataMan = savedStore;
+        if (over == FixtureContext::ProgramGlobals)
+            DataMan = savedStore;
     }
     ViewerWorld(const ViewerWorld&) = delete;
     ViewerWorld& operator=(const ViewerWorld&) = delete;
@@ -114,7 +115,12 @@ public:
     // the client settings turns it off): a frame copies the bitmap of an
     // image of the same file already decoded.
     bool reuseIdenticalImages = true;
+    const FixtureContext over;
     TDataMan store;
+    TDataMan* savedStore = nullptr;
+    ViewerTable ownViewers{};
+    // The world's viewer windows, whose series the loader keeps.
+    ViewerTable& viewers;
     // Where the loader finds the store.
     TDataMan* storeAddress = &store;
     TImagingEntries entries{};
@@ -167,7 +173,7 @@ private:
             else if (Application != nullptr)
                 Application->ProcessMessages();
         };
-        c.ViewerSeriesSlots = [](bool visibleOnly) { return ::ViewerSeriesSlots(ViewportGrid, visibleOnly); };
+        c.ViewerSeriesSlots = [this](bool visibleOnly) { return ::ViewerSeriesSlots(viewers, visibleOnly); };
         c.ReconstructImage = [](int32_t series, int32_t image) { ::ReconstructImage(series, image); };
         c.FindPresentationStates = [](TElTreeItem*, const TQVString&, const TQVString&) {
             return std::vector<IQVDataset*>{};

@@ -7,11 +7,13 @@
 
 #include "../../../imagestore/test/ApplicationTestSupport.h"
 #include "../../../loading/test/FakeArchive.h"
+#include "../../../viewer/test/FixtureContext.h"
 #include "ReadingSettings.h"
 
 #include "ControllerGlobals.h"
 #include "DevodirTestSupport.h"
 #include "ImagingEntries.h"
+#include "ProgramContext.h"
 #include "QVDataDictionary.h"
 #include "QVIODServer.h"
 #include "ServerGlobals.h"
@@ -38,13 +40,20 @@ namespace readingtest {
 class ReadingForm : public ::testing::Test, protected ReadingFolders
 {
 protected:
-    ReadingForm()
+    using FixtureContext = viewertest::FixtureContext;
+
+    explicit ReadingForm(FixtureContext over = FixtureContext::ProgramGlobals) : over(over)
     {
         application();
         DefaultReadingSettings();
         CreateServerGlobals();
-        DataMan = &store;
-        form = std::make_unique<TNEWDATAFORM>();
+        if (over == FixtureContext::Own) {
+            context.Store = &store;
+            form = std::make_unique<TNEWDATAFORM>(context);
+        } else {
+            DataMan = &store;
+            form = std::make_unique<TNEWDATAFORM>();
+        }
         form->Loader->FindDecodedObjectCall = [](const TQVString&, bool) -> HGLOBAL { return nullptr; };
         form->Loader->Calls.FindPresentationStates = [](TElTreeItem*, const TQVString&, const TQVString&) {
             return std::vector<IQVDataset*>{};
@@ -59,7 +68,8 @@ protected:
             store.UnloadSeries(slot);
         store.SetImagingEntries(nullptr);
         form.reset();
-        DataMan = nullptr;
+        if (over == FixtureContext::ProgramGlobals)
+            DataMan = nullptr;
         StopFlag = false;
     }
 
@@ -78,7 +88,15 @@ protected:
     // A series of `count` images in `slot`.
     void allocate(int32_t slot, int32_t count) { AllocateSeries(store, slot, count); }
 
+    // The viewer table of the form's context: the fixture's own or the
+    // program's.
+    ViewerTable& viewerTable() { return form->Context.Viewers; }
+
+    const FixtureContext over;
     TDataMan store;
+    // The fixture's own viewer table and context (FixtureContext::Own).
+    ViewerTable ownViewers{};
+    ProgramContext context{ownViewers};
     std::unique_ptr<TNEWDATAFORM> form;
     int messageRounds = 0;
 };
