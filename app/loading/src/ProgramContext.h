@@ -7,8 +7,9 @@
 // with a store and a table of their own, so nothing they build touches the
 // program's.
 //
-// The globals DataMan and ViewportGrid remain for the readers not yet handed
-// the context; the program's context holds the same store and table.
+// The globals DataMan and ViewportGrid remain where the program's store and
+// table are made (the process entry, the start-up step that makes the store);
+// every reader is handed them through this context.
 
 #include "ControllerGlobals.h"
 #include "ImagingEntries.h"
