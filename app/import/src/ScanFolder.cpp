@@ -192,10 +192,17 @@ int32_t TfrmScan::AskImagePassword()
     return static_cast<int32_t>(dialog->Tag);
 }
 
+TQVString UnreadableFolderStatus(const TQVString& folder)
+{
+    return "Das Verzeichnis " + folder + " kann nicht gelesen werden";
+}
+
 int32_t TfrmScan::ScanFolder(TOpticalDriveData* drive, const TQVString& folder, int32_t count)
 {
     if (drive == nullptr)
         return count;
+    if (m_scanDepth == 0)
+        drive->UnreadableFolder.clear();
     // A medium of thousands of files that are no images says so once per
     // reason with their count, not once per file.
     struct Level
@@ -241,6 +248,12 @@ int32_t TfrmScan::scanFolderLevel(TOpticalDriveData* drive, const TQVString& fol
     std::vector<FolderEntry> entries;
     if (!ListFolder(folder, entries, m_scanMessages)) {
         QV_LOG(QV_LOG_WARN, "ScanFolder: " << folder << " cannot be listed");
+        // The page's own folder: nothing of it can be read, which its
+        // status says (a sub-folder's failure is its log line).
+        if (m_scanDepth == 1) {
+            drive->UnreadableFolder = folder;
+            SetStatusText(drive, "CURRENT_STATUS", UnreadableFolderStatus(folder));
+        }
         return count;
     }
     for (const FolderEntry& entry : entries) {

@@ -118,5 +118,7 @@ void TfrmScan::InsertScanResults(TOpticalDriveData* drive)
     ReleaseBeside([this] { ProcessMessages(); }, std::make_unique<SeriesThumbnailIndex>(std::move(thumbnails)),
                   std::make_unique<AttachedImageNames>(std::move(attachedNames)));
     if (list.Items().Count() == 0)
-        SetStatusText(drive, "CURRENT_STATUS", GetUiText(657));
+        SetStatusText(drive, "CURRENT_STATUS",
+                      drive->UnreadableFolder.empty() ? GetUiText(657)
+                                                      : UnreadableFolderStatus(drive->UnreadableFolder));
 }

@@ -165,6 +165,9 @@ private:
 // page's stop was asked for.
 bool ScanStopped(const TOpticalDriveData* drive);
 
+// The status of a page whose folder cannot be listed, naming it.
+TQVString UnreadableFolderStatus(const TQVString& folder);
+
 // Set while CheckDiscsAndDrives runs.
 extern bool CheckingDiscsAndDrives;
 

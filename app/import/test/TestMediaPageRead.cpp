@@ -128,6 +128,33 @@ TEST_F(MediaPageReadTest, AFolderOfOneStudyEndsWithPatientAndStudyOpen)
     EXPECT_EQ(Count(tree, 2), 1u);
 }
 
+// A folder page whose folder cannot be listed says so, naming the folder,
+// not that it found no images; an empty folder still finds none.
+TEST_F(MediaPageReadTest, AFolderPageOfAMissingFolderSaysItCannotBeRead)
+{
+    const fs::path empty = fs::path(copies.path()) / "leer";
+    fs::create_directories(empty);
+    const struct {
+        fs::path folder;
+        std::string status;
+    } cases[] = {
+        {fs::path(copies.path()) / "fehlt",
+         "Das Verzeichnis " + (fs::path(copies.path()) / "fehlt").string() + " kann nicht gelesen werden"},
+        {empty, GetUiText(657)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder.string());
+        window->AddDirectoryTab(c.folder.string(), "");
+        TOpticalDriveData* record = TNavigationForm::PageRecord(window->FindDriveTab(c.folder.string()));
+        ASSERT_NE(record, nullptr);
+        Read(record);
+        const auto* status = record->StatusPanel->findChild<QLabel*>("CURRENT_STATUS");
+        ASSERT_NE(status, nullptr);
+        EXPECT_EQ(status->text().toStdString(), c.status);
+        EXPECT_EQ(record->Tree->Items().RootCount(), 0);
+    }
+}
+
 TEST_F(MediaPageReadTest, ADrivePageShowsItsStatusPanelDuringTheRead)
 {
     const fs::path mount = fs::path(copies.path()) / "cdrom";

@@ -19,10 +19,15 @@
 #include "TPopupMenu.h"
 #include "TVistaOptik.h"
 
+#include <QEvent>
 #include <QGridLayout>
 #include <QLabel>
+#include <QPointer>
 
 #include <algorithm>
+#include <array>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -88,6 +93,72 @@ QLabel* StatusLabel(TPanel* panel, int x, int y, const TQVString& text, const ch
     return label;
 }
 
+// The status rows: captions at the left, their values at the design place
+// after them, a row every 40 pixels; the labels are as high as Qt makes a
+// child widget unless the text needs more.
+constexpr int32_t StatusCaptionLeft = 24;
+constexpr int32_t StatusValueLeft = 180;
+constexpr int32_t StatusValueGap = 8;
+constexpr int32_t StatusFirstRowTop = 84;
+constexpr int32_t StatusRowStep = 40;
+constexpr int32_t StatusLabelHeight = 30;
+
+// A status caption as wide as its text.
+QLabel* StatusCaption(TPanel* panel, int y, const TQVString& text)
+{
+    auto* label = new QLabel(QString::fromStdString(text), panel);
+    label->setAttribute(Qt::WA_TranslucentBackground);
+    label->move(StatusCaptionLeft, y);
+    return label;
+}
+
+// Keeps each status value right of its caption at every text size: the
+// captions take the width of their text in the font the skin gives the
+// panel, and the values stand after the widest caption (at their design
+// place while the captions end before it). Owned by the panel.
+class StatusValueColumn : public QObject
+{
+public:
+    StatusValueColumn(TPanel* panel, const std::vector<std::pair<QLabel*, QLabel*>>& rows) : QObject(panel)
+    {
+        for (const auto& [caption, value] : rows) {
+            m_rows.emplace_back(caption, value);
+            // A font change reaches the panel and each caption.
+            caption->installEventFilter(this);
+        }
+        panel->installEventFilter(this);
+        place();
+    }
+
+    bool eventFilter(QObject* /*watched*/, QEvent* event) override
+    {
+        if (event->type() == QEvent::FontChange)
+            place();
+        return false;
+    }
+
+private:
+    void place()
+    {
+        int32_t right = 0;
+        int32_t height = StatusLabelHeight;
+        for (const auto& [caption, value] : m_rows)
+            if (caption) {
+                height = std::max(height, caption->sizeHint().height());
+                right = std::max(right, StatusCaptionLeft + caption->sizeHint().width());
+            }
+        const int32_t left = std::max(StatusValueLeft, right + StatusValueGap);
+        for (const auto& [caption, value] : m_rows) {
+            if (caption)
+                caption->resize(caption->sizeHint().width(), height);
+            if (value)
+                value->setGeometry(left, value->y(), value->width(), height);
+        }
+    }
+
+    std::vector<std::pair<QPointer<QLabel>, QPointer<QLabel>>> m_rows;
+};
+
 // Tab images of the page kinds.
 constexpr int32_t CdTabImage = 1;
 constexpr int32_t FolderTabImage = 3;
@@ -130,14 +201,16 @@ void TNavigationForm::buildMediaPage(TElTabSheet* page, TOpticalDriveData* recor
     auto* panel = new TPanel(page);
     panel->SetColor(Qt::white);
     StatusLabel(panel, 24, 32, record->Heading, nullptr);
-    StatusLabel(panel, 24, 84, GetUiText(650), nullptr);
-    StatusLabel(panel, 180, 84, "", "CURRENT_STATUS");
-    StatusLabel(panel, 24, 124, GetUiText(651), nullptr);
-    StatusLabel(panel, 180, 124, "", "INDEX_USED_VALUE");
-    StatusLabel(panel, 24, 164, GetUiText(652), nullptr);
-    StatusLabel(panel, 180, 164, "", "FILES_FOUND_VALUE");
-    StatusLabel(panel, 24, 204, GetUiText(653), nullptr);
-    StatusLabel(panel, 180, 204, "", "FILES_NAME_VALUE");
+    constexpr std::array<std::pair<int32_t, const char*>, 4> StatusRows = {
+        {{650, "CURRENT_STATUS"}, {651, "INDEX_USED_VALUE"}, {652, "FILES_FOUND_VALUE"}, {653, "FILES_NAME_VALUE"}}};
+    std::vector<std::pair<QLabel*, QLabel*>> rows;
+    int32_t y = StatusFirstRowTop;
+    for (const auto& [text, name] : StatusRows) {
+        QLabel* caption = StatusCaption(panel, y, GetUiText(text));
+        rows.emplace_back(caption, StatusLabel(panel, StatusValueLeft, y, "", name));
+        y += StatusRowStep;
+    }
+    new StatusValueColumn(panel, rows);
 
     auto* tree = new TElTree(page);
     tree->setObjectName("MediaTree");

@@ -49,6 +49,10 @@ public:
     uint8_t Busy = 0;
     // The page's stop request: the running scan ends at its next step.
     uint8_t StopRequested = 0;
+    // The folder the last scan of the page could not list (missing or not
+    // readable); empty when it could. The status tells it rather than "no
+    // images".
+    TQVString UnreadableFolder;
 
     // The hidden scan list: one scan-list row per image found. Owned.
     std::unique_ptr<TListView> ScanList;

@@ -124,7 +124,11 @@ TEST_F(MediaPagesTest, DriveTypeAndVolumeMakeThePage)
         EXPECT_EQ(texts[0]->pos(), QPoint(24, 32));
         for (const char* name : {"CURRENT_STATUS", "INDEX_USED_VALUE", "FILES_FOUND_VALUE", "FILES_NAME_VALUE"})
             EXPECT_NE(record->StatusPanel->findChild<QLabel*>(name), nullptr) << name;
-        EXPECT_EQ(record->StatusPanel->findChild<QLabel*>("FILES_NAME_VALUE")->pos(), QPoint(180, 204));
+        // The values stand at their design place or, where the captions
+        // reach past it, after them (StatusValuesStandAfterTheirCaptions...).
+        const QPoint fileName = record->StatusPanel->findChild<QLabel*>("FILES_NAME_VALUE")->pos();
+        EXPECT_EQ(fileName.y(), 204);
+        EXPECT_GE(fileName.x(), 180);
     }
     // A device that does not exist gets no page; nothing was activated.
     const int32_t count = window->ElPageControl1->PageCount();
@@ -405,6 +409,52 @@ TEST_F(MediaPagesTest, NewPagesCutTheirSkinBackgroundsToThePageSize)
     window->AddDirectoryTab(folder, "");
     check(window->FindDriveTab(folder));
     window->Hide();
+}
+
+} // namespace
+
+namespace {
+
+// Each status value stands after its caption, at the normal and a large text
+// size, whether the page was made at that size or the size changed before
+// the page was shown again (switching to the page themes it anew).
+TEST_F(MediaPagesTest, StatusValuesStandAfterTheirCaptionsAtEveryTextSize)
+{
+    const struct {
+        int32_t madeAt;
+        int32_t shownAt;
+    } cases[] = {{14, 14}, {22, 22}, {14, 22}};
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE("made at " + std::to_string(c.madeAt) + ", shown at " + std::to_string(c.shownAt));
+        DefaultFontSize = c.madeAt;
+        const TQVString folder = TQVString(temp.path()) + "/Studies" + std::to_string(++n);
+        window->AddDirectoryTab(folder, "");
+        TElTabSheet* page = window->FindDriveTab(folder);
+        ASSERT_NE(page, nullptr);
+        DefaultFontSize = c.shownAt;
+        window->ElPageControl1->SetActivePage(page);
+        window->ElPageControl1Change(window->ElPageControl1);
+        const TPanel* panel = Record(page)->StatusPanel;
+        ASSERT_NE(panel, nullptr);
+        for (const auto& [text, name] : {std::pair{650, "CURRENT_STATUS"}, std::pair{651, "INDEX_USED_VALUE"},
+                                         std::pair{652, "FILES_FOUND_VALUE"}, std::pair{653, "FILES_NAME_VALUE"}}) {
+            const QLabel* value = panel->findChild<QLabel*>(name);
+            ASSERT_NE(value, nullptr) << name;
+            const QLabel* caption = nullptr;
+            for (const QLabel* label : panel->findChildren<QLabel*>())
+                if (label->text().toStdString() == GetUiText(text))
+                    caption = label;
+            ASSERT_NE(caption, nullptr) << GetUiText(text);
+            EXPECT_EQ(caption->font().pointSize(), c.shownAt) << GetUiText(text);
+            EXPECT_EQ(caption->y(), value->y()) << name;
+            const int32_t captionEnd = caption->x() + caption->fontMetrics().horizontalAdvance(caption->text());
+            EXPECT_LT(captionEnd, value->x()) << GetUiText(text);
+            EXPECT_FALSE(caption->geometry().intersects(value->geometry()))
+                << GetUiText(text) << " " << caption->geometry().right() << " / " << name << " " << value->x();
+            EXPECT_GE(value->height(), caption->fontMetrics().height()) << name;
+        }
+    }
 }
 
 } // namespace

@@ -268,6 +268,23 @@ TPanel* TColorSet::Page(const char* name) const
     return n > 0 && n < static_cast<int>(m_pages.size()) ? m_pages[static_cast<size_t>(n)] : nullptr;
 }
 
+TElTreeItem* TColorSet::PageItem(const char* name) const
+{
+    const TPanel* page = Page(name);
+    if (page == nullptr)
+        return nullptr;
+    for (const PageOfText& entry : PageSwitchTable) {
+        if (m_pages[static_cast<size_t>(entry.Page)] != page)
+            continue;
+        // Without its text the item cannot be told from the others.
+        const TQVString text = GetUiText(entry.Text);
+        for (int32_t i = 0; !text.empty() && i < ElTree1->Items().RootCount(); ++i)
+            if (ElTree1->Items().RootItem(i)->Text() == text)
+                return ElTree1->Items().RootItem(i);
+    }
+    return nullptr;
+}
+
 void TColorSet::FormShow()
 {
     if (ElTree1->Selected() == nullptr && ElTree1->Items().RootCount() > 0)

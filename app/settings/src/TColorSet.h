@@ -118,6 +118,9 @@ public:
 
     // The page panel of a name ("CFG_6"); null for none.
     TPanel* Page(const char* name) const;
+    // The page tree's item that shows the page of a name; null for a page
+    // without one.
+    TElTreeItem* PageItem(const char* name) const;
     // A control by its name; null when there is none of that type (the
     // class library's controls carry no meta-object of their own, so the
     // type is checked by the language).
@@ -189,6 +192,9 @@ private:
     // memory or its control as the table says.
     void writeStep(SettingsStepWriter& writer, int32_t step, const char* page = nullptr);
     void writeKey(SettingsStepWriter& writer, const SettingsKey& key);
+    // Every number field holds a number its key takes; else a message
+    // names the first that does not, which gets the focus on its page.
+    bool numberFieldsValid();
 
     const ViewerTable& m_viewers;
     std::array<TPanel*, 20> m_pages{};

@@ -5,6 +5,7 @@
 
 #include "ControllerGlobals.h"
 #include "GreyPalettes.h"
+#include "MessageBoxFlags.h"
 #include "MonitorLayoutCalls.h"
 #include "QVEnvironment.h"
 #include "QVIODServer.h"
@@ -32,11 +33,14 @@
 #include "VclException.h"
 #include "ViewerTableWalk.h"
 
+#include <QAbstractButton>
+#include <QLabel>
 #include <QToolButton>
 
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 #include <cstring>
 #include <string>
@@ -107,6 +111,64 @@ void setMemory(const SettingTarget& target, const KeyValue& value)
         target);
 }
 
+// The edit fields of the number keys: the control whose caption names the
+// field in a message, and whether the field holds a TCP port.
+struct NumberField
+{
+    const char* Control;
+    const char* Caption;
+    bool Port;
+};
+constexpr std::array<NumberField, 11> NumberFields = {{
+    {"ed_MaxDown", "Label4", false},
+    {"Edit4", "Label51", true},
+    {"edServerPortData", "Label17", true},
+    {"edServerPortControl", "Label18", true},
+    {"edWPPort", "Label43", true},
+    {"Edit1", "zcCheckBox5", false},
+    {"ed_PrintFontSize", "Label26", false},
+    {"Edit7", "Label61", false},
+    {"Edit8", "Label63", false},
+    {"Edit9", "Label66", false},
+    {"Edit10", "Label68", false},
+}};
+constexpr int32_t LowestPort = 1;
+constexpr int32_t HighestPort = 65535;
+
+const NumberField* numberField(const char* control)
+{
+    for (const NumberField& field : NumberFields)
+        if (std::strcmp(field.Control, control) == 0)
+            return &field;
+    return nullptr;
+}
+
+bool isNumberKey(const SettingsKey& key)
+{
+    return key.Conversion == SettingConversion::Number || key.Conversion == SettingConversion::NumberBlankZero;
+}
+
+// The number a number key's field holds: a whole number, spaces around it
+// allowed; a field that shows 0 as nothing gives 0 when empty; a port
+// lies in 1 .. 65535 (or is that field's 0). None for anything else: a
+// saved "12ab" would be another setting than the one typed.
+std::optional<int32_t> fieldNumber(const TQVString& typed, const SettingsKey& key)
+{
+    const size_t first = typed.find_first_not_of(" \t");
+    const TQVString text =
+        first == std::string::npos ? TQVString() : typed.substr(first, typed.find_last_not_of(" \t") - first + 1);
+    const bool blankZero = key.Conversion == SettingConversion::NumberBlankZero;
+    if (text.empty())
+        return blankZero ? std::optional<int32_t>(0) : std::nullopt;
+    int32_t value = 0;
+    if (!TIniFile::ParseWholeInteger(text, value))
+        return std::nullopt;
+    const NumberField* field = numberField(key.Control);
+    const bool port = field != nullptr && field->Port;
+    if (port && !(blankZero && value == 0) && (value < LowestPort || value > HighestPort))
+        return std::nullopt;
+    return value;
+}
 
 } // namespace
 
@@ -287,7 +349,10 @@ void TColorSet::writeKey(SettingsStepWriter& writer, const SettingsKey& key)
             break;
         case C::Number:
         case C::NumberBlankZero:
-            value.Number = QVAtoi(Control<TEdit>(key.Control)->Text());
+            // SaveAll lets no other text through; a step run on its own
+            // keeps the value in memory rather than write another one.
+            if (const std::optional<int32_t> number = fieldNumber(Control<TEdit>(key.Control)->Text(), key))
+                value.Number = *number;
             break;
         case C::Ticked:
         case C::TickedInverse:
@@ -495,8 +560,51 @@ void TColorSet::SaveScanFolders()
     writer.Commit();
 }
 
+bool TColorSet::numberFieldsValid()
+{
+    for (const SettingsKey& key : SettingsKeys()) {
+        auto* edit = isNumberKey(key) ? Control<TEdit>(key.Control) : nullptr;
+        if (edit == nullptr || fieldNumber(edit->Text(), key).has_value())
+            continue;
+        const NumberField* field = numberField(key.Control);
+        const bool port = field != nullptr && field->Port;
+        QV_LOG(QV_LOG_WARN, "Settings not saved: " << key.Key << " \"" << edit->Text() << "\" is "
+                                                    << (port ? "no port" : "no whole number"));
+        // The field's caption without its colon, and the page's tree item.
+        QString caption;
+        if (field != nullptr) {
+            if (auto* label = findChild<QLabel*>(QString::fromLatin1(field->Caption)))
+                caption = label->text();
+            else if (auto* button = findChild<QAbstractButton*>(QString::fromLatin1(field->Caption)))
+                caption = button->text();
+        }
+        caption = caption.trimmed();
+        if (caption.endsWith(':'))
+            caption.chop(1);
+        TQVString where = "Das Feld \"" + caption.trimmed().toStdString() + "\"";
+        if (TElTreeItem* item = PageItem(key.Page)) {
+            where += " auf der Seite \"" + item->Text() + "\"";
+            ElTree1->SetSelected(item);
+        }
+        edit->setFocus();
+        edit->selectAll();
+        if (Application != nullptr)
+            Application->MessageBox("Die Einstellungen können nicht gespeichert werden.\n\n" + where +
+                                        (port ? " muss eine ganze Zahl von " + TQVString(LowestPort) + " bis " +
+                                                    TQVString(HighestPort) + " enthalten."
+                                              : " muss eine ganze Zahl enthalten."),
+                                    "Einstellungen", MB_OK);
+        return false;
+    }
+    return true;
+}
+
 void TColorSet::SaveAll()
 {
+    // A number field that holds no number stops the save before anything
+    // is written: the file and the settings stay as they were.
+    if (!numberFieldsValid())
+        return;
     try {
         zColorBtn4Click();
         zColorBtn2Click();

@@ -1,6 +1,8 @@
 #include "TDirChange.h"
 
+#include "MessageBoxFlags.h"
 #include "ModalShow.h"
+#include "TApplication.h"
 #include "TElTree.h"
 #include "TVistaOptik.h"
 #include "ToolFormWindow.h"
@@ -8,6 +10,9 @@
 #include "VclControls.h"
 
 #include <QLabel>
+
+#include <filesystem>
+#include <system_error>
 
 TDirChange* DirChange = nullptr;
 
@@ -86,6 +91,14 @@ void TDirChange::FormShow()
 
 void TDirChange::zColorBtn18Click()
 {
+    // A folder that is not there is taken as typed (it may be a medium or
+    // share not mounted yet), but not without a word: its page would only
+    // say that it cannot be read.
+    const TQVString path = edPath->Text();
+    std::error_code error;
+    if (!path.empty() && !std::filesystem::is_directory(std::string(path), error) && Application != nullptr)
+        Application->MessageBox("Das Verzeichnis " + path + " wurde nicht gefunden.\n\nEs wird trotzdem eingetragen.",
+                                "Scan", MB_OK | MB_ICONWARNING);
     if (EditItem != nullptr) {
         EditItem->SetText(edName->Text());
         EditItem->SetColumnText(0, edPath->Text());

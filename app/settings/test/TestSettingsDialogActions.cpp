@@ -280,6 +280,38 @@ TEST_F(SettingsDialogTest, ASixthScanFolderIsRefusedWithAMessage)
     EXPECT_EQ(d.ElTree2->Items().RootCount(), 5);
 }
 
+// A scan folder that is not there is taken as typed, with a warning naming
+// it; an existing folder and an empty path are taken without a word.
+TEST_F(SettingsDialogTest, AScanFolderThatIsNotThereIsTakenWithAWarning)
+{
+    loadSettings("");
+    TColorSet& d = showDialog();
+    const std::string missing = temp.path() + "/fehlt";
+    const struct {
+        std::string path;
+        bool warned;
+    } cases[] = {{missing, true}, {temp.path(), false}, {"", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        boxes.clear();
+        TDirChange entry(nullptr);
+        entry.List = d.ElTree2;
+        entry.edName->SetText("Ordner");
+        entry.edPath->SetText(c.path);
+        entry.zColorBtn18Click();
+        ASSERT_NE(entry.EditItem, nullptr);
+        EXPECT_EQ(entry.EditItem->ColumnText(0), c.path);
+        if (!c.warned) {
+            EXPECT_TRUE(boxes.empty());
+            continue;
+        }
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].Caption, "Scan");
+        EXPECT_EQ(boxes[0].Text, "Das Verzeichnis " + missing + " wurde nicht gefunden.\n\nEs wird trotzdem eingetragen.");
+    }
+    EXPECT_EQ(d.ElTree2->Items().RootCount(), 3);
+}
+
 TEST_F(SettingsDialogTest, TheExportFolderTreeFillsThePath)
 {
     loadSettings("");

@@ -37,7 +37,7 @@ TEST_F(SettingsDialogTest, CloseKeepsTheEditsAndTheFirstFillHappensOnce)
     EXPECT_EQ(stored("ViewerSettings", "IODServer"), "archiv");
 }
 
-TEST_F(SettingsDialogTest, ADataPortWithLettersSavesItsLeadingNumberIntoFileAndRecord)
+TEST_F(SettingsDialogTest, ADataPortWithLettersIsRefusedAndOneWithSpacesSavedIntoFileAndRecord)
 {
     loadSettings("");
     auto record = std::make_unique<QVIODServer>();
@@ -50,12 +50,85 @@ TEST_F(SettingsDialogTest, ADataPortWithLettersSavesItsLeadingNumberIntoFileAndR
     d.Control<TEdit>("edServerPortData")->SetText("12ab");
     d.Control<TEdit>("edServerIP")->SetText("10.0.0.9");
     d.SaveAll();
+    EXPECT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(stored("ViewerSettings", "IODDataPort"), "<none>");
+    EXPECT_EQ(IODDataPort, 3350);
+    EXPECT_EQ(record->dataPort, 1);
+    EXPECT_EQ(record->host, "alt");
+
+    d.Control<TEdit>("edServerPortData")->SetText(" 104 ");
+    d.SaveAll();
     RemoveIODServer("Default");
-    EXPECT_EQ(stored("ViewerSettings", "IODDataPort"), "12");
-    EXPECT_EQ(IODDataPort, 12);
-    EXPECT_EQ(record->dataPort, 12);
+    EXPECT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(stored("ViewerSettings", "IODDataPort"), "104");
+    EXPECT_EQ(IODDataPort, 104);
+    EXPECT_EQ(record->dataPort, 104);
     EXPECT_EQ(record->controlPort, 3360);
     EXPECT_EQ(record->host, "10.0.0.9");
+}
+
+// A number field saves the whole number typed into it, and nothing else: any
+// other text stops the save before anything is written, with a message that
+// names the field and its page, which shows with the focus on the field.
+TEST_F(SettingsDialogTest, ANumberFieldSavesOnlyAWholeNumberAndAPortOnlyAPortNumber)
+{
+    struct Case
+    {
+        const char* Field;
+        const char* Typed;
+        const char* Section;
+        const char* Key;
+        const char* Saved;     // null: refused with the message
+        const char* Message;
+    };
+    const char* const webPort = "Das Feld \"Webportal Port\" auf der Seite \"Server\" muss eine ganze Zahl von 1 bis "
+                                "65535 enthalten.";
+    const char* const dataPort = "Das Feld \"Daten Port\" auf der Seite \"Server\" muss eine ganze Zahl von 1 bis "
+                                 "65535 enthalten.";
+    const Case cases[] = {
+        {"edWPPort", "8080", "ViewerSettings", "IODWPPort", "8080", nullptr},
+        {"edServerPortData", " 104 ", "ViewerSettings", "IODDataPort", "104", nullptr},
+        {"Edit4", "", "Webportal", "UseProxyPort", "0", nullptr},
+        {"Edit10", "+7", "ViewerSettings", "AnnoPfeilBreite", "7", nullptr},
+        {"edWPPort", "8o8o", "ViewerSettings", "IODWPPort", nullptr, webPort},
+        {"edServerPortData", "abc", "ViewerSettings", "IODDataPort", nullptr, dataPort},
+        {"edServerPortData", "12ab", "ViewerSettings", "IODDataPort", nullptr, dataPort},
+        {"edWPPort", "", "ViewerSettings", "IODWPPort", nullptr, webPort},
+        {"edWPPort", "70000", "ViewerSettings", "IODWPPort", nullptr, webPort},
+        {"Edit4", "0x50", "Webportal", "UseProxyPort", nullptr,
+         "Das Feld \"Port\" auf der Seite \"Webportal anzeigen\" muss eine ganze Zahl von 1 bis 65535 enthalten."},
+        {"Edit1", "", "ViewerSettings", "PrefetchImageCount", nullptr,
+         "Das Feld \"Prefetch\" auf der Seite \"Server\" muss eine ganze Zahl enthalten."},
+        {"Edit10", "3px", "ViewerSettings", "AnnoPfeilBreite", nullptr,
+         "Das Feld \"Pfeilgröße\" auf der Seite \"Linien\" muss eine ganze Zahl enthalten."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.Field) + " \"" + c.Typed + "\"");
+        loadSettings("[ViewerSettings]\nIODDataPort=3351\nIODWPPort=81\n");
+        const std::string before = devodirtest::readFile(iniPath());
+        dialog.reset();
+        boxes.clear();
+        TColorSet& d = showDialog();
+        TEdit* field = d.Control<TEdit>(c.Field);
+        ASSERT_NE(field, nullptr);
+        field->SetText(c.Typed);
+        d.SaveAll();
+        if (c.Saved != nullptr) {
+            EXPECT_TRUE(boxes.empty());
+            EXPECT_EQ(stored(c.Section, c.Key), c.Saved);
+            EXPECT_FALSE(d.isVisible());
+            continue;
+        }
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].Caption, "Einstellungen");
+        EXPECT_EQ(boxes[0].Text, std::string("Die Einstellungen können nicht gespeichert werden.\n\n") + c.Message);
+        EXPECT_EQ(devodirtest::readFile(iniPath()), before);
+        EXPECT_EQ(IODDataPort, 3351);
+        EXPECT_TRUE(d.isVisible());
+        EXPECT_TRUE(field->isVisible());
+        EXPECT_EQ(d.focusWidget(), field);
+        EXPECT_EQ(field->Text(), c.Typed);
+    }
 }
 
 TEST_F(SettingsDialogTest, SaveLaysOutEveryMonitorAndRepaintsTheVisibleViewers)
