@@ -4,6 +4,7 @@
 
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmdata/dcdeftag.h>
+#include <dcmtk/dcmdata/dcobject.h>
 #include <dcmtk/dcmdata/dcuid.h>
 #include <dcmtk/dcmnet/diutil.h>
 #include <dcmtk/dcmnet/scp.h>
@@ -66,8 +67,11 @@ private:
 RefusingStorePeer::RefusingStorePeer(const std::string& aeTitle)
     : m_provider(std::make_unique<Provider>(m_stop, m_refused))
 {
+    m_savedInputCorrection = dcmEnableAutomaticInputDataCorrection.get();
     // The provider's notes on each request would fill the test's output.
-    OFLog::getLogger("dcmtk.dcmnet").setLogLevel(OFLogger::WARN_LOG_LEVEL);
+    OFLogger network = OFLog::getLogger("dcmtk.dcmnet");
+    m_savedNetworkLogLevel = network.getChainedLogLevel();
+    network.setLogLevel(OFLogger::WARN_LOG_LEVEL);
     m_provider->setAETitle(aeTitle.c_str());
     // Polled once a second for the end of the test.
     m_provider->setConnectionBlockingMode(DUL_NOBLOCK);
@@ -86,9 +90,11 @@ RefusingStorePeer::RefusingStorePeer(const std::string& aeTitle)
         m_provider->setPort(m_port);
         if (m_provider->openListenPort().good())
             break;
-        if (pick == PortPicks)
+        if (pick == PortPicks) {
+            restoreProcessSettings();
             throw std::runtime_error("RefusingStorePeer: none of " + std::to_string(PortPicks) +
                                      " free ports could be listened on, the last " + std::to_string(m_port));
+        }
     }
     m_thread = std::thread([this] { m_provider->acceptAssociations(); });
 }
@@ -98,6 +104,13 @@ RefusingStorePeer::~RefusingStorePeer()
     m_stop.store(true);
     if (m_thread.joinable())
         m_thread.join();
+    restoreProcessSettings();
+}
+
+void RefusingStorePeer::restoreProcessSettings() const
+{
+    dcmEnableAutomaticInputDataCorrection.set(m_savedInputCorrection);
+    OFLog::getLogger("dcmtk.dcmnet").setLogLevel(static_cast<OFLogger::LogLevel>(m_savedNetworkLogLevel));
 }
 
 std::vector<std::string> RefusingStorePeer::stored() const

@@ -15,6 +15,10 @@ namespace transfertest {
 // out of resources) and stores the others, on 127.0.0.1 on a free port: a
 // DCMTK service class provider on a thread of the test, ended when the peer
 // object goes. It takes the uncompressed syntaxes of every storage class.
+// DCMTK's provider turns off, for the whole process, the trimming of the
+// padding of read string values (and the peer quiets DCMTK's network notes):
+// both are as before once the peer has gone, so that the program's reads in
+// later tests of the same run get "1" and not "1 ".
 class RefusingStorePeer
 {
 public:
@@ -31,7 +35,12 @@ public:
     class Provider;
 
 private:
+    // DCMTK's trimming of read values and its network log level as they were.
+    void restoreProcessSettings() const;
+
     uint16_t m_port = 0;
+    bool m_savedInputCorrection = true;
+    int m_savedNetworkLogLevel = 0;
     std::atomic<bool> m_stop{false};
     std::atomic<int32_t> m_refused{0};
     std::unique_ptr<Provider> m_provider;

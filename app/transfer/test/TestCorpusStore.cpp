@@ -7,6 +7,7 @@
 #include "TransferTestSupport.h"
 
 #include "DicomTestPeers.h"
+#include "QVDicomDataset.h"
 #include "RefusingStorePeer.h"
 #include "TestCorpus.h"
 
@@ -19,6 +20,8 @@
 #include <dcmtk/dcmjpeg/djdecode.h>
 #include <dcmtk/dcmjpls/djdecode.h>
 
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <mutex>
 
@@ -235,6 +238,27 @@ TEST_F(CorpusStore, APeerThatRefusesEverySecondFileGetsHalfAndTheRowSaysSo)
     EXPECT_EQ(Sent / 2, peer.refused());
     EXPECT_EQ("5 von 10 Bildern, 5 abgelehnt", Row(0)->ColumnText(1)) << job->GetOutput();
     EXPECT_EQ("Fehler: Refused: OutOfResources", Row(0)->ColumnText(3));
+}
+
+// A refusing peer that has come and gone leaves the program reading what
+// it is sent as before: an image row of the server whose instance number is
+// padded to an even length ("1 ") reads "1". Read as "1 ", the rows of a
+// later test of the same run came in the order 1, 10, 2, ... and its volume
+// could not be reconstructed.
+TEST(RefusingStorePeer, AfterItHasGoneARowsPaddedInstanceNumberReadsWithoutItsPadding)
+{
+    {
+        transfertest::RefusingStorePeer peer("IODSERVER");
+    }
+    devodirtest::TempFolder work("devodir-padded-row");
+    const std::string path = (std::filesystem::path(work.path()) / "row.dcm").string();
+    DcmDataset row;
+    ASSERT_TRUE(row.putAndInsertString(DCM_InstanceNumber, "1").good());
+    ASSERT_TRUE(row.saveFile(path.c_str(), EXS_LittleEndianExplicit).good());
+    std::ifstream in(path, std::ios::binary);
+    QVDicomDataset read;
+    read.readDatasetFromStream(in);
+    EXPECT_EQ("1", std::string(read.elementText(0x0020, 0x0013)));
 }
 
 // dcmsend's summary lines that count files not stored are failures; the
