@@ -18,6 +18,7 @@
 #include "SlicePlaneKey.h"
 #include "TDataMan.h"
 #include "ValueTextParsers.h"
+#include "WindowKinds.h"
 
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmdata/dcfilefo.h>
@@ -129,6 +130,28 @@ TQVString trimmedWindowText(const TQVString& text)
     while (end > begin && static_cast<unsigned char>(text[end - 1]) <= 0x20)
         --end;
     return text.substr(begin, end - begin);
+}
+
+// The automatic window the source series shows when its files give none:
+// that of its image 1 (the one a series' images follow), the level in use
+// there, else the first one computed. Its values exist once that image was
+// rendered; false before.
+bool sourceAutomaticWindow(TDataMan* store, int32_t source, double& centre, double& width)
+{
+    const DataChange* first = store != nullptr ? store->HasDataChange(source, 1) : nullptr;
+    if (first == nullptr)
+        return false;
+    const VoiLutParam* chosen = nullptr;
+    if (IsAutomaticWindow(first->CurrentVoiLut) && first->CurrentVoiLut->Width > 0.0)
+        chosen = first->CurrentVoiLut;
+    for (const VoiLutParam* entry : first->VoiLutParmList)
+        if (chosen == nullptr && IsAutomaticWindow(entry) && entry->Width > 0.0)
+            chosen = entry;
+    if (chosen == nullptr)
+        return false;
+    centre = chosen->Centre;
+    width = chosen->Width;
+    return true;
 }
 
 TQVString elementText(IQVDataset& dataset, uint16_t group, uint16_t element)
@@ -320,13 +343,20 @@ void Tmprf::BuildMprDataset(IQVDataset* imageDataset, IQVDataset* seriesDataset,
     putMprText(d, 0x0028, 0x0030, text(0x0028, 0x0030));
 
     // The window only when the source gives both values; a value that cannot
-    // be read arrives as a blank and so counts as absent.
+    // be read arrives as a blank and so counts as absent. A source without
+    // one shows its automatic window: the planes take that, one window for
+    // the volume, rather than each a level of its own pixels.
     const TQVString centre = trimmedWindowText(text(0x0028, 0x1050));
     const TQVString width = trimmedWindowText(text(0x0028, 0x1051));
+    double shownCentre = 0.0;
+    double shownWidth = 0.0;
     if (!centre.empty() && !width.empty()) {
         putMprText(d, 0x0028, 0x1050, centre);
         putMprText(d, 0x0028, 0x1051, width);
         putMprText(d, 0x0028, 0x1055, text(0x0028, 0x1055));
+    } else if (sourceAutomaticWindow(store, source, shownCentre, shownWidth)) {
+        putMprText(d, 0x0028, 0x1050, MprGeneralText(shownCentre));
+        putMprText(d, 0x0028, 0x1051, MprGeneralText(shownWidth));
     }
     putMprText(d, 0x0028, 0x1053, MprGeneralText(slope));
     putMprText(d, 0x0028, 0x1052, MprGeneralText(intercept));

@@ -17,6 +17,8 @@
 #include "TNEWDATAFORM.h"
 #include "ViewerControllerCalls.h"
 
+#include <dcmtk/dcmdata/dcdatset.h>
+#include <dcmtk/dcmdata/dcdeftag.h>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -307,6 +309,53 @@ TEST_F(MprLayoutView, WithLoadAllThePlanesAreBroughtInAndGetTheirOwnControls)
         EXPECT_EQ(control->GetCenter()->imageY, first->Rows / 2 * 100);
         EXPECT_FLOAT_EQ(control->GetValue0(),
                         90.0f + 45.0f / (static_cast<float>(first->Columns) / static_cast<float>(first->Rows)));
+    }
+}
+
+TEST_F(MprLayoutView, ASourceWithoutAWindowOfItsOwnGivesEveryPlaneTheWindowItShows)
+{
+    viewertest::ScopedGlobal<bool> loadAll{MPRLoadAll, true};
+    viewertest::ScopedGlobal<bool> asynchronous{RedrawImagesAsynchrone, false};
+    // No window in the files, and values whose range differs from plane to
+    // plane: an automatic level of each plane's own pixels would differ too.
+    ctstudy::VolumeSpec spec = mprLayoutVolume(40, 64);
+    spec.Voxel = [](int32_t k, int32_t, int32_t row, int32_t column) {
+        return static_cast<uint16_t>((row + 1) * (column + 1) + 7 * k);
+    };
+    spec.Edit = [](int32_t, DcmDataset& d) {
+        d.findAndDeleteElement(DCM_WindowCenter);
+        d.findAndDeleteElement(DCM_WindowWidth);
+        d.findAndDeleteElement(DCM_WindowCenterWidthExplanation);
+    };
+    ASSERT_TRUE(showSource(spec));
+    // The source shown first, as the layout is made from what a viewport shows.
+    at(0, 0)->UpdateScrollRange();
+    at(0, 0)->RepaintTiles(0, true);
+    const DataChange* source = store.HasDataChange(Source, 1);
+    ASSERT_NE(source->CurrentVoiLut, nullptr);
+    const double centre = source->CurrentVoiLut->Centre;
+    const double width = source->CurrentVoiLut->Width;
+    ASSERT_GT(width, 0.0) << "the source's automatic window";
+
+    band->CreateMprView(nullptr, 15);
+
+    // The coronal, sagittal and oblique views, each at its first, middle and
+    // last image.
+    for (int32_t place : {10, 11, 12}) {
+        TFORM_MAIN* viewer = at(0, place);
+        const int32_t series = viewer->SeriesSlot;
+        const SerieBilder* record = store.HasSerieBilder(series);
+        ASSERT_NE(record, nullptr) << place;
+        ASSERT_GT(record->ImageCount, 2) << place;
+        for (int32_t image : {1, record->ImageCount / 2, record->ImageCount}) {
+            SCOPED_TRACE(testing::Message() << "place " << place << ", image " << image);
+            viewer->ScrollBar1->SetPosition(image - 1);
+            viewer->RepaintTiles(0, true);
+            const tagCW* shown = store.GetCWStruct(series, image);
+            ASSERT_NE(shown, nullptr);
+            EXPECT_NEAR(shown->Centre, centre, 0.5);
+            EXPECT_NEAR(shown->Width, width, 0.5);
+        }
     }
 }
 

@@ -12,6 +12,7 @@
 #include "TNEWTOPFORM_R.h"
 #include "ViewerControllerCalls.h"
 
+#include <cstring>
 #include <map>
 #include <string>
 
@@ -254,4 +255,42 @@ TEST_F(MprWindowCopy, WithoutAViewerTheFirstViewportMakesTheEntries)
             EXPECT_EQ(used, viewer == &given ? &given : &first);
     }
     EXPECT_EQ(manual.at({Target, 3})->Centre, 7);
+}
+
+TEST_F(MprWindowCopy, ASourceWithoutWindowsOfItsOwnHandsOverTheWindowItShows)
+{
+    // The source's image 1 has only the three automatic levels and a typed
+    // window; the reconstruction's dataset carries the source's automatic
+    // window as its first entry, before its own levels and its typed window.
+    struct Case
+    {
+        const char* name;
+        int32_t sourceCurrent;   // place in: used pixel, max pixel, histogram, "Manuell"
+        int32_t targetCurrent;   // place in: carried window, the three levels, "Manuell"
+    };
+    const Case cases[] = {
+        {"used pixel level", 0, 0},
+        {"max pixel level", 1, 0},
+        {"histogram level", 2, 0},
+        {"typed window", 3, 4},
+    };
+    const auto entry = [this](uint8_t kind, const char* name) {
+        entries.push_back(std::make_unique<VoiLutParam>());
+        entries.back()->Kind = kind;
+        std::strncpy(entries.back()->Name, name, sizeof entries.back()->Name - 1);
+        return entries.back().get();
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DataChange* source = store.GetDataChange(0, 1);
+        DataChange* target = store.GetDataChange(Target, 1);
+        source->VoiLutParmList = {entry(2, "AutoLevel Used Pixel"), entry(3, "AutoLevel Max Pixel"),
+                                  entry(4, "AutoLevel Histogram"), entry(0, "Manuell")};
+        target->VoiLutParmList = {entry(0, ""), entry(2, "AutoLevel Used Pixel"), entry(3, "AutoLevel Max Pixel"),
+                                  entry(4, "AutoLevel Histogram"), entry(0, "Manuell")};
+        source->CurrentVoiLut = source->VoiLutParmList[static_cast<size_t>(c.sourceCurrent)];
+        target->CurrentVoiLut = target->VoiLutParmList[1];
+        band.CopyWindowSelection(0, Target, nullptr);
+        EXPECT_EQ(target->CurrentVoiLut, target->VoiLutParmList[static_cast<size_t>(c.targetCurrent)]);
+    }
 }

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 std::string WindowValueText(double value)
 {
@@ -24,6 +25,16 @@ std::string WindowValueText(double value)
 bool IsLookupTableWindow(const VoiLutParam* entry)
 {
     return entry != nullptr && (entry->Kind == VOI_KIND_LOOKUP_TABLE || entry->Kind == VOI_KIND_NAMED_TABLE);
+}
+
+bool IsAutomaticWindow(const VoiLutParam* entry)
+{
+    return entry != nullptr && entry->Kind >= VOI_KIND_AUTO_USED && entry->Kind <= VOI_KIND_AUTO_HISTOGRAM;
+}
+
+bool IsManualWindow(const VoiLutParam* entry)
+{
+    return entry != nullptr && entry->Kind == VOI_KIND_WINDOW && std::strcmp(entry->Name, "Manuell") == 0;
 }
 
 void SetImageWindowValues(TDataMan& store, int32_t series, int32_t image, double width, double centre)

@@ -148,6 +148,24 @@ void ViewerWindowGrid::scrollToDot(QObject* viewerObject, int32_t x, int32_t y, 
     viewer->GetRotationState(sourceRotation, series, image);
     const TImagingEntries* entries = store()->ImagingEntries();
 
+    // The point placed in the window that holds its series' MPR control is
+    // where the planes now cross: the control's lines must meet there too,
+    // as they do when the point is placed in one of the reformatted views.
+    // Moving the control updates its views and brings the other windows to
+    // the point (they follow its centre, which comes back here), so they are
+    // not walked twice; the window itself shows the control's new lines. A
+    // control already there is left alone.
+    const SerieBilder* own = store()->HasSerieBilder(series);
+    auto* ownControl = own != nullptr && !own->SeriesAnnotations.empty()
+        ? dynamic_cast<QVMPRAnno*>(own->SeriesAnnotations.front().get())
+        : nullptr;
+    if (!outside && Calls.MoveMprControlCentre && ownControl != nullptr && ownControl->GetCenter() != nullptr &&
+        (ownControl->GetCenter()->x != x || ownControl->GetCenter()->y != y)) {
+        Calls.MoveMprControlCentre(ownControl, x, y, viewer, series);
+        viewer->RepaintTiles(0, true);
+        return;
+    }
+
     for (TFORM_MAIN* other : SyncWalkViewers(Viewers())) {
         const int32_t s = other->SeriesSlot;
         if (other == viewer || !ViewerVisible(other) || !seriesLoaded(s))

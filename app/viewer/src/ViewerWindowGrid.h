@@ -47,7 +47,8 @@ struct ViewerGridCalls {
     std::function<bool(TItemData* itemData)> IsScoutItem;
     std::function<bool(int32_t series1, int32_t image1, int32_t series2, int32_t image2)> IsDifferentSlicePlane;
     // The MPR control of a series follows the 3D cursor: its centre to the
-    // tile point of the viewer, then its views update.
+    // tile point of the viewer, then its views update and the other windows
+    // follow its centre (scrollToDot from that viewer again).
     std::function<void(QVMPRAnno* control, int32_t x, int32_t y, TFORM_MAIN* viewer, int32_t series)>
         MoveMprControlCentre;
     // The reconstruction views follow the point of a reconstruction viewer

@@ -176,6 +176,45 @@ TEST_F(Cursor3D, AnMprControlOfTheFollowingSeriesIsCentredOnTheMark)
     store.GetSerieBilder(2)->SeriesAnnotations.clear();
 }
 
+TEST_F(Cursor3D, TheMprControlOfTheHeldWindowCrossesAtThePoint)
+{
+    // The axial window holds the MPR control; the point is placed in it.
+    store.GetSerieBilder(0)->SeriesAnnotations.push_back(std::make_unique<QVMPRAnno>(18, 64, 64));
+    auto* control = static_cast<QVMPRAnno*>(store.GetSerieBilder(0)->SeriesAnnotations.front().get());
+    control->GetCenter()->x = 128;
+    control->GetCenter()->y = 128;
+    int32_t calls = 0;
+    form->ViewerGrid->Calls.MoveMprControlCentre = [&](QVMPRAnno* c, int32_t x, int32_t y, TFORM_MAIN* viewer,
+                                                       int32_t series) {
+        ++calls;
+        EXPECT_EQ(viewer, a);
+        EXPECT_EQ(series, 0);
+        // As the program's control does: the centre moves, and the other
+        // windows follow it.
+        c->GetCenter()->x = x;
+        c->GetCenter()->y = y;
+        form->ViewerGrid->scrollToDot(viewer, x, y, series, shown(viewer), true);
+    };
+    hold(a, QPoint(82, 122), {QPoint(82, 122)});
+    ASSERT_EQ(shown(v), 21);   // the sagittal window follows the point
+    EXPECT_EQ(control->GetCenter()->x, 82);
+    EXPECT_EQ(control->GetCenter()->y, 122);
+    EXPECT_EQ(calls, 1);
+    // A further move carries the crossing along; the same point again moves
+    // nothing (the views following the control call back with it).
+    send(a->PAN_TEMP_1, QEvent::MouseMove, Qt::NoButton, Qt::MiddleButton, QPoint(162, 122));
+    send(a->PAN_TEMP_1, QEvent::MouseMove, Qt::NoButton, Qt::MiddleButton, QPoint(162, 122));
+    EXPECT_EQ(shown(v), 41);
+    EXPECT_EQ(control->GetCenter()->x, 162);
+    EXPECT_EQ(control->GetCenter()->y, 122);
+    EXPECT_EQ(calls, 2);
+    // A point outside the image leaves the control where it is.
+    send(a->PAN_TEMP_1, QEvent::MouseMove, Qt::NoButton, Qt::MiddleButton, QPoint(300, 122));
+    EXPECT_EQ(control->GetCenter()->x, 162);
+    letGo(a, QPoint(300, 122));
+    store.GetSerieBilder(0)->SeriesAnnotations.clear();
+}
+
 TEST_F(Cursor3D, TheSagittalPointMovesTheAxialWindow)
 {
     // Column 10, row 5 of sagittal slice x = 20: y = 10, z = 24; the slice

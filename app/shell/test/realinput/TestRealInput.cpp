@@ -795,6 +795,26 @@ TEST_F(RealInput, F8OpensTheMprViewsOfTheLungSeriesAndDragsOfTheControlMoveTheir
     EXPECT_GT(DifferentPixels(moved, across, MprSagittalView), 2000) << "the sagittal view kept its cut";
     EXPECT_LT(DifferentPixels(moved, across, MprCoronalView), 100) << "the coronal view changed its cut";
 
+    // The middle button held still on the source view places the 3D cursor
+    // there: the coronal and sagittal views go through that point, and the
+    // control's lines cross at it.
+    const QPoint placed = centre + QPoint(-70, 50);
+    input->moveTo(placed);
+    stillScreen(2);
+    input->press(2);
+    QImage held;
+    const bool followed = WaitUntil(
+        [&] { return DifferentPixels(across, held = grab(), MprCoronalView) > 2000; }, WaitSeconds);
+    input->release(2);
+    EXPECT_TRUE(followed) << "the coronal view did not go to the held point" << logTail();
+    QImage cursor;
+    WaitUntil([&] { return ControlCentre(cursor = grab()) == placed; }, WaitSeconds);
+    cursor = stillScreen(5);
+    SavePicture(cursor, "mpr-cursor-placed");
+    const QPoint placedCentre = ControlCentre(cursor);
+    EXPECT_NEAR(placedCentre.x(), placed.x(), 2) << "the control's lines stayed where they crossed" << logTail();
+    EXPECT_NEAR(placedCentre.y(), placed.y(), 2);
+
     const std::vector<std::string> warnings = run->logLinesAt("WARN ");
     EXPECT_EQ(warnings.size(), warningsAtStart) << Joined(warnings);
     EXPECT_TRUE(run->logLinesAt("ERROR").empty()) << Joined(run->logLinesAt("ERROR"));
