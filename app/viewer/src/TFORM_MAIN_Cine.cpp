@@ -78,7 +78,10 @@ void runCineWorker(TFORM_MAIN* viewer, CinePlayback* playback)
     // nothing during a playback, and without the deferred redraw none was
     // left pending): it runs now on the GUI thread and brings the active
     // image, and with it the other viewports' scout lines, to the image shown.
-    viewer->ScrollTimer->SetEnabled(true);
+    // Switched on through the GUI thread's sent work, which this worker already
+    // hands its steps to, not by a queued call from here: the timer belongs to
+    // the GUI thread.
+    CallOnGuiThread([viewer] { viewer->ScrollTimer->SetEnabled(true); });
     const auto span = std::chrono::duration_cast<std::chrono::milliseconds>(lastStep - firstStep).count();
     QV_LOG(QV_LOG_INFO, "Cine stopped: " << playback->LogName << " after " << steps << " steps"
                                          << (steps > 1 ? ", " + std::to_string(span / (steps - 1)) + " ms apart" : ""));
