@@ -11,8 +11,15 @@
 
 int main(int argc, char** argv)
 {
-    if (argc != 2 || std::string(argv[1]).empty()) {
-        std::cerr << "usage: make_demo_study <folder>\n";
+    const std::string usage = "usage: make_demo_study <folder>\n";
+    if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
+        std::cout << usage;
+        return 0;
+    }
+    // A switch the tool does not know is refused, not taken for the name of
+    // the folder to write the study into.
+    if (argc != 2 || std::string(argv[1]).empty() || argv[1][0] == '-') {
+        std::cerr << usage;
         return 2;
     }
     OFLog::configure(OFLogger::ERROR_LOG_LEVEL);

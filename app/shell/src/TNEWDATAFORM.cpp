@@ -165,6 +165,8 @@ TNEWDATAFORM::TNEWDATAFORM(ProgramContext* context, std::unique_ptr<ProgramConte
                 [this](IQVDataset* dataset, int32_t series, int32_t image, int32_t frame) {
                     ApplyPresentationState(dataset, series, image, frame);
                 },
+            // The loader lists a series itself (GetSeries); only tests hand it another listing.
+            .ListSeries = {},
             .StartMakeOfflineTimer =
                 [this](int32_t series) {
                     if (!MakeOfflineTimer)

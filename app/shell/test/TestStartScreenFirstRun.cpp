@@ -225,7 +225,7 @@ TEST_F(StartScreenFirstRun, ADamagedMainSettingsFileIsNamedWithWhatWasTaken)
     }
     // A whole file is read without a word, and so is one edited by hand
     // whose last whole line has no line end.
-    for (const std::string whole : {std::string("[ViewerSettings]\r\nUseDatabase=0\r\n"),
+    for (const std::string& whole : {std::string("[ViewerSettings]\r\nUseDatabase=0\r\n"),
                                     std::string("[ViewerSettings]\nUseDatabase=0"),
                                     std::string("[ViewerSettings]\nUseDatabase=0\n[MonitorSettings]")}) {
         SCOPED_TRACE(whole);

@@ -25,6 +25,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/wait.h>
+
 using devodirtest::TempFolder;
 using devodirtest::readFile;
 
@@ -165,6 +167,35 @@ TEST(DemoStudyTool, AFolderThatCannotBeMadeIsAnErrorNotACrash)
     devodirtest::writeFile(folder.path() + "/file", "x");
     EXPECT_NE(runTool(folder.path() + "/file/study"), 0);
     EXPECT_NE(std::system((std::string(MAKE_DEMO_STUDY) + " 2>/dev/null").c_str()), 0);
+}
+
+// Neither the tool nor the script takes a switch for the folder to write:
+// "--help" prints how it is called, any other switch is refused, and no
+// folder named after the switch is left in the working folder.
+TEST(DemoStudyTool, ASwitchIsNeverTakenForTheFolder)
+{
+    struct Case {
+        std::string program;
+        std::string argument;
+        int status;
+    };
+    const std::vector<Case> cases = {
+        {MAKE_DEMO_STUDY, "--help", 0}, {MAKE_DEMO_STUDY, "-h", 0}, {MAKE_DEMO_STUDY, "--out", 2},
+        {DEMO_STUDY_SCRIPT, "--help", 0}, {DEMO_STUDY_SCRIPT, "-h", 0}, {DEMO_STUDY_SCRIPT, "--out", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.program + " " + c.argument);
+        TempFolder folder("demo-study-switch");
+        const std::string command = "cd '" + folder.path() + "' && '" + c.program + "' " + c.argument +
+                                    " >out.txt 2>err.txt";
+        const int status = std::system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), c.status);
+        const std::string told = readFile(folder.path() + (c.status == 0 ? "/out.txt" : "/err.txt"));
+        EXPECT_NE(told.find("usage:"), std::string::npos) << told;
+        EXPECT_FALSE(std::filesystem::exists(folder.path() + "/" + c.argument));
+        EXPECT_FALSE(std::filesystem::exists(folder.path() + "/" + c.argument + ".tmp"));
+    }
 }
 
 TEST_F(DemoStudyFiles, DcmtkReadsEveryFileAsACtImageOfTheOneStudy)
