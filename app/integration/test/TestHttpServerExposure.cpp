@@ -32,6 +32,71 @@ namespace {
 
 // More connections than the library's own default limit (FD_SETSIZE - 4).
 constexpr int FloodConnections = 1100;
+// Connections held open by callers that never send a request, and sockets
+// of other programs of the machine: finding each caller's user by a walk
+// over every socket of the machine makes the daemon's thread take minutes to
+// reach the call behind them.
+constexpr int HeldConnections = 2000;
+constexpr int OtherSockets = 5000;
+
+// The soft limit of descriptors raised to the hard one; false when even
+// that leaves fewer than `needed`.
+bool RaiseDescriptorLimit(rlim_t needed)
+{
+    rlimit files{};
+    if (::getrlimit(RLIMIT_NOFILE, &files) != 0)
+        return false;
+    if (files.rlim_cur < files.rlim_max) {
+        files.rlim_cur = files.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &files);
+    }
+    return ::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur >= needed;
+}
+
+// Connected pairs of sockets on 127.0.0.3, standing for the other programs
+// of a busy machine: each pair is two rows in the kernel's socket tables.
+class OtherSocketsOfTheMachine
+{
+public:
+    explicit OtherSocketsOfTheMachine(int count)
+    {
+        const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        ::inet_pton(AF_INET, "127.0.0.3", &address.sin_addr);
+        socklen_t length = sizeof address;
+        if (::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(listener, 16) != 0 ||
+            ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+            ::close(listener);
+            return;
+        }
+        m_sockets.push_back(listener);
+        while (static_cast<int>(m_sockets.size()) + 1 < count) {
+            const int caller = ::socket(AF_INET, SOCK_STREAM, 0);
+            if (::connect(caller, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+                ::close(caller);
+                return;
+            }
+            m_sockets.push_back(caller);
+            const int accepted = ::accept(listener, nullptr, nullptr);
+            if (accepted < 0)
+                return;
+            m_sockets.push_back(accepted);
+        }
+    }
+    ~OtherSocketsOfTheMachine()
+    {
+        for (const int socket : m_sockets)
+            ::close(socket);
+    }
+    OtherSocketsOfTheMachine(const OtherSocketsOfTheMachine&) = delete;
+    OtherSocketsOfTheMachine& operator=(const OtherSocketsOfTheMachine&) = delete;
+
+    int count() const { return static_cast<int>(m_sockets.size()); }
+
+private:
+    std::vector<int> m_sockets;
+};
 
 // A connection from the local address `source` to `target`:port; -1 when
 // it was refused.
@@ -214,6 +279,35 @@ TEST_F(HttpServerExposure, ConnectionsThatNeverSendARequestShutOutNoCall)
     // The address that flooded is served again at once.
     EXPECT_EQ(callFrom("127.0.0.2", port), 200);
     EXPECT_EQ(takenCalls().size(), 2u);
+}
+
+// A machine with thousands of sockets, and a caller holding thousands of
+// connections without a request from another address: a call from
+// 127.0.0.1 is answered all the same, and quickly.
+TEST_F(HttpServerExposure, HeldConnectionsOnAMachineOfManySocketsShutOutNoCall)
+{
+    ASSERT_TRUE(RaiseDescriptorLimit(rlim_t(2 * HeldConnections + OtherSockets + 512)))
+        << "the test needs more descriptors than the hard limit allows";
+    const OtherSocketsOfTheMachine others(OtherSockets);
+    ASSERT_GE(others.count(), OtherSockets - 1);
+    start();
+    std::vector<int> held;
+    for (int i = 0; i < HeldConnections; ++i) {
+        const int socket = connectFromTo("127.0.0.2", "127.0.0.1", port);
+        if (socket >= 0)
+            held.push_back(socket);
+    }
+    EXPECT_EQ(held.size(), size_t(HeldConnections));
+    double afterConnect = -1;
+    EXPECT_EQ(callFrom("127.0.0.1", port, &afterConnect), 200) << "while " << held.size() << " connections are held";
+    EXPECT_GE(afterConnect, 0.0);
+    // A fraction of a second on a quiet machine; looked up over every
+    // socket for each connection, minutes. The bound leaves room for a
+    // machine busy with other work.
+    RecordProperty("answer_seconds", std::to_string(afterConnect));
+    EXPECT_LE(afterConnect, 10.0) << "seconds from the caller's connection to its answer";
+    for (const int socket : held)
+        ::close(socket);
 }
 
 TEST_F(HttpServerExposure, AConnectionWithoutARequestIsDroppedWithinSeconds)
