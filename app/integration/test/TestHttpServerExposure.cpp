@@ -118,6 +118,35 @@ int connectFromTo(const char* source, const char* target, uint16_t port)
     return socket;
 }
 
+// Connections from the local address `source` to 127.0.0.1:port that never
+// send a request, held until closed.
+class SilentConnections
+{
+public:
+    SilentConnections(const char* source, uint16_t port, int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            const int socket = connectFromTo(source, "127.0.0.1", port);
+            if (socket >= 0)
+                m_sockets.push_back(socket);
+        }
+    }
+    ~SilentConnections() { close(); }
+    SilentConnections(const SilentConnections&) = delete;
+    SilentConnections& operator=(const SilentConnections&) = delete;
+
+    size_t count() const { return m_sockets.size(); }
+    void close()
+    {
+        for (const int socket : m_sockets)
+            ::close(socket);
+        m_sockets.clear();
+    }
+
+private:
+    std::vector<int> m_sockets;
+};
+
 // The status of GET /loadstudy from the local address `source` (0 when no
 // answer came within the limit); `afterConnect`, when given, takes the
 // seconds from the connection's being made to the whole answer.
@@ -267,15 +296,9 @@ TEST_F(HttpServerExposure, ConnectionsThatNeverSendARequestShutOutNoCall)
         ::setrlimit(RLIMIT_NOFILE, &files);
     }
     start();
-    std::vector<int> silent;
-    for (int i = 0; i < FloodConnections; ++i) {
-        const int socket = connectFromTo("127.0.0.2", "127.0.0.1", port);
-        if (socket >= 0)
-            silent.push_back(socket);
-    }
-    EXPECT_EQ(callFrom("127.0.0.1", port), 200) << "while " << silent.size() << " connections wait";
-    for (const int socket : silent)
-        ::close(socket);
+    SilentConnections silent("127.0.0.2", port, FloodConnections);
+    EXPECT_EQ(callFrom("127.0.0.1", port), 200) << "while " << silent.count() << " connections wait";
+    silent.close();
     // The address that flooded is served again at once.
     EXPECT_EQ(callFrom("127.0.0.2", port), 200);
     EXPECT_EQ(takenCalls().size(), 2u);
@@ -291,23 +314,16 @@ TEST_F(HttpServerExposure, HeldConnectionsOnAMachineOfManySocketsShutOutNoCall)
     const OtherSocketsOfTheMachine others(OtherSockets);
     ASSERT_GE(others.count(), OtherSockets - 1);
     start();
-    std::vector<int> held;
-    for (int i = 0; i < HeldConnections; ++i) {
-        const int socket = connectFromTo("127.0.0.2", "127.0.0.1", port);
-        if (socket >= 0)
-            held.push_back(socket);
-    }
-    EXPECT_EQ(held.size(), size_t(HeldConnections));
+    const SilentConnections held("127.0.0.2", port, HeldConnections);
+    EXPECT_EQ(held.count(), size_t(HeldConnections));
     double afterConnect = -1;
-    EXPECT_EQ(callFrom("127.0.0.1", port, &afterConnect), 200) << "while " << held.size() << " connections are held";
+    EXPECT_EQ(callFrom("127.0.0.1", port, &afterConnect), 200) << "while " << held.count() << " connections are held";
     EXPECT_GE(afterConnect, 0.0);
     // A fraction of a second on a quiet machine; looked up over every
     // socket for each connection, minutes. The bound leaves room for a
     // machine busy with other work.
     RecordProperty("answer_seconds", std::to_string(afterConnect));
     EXPECT_LE(afterConnect, 10.0) << "seconds from the caller's connection to its answer";
-    for (const int socket : held)
-        ::close(socket);
 }
 
 TEST_F(HttpServerExposure, AConnectionWithoutARequestIsDroppedWithinSeconds)

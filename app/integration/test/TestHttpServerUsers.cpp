@@ -106,6 +106,32 @@ TEST_F(HttpServerUsers, AnotherUsersCallIsRefusedAndTheUsersOwnCallTaken)
     EXPECT_EQ(takenCalls()[0], (httptest::Pairs{{"pa_id", "P1"}, {"ai_id", "A1"}}));
 }
 
+// What the look-ups say of the caller of a connection this process made to
+// a free port of 127.0.0.1.
+struct CallerLookUp
+{
+    PeerUser peer;
+    std::optional<uid_t> fromTables;
+    bool loopback = false;
+};
+
+CallerLookUp LookUpACaller()
+{
+    httptest::HeldPort held;
+    CallerLookUp found;
+    const int caller = httptest::connectTo(held.port);
+    const int accepted = caller >= 0 ? ::accept(held.socket(), nullptr, nullptr) : -1;
+    EXPECT_GE(accepted, 0) << "no connection to 127.0.0.1:" << held.port;
+    if (accepted >= 0) {
+        found = CallerLookUp{ConnectionPeerUser(accepted), ConnectionPeerUserFromTables(accepted),
+                             PeerIsLoopback(accepted)};
+        ::close(accepted);
+    }
+    if (caller >= 0)
+        ::close(caller);
+    return found;
+}
+
 #if defined(__x86_64__)
 constexpr uint32_t ThisArchitecture = AUDIT_ARCH_X86_64;
 #elif defined(__aarch64__)
@@ -151,16 +177,9 @@ TEST_F(HttpServerUsers, DISABLED_WithoutSocketDiagnosticsTheTablesTellTheCaller)
     EXPECT_EQ(takenCalls().size(), 1u);
     EXPECT_EQ(log.count("socket diagnostics cannot be asked"), 1u);
 
-    httptest::HeldPort held;
-    const int caller = httptest::connectTo(held.port);
-    ASSERT_GE(caller, 0);
-    const int accepted = ::accept(held.socket(), nullptr, nullptr);
-    ASSERT_GE(accepted, 0);
-    const PeerUser peer = ConnectionPeerUser(accepted);
-    EXPECT_EQ(peer.user, std::optional<uid_t>(::geteuid()));
-    EXPECT_FALSE(peer.diagnosed);
-    ::close(accepted);
-    ::close(caller);
+    const CallerLookUp found = LookUpACaller();
+    EXPECT_EQ(found.peer.user, std::optional<uid_t>(::geteuid()));
+    EXPECT_FALSE(found.peer.diagnosed);
 }
 
 TEST_F(HttpServerUsers, WithoutSocketDiagnosticsAnotherUsersCallIsStillRefused)
@@ -177,17 +196,11 @@ TEST_F(HttpServerUsers, TheSocketTablesNameTheCallerAndTheHolder)
 {
     httptest::HeldPort held;
     EXPECT_EQ(ListeningPortUser(held.port), std::optional<uid_t>(::geteuid()));
-    const int caller = httptest::connectTo(held.port);
-    ASSERT_GE(caller, 0);
-    const int accepted = ::accept(held.socket(), nullptr, nullptr);
-    ASSERT_GE(accepted, 0);
-    const PeerUser peer = ConnectionPeerUser(accepted);
-    EXPECT_EQ(peer.user, std::optional<uid_t>(::geteuid()));
-    EXPECT_TRUE(peer.diagnosed);
-    EXPECT_EQ(ConnectionPeerUserFromTables(accepted), std::optional<uid_t>(::geteuid()));
-    EXPECT_TRUE(PeerIsLoopback(accepted));
-    ::close(accepted);
-    ::close(caller);
+    const CallerLookUp found = LookUpACaller();
+    EXPECT_EQ(found.peer.user, std::optional<uid_t>(::geteuid()));
+    EXPECT_TRUE(found.peer.diagnosed);
+    EXPECT_EQ(found.fromTables, std::optional<uid_t>(::geteuid()));
+    EXPECT_TRUE(found.loopback);
 }
 
 class HttpServerPorts : public httptest::HttpServerFixture
