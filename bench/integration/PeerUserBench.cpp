@@ -3,7 +3,8 @@
 // while the machine holds N other sockets (connected pairs on 127.0.0.3):
 // asked of the kernel's socket diagnostics for that one socket, and read
 // from the whole socket tables (/proc/net/tcp), as the server did before.
-// Items are look-ups.
+// Items are look-ups; table_rows counts every socket of the machine in the
+// tables, those of other programs included.
 
 #include "LocalSocketOwner.h"
 
@@ -15,6 +16,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -41,8 +43,13 @@ public:
     }
     ~LoopbackSockets()
     {
-        for (const int socket : m_sockets)
+        // Reset, not closed in order: a closed connection stays in the
+        // tables for a minute, and the next runs would read it too.
+        const linger reset{1, 0};
+        for (const int socket : m_sockets) {
+            ::setsockopt(socket, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
             ::close(socket);
+        }
         if (m_listener >= 0)
             ::close(m_listener);
     }
@@ -93,6 +100,20 @@ struct Machine
     int accepted = -1;
 };
 
+// The rows of both socket tables, headings left out.
+double tableRows()
+{
+    double rows = 0;
+    for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+        std::ifstream file(table);
+        std::string line;
+        std::getline(file, line);
+        while (std::getline(file, line))
+            ++rows;
+    }
+    return rows;
+}
+
 template <class LookUp> void lookUpPeer(benchmark::State& state, const LookUp& lookUp)
 {
     const Machine machine(static_cast<int>(state.range(0)));
@@ -110,6 +131,7 @@ template <class LookUp> void lookUpPeer(benchmark::State& state, const LookUp& l
     }
     state.SetItemsProcessed(state.iterations());
     state.counters["other_sockets"] = static_cast<double>(machine.others.count());
+    state.counters["table_rows"] = tableRows();
 }
 
 void BM_PeerUserFromDiagnostics(benchmark::State& state)

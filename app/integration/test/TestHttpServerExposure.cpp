@@ -86,8 +86,13 @@ public:
     }
     ~OtherSocketsOfTheMachine()
     {
-        for (const int socket : m_sockets)
+        // Reset, not closed in order: closed connections would stay in the
+        // machine's tables for a minute after the test.
+        const linger reset{1, 0};
+        for (const int socket : m_sockets) {
+            ::setsockopt(socket, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
             ::close(socket);
+        }
     }
     OtherSocketsOfTheMachine(const OtherSocketsOfTheMachine&) = delete;
     OtherSocketsOfTheMachine& operator=(const OtherSocketsOfTheMachine&) = delete;
