@@ -104,6 +104,8 @@ struct HttpServerState {
     std::set<std::optional<uid_t>> otherUsersTold;
     // The port found taken, told once a run.
     int32_t takenPortTold = 0;
+    // Callers' users found without the socket diagnostics, told once a run.
+    bool tablesReadTold = false;
     // Requests between their first invocation and their completion.
     std::mutex lock;
     std::condition_variable idle;
@@ -316,16 +318,33 @@ void connectionChanged(void*, MHD_Connection* handle, void**, MHD_ConnectionNoti
     // Every user of this machine reaches 127.0.0.1 and the shipped port is
     // the same for all: the caller's own socket tells whose call it is.
     // One of this machine whose user cannot be found is refused too.
-    const std::optional<uid_t> caller = ConnectionPeerUser(info->connect_fd);
-    const bool otherUser = caller ? *caller != ::geteuid() : PeerIsLoopback(info->connect_fd);
-    std::lock_guard<std::mutex> guard(state.lock);
-    HttpConnection& connection = state.connections[handle];
-    connection.socket = info->connect_fd;
-    connection.callerUser = caller;
-    connection.otherUser = otherUser;
-    if (const MHD_ConnectionInfo* caller = MHD_get_connection_info(handle, MHD_CONNECTION_INFO_CLIENT_ADDRESS))
-        connection.address = ipv4Of(caller->client_addr);
-    connection.arrivalStart = HttpClock::now();
+    // The kernel is asked for the caller's one socket: a walk over every
+    // socket of the machine for each connection let callers that open many
+    // connections keep the daemon's thread from taking any other.
+    const PeerUser caller = ConnectionPeerUser(info->connect_fd);
+    const bool otherUser = caller.user ? *caller.user != ::geteuid() : PeerIsLoopback(info->connect_fd);
+    bool tellTablesRead = false;
+    {
+        std::lock_guard<std::mutex> guard(state.lock);
+        tellTablesRead = !caller.diagnosed && !state.tablesReadTold;
+        state.tablesReadTold = state.tablesReadTold || tellTablesRead;
+        HttpConnection& connection = state.connections[handle];
+        connection.socket = info->connect_fd;
+        connection.callerUser = caller.user;
+        connection.otherUser = otherUser;
+        if (const MHD_ConnectionInfo* client = MHD_get_connection_info(handle, MHD_CONNECTION_INFO_CLIENT_ADDRESS))
+            connection.address = ipv4Of(client->client_addr);
+        connection.arrivalStart = HttpClock::now();
+    }
+    if (!tellTablesRead)
+        return;
+    try {
+        QV_LOG(QV_LOG_WARN, "HTTP call server: the kernel's socket diagnostics cannot be asked; each caller's "
+                            "user is looked up in the whole socket tables, which is slow with many sockets");
+    } catch (...) {
+        // A line that cannot be written must not end the daemon's thread;
+        // the connection is taken all the same.
+    }
 }
 
 // Marks the request of a connection arrived (true) or a new one awaited.

@@ -1,11 +1,19 @@
 #include "LocalSocketOwner.h"
 
+#include "FileDescriptor.h"
+
 #include <arpa/inet.h>
+#include <linux/inet_diag.h>
+#include <linux/netlink.h>
+#include <linux/sock_diag.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -26,6 +34,12 @@ struct Endpoint
 
 // The state of a listening socket in the tables.
 constexpr unsigned ListenState = 0x0A;
+
+bool isMapped(const Address& address)
+{
+    return std::all_of(address.begin(), address.begin() + 10, [](uint8_t b) { return b == 0; }) &&
+           address[10] == 0xFF && address[11] == 0xFF;
+}
 
 Address mapped(const in_addr& ipv4)
 {
@@ -121,6 +135,107 @@ template <class Match> std::optional<uid_t> findUser(const Match& match)
     return std::nullopt;
 }
 
+// What the kernel's socket diagnostics said of one socket.
+enum class Diagnosis
+{
+    Found,
+    NoSuchSocket,
+    // No answer to take: the diagnostics are missing (a kernel built
+    // without them, a sandbox that forbids their sockets) or broke.
+    Unavailable,
+};
+
+// The address of an endpoint as the diagnostics take it: four bytes of an
+// IPv4 address, else the sixteen of an IPv6 one, in network order.
+void putAddress(__be32 (&field)[4], const Address& address, bool ipv4)
+{
+    if (ipv4)
+        std::memcpy(field, address.data() + 12, 4);
+    else
+        std::memcpy(field, address.data(), 16);
+}
+
+Endpoint endpointOf(const __be32 (&field)[4], __be16 port, bool ipv4)
+{
+    Endpoint endpoint;
+    if (ipv4) {
+        in_addr address{};
+        std::memcpy(&address, field, 4);
+        endpoint.address = mapped(address);
+    } else {
+        std::memcpy(endpoint.address.data(), field, 16);
+    }
+    endpoint.port = ntohs(port);
+    return endpoint;
+}
+
+// How long the kernel may take to answer; it answers before the request's
+// send returns, so this bounds only a kernel that does not answer at all.
+constexpr timeval DiagnosisAnswerBound{1, 0};
+
+// Asks the kernel for the one TCP socket whose own end is `local` and whose
+// other end is `remote`, by its four values: the kernel looks it up in its
+// table of connections as it does for an arriving packet, however many
+// sockets the machine holds. Its user in `user` when found.
+Diagnosis diagnoseSocket(const Endpoint& local, const Endpoint& remote, uid_t& user)
+{
+    const FileDescriptor netlink(::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG));
+    if (!netlink.valid())
+        return Diagnosis::Unavailable;
+    ::setsockopt(netlink.get(), SOL_SOCKET, SO_RCVTIMEO, &DiagnosisAnswerBound, sizeof DiagnosisAnswerBound);
+    struct
+    {
+        nlmsghdr header;
+        inet_diag_req_v2 body;
+    } request{};
+    request.header.nlmsg_len = sizeof request;
+    request.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
+    // A request without NLM_F_DUMP: the one socket of the four values.
+    request.header.nlmsg_flags = NLM_F_REQUEST;
+    request.header.nlmsg_seq = 1;
+    const bool ipv4 = isMapped(local.address) && isMapped(remote.address);
+    request.body.sdiag_family = ipv4 ? AF_INET : AF_INET6;
+    request.body.sdiag_protocol = IPPROTO_TCP;
+    request.body.idiag_states = ~0U;
+    putAddress(request.body.id.idiag_src, local.address, ipv4);
+    putAddress(request.body.id.idiag_dst, remote.address, ipv4);
+    request.body.id.idiag_sport = htons(local.port);
+    request.body.id.idiag_dport = htons(remote.port);
+    request.body.id.idiag_cookie[0] = INET_DIAG_NOCOOKIE;
+    request.body.id.idiag_cookie[1] = INET_DIAG_NOCOOKIE;
+    sockaddr_nl kernel{};
+    kernel.nl_family = AF_NETLINK;
+    if (::sendto(netlink.get(), &request, sizeof request, 0, reinterpret_cast<const sockaddr*>(&kernel),
+                 sizeof kernel) != static_cast<ssize_t>(sizeof request))
+        return Diagnosis::Unavailable;
+    alignas(nlmsghdr) char answer[8192];
+    const ssize_t got = ::recv(netlink.get(), answer, sizeof answer, 0);
+    if (got <= 0)
+        return Diagnosis::Unavailable;
+    int left = static_cast<int>(got);
+    for (auto* header = reinterpret_cast<nlmsghdr*>(answer); NLMSG_OK(header, left);
+         header = NLMSG_NEXT(header, left)) {
+        if (header->nlmsg_type == NLMSG_ERROR) {
+            if (header->nlmsg_len < NLMSG_LENGTH(sizeof(nlmsgerr)))
+                return Diagnosis::Unavailable;
+            const auto* error = static_cast<const nlmsgerr*>(NLMSG_DATA(header));
+            return error->error == -ENOENT ? Diagnosis::NoSuchSocket : Diagnosis::Unavailable;
+        }
+        if (header->nlmsg_type != SOCK_DIAG_BY_FAMILY || header->nlmsg_len < NLMSG_LENGTH(sizeof(inet_diag_msg)))
+            continue;
+        const auto* message = static_cast<const inet_diag_msg*>(NLMSG_DATA(header));
+        // The look-up falls back to a socket listening on the local end, as
+        // for a packet that opens a connection: that one is no caller.
+        if (message->idiag_state == TCP_LISTEN ||
+            endpointOf(message->id.idiag_src, message->id.idiag_sport, ipv4) != local ||
+            endpointOf(message->id.idiag_dst, message->id.idiag_dport, ipv4) != remote)
+            return Diagnosis::NoSuchSocket;
+        user = static_cast<uid_t>(message->idiag_uid);
+        return Diagnosis::Found;
+    }
+    return Diagnosis::Unavailable;
+}
+
 std::optional<Endpoint> socketEnd(int socket, bool peer)
 {
     sockaddr_storage storage{};
@@ -134,7 +249,26 @@ std::optional<Endpoint> socketEnd(int socket, bool peer)
 
 } // namespace
 
-std::optional<uid_t> ConnectionPeerUser(int connectedSocket)
+PeerUser ConnectionPeerUser(int connectedSocket)
+{
+    const std::optional<Endpoint> ours = socketEnd(connectedSocket, false);
+    const std::optional<Endpoint> peer = socketEnd(connectedSocket, true);
+    if (!ours || !peer)
+        return {};
+    uid_t user = 0;
+    const Diagnosis caller = diagnoseSocket(*peer, *ours, user);
+    if (caller == Diagnosis::Found)
+        return {user, true};
+    // A kernel without the diagnostics of TCP answers every request "no
+    // such socket": only diagnostics that find this socket's own end are
+    // believed when they find no caller's.
+    uid_t own = 0;
+    if (caller == Diagnosis::NoSuchSocket && diagnoseSocket(*ours, *peer, own) == Diagnosis::Found)
+        return {std::nullopt, true};
+    return {ConnectionPeerUserFromTables(connectedSocket), false};
+}
+
+std::optional<uid_t> ConnectionPeerUserFromTables(int connectedSocket)
 {
     const std::optional<Endpoint> ours = socketEnd(connectedSocket, false);
     const std::optional<Endpoint> peer = socketEnd(connectedSocket, true);
@@ -152,9 +286,7 @@ bool PeerIsLoopback(int connectedSocket)
         return false;
     const Address& a = peer->address;
     static const Address ipv6Loopback = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
-    const bool ipv4Mapped = std::all_of(a.begin(), a.begin() + 10, [](uint8_t b) { return b == 0; }) &&
-                            a[10] == 0xFF && a[11] == 0xFF;
-    return a == ipv6Loopback || (ipv4Mapped && a[12] == 127);
+    return a == ipv6Loopback || (isMapped(a) && a[12] == 127);
 }
 
 std::optional<uid_t> ListeningPortUser(uint16_t port)

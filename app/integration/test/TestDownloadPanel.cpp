@@ -16,6 +16,7 @@
 #include "TzGauge.h"
 
 #include "DevodirTestSupport.h"
+#include "OpenGlDriver.h"
 #include "WindowsOnScreen.h"
 #include "../../skin/test/ProgramSkinSupport.h"
 
@@ -159,6 +160,9 @@ TEST(DownloadPanelWindow, DISABLED_ScreenshotChild)
     uitest::ProgramSkin skin;
     DefaultFontSize = 10;
     auto application = MakeWidgetApplication();
+    // The web engine linked into the program made its OpenGL context with
+    // the application.
+    devodirtest::KeepOpenGlDriversLoaded();
     DOWNPANELFORM = new TDOWNPANELFORM(nullptr);
     SetDownloadPanelLabel(DownloadPanelLabel::DOWN_SPEED, "1.234,50 KB/s");
     SetDownloadPanelLabel(DownloadPanelLabel::DOWNLOAD_REMAIN, "12,40 sec");

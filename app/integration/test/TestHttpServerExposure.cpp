@@ -32,6 +32,76 @@ namespace {
 
 // More connections than the library's own default limit (FD_SETSIZE - 4).
 constexpr int FloodConnections = 1100;
+// Connections held open by callers that never send a request, and sockets
+// of other programs of the machine: finding each caller's user by a walk
+// over every socket of the machine makes the daemon's thread take minutes to
+// reach the call behind them.
+constexpr int HeldConnections = 2000;
+constexpr int OtherSockets = 5000;
+
+// The soft limit of descriptors raised to the hard one; false when even
+// that leaves fewer than `needed`.
+bool RaiseDescriptorLimit(rlim_t needed)
+{
+    rlimit files{};
+    if (::getrlimit(RLIMIT_NOFILE, &files) != 0)
+        return false;
+    if (files.rlim_cur < files.rlim_max) {
+        files.rlim_cur = files.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &files);
+    }
+    return ::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur >= needed;
+}
+
+// Connected pairs of sockets on 127.0.0.3, standing for the other programs
+// of a busy machine: each pair is two rows in the kernel's socket tables.
+class OtherSocketsOfTheMachine
+{
+public:
+    explicit OtherSocketsOfTheMachine(int count)
+    {
+        const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        ::inet_pton(AF_INET, "127.0.0.3", &address.sin_addr);
+        socklen_t length = sizeof address;
+        if (::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(listener, 16) != 0 ||
+            ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+            ::close(listener);
+            return;
+        }
+        m_sockets.push_back(listener);
+        while (static_cast<int>(m_sockets.size()) + 1 < count) {
+            const int caller = ::socket(AF_INET, SOCK_STREAM, 0);
+            if (::connect(caller, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+                ::close(caller);
+                return;
+            }
+            m_sockets.push_back(caller);
+            const int accepted = ::accept(listener, nullptr, nullptr);
+            if (accepted < 0)
+                return;
+            m_sockets.push_back(accepted);
+        }
+    }
+    ~OtherSocketsOfTheMachine()
+    {
+        // Reset, not closed in order: closed connections would stay in the
+        // machine's tables for a minute after the test.
+        const linger reset{1, 0};
+        for (const int socket : m_sockets) {
+            ::setsockopt(socket, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+            ::close(socket);
+        }
+    }
+    OtherSocketsOfTheMachine(const OtherSocketsOfTheMachine&) = delete;
+    OtherSocketsOfTheMachine& operator=(const OtherSocketsOfTheMachine&) = delete;
+
+    int count() const { return static_cast<int>(m_sockets.size()); }
+
+private:
+    std::vector<int> m_sockets;
+};
 
 // A connection from the local address `source` to `target`:port; -1 when
 // it was refused.
@@ -52,6 +122,35 @@ int connectFromTo(const char* source, const char* target, uint16_t port)
     }
     return socket;
 }
+
+// Connections from the local address `source` to 127.0.0.1:port that never
+// send a request, held until closed.
+class SilentConnections
+{
+public:
+    SilentConnections(const char* source, uint16_t port, int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            const int socket = connectFromTo(source, "127.0.0.1", port);
+            if (socket >= 0)
+                m_sockets.push_back(socket);
+        }
+    }
+    ~SilentConnections() { close(); }
+    SilentConnections(const SilentConnections&) = delete;
+    SilentConnections& operator=(const SilentConnections&) = delete;
+
+    size_t count() const { return m_sockets.size(); }
+    void close()
+    {
+        for (const int socket : m_sockets)
+            ::close(socket);
+        m_sockets.clear();
+    }
+
+private:
+    std::vector<int> m_sockets;
+};
 
 // The status of GET /loadstudy from the local address `source` (0 when no
 // answer came within the limit); `afterConnect`, when given, takes the
@@ -202,18 +301,34 @@ TEST_F(HttpServerExposure, ConnectionsThatNeverSendARequestShutOutNoCall)
         ::setrlimit(RLIMIT_NOFILE, &files);
     }
     start();
-    std::vector<int> silent;
-    for (int i = 0; i < FloodConnections; ++i) {
-        const int socket = connectFromTo("127.0.0.2", "127.0.0.1", port);
-        if (socket >= 0)
-            silent.push_back(socket);
-    }
-    EXPECT_EQ(callFrom("127.0.0.1", port), 200) << "while " << silent.size() << " connections wait";
-    for (const int socket : silent)
-        ::close(socket);
+    SilentConnections silent("127.0.0.2", port, FloodConnections);
+    EXPECT_EQ(callFrom("127.0.0.1", port), 200) << "while " << silent.count() << " connections wait";
+    silent.close();
     // The address that flooded is served again at once.
     EXPECT_EQ(callFrom("127.0.0.2", port), 200);
     EXPECT_EQ(takenCalls().size(), 2u);
+}
+
+// A machine with thousands of sockets, and a caller holding thousands of
+// connections without a request from another address: a call from
+// 127.0.0.1 is answered all the same, and quickly.
+TEST_F(HttpServerExposure, HeldConnectionsOnAMachineOfManySocketsShutOutNoCall)
+{
+    ASSERT_TRUE(RaiseDescriptorLimit(rlim_t(2 * HeldConnections + OtherSockets + 512)))
+        << "the test needs more descriptors than the hard limit allows";
+    const OtherSocketsOfTheMachine others(OtherSockets);
+    ASSERT_GE(others.count(), OtherSockets - 1);
+    start();
+    const SilentConnections held("127.0.0.2", port, HeldConnections);
+    EXPECT_EQ(held.count(), size_t(HeldConnections));
+    double afterConnect = -1;
+    EXPECT_EQ(callFrom("127.0.0.1", port, &afterConnect), 200) << "while " << held.count() << " connections are held";
+    EXPECT_GE(afterConnect, 0.0);
+    // A fraction of a second on a quiet machine; looked up over every
+    // socket for each connection, minutes. The bound leaves room for a
+    // machine busy with other work.
+    RecordProperty("answer_seconds", std::to_string(afterConnect));
+    EXPECT_LE(afterConnect, 10.0) << "seconds from the caller's connection to its answer";
 }
 
 TEST_F(HttpServerExposure, AConnectionWithoutARequestIsDroppedWithinSeconds)

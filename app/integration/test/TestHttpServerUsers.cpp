@@ -1,7 +1,8 @@
 // Several users of one machine with the same call port: a call reaches only
 // the program of the user who made it (another user's call is refused with
-// a page that says why, told once in the log), and a program whose port is
-// taken says so in its log, once.
+// a page that says why, told once in the log), also where the kernel's
+// socket diagnostics cannot be asked, and a program whose port is taken says
+// so in its log, once.
 
 #include "HttpServerTestSupport.h"
 
@@ -10,10 +11,18 @@
 #include "QVLog.h"
 
 #include <arpa/inet.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/netlink.h>
+#include <linux/seccomp.h>
 #include <netinet/in.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <cstddef>
 
 #include <gtest/gtest.h>
 
@@ -97,19 +106,101 @@ TEST_F(HttpServerUsers, AnotherUsersCallIsRefusedAndTheUsersOwnCallTaken)
     EXPECT_EQ(takenCalls()[0], (httptest::Pairs{{"pa_id", "P1"}, {"ai_id", "A1"}}));
 }
 
+// What the look-ups say of the caller of a connection this process made to
+// a free port of 127.0.0.1.
+struct CallerLookUp
+{
+    PeerUser peer;
+    std::optional<uid_t> fromTables;
+    bool loopback = false;
+};
+
+CallerLookUp LookUpACaller()
+{
+    httptest::HeldPort held;
+    CallerLookUp found;
+    const int caller = httptest::connectTo(held.port);
+    const int accepted = caller >= 0 ? ::accept(held.socket(), nullptr, nullptr) : -1;
+    EXPECT_GE(accepted, 0) << "no connection to 127.0.0.1:" << held.port;
+    if (accepted >= 0) {
+        found = CallerLookUp{ConnectionPeerUser(accepted), ConnectionPeerUserFromTables(accepted),
+                             PeerIsLoopback(accepted)};
+        ::close(accepted);
+    }
+    if (caller >= 0)
+        ::close(caller);
+    return found;
+}
+
+#if defined(__x86_64__)
+constexpr uint32_t ThisArchitecture = AUDIT_ARCH_X86_64;
+#elif defined(__aarch64__)
+constexpr uint32_t ThisArchitecture = AUDIT_ARCH_AARCH64;
+#endif
+
+// Forbids this process (and the threads it starts from now on) sockets of
+// the kernel's socket diagnostics, as a sandbox or a kernel without them
+// does; every other socket stays allowed.
+bool ForbidSocketDiagnostics()
+{
+    sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, ThisArchitecture, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_socket, 0, 5),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[0])),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AF_NETLINK, 0, 3),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[2])),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, NETLINK_SOCK_DIAG, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EAFNOSUPPORT),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    sock_fprog program{static_cast<unsigned short>(sizeof filter / sizeof filter[0]), filter};
+    return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
+// The child half: the diagnostics forbidden for good, so in a process of its
+// own. The socket tables still tell each caller's user; the log says once
+// that they are read instead.
+TEST_F(HttpServerUsers, DISABLED_WithoutSocketDiagnosticsTheTablesTellTheCaller)
+{
+    ASSERT_TRUE(ForbidSocketDiagnostics());
+    devodirtest::LogCapture log(QV_LOG_WARN);
+    start();
+    for (int call = 0; call < 2; ++call) {
+        const std::string answer = AnswerToCallAs(OtherUser, port, Call);
+        EXPECT_EQ(answer.substr(0, answer.find("\r\n")).substr(8), " 403 Forbidden") << answer;
+    }
+    const std::string own = AnswerToCallAs(::geteuid(), port, Call);
+    EXPECT_EQ(own.substr(0, own.find("\r\n")).substr(8), " 200 OK") << own;
+    EXPECT_EQ(takenCalls().size(), 1u);
+    EXPECT_EQ(log.count("socket diagnostics cannot be asked"), 1u);
+
+    const CallerLookUp found = LookUpACaller();
+    EXPECT_EQ(found.peer.user, std::optional<uid_t>(::geteuid()));
+    EXPECT_FALSE(found.peer.diagnosed);
+}
+
+TEST_F(HttpServerUsers, WithoutSocketDiagnosticsAnotherUsersCallIsStillRefused)
+{
+    std::string output;
+    const int status = devodirtest::RunTestsInChild(
+        "HttpServerUsers.DISABLED_WithoutSocketDiagnosticsTheTablesTellTheCaller", {}, output);
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
+}
+
 // The socket tables name the caller of each end and the holder of a port.
 TEST_F(HttpServerUsers, TheSocketTablesNameTheCallerAndTheHolder)
 {
     httptest::HeldPort held;
     EXPECT_EQ(ListeningPortUser(held.port), std::optional<uid_t>(::geteuid()));
-    const int caller = httptest::connectTo(held.port);
-    ASSERT_GE(caller, 0);
-    const int accepted = ::accept(held.socket(), nullptr, nullptr);
-    ASSERT_GE(accepted, 0);
-    EXPECT_EQ(ConnectionPeerUser(accepted), std::optional<uid_t>(::geteuid()));
-    EXPECT_TRUE(PeerIsLoopback(accepted));
-    ::close(accepted);
-    ::close(caller);
+    const CallerLookUp found = LookUpACaller();
+    EXPECT_EQ(found.peer.user, std::optional<uid_t>(::geteuid()));
+    EXPECT_TRUE(found.peer.diagnosed);
+    EXPECT_EQ(found.fromTables, std::optional<uid_t>(::geteuid()));
+    EXPECT_TRUE(found.loopback);
 }
 
 class HttpServerPorts : public httptest::HttpServerFixture

@@ -3,6 +3,7 @@
 // the control without an engine instead of ending the program.
 
 #include "DevodirTestSupport.h"
+#include "OpenGlDriver.h"
 #include "TCppWebBrowser.h"
 #include "VclTestSupport.h"
 #include "WebEngineModule.h"
@@ -92,6 +93,7 @@ TEST(WebEngineModule, DISABLED_TheModuleIsLoadedWithTheFirstPage)
     EXPECT_EQ(std::setlocale(LC_ALL, nullptr), localeBefore);
     // The engine found the context it shares with, made before it was loaded.
     ASSERT_NE(QOpenGLContext::globalShareContext(), nullptr);
+    devodirtest::KeepOpenGlDriversLoaded();
     EXPECT_TRUE(QOpenGLContext::globalShareContext()->isValid());
     EXPECT_TRUE(QCoreApplication::testAttribute(Qt::AA_ShareOpenGLContexts));
 }

@@ -26,10 +26,9 @@ const std::string AllFourSeries = "1,1 2,1 3,1 4,1";
 // viewport beside the print window.
 const QPoint OnTheSoftTissueImage(1440, 300);
 const QPoint BesideThePrintWindow(1750, 300);
-// The menu band's "Rekonstruktion" tab and the tab's first button, "MPR
-// Layout 1".
-const QPoint ReconstructionTab(1606, 16);
-const QPoint FirstReconstructionButton(613, 63);
+// The menu band's tabs; its last, "Rekonstruktion", has "MPR Layout 1" as
+// its first button.
+constexpr size_t BandTabCount = 8;
 // Inside the print window (its title bar included): the template list, its
 // second entry once open ("Zwei Bilder Hochformat"), the page's grey margin
 // and the inner part of the upper slot of the portrait page of two images.
@@ -37,6 +36,30 @@ const QPoint TemplateList(182, 285);
 const QPoint SecondTemplate(144, 319);
 const QPoint PageMargin(450, 100);
 const QRect UpperSlot(480, 80, 440, 280);
+// The row of the second entry of the open template list, light with dark
+// letters; closed, the window's dark ground lies there.
+const QRect SecondTemplateRow(40, 310, 200, 18);
+// Left of a portrait page, its grey ground, and the page's middle, black
+// while its viewports are empty: a landscape page is black at both, a page
+// being built (hidden until its viewports are made) grey at both.
+const QPoint LeftOfAPortraitPage(400, 400);
+const QPoint MiddleOfThePage(700, 400);
+
+// Whether the open template list shows its second entry.
+bool TemplateListOpen(const QImage& window)
+{
+    int light = 0;
+    for (int y = SecondTemplateRow.top(); y <= SecondTemplateRow.bottom(); ++y)
+        for (int x = SecondTemplateRow.left(); x <= SecondTemplateRow.right(); ++x)
+            light += qGray(window.pixel(x, y)) > 200 ? 1 : 0;
+    return light > SecondTemplateRow.width() * SecondTemplateRow.height() / 2;
+}
+
+// Whether the window shows the portrait page of the template, built.
+bool PortraitPageShown(const QImage& window)
+{
+    return qGray(window.pixel(LeftOfAPortraitPage)) > 100 && qGray(window.pixel(MiddleOfThePage)) < 20;
+}
 
 class RealInputPrintMpr : public DemoProgramTest
 {
@@ -60,12 +83,23 @@ TEST_F(RealInputPrintMpr, TheSourceOfAClosedMprLayoutDroppedOnThePrintPageShowsI
     input->click(OnTheSoftTissueImage);
     stillScreen();
     const QImage before = grab();
-    // The band at the top edge, its "Rekonstruktion" tab and first button.
-    input->moveTo(QPoint(ScreenWidth / 2, 0));
-    stillScreen();
-    input->click(ReconstructionTab);
-    stillScreen();
-    input->click(FirstReconstructionButton);
+    // The band brought in at the top edge, its "Rekonstruktion" tab and the
+    // tab's first button, each clicked once the band shows it: the band comes
+    // when the pointer has rested at the edge, and a click before lands on
+    // the viewport under it.
+    std::optional<MenuBandPlaces> band = BandBroughtIn(*display, *input, 1);
+    ASSERT_TRUE(band.has_value() && band->Tabs.size() == BandTabCount)
+        << "no menu band at the top edge: " << SavePicture(grab(), "print-mpr-no-band");
+    const std::vector<QPoint> firstPage = band->Buttons;
+    input->click(band->Tabs.back());
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            band = MenuBandOn(grab());
+            return !band->Buttons.empty() && band->Buttons != firstPage;
+        },
+        WaitSeconds))
+        << "the band does not show its page \"Rekonstruktion\": " << SavePicture(grab(), "print-mpr-no-page");
+    input->click(band->Buttons.front());
     QImage shown;
     ASSERT_TRUE(
         WaitUntil([&] { return DifferentPixels(before, shown = grab(), before.rect()) > 200000; }, WaitSeconds))
@@ -99,13 +133,18 @@ TEST_F(RealInputPrintMpr, TheSourceOfAClosedMprLayoutDroppedOnThePrintPageShowsI
     const QPoint at = window->topLeft();
     ASSERT_TRUE(WaitUntil([&] { return qGray(display->grab().pixel(at + PageMargin)) > 100; }, WaitSeconds))
         << "the print window shows no page";
-    // The template chosen from its list.
+    // The template chosen from its list once the list is open, and the
+    // series dragged once the template's page is built: a click before the
+    // list opens lands on the window beneath it, and the open list then
+    // takes the drag's press to close itself.
     input->click(at + TemplateList);
-    stillScreen();
+    ASSERT_TRUE(WaitUntil([&] { return TemplateListOpen(display->grab(*window)); }, WaitSeconds))
+        << "the template list did not open: " << SavePicture(grab(), "print-mpr-no-templates");
     SavePicture(grab(), "print-mpr-templates");
     input->click(at + SecondTemplate);
-    stillScreen();
-    const QImage empty = display->grab(*window);
+    QImage empty;
+    ASSERT_TRUE(WaitUntil([&] { return PortraitPageShown(empty = display->grab(*window)); }, WaitSeconds))
+        << "the template's page is not shown: " << SavePicture(empty, "print-mpr-no-template");
     SavePicture(empty, "print-mpr-template");
 
     input->drag(1, BesideThePrintWindow, at + UpperSlot.center(), 12);
