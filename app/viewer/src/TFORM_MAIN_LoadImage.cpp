@@ -5,6 +5,7 @@
 #include "TFORM_MAIN.h"
 
 #include "DicomDisplayFormats.h"
+#include "FrameGroups.h"
 #include "GuardedCall.h"
 #include "MammographyMode.h"
 #include "PathParts.h"
@@ -48,12 +49,7 @@ void TFORM_MAIN::LoadImage(int32_t series, int32_t image)
             loader->BildInSpeicher(name, false, series, image, true);
     });
     GuardedCall("AddScanlineInfoToStruct", [&] { loader->AddScanlineInfoToStruct(series, image); });
-    const TextOverlaySources overlaySources{*Context.OverlayLayouts, *Context.Imaging, Context.IsMammography,
-                                            [](const TQVString& text) { return FormatDicomDate(text); }};
-    GuardedCall("AddOverlayInfoToStruct",
-                [&] { ComposeTextOverlay(Store(), overlaySources, series, image, false); });
-    GuardedCall("AddOverlayInfoToStruct",
-                [&] { ComposeTextOverlay(Store(), overlaySources, series, image, true); });
+    ComposeOverlays(series, image);
 
     if (loader->IsMRCTorPT(series, 1))
         if (DataChange* change = Store()->HasDataChange(series, image))
@@ -70,6 +66,30 @@ void TFORM_MAIN::LoadImage(int32_t series, int32_t image)
         if (ScoutImageInImageNew)
             ScoutInsetShown = true;
     }
+}
+
+void TFORM_MAIN::ComposeOverlays(int32_t series, int32_t image)
+{
+    if (Context.OverlayLayouts == nullptr || Context.Imaging == nullptr)
+        return;
+    const TextOverlaySources overlaySources{*Context.OverlayLayouts, *Context.Imaging, Context.IsMammography,
+                                            [](const TQVString& text) { return FormatDicomDate(text); }};
+    GuardedCall("AddOverlayInfoToStruct",
+                [&] { ComposeTextOverlay(Store(), overlaySources, series, image, false); });
+    GuardedCall("AddOverlayInfoToStruct",
+                [&] { ComposeTextOverlay(Store(), overlaySources, series, image, true); });
+}
+
+void TFORM_MAIN::FollowShownFrame(int32_t series, int32_t image, int32_t frame)
+{
+    DataChange* change = Store() != nullptr ? Store()->HasDataChange(series, image) : nullptr;
+    if (change == nullptr || !change->HasFrameGroups || change->GroupsFrame == frame || Context.Imaging == nullptr)
+        return;
+    const HGLOBAL hdo = Store()->PeekHDO(series, image);
+    if (hdo == nullptr || IsGlobalMarker(hdo))
+        return;
+    GuardedCall("TakeFrameGeometry", [&] { TakeFrameGeometry(*Context.Imaging, Store()->GetHDO(series, image), frame, *change); });
+    ComposeOverlays(series, image);
 }
 
 void TFORM_MAIN::AlignSeriesImages()
