@@ -11,6 +11,7 @@
 #include "FormatFloat.h"
 #include "OverlayLayout.h"
 #include "QVAnnotationPointList.h"
+#include "ScoutLineGeometry.h"
 #include "TextOverlay.h"
 #include "WindowValues.h"
 
@@ -51,6 +52,11 @@ constexpr std::array<FrameTruth, Frames> MrFrames{{
     {500, 2.0, 100.0, 0.75, 3.0, -98.4, 20.0},
     {500, 4.0, -50.0, 1.0, 4.0, -96.4, 30.0},
 }};
+// The axial localiser: LocaliserSide pixels of LocaliserSpacing from x and
+// y = LocaliserOrigin.
+constexpr int32_t LocaliserSide = 256;
+constexpr double LocaliserSpacing = 0.5;
+constexpr double LocaliserOrigin = -128.0;
 constexpr double CtCentre = 40.0;
 constexpr double CtWidth = 400.0;
 
@@ -92,7 +98,10 @@ def frame_pixels(body):
             rows.append(body if 16 <= x < 48 and 16 <= y < 48 else 24)
     return rows
 
-def write(path, sop_class, modality, frames, per_frame, shared):
+STUDY = generate_uid()
+FRAME_OF_REFERENCE = generate_uid()
+
+def write(path, sop_class, modality, frames, per_frame, shared, side=SIDE, plain=None):
     meta = FileMetaDataset()
     meta.MediaStorageSOPClassUID = sop_class
     meta.MediaStorageSOPInstanceUID = generate_uid()
@@ -103,27 +112,32 @@ def write(path, sop_class, modality, frames, per_frame, shared):
     ds.is_implicit_VR = False
     ds.SOPClassUID = sop_class
     ds.SOPInstanceUID = meta.MediaStorageSOPInstanceUID
-    ds.StudyInstanceUID = generate_uid()
+    ds.StudyInstanceUID = STUDY
     ds.SeriesInstanceUID = generate_uid()
-    ds.FrameOfReferenceUID = generate_uid()
+    ds.FrameOfReferenceUID = FRAME_OF_REFERENCE
     ds.PatientName = 'Mehrbild^Gruppen'
     ds.PatientID = 'ENH-1'
     ds.Modality = modality
     ds.InstanceNumber = 1
-    ds.NumberOfFrames = len(frames)
-    ds.Rows = SIDE
-    ds.Columns = SIDE
+    ds.Rows = side
+    ds.Columns = side
     ds.SamplesPerPixel = 1
     ds.PhotometricInterpretation = 'MONOCHROME2'
     ds.BitsAllocated = 16
     ds.BitsStored = 16
     ds.HighBit = 15
     ds.PixelRepresentation = 0
-    ds.SharedFunctionalGroupsSequence = Sequence([shared])
-    ds.PerFrameFunctionalGroupsSequence = Sequence(per_frame)
-    values = []
-    for f in frames:
-        values += frame_pixels(f[0])
+    if plain is None:
+        ds.NumberOfFrames = len(frames)
+        ds.SharedFunctionalGroupsSequence = Sequence([shared])
+        ds.PerFrameFunctionalGroupsSequence = Sequence(per_frame)
+        values = []
+        for f in frames:
+            values += frame_pixels(f[0])
+    else:
+        for k, v in plain.items():
+            setattr(ds, k, v)
+        values = [1000] * (side * side)
     ds.PixelData = struct.pack('<%dH' % len(values), *values)
     ds.save_as(path, write_like_original=False)
 
@@ -150,6 +164,13 @@ per_frame = [item(PixelMeasuresSequence=Sequence([item(PixelSpacing=[f[3], f[3]]
                   FrameContentSequence=Sequence([item(InStackPositionNumber=k + 1)]))
              for k, f in enumerate(MR)]
 write(os.path.join(folder, 'mr.dcm'), '1.2.840.10008.5.1.4.1.1.4.1', 'MR', MR, per_frame, shared)
+
+# An axial localiser of the same study at z = 0 crossing the MR's planes.
+write(os.path.join(folder, 'localiser.dcm'), '1.2.840.10008.5.1.4.1.1.2', 'CT', None, None, None,
+      side=)" + std::to_string(LocaliserSide) + R"(,
+      plain=dict(ImagePositionPatient=[)" + std::to_string(LocaliserOrigin) + ", " + std::to_string(LocaliserOrigin) +
+           R"(, 0], ImageOrientationPatient=[1, 0, 0, 0, 1, 0],
+                 PixelSpacing=[)" + std::to_string(LocaliserSpacing) + ", " + std::to_string(LocaliserSpacing) + R"(]))
 )";
 }
 
@@ -307,6 +328,34 @@ TEST_P(EnhancedPerFrame, EachFrameShowsItsOwnGroups)
     // Sagittal planes, rows along y and columns along -z: the normal is -x.
     EXPECT_EQ(overlayText(0x0020, 0x1041), "Pos. [mm]: " + number(-f.x));
     EXPECT_EQ(overlayText(0x0018, 0x0081), "TE [ms]: " + number(f.echoTime));
+}
+
+// The scout line a frame gives on an axial localiser lies where the frame's
+// own plane cuts it: the column of the frame's x.
+TEST_P(EnhancedPerFrame, TheScoutLineOfTheShownFrameLiesAtItsPlane)
+{
+    constexpr int32_t LocaliserSlot = 2;
+    const int32_t k = GetParam();
+    TFORM_MAIN* viewer = open("mr.dcm");
+    ASSERT_NE(viewer, nullptr);
+    readFile(folder.file("localiser.dcm"), LocaliserSlot);
+    form->Loader->AddScanlineInfoToStruct(LocaliserSlot, 1);
+    show(viewer, (k + 1) % Frames);
+    show(viewer, k);
+
+    ScanlineParams params;
+    FillScanlineParams(store, params, false, 1, Slot, 1, LocaliserSlot);
+    const RotationState plain;
+    ASSERT_NE(form->ImagingEntries.P_AddScanLines, nullptr);
+    ASSERT_EQ(form->ImagingEntries.P_AddScanLines(nullptr, &params, 0, 0, params.Target.HeaderValue, 0,
+                                                   params.Source.SeriesNumber, params.Source.HeaderValue,
+                                                   params.Source.InstanceNumber, 0, 8, 1, 0, 1.0f, 1.0f, &plain),
+              1);
+    // Within 1 mm of the true intersection, x = the frame's x.
+    const double column = (MrFrames[size_t(k)].x - LocaliserOrigin) / LocaliserSpacing;
+    EXPECT_NEAR(params.Source.X1, column, 1.0 / LocaliserSpacing);
+    EXPECT_NEAR(params.Source.X2, column, 1.0 / LocaliserSpacing);
+    EXPECT_NE(params.Source.Y1, params.Source.Y2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Frames, EnhancedPerFrame, ::testing::Range(0, Frames),
