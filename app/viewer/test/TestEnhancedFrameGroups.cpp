@@ -37,20 +37,22 @@ struct FrameTruth
     double thickness;      // mm
     double x;              // the first pixel's x (mm); the planes are sagittal for the MR, axial for the CT
     double echoTime;       // ms, MR only
+    double centre;         // the frame's window, MR only
+    double width;
 };
 
 // The Enhanced CT: rescale, window, spacing, thickness and orientation only
 // in the shared groups, the positions per frame; the MR: every value per
 // frame, different in each.
 constexpr std::array<FrameTruth, Frames> CtFrames{{
-    {1045, 1.0, -1024.0, 0.5, 1.25, 10.0, 0.0},
-    {1055, 1.0, -1024.0, 0.5, 1.25, 12.5, 0.0},
-    {1065, 1.0, -1024.0, 0.5, 1.25, 15.0, 0.0},
+    {1045, 1.0, -1024.0, 0.5, 1.25, 10.0, 0.0, 0.0, 0.0},
+    {1055, 1.0, -1024.0, 0.5, 1.25, 12.5, 0.0, 0.0, 0.0},
+    {1065, 1.0, -1024.0, 0.5, 1.25, 15.0, 0.0, 0.0, 0.0},
 }};
 constexpr std::array<FrameTruth, Frames> MrFrames{{
-    {500, 1.0, 0.0, 0.5, 2.0, -100.4, 10.0},
-    {500, 2.0, 100.0, 0.75, 3.0, -98.4, 20.0},
-    {500, 4.0, -50.0, 1.0, 4.0, -96.4, 30.0},
+    {500, 1.0, 0.0, 0.5, 2.0, -100.4, 10.0, 500.0, 400.0},
+    {500, 2.0, 100.0, 0.75, 3.0, -98.4, 20.0, 1000.0, 800.0},
+    {500, 4.0, -50.0, 1.0, 4.0, -96.4, 30.0, 2000.0, 1000.0},
 }};
 // The axial localiser: LocaliserSide pixels of LocaliserSpacing from x and
 // y = LocaliserOrigin.
@@ -67,7 +69,7 @@ std::string pythonList(const std::array<FrameTruth, Frames>& frames)
     out << "[";
     for (const FrameTruth& f : frames)
         out << "(" << f.bodyValue << "," << f.slope << "," << f.intercept << "," << f.spacing << "," << f.thickness
-            << "," << f.x << "," << f.echoTime << "),";
+            << "," << f.x << "," << f.echoTime << "," << f.centre << "," << f.width << "),";
     out << "]";
     return out.str();
 }
@@ -161,6 +163,7 @@ per_frame = [item(PixelMeasuresSequence=Sequence([item(PixelSpacing=[f[3], f[3]]
                   PixelValueTransformationSequence=Sequence([item(RescaleSlope=f[1], RescaleIntercept=f[2],
                                                                   RescaleType='US')]),
                   MREchoSequence=Sequence([item(EffectiveEchoTime=f[6])]),
+                  FrameVOILUTSequence=Sequence([item(WindowCenter=f[7], WindowWidth=f[8])]),
                   FrameContentSequence=Sequence([item(InStackPositionNumber=k + 1)]))
              for k, f in enumerate(MR)]
 write(os.path.join(folder, 'mr.dcm'), '1.2.840.10008.5.1.4.1.1.4.1', 'MR', MR, per_frame, shared)
@@ -321,7 +324,12 @@ TEST_P(EnhancedPerFrame, EachFrameShowsItsOwnGroups)
     show(viewer, (k + 1) % Frames);
     show(viewer, k);
 
-    EXPECT_EQ(densityAt(viewer, 32, 32), static_cast<int32_t>(f.bodyValue * f.slope + f.intercept));
+    const double body = f.bodyValue * f.slope + f.intercept;
+    EXPECT_EQ(densityAt(viewer, 32, 32), static_cast<int32_t>(body));
+    // The frame's own window.
+    EXPECT_NEAR(greyAt(32, 32), linearGrey(body, f.centre, f.width), 2);
+    EXPECT_EQ(std::string(WindowValueText(store.GetCWStruct(Slot, 1)->Centre)), number(f.centre));
+    EXPECT_EQ(std::string(WindowValueText(store.GetCWStruct(Slot, 1)->Width)), number(f.width));
     EXPECT_NEAR(distance(viewer, 8, 56, 10), 48 * f.spacing, 0.01);
     EXPECT_FLOAT_EQ(change(1).RowSpacing, static_cast<float>(f.spacing));
     EXPECT_EQ(overlayText(0x0018, 0x0050), "Schicht [mm]: " + number(f.thickness));
