@@ -338,6 +338,24 @@ TEST_P(EnhancedPerFrame, EachFrameShowsItsOwnGroups)
     EXPECT_EQ(overlayText(0x0018, 0x0081), "TE [ms]: " + number(f.echoTime));
 }
 
+// A window the user set holds on every frame; the frames' own windows do not
+// replace it.
+TEST_F(EnhancedFrameGroups, AWindowTheUserSetStaysOnEveryFrame)
+{
+    TFORM_MAIN* viewer = open("mr.dcm");
+    ASSERT_NE(viewer, nullptr);
+    show(viewer, 0);
+    viewer->WriteWindowToImage(Slot, 1, 3000.0, 1500.0);
+    for (int32_t k : {1, 2, 0}) {
+        SCOPED_TRACE("frame " + std::to_string(k + 1));
+        show(viewer, k);
+        const FrameTruth& f = MrFrames[size_t(k)];
+        EXPECT_NEAR(greyAt(32, 32), linearGrey(f.bodyValue * f.slope + f.intercept, 1500.0, 3000.0), 2);
+        EXPECT_EQ(store.GetCWStruct(Slot, 1)->Centre, 1500.0);
+        EXPECT_EQ(store.GetCWStruct(Slot, 1)->Width, 3000.0);
+    }
+}
+
 // The scout line a frame gives on an axial localiser lies where the frame's
 // own plane cuts it: the column of the frame's x.
 TEST_P(EnhancedPerFrame, TheScoutLineOfTheShownFrameLiesAtItsPlane)
