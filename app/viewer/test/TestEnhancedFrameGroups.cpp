@@ -332,6 +332,8 @@ TEST_P(EnhancedPerFrame, EachFrameShowsItsOwnGroups)
     EXPECT_EQ(std::string(WindowValueText(store.GetCWStruct(Slot, 1)->Width)), number(f.width));
     EXPECT_NEAR(distance(viewer, 8, 56, 10), 48 * f.spacing, 0.01);
     EXPECT_FLOAT_EQ(change(1).RowSpacing, static_cast<float>(f.spacing));
+    // The ruler at the fit zoom (8 tile pixels per image pixel).
+    EXPECT_NEAR(viewer->RulerMillimetresPerPixel(Slot, 1, 8.0f), f.spacing / 8.0, 1e-6);
     EXPECT_EQ(overlayText(0x0018, 0x0050), "Schicht [mm]: " + number(f.thickness));
     // Sagittal planes, rows along y and columns along -z: the normal is -x.
     EXPECT_EQ(overlayText(0x0020, 0x1041), "Pos. [mm]: " + number(-f.x));
