@@ -383,6 +383,7 @@ try {
     const auto image = decodeOrFail(pixels, status, detail);
     if (!image)
         return status;
+    TakeFrameRescale(access.Object().Dataset(), frame, *image);
     // The value itself, in double precision (a statistic's float would
     // round large values).
     if (!ModalityValueAt(*image, RescaleFor(*image, nullptr), column, row, *value))
