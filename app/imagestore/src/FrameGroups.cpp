@@ -5,13 +5,16 @@
 #include "ImageStoreRecords.h"
 #include "QVNumberText.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <vector>
 
 namespace {
 
-constexpr uint16_t GroupsGroup = 0x5200;
+// The two sequences of functional groups: one item per frame, and the one
+// item all frames share.
+constexpr uint16_t FunctionalGroupsGroup = 0x5200;
 constexpr uint16_t PerFrameGroups = 0x9230;
 constexpr uint16_t SharedGroups = 0x9229;
 
@@ -107,7 +110,7 @@ bool HasFrameGroups(const TImagingEntries& entries, HGLOBAL hdo)
     for (const uint16_t element : {PerFrameGroups, SharedGroups}) {
         int32_t items = 0;
         try {
-            if (entries.P_GetDOSeq(hdo, GroupsGroup, element, &items) > 0 && items > 0)
+            if (entries.P_GetDOSeq(hdo, FunctionalGroupsGroup, element, &items) > 0 && items > 0)
                 return true;
         } catch (...) {
             // An object the library cannot read has no groups to follow.
@@ -123,12 +126,12 @@ bool FrameGroupValue(const TImagingEntries& entries, HGLOBAL hdo, int32_t frame,
     if (frame < 0)
         return false;
     char path[96];
-    std::snprintf(path, sizeof path, "%04x,%04x,%d/%04x,%04x,0/%04x,%04x,-1", GroupsGroup, PerFrameGroups,
+    std::snprintf(path, sizeof path, "%04x,%04x,%d/%04x,%04x,0/%04x,%04x,-1", FunctionalGroupsGroup, PerFrameGroups,
                   static_cast<int>(frame), macroGroup, macroElement, group, element);
     if (readPath(entries, hdo, path, text))
         return true;
-    std::snprintf(path, sizeof path, "%04x,%04x,0/%04x,%04x,0/%04x,%04x,-1", GroupsGroup, SharedGroups, macroGroup,
-                  macroElement, group, element);
+    std::snprintf(path, sizeof path, "%04x,%04x,0/%04x,%04x,0/%04x,%04x,-1", FunctionalGroupsGroup, SharedGroups,
+                  macroGroup, macroElement, group, element);
     return readPath(entries, hdo, path, text);
 }
 

@@ -91,7 +91,8 @@ bool readPlaneLocation(const TImagingEntries& entries, HGLOBAL hdo, int32_t fram
         if (entries.P_GetDOString == nullptr)
             return false;
         try {
-            return entries.P_GetDOString(hdo, 0x0020, static_cast<uint16_t>(element), target.data(), ValueReadLimit) > 0;
+            return entries.P_GetDOString(hdo, 0x0020, static_cast<uint16_t>(element), target.data(),
+                                         ValueReadLimit) > 0;
         } catch (...) {
             // A value that cannot be read makes no plane.
             return false;

@@ -161,8 +161,10 @@ TEST_P(RealSliceLocation, OnlyAValueTheFileHoldsIsShown)
     store.SetHDO(Slot, 1, hdo, true);
     form->AddOverlayInfoToStruct(Slot, 1, false);
 
-    EXPECT_EQ(line(screen(), 0), GetParam().line != nullptr ? std::string(GetParam().line)
-                                                            : "Pos. [mm]: " + std::string(FormatOverlayNumber(placeText)));
+    const std::string expected = GetParam().line != nullptr
+                                     ? std::string(GetParam().line)
+                                     : "Pos. [mm]: " + std::string(FormatOverlayNumber(placeText));
+    EXPECT_EQ(line(screen(), 0), expected);
     EXPECT_EQ(line(screen(), 1), "Schicht [mm]: " + std::string(FormatOverlayNumber(thickness)));
 }
 

@@ -138,6 +138,8 @@ TEST_P(EnhancedFrame, TheFramesWindowComesFromItsOwnGroupsBeforeTheShared)
 }
 
 INSTANTIATE_TEST_SUITE_P(Frames, EnhancedFrame, ::testing::Range(0, Frames),
-                         [](const ::testing::TestParamInfo<int>& info) { return "Frame" + std::to_string(info.param + 1); });
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return "Frame" + std::to_string(info.param + 1);
+                         });
 
 } // namespace enhancedframes
