@@ -9,6 +9,7 @@
 #include "DragTestSupport.h"
 
 #include "FormatFloat.h"
+#include "LinearWindowReference.h"
 #include "OverlayLayout.h"
 #include "QVAnnotationPointList.h"
 #include "ScoutLineGeometry.h"
@@ -177,16 +178,6 @@ write(os.path.join(folder, 'localiser.dcm'), '1.2.840.10008.5.1.4.1.1.2', 'CT', 
 )";
 }
 
-// The grey value (0..250) of a modality value under a linear window.
-int linearGrey(double value, double centre, double width)
-{
-    if (value <= centre - 0.5 - (width - 1.0) / 2.0)
-        return 0;
-    if (value > centre - 0.5 + (width - 1.0) / 2.0)
-        return 250;
-    return static_cast<int>(std::lround(((value - (centre - 0.5)) / (width - 1.0) + 0.5) * 250.0));
-}
-
 class EnhancedFrameGroups : public dragtest::RealImageDrag
 {
 protected:
@@ -296,8 +287,8 @@ TEST_F(EnhancedFrameGroups, SharedRescaleAndWindowGiveThePictureAndTheDensity)
         const double body = f.bodyValue * f.slope + f.intercept;
         const double air = 24 * f.slope + f.intercept;
         ASSERT_TRUE(store.GetLeadBitmap(Slot, 1, k)->IsAllocated()) << change(1).StateText;
-        EXPECT_NEAR(greyAt(32, 32), linearGrey(body, CtCentre, CtWidth), 2);
-        EXPECT_NEAR(greyAt(4, 4), linearGrey(air, CtCentre, CtWidth), 2);
+        EXPECT_NEAR(greyAt(32, 32), devodirtest::LinearWindowGrey(body, CtCentre, CtWidth), 2);
+        EXPECT_NEAR(greyAt(4, 4), devodirtest::LinearWindowGrey(air, CtCentre, CtWidth), 2);
         EXPECT_EQ(densityAt(viewer, 32, 32), static_cast<int32_t>(body));
         EXPECT_NEAR(distance(viewer, 8, 56, 10), 48 * f.spacing, 0.01);
         EXPECT_EQ(overlayText(0x0018, 0x0050), "Schicht [mm]: " + number(f.thickness));
@@ -327,7 +318,7 @@ TEST_P(EnhancedPerFrame, EachFrameShowsItsOwnGroups)
     const double body = f.bodyValue * f.slope + f.intercept;
     EXPECT_EQ(densityAt(viewer, 32, 32), static_cast<int32_t>(body));
     // The frame's own window.
-    EXPECT_NEAR(greyAt(32, 32), linearGrey(body, f.centre, f.width), 2);
+    EXPECT_NEAR(greyAt(32, 32), devodirtest::LinearWindowGrey(body, f.centre, f.width), 2);
     EXPECT_EQ(std::string(WindowValueText(store.GetCWStruct(Slot, 1)->Centre)), number(f.centre));
     EXPECT_EQ(std::string(WindowValueText(store.GetCWStruct(Slot, 1)->Width)), number(f.width));
     EXPECT_NEAR(distance(viewer, 8, 56, 10), 48 * f.spacing, 0.01);
@@ -352,7 +343,8 @@ TEST_F(EnhancedFrameGroups, AWindowTheUserSetStaysOnEveryFrame)
         SCOPED_TRACE("frame " + std::to_string(k + 1));
         show(viewer, k);
         const FrameTruth& f = MrFrames[size_t(k)];
-        EXPECT_NEAR(greyAt(32, 32), linearGrey(f.bodyValue * f.slope + f.intercept, 1500.0, 3000.0), 2);
+        const double body = f.bodyValue * f.slope + f.intercept;
+        EXPECT_NEAR(greyAt(32, 32), devodirtest::LinearWindowGrey(body, 1500.0, 3000.0), 2);
         EXPECT_EQ(store.GetCWStruct(Slot, 1)->Centre, 1500.0);
         EXPECT_EQ(store.GetCWStruct(Slot, 1)->Width, 3000.0);
     }

@@ -3,6 +3,7 @@
 // the density readout, the render and the window list.
 
 #include "ImagingTestSupport.h"
+#include "LinearWindowReference.h"
 
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcitem.h>
@@ -84,16 +85,6 @@ double truthOf(int frame)
     return storedOf(frame) * Truth[frame].Slope + Truth[frame].Intercept;
 }
 
-// The grey value (0..250) of a modality value under a linear window.
-int linearGrey(double value, double centre, double width)
-{
-    if (value <= centre - 0.5 - (width - 1.0) / 2.0)
-        return 0;
-    if (value > centre - 0.5 + (width - 1.0) / 2.0)
-        return 250;
-    return static_cast<int>(std::lround(((value - (centre - 0.5)) / (width - 1.0) + 0.5) * 250.0));
-}
-
 class EnhancedFrame : public ::testing::TestWithParam<int> {};
 
 TEST_P(EnhancedFrame, DensityIsTheStoredValueRescaledByTheFramesGroups)
@@ -119,7 +110,7 @@ TEST_P(EnhancedFrame, AFrameIsRenderedWithItsOwnRescale)
     cw.Width = 1000;
     BITMAPHANDLE bitmap;
     ASSERT_GE(Render(hdo.get(), bitmap, &cw, frame), 0);
-    EXPECT_NEAR(GreyAt(bitmap, 1, 1), linearGrey(truthOf(frame), -500, 1000), 1);
+    EXPECT_NEAR(GreyAt(bitmap, 1, 1), devodirtest::LinearWindowGrey(truthOf(frame), -500, 1000), 1);
 }
 
 // The windows of a frame: its own Frame VOI LUT, else the shared one.
