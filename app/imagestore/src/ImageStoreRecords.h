@@ -157,6 +157,11 @@ struct DataChange
     // Written by a cine thread while the GUI thread reads it.
     std::atomic<int32_t> CurrentFrame{0};
     int32_t FrameCount = 1;
+    // An enhanced object: its frames' values come from its functional groups
+    // and may differ from frame to frame. The geometry fields above and the
+    // composed texts then describe frame GroupsFrame.
+    bool HasFrameGroups = false;
+    int32_t GroupsFrame = 0;
     bool Requested = false;
     // The image's composed texts, made when they are first composed: a
     // series holds records for thousands of images it may never show, and

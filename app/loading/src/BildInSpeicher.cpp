@@ -3,6 +3,7 @@
 
 #include "SeriesLoader.h"
 
+#include "FrameGroups.h"
 #include "GuardedCall.h"
 #include "IQVDataset.h"
 #include "ImageReadingSupport.h"
@@ -113,6 +114,7 @@ struct HeaderTexts
     int32_t rows = 0;
     float slope = 0.0f;
     float intercept = 0.0f;
+    bool hasFrameGroups = false;
 };
 
 // A row's value as the file's is compared with it: trimmed; the "0" an index
@@ -283,6 +285,12 @@ int32_t SeriesLoader::BildInSpeicher(const TQVString& fileName, bool fromArchive
         t.slope = static_cast<float>(cNumber(slopeText));
         // Fractional intercepts (PET, some MR) keep their fraction.
         t.intercept = static_cast<float>(cNumber(interceptText));
+        // An enhanced object keeps its rescale in the functional groups: the
+        // image's record takes the first frame's (a frame whose own differs
+        // is rendered with its own by the imaging library).
+        if (slopeText.empty() && interceptText.empty() && handle != nullptr)
+            FrameGroupRescale(lib, handle, 0, t.slope, t.intercept);
+        t.hasFrameGroups = HasFrameGroups(lib, handle);
         store.GetDATA(series, image)->SetName(fileName);
         t.fovRotation = read(0x0018, 0x7032, 60);
         t.fovFlip = read(0x0018, 0x7034, 60);
@@ -360,6 +368,13 @@ int32_t SeriesLoader::BildInSpeicher(const TQVString& fileName, bool fromArchive
     change->SliceLocation = cNumber(t.sliceLocation);
     change->CurrentFrame = 0;
     change->FrameCount = t.frames;
+    // An enhanced object's spacing, position and orientation stand in its
+    // functional groups; the record describes the first frame until another
+    // is shown.
+    change->HasFrameGroups = t.hasFrameGroups;
+    change->GroupsFrame = 0;
+    if (t.hasFrameGroups)
+        TakeFrameGeometry(lib, handle, 0, *change);
 
     // 11. Mammography side and turn; 12. a stored quarter turn otherwise.
     const bool mammo = record->ItemData != nullptr && record->ItemData->IsMammo() != 0;

@@ -3,6 +3,7 @@
 
 #include "SeriesLoader.h"
 
+#include "FrameGroups.h"
 #include "IQVDataElement.h"
 #include "IQVDataset.h"
 #include "ImageReadingSupport.h"
@@ -11,6 +12,7 @@
 #include "ValueTextParsers.h"
 #include "ViewerTruncation.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -147,6 +149,11 @@ void SeriesLoader::AddScanlineInfoToStruct(int32_t series, int32_t image)
     // 32-bit range (or NaN) must not make the conversion undefined.
     change->ScanImageNumber = TruncateToInt(header->InstanceNumber);
     change->ScanHeaderValue = header->PlaneCode;
+    // An enhanced object has no plane at its top level: the shown frame's
+    // functional groups give it.
+    if (change->HasFrameGroups && handle != nullptr)
+        TakeFrameGeometry(lib, handle, std::clamp(change->CurrentFrame.load(), 0, std::max(change->FrameCount - 1, 0)),
+                          *change);
     if (m_settings.SyncImagePositionPatient)
         ResetSliceValue(series, image);
 }

@@ -61,6 +61,35 @@ void putRegion(DcmDataset& d, Uint16 units)
     region->putAndInsertUint16(DCM_PhysicalUnitsYDirection, units);
 }
 
+// A value of a macro in an enhanced object's functional groups: item `item`
+// of the per-frame groups or the shared groups' one item.
+void putGroupValue(DcmDataset& d, const DcmTagKey& groups, long item, const DcmTagKey& macro, const DcmTagKey& key,
+                   const char* value)
+{
+    DcmItem* frame = nullptr;
+    DcmItem* inner = nullptr;
+    ASSERT_TRUE(d.findOrCreateSequenceItem(groups, frame, item).good());
+    ASSERT_TRUE(frame->findOrCreateSequenceItem(macro, inner, 0).good());
+    ASSERT_TRUE(inner->putAndInsertString(key, value).good());
+}
+
+void putShared(DcmDataset& d, const DcmTagKey& macro, const DcmTagKey& key, const char* value)
+{
+    putGroupValue(d, DCM_SharedFunctionalGroupsSequence, 0, macro, key, value);
+}
+
+void putFirstFrame(DcmDataset& d, const DcmTagKey& macro, const DcmTagKey& key, const char* value)
+{
+    putGroupValue(d, DCM_PerFrameFunctionalGroupsSequence, 0, macro, key, value);
+}
+
+void dropPlainGeometry(DcmDataset& d)
+{
+    d.findAndDeleteElement(DCM_ImagePositionPatient);
+    d.findAndDeleteElement(DCM_ImageOrientationPatient);
+    d.findAndDeleteElement(DCM_PixelSpacing);
+}
+
 struct ScanlineCase
 {
     const char* name;
@@ -144,7 +173,38 @@ INSTANTIATE_TEST_SUITE_P(
         ScanlineCase{"UltrasoundRegionInCentimetres", [](DcmDataset& d) { putRegion(d, 3); }, {0, 0, -5},
                      {1, 0, 0, 0, 1, 0}, 0.2f, 0.3f},
         ScanlineCase{"UltrasoundRegionInSeconds", [](DcmDataset& d) { putRegion(d, 4); }, {0, 0, -5},
-                     {1, 0, 0, 0, 1, 0}, 0.0f, 0.0f}),
+                     {1, 0, 0, 0, 1, 0}, 0.0f, 0.0f},
+        // An enhanced object: the plane and the spacing from the groups all
+        // frames share.
+        ScanlineCase{"SharedFunctionalGroups",
+                     [](DcmDataset& d) {
+                         dropPlainGeometry(d);
+                         putShared(d, DCM_PlanePositionSequence, DCM_ImagePositionPatient, "5\\6\\7");
+                         putShared(d, DCM_PlaneOrientationSequence, DCM_ImageOrientationPatient, "0\\1\\0\\0\\0\\-1");
+                         putShared(d, DCM_PixelMeasuresSequence, DCM_PixelSpacing, "0.7\\0.8");
+                     },
+                     {5, 6, 7}, {0, 1, 0, 0, 0, -1}, 0.7f, 0.8f},
+        // The first frame's own values before the shared ones.
+        ScanlineCase{"PerFrameBeforeShared",
+                     [](DcmDataset& d) {
+                         dropPlainGeometry(d);
+                         putShared(d, DCM_PlanePositionSequence, DCM_ImagePositionPatient, "9\\9\\9");
+                         putFirstFrame(d, DCM_PlanePositionSequence, DCM_ImagePositionPatient, "1\\2\\3");
+                         putShared(d, DCM_PlaneOrientationSequence, DCM_ImageOrientationPatient, "1\\0\\0\\0\\1\\0");
+                         putShared(d, DCM_PixelMeasuresSequence, DCM_PixelSpacing, "0.9\\0.9");
+                         putFirstFrame(d, DCM_PixelMeasuresSequence, DCM_PixelSpacing, "0.3\\0.4");
+                     },
+                     {1, 2, 3}, {1, 0, 0, 0, 1, 0}, 0.3f, 0.4f},
+        // Group values that make no position or spacing (two numbers, a
+        // spacing of 0) leave what the top level gives.
+        ScanlineCase{"GroupValuesThatMakeNothingLoseNothing",
+                     [](DcmDataset& d) {
+                         d.putAndInsertString(DCM_ImagePositionPatient, "10\\20\\30");
+                         d.putAndInsertString(DCM_PixelSpacing, "0.5\\0.6");
+                         putFirstFrame(d, DCM_PlanePositionSequence, DCM_ImagePositionPatient, "1\\2");
+                         putFirstFrame(d, DCM_PixelMeasuresSequence, DCM_PixelSpacing, "0\\0");
+                     },
+                     {10, 20, 30}, {1, 0, 0, 0, 1, 0}, 0.5f, 0.6f}),
     [](const ::testing::TestParamInfo<ScanlineCase>& info) { return std::string(info.param.name); });
 
 // An image the store does not hold, or a missing row, is no error and makes

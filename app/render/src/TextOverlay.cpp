@@ -5,6 +5,7 @@
 
 #include "DicomDateText.h"
 #include "FormatFloat.h"
+#include "FrameGroups.h"
 #include "IQVDataElement.h"
 #include "IQVDataset.h"
 #include "OutputDebugString.h"
@@ -20,6 +21,7 @@
 
 #include <QLocale>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -58,65 +60,53 @@ TQVString trimmed(const char* text)
     return TQVString(std::string(view));
 }
 
-// The functional group macros of an enhanced (multi-frame) object whose
-// values stand at the top level of other objects: pixel measures, plane
-// position and orientation, frame content, MR timing and echo, CT
-// acquisition and reconstruction details, the frame's window.
-constexpr uint16_t FunctionalGroupMacros[][2] = {
-    {0x0028, 0x9110}, {0x0020, 0x9113}, {0x0020, 0x9116}, {0x0020, 0x9111}, {0x0018, 0x9112},
-    {0x0018, 0x9114}, {0x0018, 0x9301}, {0x0018, 0x9302}, {0x0018, 0x9304}, {0x0018, 0x9314}, {0x0028, 0x9132},
-};
-// Per-Frame and Shared Functional Groups Sequence, in the order asked:
-// the first frame's own value before the one all frames share.
-constexpr uint16_t FunctionalGroups[][2] = {{0x5200, 0x9230}, {0x5200, 0x9229}};
-
-// The element's text from the functional groups of an enhanced object
-// (the first frame's, then the shared ones) into the buffer; false when
-// they do not hold it.
-bool readFunctionalGroupText(const TImagingEntries& entries, HGLOBAL hdo, int32_t group, int32_t element,
-                             std::vector<char>& buffer)
+// The frame's text of the element from the functional groups of an enhanced
+// object into the buffer; false when they do not hold it.
+bool readFrameGroupText(const TImagingEntries& entries, HGLOBAL hdo, int32_t frame, int32_t group, int32_t element,
+                        std::vector<char>& buffer)
 {
-    if (entries.P_GetDOStringSq == nullptr)
+    std::string text;
+    if (!FrameGroupText(entries, hdo, frame, static_cast<uint16_t>(group), static_cast<uint16_t>(element), text))
         return false;
-    char path[64];
-    for (const auto& groups : FunctionalGroups) {
-        for (const auto& macro : FunctionalGroupMacros) {
-            std::snprintf(path, sizeof path, "%04x,%04x,0/%04x,%04x,0/%04x,%04x,-1", groups[0], groups[1], macro[0],
-                          macro[1], static_cast<unsigned>(group), static_cast<unsigned>(element));
-            try {
-                if (entries.P_GetDOStringSq(hdo, path, buffer.data(), ValueReadLimit) >= 0 && buffer[0] != '\0')
-                    return true;
-            } catch (...) {
-                // A value that cannot be read is one the groups do not give.
-            }
-            buffer[0] = '\0';
-        }
-    }
-    return false;
+    const size_t length = std::min(text.size(), static_cast<size_t>(ValueReadLimit));
+    std::memcpy(buffer.data(), text.data(), length);
+    buffer[length] = '\0';
+    return true;
 }
 
-// An enhanced object carries no Slice Location: the plane of its first frame
-// in the functional groups (Plane Position and Plane Orientation) gives it,
-// as the position of the frame's first pixel along the plane's normal (the
-// row direction crossed with the column direction). False, the buffer
-// untouched, when the groups do not hold both.
-bool readFunctionalGroupSliceLocation(const TImagingEntries& entries, HGLOBAL hdo, std::vector<char>& buffer)
+// Without a Slice Location (an enhanced object has none, nor has many a
+// plain MR) the plane gives it: the place of the first pixel along the
+// plane's normal (row direction crossed with column direction), as a Slice
+// Location of an axial slice is its z. The frame's Plane Position and Plane
+// Orientation of an enhanced object (frame >= 0), else Image Position and
+// Image Orientation (Patient). False, the buffer untouched, when they do not
+// make a plane.
+bool readPlaneLocation(const TImagingEntries& entries, HGLOBAL hdo, int32_t frame, std::vector<char>& buffer)
 {
     std::vector<char> position(ValueBufferSize, '\0');
     std::vector<char> orientation(ValueBufferSize, '\0');
-    if (!readFunctionalGroupText(entries, hdo, 0x0020, 0x0032, position) ||
-        !readFunctionalGroupText(entries, hdo, 0x0020, 0x0037, orientation))
+    const auto read = [&](int32_t element, std::vector<char>& target) {
+        if (frame >= 0 && readFrameGroupText(entries, hdo, frame, 0x0020, element, target))
+            return true;
+        if (entries.P_GetDOString == nullptr)
+            return false;
+        try {
+            return entries.P_GetDOString(hdo, 0x0020, static_cast<uint16_t>(element), target.data(),
+                                         ValueReadLimit) > 0;
+        } catch (...) {
+            // A value that cannot be read makes no plane.
+            return false;
+        }
+    };
+    if (!read(0x0032, position) || !read(0x0037, orientation))
         return false;
     float p[3];
     float c[6];
     ParseThreeDecimals(TQVString(position.data()), p[0], p[1], p[2]);
     ParseSixDecimals(TQVString(orientation.data()), c[0], c[1], c[2], c[3], c[4], c[5]);
-    const double normal[3] = {double(c[1]) * c[5] - double(c[2]) * c[4], double(c[2]) * c[3] - double(c[0]) * c[5],
-                              double(c[0]) * c[4] - double(c[1]) * c[3]};
-    const double length = std::sqrt(normal[0] * normal[0] + normal[1] * normal[1] + normal[2] * normal[2]);
-    if (length == 0.0)
-        return false;   // no plane: the cosines are absent or not two directions
-    const double location = (p[0] * normal[0] + p[1] * normal[1] + p[2] * normal[2]) / length;
+    double location = 0.0;
+    if (!PlaneLocation(p, c, c + 3, location))
+        return false;
     const std::string text = qvnum::generalText(location, 7);
     std::memcpy(buffer.data(), text.c_str(), text.size() + 1);
     return true;
@@ -127,14 +117,15 @@ TQVString part(const TQVString& text, size_t from, size_t count)
     return from < text.size() ? TQVString(text.substr(from, count)) : TQVString();
 }
 
-// Reads one header value as the composition does: the element's text, then
-// the substitutes for a missing Content Time or Image Laterality, then the
-// element in an enhanced object's functional groups (a Slice Location from
-// the first frame's plane there), then, for a number entry, the element as
-// an integer. A failing read leaves what the
-// buffer had; an element the integer read does not find leaves it empty, so
-// that an absent value never shows as a measured 0.
-TQVString readOverlayValue(const TImagingEntries& entries, HGLOBAL hdo, const OverlayLayoutEntry& entry)
+// Reads one header value as the composition does: for an enhanced object
+// (frame >= 0) the element in the frame's functional groups, then the
+// element's text, then the substitutes for a missing Content Time or Image
+// Laterality, a Slice Location from the plane, then, for a number entry, the
+// element as an integer. A failing read leaves what the buffer had; an
+// element the integer read does not find leaves it empty, so that an absent
+// value never shows as a measured 0.
+TQVString readOverlayValue(const TImagingEntries& entries, HGLOBAL hdo, int32_t frame,
+                           const OverlayLayoutEntry& entry)
 {
     std::vector<char> buffer(ValueBufferSize, '\0');
     const auto readText = [&](int32_t group, int32_t element) {
@@ -147,17 +138,18 @@ TQVString readOverlayValue(const TImagingEntries& entries, HGLOBAL hdo, const Ov
         }
         buffer[ValueBufferSize - 1] = '\0';
     };
-    readText(entry.Group, entry.Element);
+    // An enhanced object keeps per-frame values, a slice thickness for one,
+    // in its functional groups instead of at the top level.
+    if (frame >= 0)
+        readFrameGroupText(entries, hdo, frame, entry.Group, entry.Element, buffer);
+    if (buffer[0] == '\0')
+        readText(entry.Group, entry.Element);
     if (buffer[0] == '\0' && entry.Group == 0x0008 && entry.Element == 0x0033)
         readText(0x0008, 0x0032);
     if (buffer[0] == '\0' && entry.Group == 0x0020 && entry.Element == 0x0062)
         readText(0x0018, 0x0015);
-    // An enhanced object keeps per-frame values, a slice thickness for one,
-    // in its functional groups instead of at the top level.
-    if (buffer[0] == '\0')
-        readFunctionalGroupText(entries, hdo, entry.Group, entry.Element, buffer);
     if (buffer[0] == '\0' && entry.Group == 0x0020 && entry.Element == 0x1041)
-        readFunctionalGroupSliceLocation(entries, hdo, buffer);
+        readPlaneLocation(entries, hdo, frame, buffer);
     if (buffer[0] == '\0' && entry.Kind == 1 && entries.P_GetDOInt != nullptr) {
         try {
             int32_t value = 0;
@@ -287,6 +279,10 @@ void ComposeTextOverlay(TDataMan* store, const TextOverlaySources& sources, int3
 
     const HGLOBAL hdo = store->GetHDO(series, image);
     const tagCW* window = store->GetCWStruct(series, image);
+    // The texts of an enhanced object are those of the frame shown.
+    const int32_t frame = HasFrameGroups(sources.Entries, hdo)
+                              ? std::clamp(change->CurrentFrame.load(), 0, std::max(change->FrameCount - 1, 0))
+                              : -1;
     int32_t e = 0;
     for (; e < OverlayLayout::MaxEntries; ++e) {
         const OverlayLayoutEntry& source = layout->Entries[e];
@@ -311,7 +307,7 @@ void ComposeTextOverlay(TDataMan* store, const TextOverlaySources& sources, int3
         entry.StrikeOut = source.StrikeOut;
         std::memcpy(entry.Label, source.Label, sizeof entry.Label);
 
-        TQVString text = readOverlayValue(sources.Entries, hdo, source);
+        TQVString text = readOverlayValue(sources.Entries, hdo, frame, source);
         const std::string_view format = LayoutText(source.Format);
         if (!format.empty() || source.Kind != 1) {
             if (format == "DD.MM.YYYY")

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -94,13 +96,16 @@ TEST_F(OverlayForm, ARealCtFileWithTheShippedLayouts)
 }
 
 // Numeric lines of a real file whose Slice Location is absent, empty or a real
-// 0: only a value the file holds is shown; an absent one is no measured 0.
+// 0: a value the file holds is shown as it is; without one the position is
+// the plane's place along its normal (Image Position and Image Orientation),
+// never a measured 0 the file does not give.
 struct SliceLocationCase
 {
     const char* name;
     bool present;
     const char* value;
-    const char* line;
+    const char* line;          // null: the place the plane gives
+    bool withPlane = true;     // false: Image Position and Orientation left out
 };
 
 void PrintTo(const SliceLocationCase& c, std::ostream* os)
@@ -126,6 +131,21 @@ TEST_P(RealSliceLocation, OnlyAValueTheFileHoldsIsShown)
     DcmDataset& d = *dicom.getDataset();
     const std::string thickness = dcmtkText(d, DCM_SliceThickness);
     ASSERT_FALSE(thickness.empty());
+    // The place of the first pixel along the normal, row direction crossed
+    // with column direction.
+    Float64 p[3] = {}, c[6] = {};
+    for (unsigned long k = 0; k < 3; ++k)
+        ASSERT_TRUE(d.findAndGetFloat64(DCM_ImagePositionPatient, p[k], k).good());
+    for (unsigned long k = 0; k < 6; ++k)
+        ASSERT_TRUE(d.findAndGetFloat64(DCM_ImageOrientationPatient, c[k], k).good());
+    const double n[3] = {c[1] * c[5] - c[2] * c[4], c[2] * c[3] - c[0] * c[5], c[0] * c[4] - c[1] * c[3]};
+    const double place = (p[0] * n[0] + p[1] * n[1] + p[2] * n[2]) / std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    char placeText[32];
+    std::snprintf(placeText, sizeof placeText, "%.7g", place);
+    if (!GetParam().withPlane) {
+        d.findAndDeleteElement(DCM_ImagePositionPatient);
+        d.findAndDeleteElement(DCM_ImageOrientationPatient);
+    }
     d.findAndDeleteElement(DCM_SliceLocation);
     if (GetParam().present) {
         ASSERT_TRUE(d.putAndInsertString(DCM_SliceLocation, GetParam().value).good());
@@ -141,13 +161,17 @@ TEST_P(RealSliceLocation, OnlyAValueTheFileHoldsIsShown)
     store.SetHDO(Slot, 1, hdo, true);
     form->AddOverlayInfoToStruct(Slot, 1, false);
 
-    EXPECT_EQ(line(screen(), 0), GetParam().line);
+    const std::string expected = GetParam().line != nullptr
+                                     ? std::string(GetParam().line)
+                                     : "Pos. [mm]: " + std::string(FormatOverlayNumber(placeText));
+    EXPECT_EQ(line(screen(), 0), expected);
     EXPECT_EQ(line(screen(), 1), "Schicht [mm]: " + std::string(FormatOverlayNumber(thickness)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RealSliceLocation,
-                         ::testing::Values(SliceLocationCase{"Absent", false, "", "Pos. [mm]: "},
-                                           SliceLocationCase{"Empty", true, "", "Pos. [mm]: "},
+                         ::testing::Values(SliceLocationCase{"Absent", false, "", nullptr},
+                                           SliceLocationCase{"Empty", true, "", nullptr},
+                                           SliceLocationCase{"AbsentWithoutPlane", false, "", "Pos. [mm]: ", false},
                                            SliceLocationCase{"Zero", true, "0", "Pos. [mm]: 0"},
                                            SliceLocationCase{"Negative", true, "-12", "Pos. [mm]: -12"}),
                          [](const ::testing::TestParamInfo<SliceLocationCase>& info) { return info.param.name; });

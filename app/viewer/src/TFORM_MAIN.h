@@ -733,6 +733,10 @@ public:
     // that depend on the series. Each step logs its own failure and the next
     // one runs.
     void LoadImage(int32_t series, int32_t image);
+    // An enhanced object shown at another frame than its records describe:
+    // its geometry and its two overlay-text copies are taken again from that
+    // frame's functional groups.
+    void FollowShownFrame(int32_t series, int32_t image, int32_t frame);
     // Fits every image of the window's series into the tile; a mammography
     // series is moved against the tile side its breast faces (in the two
     // 100 % hangings: shown at its own size, centred on its size).
@@ -769,6 +773,8 @@ public:
     std::function<void()> LoadAllRepaintCall;
 
 private:
+    // Composes the image's screen and print copies of its overlay texts.
+    void ComposeOverlays(int32_t series, int32_t image);
     bool LoadingAllImages = false;
     // Draws the loading pie and processes messages, then LoadAllGoesOn.
     bool LoadAllMessages(int32_t series);

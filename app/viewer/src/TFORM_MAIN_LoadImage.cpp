@@ -5,6 +5,7 @@
 #include "TFORM_MAIN.h"
 
 #include "DicomDisplayFormats.h"
+#include "FrameGroups.h"
 #include "GuardedCall.h"
 #include "MammographyMode.h"
 #include "PathParts.h"
@@ -15,6 +16,7 @@
 #include "TItemData.h"
 #include "TextOverlay.h"
 #include "ViewerTruncation.h"
+#include "WindowKinds.h"
 
 #include <cmath>
 
@@ -48,12 +50,7 @@ void TFORM_MAIN::LoadImage(int32_t series, int32_t image)
             loader->BildInSpeicher(name, false, series, image, true);
     });
     GuardedCall("AddScanlineInfoToStruct", [&] { loader->AddScanlineInfoToStruct(series, image); });
-    const TextOverlaySources overlaySources{*Context.OverlayLayouts, *Context.Imaging, Context.IsMammography,
-                                            [](const TQVString& text) { return FormatDicomDate(text); }};
-    GuardedCall("AddOverlayInfoToStruct",
-                [&] { ComposeTextOverlay(Store(), overlaySources, series, image, false); });
-    GuardedCall("AddOverlayInfoToStruct",
-                [&] { ComposeTextOverlay(Store(), overlaySources, series, image, true); });
+    ComposeOverlays(series, image);
 
     if (loader->IsMRCTorPT(series, 1))
         if (DataChange* change = Store()->HasDataChange(series, image))
@@ -70,6 +67,80 @@ void TFORM_MAIN::LoadImage(int32_t series, int32_t image)
         if (ScoutImageInImageNew)
             ScoutInsetShown = true;
     }
+}
+
+void TFORM_MAIN::ComposeOverlays(int32_t series, int32_t image)
+{
+    if (Context.OverlayLayouts == nullptr || Context.Imaging == nullptr)
+        return;
+    const TextOverlaySources overlaySources{*Context.OverlayLayouts, *Context.Imaging, Context.IsMammography,
+                                            [](const TQVString& text) { return FormatDicomDate(text); }};
+    GuardedCall("AddOverlayInfoToStruct",
+                [&] { ComposeTextOverlay(Store(), overlaySources, series, image, false); });
+    GuardedCall("AddOverlayInfoToStruct",
+                [&] { ComposeTextOverlay(Store(), overlaySources, series, image, true); });
+}
+
+namespace {
+
+// The file's window in use (not one the user made, nor an automatic level)
+// takes the centre and width the frame's own Frame VOI LUT gives at the same
+// place among the file's windows. False when it stays as it was.
+bool takeFrameWindow(const TImagingEntries& entries, HGLOBAL hdo, int32_t frame, VoiLutParam* current)
+{
+    if (current == nullptr || current->Kind != VOI_KIND_WINDOW || current->Number <= 0 || IsManualWindow(current) ||
+        entries.P_ReadWindowParameter == nullptr || entries.P_DeleteVoiLutParam == nullptr)
+        return false;
+    // The frame's entries go back to the library however the read ends.
+    struct FrameWindows
+    {
+        const TImagingEntries& Entries;
+        TVoiLutParamList List;
+        ~FrameWindows()
+        {
+            for (VoiLutParam* window : List)
+                Entries.P_DeleteVoiLutParam(window);
+        }
+    } frameWindows{entries, {}};
+    const TVoiLutParamList& windows = frameWindows.List;
+    entries.P_ReadWindowParameter(hdo, &frameWindows.List, nullptr, frame, 0, 0);
+    bool changed = false;
+    for (const VoiLutParam* window : windows)
+        if (window != nullptr && window->Kind == VOI_KIND_WINDOW && window->Number == current->Number &&
+            (window->Centre != current->Centre || window->Width != current->Width)) {
+            current->Centre = window->Centre;
+            current->Width = window->Width;
+            changed = true;
+        }
+    return changed;
+}
+
+} // namespace
+
+void TFORM_MAIN::FollowShownFrame(int32_t series, int32_t image, int32_t frame)
+{
+    DataChange* change = Store() != nullptr ? Store()->HasDataChange(series, image) : nullptr;
+    if (change == nullptr || !change->HasFrameGroups || change->GroupsFrame == frame || Context.Imaging == nullptr)
+        return;
+    const HGLOBAL hdo = Store()->PeekHDO(series, image);
+    if (hdo == nullptr || IsGlobalMarker(hdo))
+        return;
+    const HGLOBAL object = Store()->GetHDO(series, image);
+    GuardedCall("TakeFrameGeometry", [&] { TakeFrameGeometry(*Context.Imaging, object, frame, *change); });
+    GuardedCall("TakeFrameWindow", [&] {
+        if (!takeFrameWindow(*Context.Imaging, object, frame, change->CurrentVoiLut))
+            return;
+        if (tagCW* cw = Store()->GetCWStruct(series, image)) {
+            cw->Centre = change->CurrentVoiLut->Centre;
+            cw->Width = change->CurrentVoiLut->Width;
+        }
+        // A frame already built with another frame's window is built again.
+        const BITMAPHANDLE* bitmap = Store()->GetLeadBitmap(series, image, frame);
+        if (tagFrameDataEx* frameData = Store()->GetFrameData(series, image, frame);
+            frameData != nullptr && bitmap != nullptr && bitmap->IsAllocated())
+            frameData->FrameWindowChanged = true;
+    });
+    ComposeOverlays(series, image);
 }
 
 void TFORM_MAIN::AlignSeriesImages()

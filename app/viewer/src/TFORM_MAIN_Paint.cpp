@@ -274,6 +274,9 @@ void TFORM_MAIN::PaintTile(HDC dc, int32_t image, int32_t mode, const DraggedWin
         }
         runGuarded("LoadImage", [&] { LoadImage(paint.Series, image); });
     }
+    // The records of an enhanced object follow the frame shown.
+    if (change->HasFrameGroups && change->GroupsFrame != paint.Frame)
+        runGuarded("FollowShownFrame", [&] { FollowShownFrame(paint.Series, image, paint.Frame); });
 
     // 7. Overlay switches; the frame's bitmap on demand.
     paint.ShowOrientation = OrientationLabelsOn;

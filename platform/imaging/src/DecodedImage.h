@@ -69,6 +69,9 @@ struct ZvDecodedImage {
     bool Signed = false;
     double FileSlope = 1.0;
     double FileIntercept = 0.0;
+    // The rescale is the frame's own (its item of an enhanced object's
+    // per-frame functional groups), which no record of the whole image holds.
+    bool FrameOwnRescale = false;
     // Frames kept to be windowed again: every stored value less MinStored,
     // when the range fits 16 bits (else empty). A new window then reads half
     // the bytes the values take.
@@ -87,6 +90,11 @@ std::unique_ptr<ZvDecodedImage> DecodeFrame(FramePixels& frame, int16_t& status,
 // reused), its range from the same pass: the same values DecodeFrame gives.
 // False, with `image` unspecified, for a frame only DecodeFrame decodes.
 bool DecodeNativeGrey(DcmItem& header, const NativeFrameBytes& bytes, ZvDecodedImage& image);
+
+// A greyscale frame of an enhanced object, whose header holds no rescale at
+// its top level, takes the one of its Pixel Value Transformation: the frame's
+// own item of the per-frame functional groups, else the shared item.
+void TakeFrameRescale(DcmItem& header, int32_t frame, ZvDecodedImage& image);
 
 // A decoded image to fill, holding the buffers of one this thread gave back;
 // and giving one back once it is no longer needed.

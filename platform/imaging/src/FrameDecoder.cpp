@@ -15,6 +15,7 @@
 #include <dcmtk/dcmjpls/djdecode.h>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <mutex>
 
@@ -219,4 +220,32 @@ std::unique_ptr<ZvDecodedImage> DecodeFrame(FramePixels& frame, int16_t& status,
         decoded->Rgb.assign(rgb, rgb + pixels * 3);
     }
     return decoded;
+}
+
+void TakeFrameRescale(DcmItem& header, int32_t frame, ZvDecodedImage& image)
+{
+    image.FrameOwnRescale = false;
+    if (image.Colour || header.tagExists(DCM_RescaleSlope) || header.tagExists(DCM_RescaleIntercept))
+        return;
+    const auto fromGroups = [&](const DcmTagKey& groups, int32_t item) {
+        DcmItem* frameGroups = nullptr;
+        DcmItem* transformation = nullptr;
+        if (header.findAndGetSequenceItem(groups, frameGroups, static_cast<signed long>(item)).bad() ||
+            frameGroups == nullptr ||
+            frameGroups->findAndGetSequenceItem(DCM_PixelValueTransformationSequence, transformation, 0).bad() ||
+            transformation == nullptr)
+            return false;
+        Float64 slope = 1.0, intercept = 0.0;
+        if (transformation->findAndGetFloat64(DCM_RescaleSlope, slope).bad() || slope == 0.0 || !std::isfinite(slope))
+            slope = 1.0;
+        if (transformation->findAndGetFloat64(DCM_RescaleIntercept, intercept).bad() || !std::isfinite(intercept))
+            intercept = 0.0;
+        image.FileSlope = slope;
+        image.FileIntercept = intercept;
+        return true;
+    };
+    if (frame >= 0 && fromGroups(DCM_PerFrameFunctionalGroupsSequence, frame))
+        image.FrameOwnRescale = true;
+    else
+        fromGroups(DCM_SharedFunctionalGroupsSequence, 0);
 }

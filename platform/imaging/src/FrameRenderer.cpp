@@ -239,7 +239,8 @@ int16_t describe(pBITMAPHANDLE bitmap, int32_t width, int32_t height, int32_t bi
 ModalityRescale RescaleFor(const ZvDecodedImage& image, const tagCW* cw)
 {
     ModalityRescale r;
-    if (cw != nullptr && cw->Valid != 0) {
+    // A frame's own rescale is one the image's record cannot hold.
+    if (cw != nullptr && cw->Valid != 0 && !image.FrameOwnRescale) {
         r.Slope = cw->RescaleSlope == 0.0f ? 1.0 : double(cw->RescaleSlope);
         r.Intercept = cw->RescaleIntercept;
     } else {

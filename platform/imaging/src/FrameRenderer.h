@@ -37,7 +37,7 @@ struct WindowChoice {
 };
 
 // The rescale the caller's window record gives (slope 0 counts as 1), or the
-// file's while the record is not filled.
+// file's while the record is not filled or the frame has a rescale of its own.
 ModalityRescale RescaleFor(const ZvDecodedImage& image, const tagCW* cw);
 
 // The window of an automatic level (kind 2, 3 or 4) of the frame, rounded to

@@ -255,6 +255,7 @@ try {
                     decoded = decodeOrFail(pixels, status, detail);
                 }
                 if (decoded) {
+                    TakeFrameRescale(*header->getDataset(), frame, *decoded);
                     decoded->SourceBlock = frameData->FrameHDO;
                     decoded->Generation = frameBlockPrint;
                 }
@@ -277,6 +278,7 @@ try {
                     decoded = decodeOrFail(pixels, status, detail);
                 }
                 if (decoded) {
+                    TakeFrameRescale(access->Object().Dataset(), frame, *decoded);
                     decoded->SourceBlock = hdo;
                     decoded->Generation = access->Entry().Generation;
                 }
@@ -296,6 +298,8 @@ try {
                 FramePixels pixels = object->ExtractFrame(bytes.data(), bytes.size(), frame);
                 decoded = decodeOrFail(pixels, status, detail);
             }
+            if (decoded)
+                TakeFrameRescale(object->Dataset(), frame, *decoded);
             fileFromName = std::make_unique<DcmFileFormat>(object->File());
             sourceFile = fileFromName.get();
         } else {
@@ -379,6 +383,7 @@ try {
     const auto image = decodeOrFail(pixels, status, detail);
     if (!image)
         return status;
+    TakeFrameRescale(access.Object().Dataset(), frame, *image);
     // The value itself, in double precision (a statistic's float would
     // round large values).
     if (!ModalityValueAt(*image, RescaleFor(*image, nullptr), column, row, *value))

@@ -21,19 +21,19 @@ void setName(VoiLutParam& entry, const std::string& name)
 }
 
 // The item that holds the window values: the dataset itself, else the Frame
-// VOI LUT of the shared functional groups, else that of the frame's own.
+// VOI LUT of the frame's own functional groups, else that of the shared ones.
 DcmItem* windowSource(DcmDataset& dataset, int32_t frame)
 {
     if (dataset.tagExists(DCM_WindowCenter) || dataset.tagExists(DCM_VOILUTSequence))
         return &dataset;
     DcmItem* groups = nullptr;
     DcmItem* voi = nullptr;
-    if (dataset.findAndGetSequenceItem(DCM_SharedFunctionalGroupsSequence, groups, 0).good() && groups != nullptr &&
-        groups->findAndGetSequenceItem(DCM_FrameVOILUTSequence, voi, 0).good() && voi != nullptr)
-        return voi;
     if (frame >= 0 &&
         dataset.findAndGetSequenceItem(DCM_PerFrameFunctionalGroupsSequence, groups, static_cast<signed long>(frame)).good() &&
         groups != nullptr && groups->findAndGetSequenceItem(DCM_FrameVOILUTSequence, voi, 0).good() && voi != nullptr)
+        return voi;
+    if (dataset.findAndGetSequenceItem(DCM_SharedFunctionalGroupsSequence, groups, 0).good() && groups != nullptr &&
+        groups->findAndGetSequenceItem(DCM_FrameVOILUTSequence, voi, 0).good() && voi != nullptr)
         return voi;
     return nullptr;
 }
