@@ -37,8 +37,8 @@ int32_t TNEWDATAFORM::ReadOverlayLayouts(const TQVString& path)
     if (file == GetOverlayIniPath() && ReadProfileBytes(file, bytes) != ProfileRead::Ok) {
         const TQVString shipped = GetExeDir() + OverlayIniName;
         if (ReadProfileBytes(shipped, bytes) == ProfileRead::Ok) {
-            QV_LOG(QV_LOG_WARN, "ReadOverlayLayouts: " << file << " cannot be read; the program's " << shipped
-                                                       << " is read instead");
+            QV_LOG(QV_LOG_WARN, "ReadOverlayLayouts: " << file << " is missing or cannot be read; the program's "
+                                                       << shipped << " is read instead");
             file = shipped;
         }
     }

@@ -244,7 +244,7 @@ void TFORM_MAIN::PaintTextOverlay(TilePaint& paint)
         !PrintViewport && !PrintPageLayout && paint.Mode != -2) {
         paint.Dc->State.TextAlign = TA_LEFT | TA_TOP;
         paint.Dc->State.BkMode = TRANSPARENT;
-        ShadowTextOut(paint.Dc, ScoutLabelMargin, ScoutLabelMargin, HiddenTextsNote, colTextAnnotation, PrintViewport);
+        ShadowTextOut(paint.Dc, ScoutLabelMargin, ScoutLabelMargin, HiddenTextsNote, colTextAnnotation, false);
     }
 }
 
