@@ -8,7 +8,9 @@
 // to <build>/screenshots/realinput/corner-*.png.
 
 #include "DevodirTestSupport.h"
+#include "PeerPorts.h"
 #include "RealInputSupport.h"
+#include "ZazTestServer.h"
 
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmdata/dcdeftag.h>
@@ -18,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -62,6 +65,11 @@ struct SeriesKind
     bool TextsShown;
 };
 
+// The accession the copies carry, by which a call asks for them; CT_small's
+// patient ID.
+constexpr const char* TwoToneAccession = "ACC-TWO-TONE";
+constexpr const char* TwoTonePatient = "1CT1";
+
 // CT_small thresholded: every pixel at stored 0 or 2000 (-1024 or 976 HU),
 // which any window shows in two grey values; each copy a slice of its own
 // 5 mm below the one before. Without a place, Image Position, Image
@@ -93,6 +101,7 @@ bool WriteTwoToneSeries(const std::string& folder, const SeriesKind& kind, std::
     dcmGenerateUniqueIdentifier(seriesUid, SITE_SERIES_UID_ROOT);
     bool written = data.putAndInsertUint16Array(DCM_PixelData, twoTone.data(), count).good() &&
                    data.putAndInsertString(DCM_SeriesInstanceUID, seriesUid).good() &&
+                   data.putAndInsertString(DCM_AccessionNumber, TwoToneAccession).good() &&
                    data.putAndInsertString(DCM_ImageType, kind.ImageType).good() &&
                    data.putAndInsertString(DCM_WindowCenter, "0").good() &&
                    data.putAndInsertString(DCM_WindowWidth, "400").good();
@@ -210,6 +219,60 @@ INSTANTIATE_TEST_SUITE_P(
                       SeriesKind{"OriginalWithoutAPlace", 2, false, "ORIGINAL\\PRIMARY\\AXIAL", true},
                       SeriesKind{"TextPage", 1, false, "DERIVED\\SECONDARY\\OTHER", false}),
     [](const ::testing::TestParamInfo<SeriesKind>& info) { return std::string(info.param.Name); });
+
+// The call to the program's call port ("/loadstudy") made by curl until the
+// program takes it (200): a program not yet connected to its image server
+// answers 503. Whether it was taken within the bound.
+bool StudyCallTaken(uint16_t port, const std::string& query)
+{
+    devodirtest::TempFolder out("devodir-corner-call");
+    return WaitUntil(
+        [&] {
+            const std::string file = out.file("answer");
+            devodirtest::SpawnAndWait({"curl", "-s", "-o", "/dev/null", "--max-time", "60", "-w", "%{http_code}",
+                                       "http://127.0.0.1:" + std::to_string(port) + "/loadstudy?" + query},
+                                      devodirtest::EnvironmentReplacing({}, {}), file);
+            return std::atoi(devodirtest::readFile(file).c_str()) == 200;
+        },
+        WaitSeconds * 2, 500);
+}
+
+// The same short series on the image server, opened by a call in database
+// mode: the image the server delivers keeps its texts too.
+TEST(RealInputTwoToneFromTheServer, AShortTwoValuedSeriesTheServerDeliversShowsItsPatient)
+{
+    ASSERT_TRUE(DesktopToolsInstalled());
+    ASSERT_TRUE(devodirtest::SetupProgram("curl", "curl"));
+    ASSERT_TRUE(devodirtest::SetupPydicomFile(devodirtest::pydicomFile("CT_small.dcm")));
+    zaztest::ZazTestServer zaz;
+    const std::filesystem::path study = zaz.root() / "two-tone";
+    std::filesystem::create_directories(study);
+    std::string error;
+    ASSERT_TRUE(WriteTwoToneSeries(study.string(), SeriesKind{"FromTheServer", 3, true, "ORIGINAL\\PRIMARY\\AXIAL", true},
+                                   error))
+        << error;
+    std::filesystem::copy_file(std::string(DEVODIR_SOURCE_DIR) + "/data/program/RAZUzoruv.ini",
+                               zaz.config() / "RAZUzoruv.ini");
+    zaz.start();
+    XDisplay display;
+    ASSERT_TRUE(display.running()) << "Xvfb (or its window manager) did not start";
+    const uint16_t port = zaztest::FreeLoopbackPort();
+    ProgramRun run(display,
+                   "[ViewerSettings]\r\nUseDatabase=1\r\nKVHttpPort=" + std::to_string(port) +
+                       "\r\nIODServer=127.0.0.1\r\nIODControlPort=" + std::to_string(zaz.controlPort()) +
+                       "\r\nIODDataPort=" + std::to_string(zaz.dataPort()) + "\r\n",
+                   std::vector<std::string>{});
+    ASSERT_TRUE(StudyCallTaken(port, std::string("ai_id=") + TwoToneAccession + "&pa_id=" + TwoTonePatient))
+        << run.logTail();
+    ASSERT_TRUE(run.waitForLog("First study image painted ")) << run.logTail();
+    const std::string picture = NameInRun("corner-from-the-server");
+    const QImage screen = FirstTileRead(display);
+    ASSERT_FALSE(screen.isNull()) << "the image shows no text in its top-left corner: "
+                                  << SavePicture(display.grab(), picture + "-nothing") << run.logTail();
+    SavePicture(screen, picture);
+    EXPECT_GE(TextLines(screen, TopLeftCorner), 3) << "the patient's lines are missing";
+    EXPECT_GE(TextLines(screen, BottomLeftCorner), 4) << "the study's lines are missing";
+}
 
 // The configuration folder cannot take its copies of the overlay files (a
 // folder stands under each name, as a read-only or full home leaves the copy
