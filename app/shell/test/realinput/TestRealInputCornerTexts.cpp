@@ -1,11 +1,12 @@
 // The first tile's corner texts as a person reads them after a start on a
 // folder (PATH:): a short CT series whose picture has two grey values (a
-// thresholded slice, a phantom) shows its patient like any other series; a
-// scanner's text page of the same kind (no place in the patient, no
-// original acquisition) shows no texts, and the tile says that they are
-// hidden. And a configuration folder that cannot take its copy of the
-// overlay layouts still shows every image with its patient. The pictures go
-// to <build>/screenshots/realinput/corner-*.png.
+// thresholded slice, a phantom) shows its patient like any other series,
+// also when the image server delivers it on a call; a scanner's text page of
+// the same kind (no place in the patient, no original acquisition) shows no
+// texts, and the tile says that they are hidden. And a configuration folder
+// that cannot take its copy of the overlay layouts still shows every image
+// with its patient. The pictures go to
+// <build>/screenshots/realinput/corner-*.png.
 
 #include "DevodirTestSupport.h"
 #include "PeerPorts.h"
