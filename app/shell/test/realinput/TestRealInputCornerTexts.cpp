@@ -155,6 +155,24 @@ QImage FirstTileRead(const XDisplay& display)
     return last;
 }
 
+// Whether the first tile shows the patient's lines at its top left and the
+// study's at its foot; the screen kept as `picture`.
+::testing::AssertionResult FirstTileShowsPatientAndStudy(const XDisplay& display, const ProgramRun& run,
+                                                         const std::string& picture)
+{
+    const QImage screen = FirstTileRead(display);
+    if (screen.isNull())
+        return ::testing::AssertionFailure() << "the image shows no text in its top-left corner: "
+                                             << SavePicture(display.grab(), picture + "-nothing") << run.logTail();
+    const std::string saved = SavePicture(screen, picture);
+    const int top = TextLines(screen, TopLeftCorner);
+    const int bottom = TextLines(screen, BottomLeftCorner);
+    if (top < 3 || bottom < 4)
+        return ::testing::AssertionFailure() << top << " of the patient's lines and " << bottom
+                                             << " of the study's: " << saved;
+    return ::testing::AssertionSuccess();
+}
+
 class RealInputTwoToneSeries : public ::testing::TestWithParam<SeriesKind>
 {
 };
@@ -266,13 +284,7 @@ TEST(RealInputTwoToneFromTheServer, AShortTwoValuedSeriesTheServerDeliversShowsI
     ASSERT_TRUE(StudyCallTaken(port, std::string("ai_id=") + TwoToneAccession + "&pa_id=" + TwoTonePatient))
         << run.logTail();
     ASSERT_TRUE(run.waitForLog("First study image painted ")) << run.logTail();
-    const std::string picture = NameInRun("corner-from-the-server");
-    const QImage screen = FirstTileRead(display);
-    ASSERT_FALSE(screen.isNull()) << "the image shows no text in its top-left corner: "
-                                  << SavePicture(display.grab(), picture + "-nothing") << run.logTail();
-    SavePicture(screen, picture);
-    EXPECT_GE(TextLines(screen, TopLeftCorner), 3) << "the patient's lines are missing";
-    EXPECT_GE(TextLines(screen, BottomLeftCorner), 4) << "the study's lines are missing";
+    EXPECT_TRUE(FirstTileShowsPatientAndStudy(display, run, NameInRun("corner-from-the-server")));
 }
 
 // The configuration folder cannot take its copies of the overlay files (a
@@ -291,13 +303,7 @@ TEST(RealInputOverlayCopy, AFolderThatCannotTakeTheOverlayCopyStillShowsThePatie
         std::filesystem::create_directories(work + "/IODOverlay.ini/kept");
         std::filesystem::create_directories(work + "/overlay.ini/kept");
     });
-    const std::string picture = NameInRun("corner-without-overlay-copy");
-    const QImage screen = FirstTileRead(display);
-    ASSERT_FALSE(screen.isNull()) << "the image shows no text in its top-left corner: "
-                                  << SavePicture(display.grab(), picture + "-nothing") << run.logTail();
-    SavePicture(screen, picture);
-    EXPECT_GE(TextLines(screen, TopLeftCorner), 3) << "the patient's lines are missing";
-    EXPECT_GE(TextLines(screen, BottomLeftCorner), 4) << "the study's lines are missing";
+    EXPECT_TRUE(FirstTileShowsPatientAndStudy(display, run, NameInRun("corner-without-overlay-copy")));
     EXPECT_NE(run.log().find("IODOverlay.ini is read instead"), std::string::npos) << run.logTail();
 }
 
