@@ -11,6 +11,7 @@
 #include "OutputDebugString.h"
 #include "QVLog.h"
 #include "QVNumberText.h"
+#include "QVPersonName.h"
 #include "QVTagAddress.h"
 #include "QVTextHelpers.h"
 #include "SettingsGlobals.h"
@@ -308,6 +309,9 @@ void ComposeTextOverlay(TDataMan* store, const TextOverlaySources& sources, int3
         std::memcpy(entry.Label, source.Label, sizeof entry.Label);
 
         TQVString text = readOverlayValue(sources.Entries, hdo, frame, source);
+        // A name is shown as the navigator shows it, not in its stored form.
+        if (IsPersonNameElement(static_cast<uint16_t>(source.Group), static_cast<uint16_t>(source.Element)))
+            text = ShownPersonName(text);
         const std::string_view format = LayoutText(source.Format);
         if (!format.empty() || source.Kind != 1) {
             if (format == "DD.MM.YYYY")
@@ -365,13 +369,13 @@ void PatchOverlayPatientValues(TDataMan* store, const DicomDateFormat& formatDat
         TQVString value;
     };
     const PatchLine lines[] = {
-        {0x0010, 0x0010, datasetText(dataset, 0x0010, 0x0010)},
+        {0x0010, 0x0010, ShownPersonName(datasetText(dataset, 0x0010, 0x0010))},
         {0x0010, 0x0020, datasetText(dataset, 0x0010, 0x0020)},
         {0x0010, 0x0030, formatDate ? formatDate(birthDate) : birthDate},
         {0x0010, 0x0040, datasetText(dataset, 0x0010, 0x0040)},
         {0x0008, 0x1030, datasetText(dataset, 0x0008, 0x1030)},
         {0x0008, 0x0050, datasetText(dataset, 0x0008, 0x0050)},
-        {0x0008, 0x0090, datasetText(dataset, 0x0008, 0x0090)},
+        {0x0008, 0x0090, ShownPersonName(datasetText(dataset, 0x0008, 0x0090))},
         {0x0008, 0x0020, FormatOverlayDate(studyDate)},
         {0x0008, 0x0030, FormatOverlayTime(studyTime)},
     };

@@ -13,6 +13,7 @@
 #include "OfflineThumbnails.h"
 #include "QVEnvironment.h"
 #include "QVLog.h"
+#include "QVPersonName.h"
 #include "ScanListRows.h"
 #include "SettingsGlobals.h"
 #include "TApplication.h"
@@ -534,7 +535,10 @@ int32_t TNEWDATAFORM::AddImportFile(const TQVString& fileName, uint32_t& size, T
         MarkRowWithoutPicture(columns, RowPicture::Float);
     columns[ScanColumn::StudyTime] = studyTime;
     columns[ScanColumn::AccessionNumber] = accessionNumber;
-    row.Caption = row.Named ? family + " " + given : TQVString("UNKNOWN");
+    // The rows' caption is the patient's name in the navigator; the corner
+    // texts show it through the same function.
+    const TQVString shownName = row.Named ? ShownPersonName(FieldText(header.PatientName)) : TQVString();
+    row.Caption = shownName.empty() ? TQVString("UNKNOWN") : shownName;
 
     const bool toTemp = UseDatabase ? offline != 0 : false;
     if (batch != nullptr && DeferOfflineThumbnail(*this, fileName, scout, toTemp, row, scratch.hdo(), *batch))

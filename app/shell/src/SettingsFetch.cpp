@@ -126,8 +126,13 @@ bool FetchFile(const ServerFile& file, QVIODServer& server, const SettingsFetchC
         }
         delivered = true;
         const TQVString path = GetConfigDir() + file.name;
-        if (!ReplaceWithBlock(path, block.get()))
+        if (!ReplaceWithBlock(path, block.get())) {
+            // A home that cannot take the server's layouts keeps the texts
+            // of the local copy, or of the program's where it has none.
+            if (&file == &ServerFiles[1] && calls.ReadOverlayLayouts)
+                calls.ReadOverlayLayouts(path);
             return true;
+        }
         if (calls.AddConnectionLog)
             calls.AddConnectionLog(file.statusLine);
         if (&file == &ServerFiles[0] && calls.ReadClientSettings) {

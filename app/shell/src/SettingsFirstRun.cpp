@@ -23,6 +23,10 @@ const std::array<const char*, 6> DeliveredSettingsFiles{"zuvor.ini",      "overl
 const char* const MainSettingsName = "zuvor.ini";
 const char* const SettingsProblemCaption = "Devodir - Einstellungen";
 const char* const DefaultsTaken = "es gelten die Grundeinstellungen.";
+// The overlay files: where the user's copy is missing or unreadable, the
+// program folder's text-overlay layouts are read (without them no image
+// would show its patient).
+const std::array<const char*, 2> ShippedCopyStandsIn{"overlay.ini", "IODOverlay.ini"};
 
 bool onlyZeros(const std::string& bytes)
 {
@@ -57,6 +61,15 @@ bool lastLineIsCut(const std::string& bytes)
     if (line[first] == '[')
         return line.find(']', first) == std::string::npos;
     return line.find('=') == std::string::npos;
+}
+
+// What the program goes on with where the user's copy of `name` is not
+// there: the delivered file at `source`, or the readers' defaults.
+std::string whatApplies(const char* name, const std::string& source)
+{
+    const bool shipped = std::any_of(ShippedCopyStandsIn.begin(), ShippedCopyStandsIn.end(),
+                                     [name](const char* standsIn) { return std::strcmp(name, standsIn) == 0; });
+    return shipped ? "es gilt die mitgelieferte Datei " + source + "." : std::string(DefaultsTaken);
 }
 
 } // namespace
@@ -95,7 +108,7 @@ void TStartScreen::CopyDefaultSettingsFiles()
                 const std::string reason = std::strerror(errno);
                 if (there.st_size != 0) {
                     noteSettingsProblem("Die Einstellungsdatei " + target + " kann nicht gelesen werden (" + reason +
-                                        "); " + DefaultsTaken);
+                                        "); " + whatApplies(name, source));
                     continue;
                 }
                 kept.clear();   // an empty file, even unreadable, holds nothing
@@ -119,7 +132,7 @@ void TStartScreen::CopyDefaultSettingsFiles()
         if (WriteFileSafely(target, delivered, HoldsSecrets(name) ? S_IRUSR | S_IWUSR : 0666, error) !=
             FileWriteEnd::Written) {
             noteSettingsProblem("Die Einstellungsdatei " + target + " kann nicht angelegt werden (" + error + "); " +
-                                DefaultsTaken);
+                                whatApplies(name, source));
             continue;
         }
         if (!damage.empty())

@@ -301,14 +301,17 @@ TEST_F(SettingsFetch, StopFlagEndsTheWaitAndTheRestStillRuns)
     EXPECT_EQ(log, expected);
 }
 
-TEST_F(SettingsFetch, AFileThatCannotBeWrittenIsNeitherLoggedNorRead)
+// A file that cannot be written is neither logged as come nor read; only the
+// overlay layouts are read from where they stand (the user's copy, or the
+// program's where the user has none), or no image would show its texts.
+TEST_F(SettingsFetch, AFileThatCannotBeWrittenIsNeitherLoggedNorReadButTheLayoutsStay)
 {
     DeliverAll();
     const TQVString missing = config.path() + "missing";
     ScopedConfigFolder elsewhere(missing);
     FetchServerSettingsFiles(calls);
-    EXPECT_EQ(log, (std::vector<std::string>{"RefreshMenuBand 0", "RefreshMenuBand 1", "RefillToolTrees",
-                                             "QueryOtherServers"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"ReadOverlayLayouts " + missing + "/IODOverlay.ini", "RefreshMenuBand 0",
+                                             "RefreshMenuBand 1", "RefillToolTrees", "QueryOtherServers"}));
     EXPECT_FALSE(std::filesystem::exists(std::string(missing)));
 }
 

@@ -184,6 +184,16 @@ TEST_F(StartScreenFirstRun, ACopyTheDiscCannotHoldLeavesNoCutFileAndIsTold)
     const std::string told = "Die Einstellungsdatei " + config.file("IODOverlay.ini") + " kann nicht angelegt werden";
     EXPECT_NE(screen->SettingsProblems[3].find(told), std::string::npos) << screen->SettingsProblems[3];
     EXPECT_NE(screen->SettingsProblems[3].find("No space left on device"), std::string::npos);
+    // The overlay layouts are read from the program folder then (the image
+    // keeps its texts); the other readers take their defaults.
+    for (const size_t overlayFile : {size_t{1}, size_t{3}}) {
+        const std::string shipped =
+            "es gilt die mitgelieferte Datei " + program.file(CopiedNames[overlayFile]) + ".";
+        EXPECT_NE(screen->SettingsProblems[overlayFile].find(shipped), std::string::npos)
+            << screen->SettingsProblems[overlayFile];
+    }
+    EXPECT_NE(screen->SettingsProblems[0].find("es gelten die Grundeinstellungen."), std::string::npos)
+        << screen->SettingsProblems[0];
     // The next start, with room again, makes the copies.
     screen->SettingsProblems.clear();
     screen->CopyDefaultSettingsFiles();

@@ -22,6 +22,10 @@ namespace {
 
 constexpr const char* ScoutLabelText = "Scout \xC2\xBB";
 constexpr int32_t ScoutLabelMargin = 3;
+// What a page whose corner texts are left out (a dose page, a screen
+// capture) shows where the patient's name would stand; the command
+// "Beschriftung anzeigen" brings the texts back.
+constexpr const char* HiddenTextsNote = "Beschriftung ausgeblendet";
 // The presentation-state icon's cell.
 constexpr int32_t PresentationIconId = 10;
 
@@ -234,6 +238,14 @@ void TFORM_MAIN::PaintTextOverlay(TilePaint& paint)
         around.Texts.insert(around.Texts.end(), paint.OverlayTextBoxes.begin(), paint.OverlayTextBoxes.end());
     DrawTextOverlay(paint.Dc, paint.Series, !complete, paint.H, paint.W, paint.Image,
                     paint.CacheHit ? nullptr : &paint.OverlayTextBoxes, &around);
+    // A tile without its texts where the user asked for them must not pass
+    // for an image without a patient.
+    if (paint.ShowText && change->DoseReport && !ScoutInsetSuppressed && !change->bInvalidFile && !paint.SmallTile &&
+        !PrintViewport && !PrintPageLayout && paint.Mode != -2) {
+        paint.Dc->State.TextAlign = TA_LEFT | TA_TOP;
+        paint.Dc->State.BkMode = TRANSPARENT;
+        ShadowTextOut(paint.Dc, ScoutLabelMargin, ScoutLabelMargin, HiddenTextsNote, colTextAnnotation, false);
+    }
 }
 
 void TFORM_MAIN::PaintTileBorder(TilePaint& paint)

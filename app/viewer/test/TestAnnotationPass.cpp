@@ -461,7 +461,9 @@ TEST_F(AnnotationPass, ScoutLabelUnlessTheThumbnailWasDrawn)
 struct FormCase {
     const char* name;
     bool showText, plain, dose, invalid, background;
-    bool header, legend;
+    // The header entry ("Kopf"), the legend, and the line that says the
+    // texts are hidden, in the header's place but wider than it.
+    bool header, legend, hiddenNote;
 };
 
 class TextOverlayForms : public AnnotationPass, public ::testing::WithParamInterface<FormCase> {};
@@ -483,18 +485,20 @@ TEST_P(TextOverlayForms, CompleteReducedOrNone)
     viewer->ScoutInsetSuppressed = false;
     viewer->BackgroundCopy = false;
     const QColor text = coordstest::colourOf(TextColour);
-    EXPECT_EQ(countColour(picture, text, QRect(0, 0, 150, 40)) > 0, c.header);
+    EXPECT_EQ(countColour(picture, text, QRect(0, 0, 150, 40)) > 0, c.header || c.hiddenNote);
     EXPECT_EQ(countColour(picture, text, QRect(200, 40, 200, 400)) > 0, c.legend);
+    EXPECT_EQ(countColour(picture, text, QRect(60, 0, 140, 40)) > 0, c.hiddenNote);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Forms, TextOverlayForms,
-    ::testing::Values(FormCase{"Complete", true, false, false, false, false, true, true},
-                      FormCase{"CacheHitClearedTheSwitch", false, false, false, false, false, false, true},
-                      FormCase{"PlainPicture", true, true, false, false, false, false, true},
-                      FormCase{"DoseReport", true, false, true, false, false, false, true},
-                      FormCase{"InvalidFile", true, false, false, true, false, false, true},
-                      FormCase{"BackgroundCopy", true, false, false, false, true, false, false}),
+    ::testing::Values(FormCase{"Complete", true, false, false, false, false, true, true, false},
+                      FormCase{"CacheHitClearedTheSwitch", false, false, false, false, false, false, true, false},
+                      FormCase{"PlainPicture", true, true, false, false, false, false, true, false},
+                      FormCase{"DoseReport", true, false, true, false, false, false, true, true},
+                      FormCase{"DoseReportTextSwitchedOff", false, false, true, false, false, false, true, false},
+                      FormCase{"InvalidFile", true, false, false, true, false, false, true, false},
+                      FormCase{"BackgroundCopy", true, false, false, false, true, false, false, false}),
     [](const ::testing::TestParamInfo<FormCase>& info) { return std::string(info.param.name); });
 
 // ---- tile border -------------------------------------------------------------------------------

@@ -1,8 +1,9 @@
 // The text overlay and the frame counter over real files read into the store:
 // CT_small with the shipped layouts shows its CT texts in the corners of a
-// single tile, and the multi-frame dose file counts its frames. The painted
-// tile is kept as a picture (ct-small-text-overlay.png in <build>/screenshots
-// folder).
+// single tile, its names as the navigator shows them, or, as a text page,
+// only the word that its texts are hidden; the multi-frame dose file counts
+// its frames. The painted tile is kept as a picture
+// (ct-small-text-overlay.png in <build>/screenshots folder).
 
 #include "../../shell/test/loading/ReadingTestSupport.h"
 #include "ReviewPictures.h"
@@ -14,9 +15,16 @@
 #include "TFORM_MAIN.h"
 #include "ViewerTestSupport.h"
 
+#include <dcmtk/config/osconfig.h>
+#include <dcmtk/dcmdata/dcdeftag.h>
+#include <dcmtk/dcmdata/dcfilefo.h>
+
 #include <QImage>
 
+#include <algorithm>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -102,6 +110,96 @@ TEST_F(TextOverlayRealFiles, CtSmallShowsItsCtTextsInTheirCorners)
             const QRect box(left == 1 ? 0 : 256, top == 1 ? 0 : 384, 256, 128);
             EXPECT_EQ(count(picture, box) > 0, corners[left][top]) << "left " << left << " top " << top;
         }
+}
+
+// A copy of CT_small in UTF-8 whose patient and referring physician carry
+// the names given: the line of each in the corner text.
+struct ShownNames {
+    const char* name;
+    const char* patient;
+    const char* referrer;
+    const char* patientLine;
+    const char* referrerLine;
+};
+
+class CornerNames : public TextOverlayRealFiles, public ::testing::WithParamInterface<ShownNames>
+{
+};
+
+TEST_P(CornerNames, ShowTheNamesAsTheNavigatorDoes)
+{
+    const ShownNames& names = GetParam();
+    ASSERT_TRUE(useRealLibrary());
+    ASSERT_EQ(world.readOverlayLayouts((devodirtest::dataFolder() / "program" / "IODOverlay.ini").string()), 0);
+    DcmFileFormat file;
+    ASSERT_TRUE(file.loadFile(devodirtest::pydicomFile("CT_small.dcm").c_str()).good());
+    DcmDataset& data = *file.getDataset();
+    ASSERT_TRUE(data.putAndInsertString(DCM_SpecificCharacterSet, "ISO_IR 192").good());
+    ASSERT_TRUE(data.putAndInsertString(DCM_PatientName, names.patient).good());
+    ASSERT_TRUE(data.putAndInsertString(DCM_ReferringPhysicianName, names.referrer).good());
+    devodirtest::TempFolder folder("devodir-corner-names");
+    const std::string path = folder.file("named.dcm");
+    ASSERT_TRUE(file.saveFile(path.c_str(), EXS_LittleEndianExplicit).good());
+    ASSERT_EQ(world.loader->BildInSpeicher(path, false, Slot, 1, false), 0);
+    world.addOverlayInfo(Slot, 1, false);
+    const OverlayLayout& layout = *store.HasDataChange(Slot, 1)->ScreenOverlay;
+
+    std::vector<std::string> lines;
+    for (int32_t k = 0; k < OverlayLayout::MaxEntries && layout.Entries[k].Group != 0; ++k)
+        lines.push_back(viewer->ComposeOverlayEntryText(layout, k, 512, 512, 1, Slot));
+    const auto has = [&](const std::string& line) {
+        return std::find(lines.begin(), lines.end(), line) != lines.end();
+    };
+    std::string all;
+    for (const std::string& line : lines)
+        all += "[" + line + "]";
+    EXPECT_TRUE(has(names.patientLine)) << names.patient << ": " << all;
+    EXPECT_TRUE(has(names.referrerLine)) << names.referrer << ": " << all;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, CornerNames,
+    ::testing::Values(ShownNames{"WithPrefix", "Wahrheit^Jörg^^Dr.", "Muster^Hans^^Prof.", "Wahrheit Jörg", "Überweiser: Muster Hans"},
+                      ShownNames{"IdeographicGroups", "Yamada^Tarou=山田^太郎=やまだ^たろう", "=鈴木^一郎", "Yamada Tarou",
+                                 "Überweiser: 鈴木 一郎"},
+                      // A name of a prefix alone names no one: the label stands alone.
+                      ShownNames{"PrefixAlone", "Family^Given^Middle^^jun.", "^^^Dr.", "Family Given", "Überweiser: "}),
+    [](const ::testing::TestParamInfo<ShownNames>& info) { return std::string(info.param.name); });
+
+// A page taken for a scanner's text page shows none of its texts, and says
+// so where the patient's name would stand; with the text overlay switched
+// off the user hid them and nothing is said.
+TEST_F(TextOverlayRealFiles, ATextPageSaysItsTextsAreHidden)
+{
+    ASSERT_TRUE(useRealLibrary());
+    ASSERT_EQ(world.readOverlayLayouts((devodirtest::dataFolder() / "program" / "IODOverlay.ini").string()), 0);
+    ASSERT_EQ(world.loader->BildInSpeicher(devodirtest::pydicomFile("CT_small.dcm").string(), false, Slot, 1, false),
+              0);
+    world.addOverlayInfo(Slot, 1, false);
+    const auto painted = [&] {
+        QImage picture(512, 512, QImage::Format_RGB32);
+        picture.fill(QColor(1, 2, 3));
+        DeviceContext dc(&picture);
+        viewer->FreePaintDC();
+        viewer->ShowLeadREP(&dc, 1, 0);
+        return picture;
+    };
+    const QRect nameCorner(0, 0, 256, 64);
+    const QRect studyCorner(0, 384, 256, 128);
+    const int32_t shown = count(painted(), nameCorner);
+    ASSERT_GT(shown, 0);
+    ASSERT_GT(count(painted(), studyCorner), 0);
+
+    store.GetDataChange(Slot, 1)->DoseReport = true;
+    const QImage page = painted();
+    page.save(QString::fromStdString(devodirtest::ReviewPicturePath("text-page-texts-hidden.png")));
+    const int32_t note = count(page, nameCorner);
+    EXPECT_GT(note, 0) << "the tile does not say that its texts are hidden";
+    EXPECT_NE(note, shown);
+    EXPECT_EQ(count(page, studyCorner), 0);
+
+    viewer->OverlayTextOn = false;
+    EXPECT_EQ(count(painted(), nameCorner), 0);
 }
 
 TEST_F(TextOverlayRealFiles, TheDoseFileCountsItsFrames)

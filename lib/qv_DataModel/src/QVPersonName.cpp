@@ -1,6 +1,7 @@
 #include "QVPersonName.h"
 
 #include <dcmtk/config/osconfig.h>
+#include <dcmtk/dcmdata/dctag.h>
 #include <dcmtk/dcmdata/dcvrpn.h>
 
 namespace {
@@ -74,4 +75,24 @@ std::ostream& operator<<(std::ostream& os, const QVPersonName& name)
         first = false;
     }
     return os;
+}
+
+TQVString ShownPersonName(const TQVString& value)
+{
+    for (size_t start = 0; start <= value.size();) {
+        const size_t end = value.find('=', start);
+        const QVPersonName name(value.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        TQVString shown = name.GetFamilyName();
+        if (!name.GetGivenName().empty())
+            shown += (shown.empty() ? "" : " ") + name.GetGivenName();
+        if (!shown.empty() || end == std::string::npos)
+            return shown;
+        start = end + 1;
+    }
+    return {};
+}
+
+bool IsPersonNameElement(uint16_t group, uint16_t element)
+{
+    return DcmTag(group, element).getEVR() == EVR_PN;
 }

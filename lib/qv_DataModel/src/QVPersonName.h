@@ -5,6 +5,7 @@
 
 #include "TQVString.h"
 
+#include <cstdint>
 #include <ostream>
 
 class QVPersonName
@@ -37,3 +38,15 @@ private:
 
 // The non-empty components, one blank apart: prefix, family, middle, given, suffix.
 std::ostream& operator<<(std::ostream& os, const QVPersonName& name);
+
+// A DICOM person name as the program shows it to a person (the navigator's
+// rows of a folder, the corner texts of an image): the family name and the
+// given name one blank apart, taken from the first component group that
+// holds either (the alphabetic one, else the ideographic, else the phonetic);
+// middle name, prefix and suffix are left out. A value without "^" is read
+// as the constructor reads a typed name. Empty when no group holds a name.
+TQVString ShownPersonName(const TQVString& value);
+
+// Whether the data dictionary gives the element the value representation of
+// a person name (PN).
+bool IsPersonNameElement(uint16_t group, uint16_t element);

@@ -1,5 +1,7 @@
-// Person names: the three text forms, equality and the stream form.
+// Person names: the three text forms, equality, the stream form, and the
+// form the navigator and the corner texts show.
 
+#include "DataModelTestSupport.h"
 #include "QVPersonName.h"
 
 #include <gtest/gtest.h>
@@ -81,6 +83,49 @@ TEST(PersonName, StreamFormPutsThePrefixFirstAndSkipsEmptyComponents)
     std::ostringstream none;
     none << QVPersonName("");
     EXPECT_EQ(none.str(), "");
+}
+
+// The shown form of a stored value: family and given name of the first
+// component group that holds a name.
+struct ShownCase {
+    const char* stored;
+    const char* shown;
+};
+
+class PersonNameShown : public ::testing::TestWithParam<ShownCase>
+{
+};
+
+TEST_P(PersonNameShown, IsFamilyAndGivenNameOfTheFirstGroupWithAName)
+{
+    EXPECT_EQ(ShownPersonName(GetParam().stored), GetParam().shown) << GetParam().stored;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DataModelNames, PersonNameShown,
+    ::testing::Values(ShownCase{"Wahrheit^Jörg^^Dr.", "Wahrheit Jörg"},
+                      ShownCase{"Family^Given^Middle^Prof.^jun.", "Family Given"},
+                      ShownCase{"Family^^^Dr.", "Family"}, ShownCase{"^Given", "Given"},
+                      ShownCase{"Family^Given^^^", "Family Given"}, ShownCase{" Family ^ Given ", "Family Given"},
+                      // Ideographic and phonetic groups: the alphabetic one first,
+                      // the next where it is empty.
+                      ShownCase{"Yamada^Tarou=山田^太郎=やまだ^たろう", "Yamada Tarou"},
+                      ShownCase{"=山田^太郎=やまだ^たろう", "山田 太郎"}, ShownCase{"==やまだ^たろう", "やまだ たろう"},
+                      ShownCase{"^^^Dr.=山田^太郎", "山田 太郎"},
+                      // No DICOM form: read as a typed name.
+                      ShownCase{"Wahrheit, Jörg", "Wahrheit Jörg"}, ShownCase{"Wahrheit", "Wahrheit"},
+                      // Nothing that names anyone.
+                      ShownCase{"", ""}, ShownCase{"^^^", ""}, ShownCase{"^^^Dr.", ""}, ShownCase{"==", ""}));
+
+TEST(PersonName, TheDictionaryTellsWhichElementsHoldNames)
+{
+    dmtest::loadProgramDictionaries();
+    EXPECT_TRUE(IsPersonNameElement(0x0010, 0x0010));   // Patient's Name
+    EXPECT_TRUE(IsPersonNameElement(0x0008, 0x0090));   // Referring Physician's Name
+    EXPECT_TRUE(IsPersonNameElement(0x0008, 0x1050));   // Performing Physician's Name
+    EXPECT_FALSE(IsPersonNameElement(0x0010, 0x0020));  // Patient ID
+    EXPECT_FALSE(IsPersonNameElement(0x0008, 0x1030));  // Study Description
+    EXPECT_FALSE(IsPersonNameElement(0x0009, 0x0010));  // a private creator
 }
 
 } // namespace

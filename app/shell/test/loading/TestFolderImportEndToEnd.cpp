@@ -850,10 +850,9 @@ TEST_F(FolderImportEndToEnd, APipeInPlaceOfAnIndexedFileIsLeftOutAndNeverWaitedO
 struct CharsetImport
 {
     const char* file;
-    // The patient's caption: family and given name with a blank between.
+    // The patient's caption, and the name in the image's corner: family and
+    // given name with a blank between.
     const char* caption;
-    // The name in the image's corner.
-    const char* corner;
 };
 
 std::ostream& operator<<(std::ostream& out, const CharsetImport& c) { return out << c.file; }
@@ -897,7 +896,7 @@ TEST_P(NamesInTheirCharacterSets, ReadAlikeInTheRowsTheIndexTheTreeAndTheCorner)
     for (const OverlayLayoutEntry& entry : change->ScreenOverlay->Entries)
         if (entry.Group == 0x0010 && entry.Element == 0x0010)
             corner = LayoutText(entry.ValueText);
-    EXPECT_NE(corner.find(c.corner), std::string::npos) << corner;
+    EXPECT_EQ(corner, c.caption);
     for (const std::string& text : {corner, std::string(c.caption)}) {
         EXPECT_EQ(text.find('\x1B'), std::string::npos) << text;
         EXPECT_EQ(text.find("$B"), std::string::npos) << text;
@@ -906,19 +905,19 @@ TEST_P(NamesInTheirCharacterSets, ReadAlikeInTheRowsTheIndexTheTreeAndTheCorner)
 
 INSTANTIATE_TEST_SUITE_P(
     PydicomCharsetFiles, NamesInTheirCharacterSets,
-    ::testing::Values(CharsetImport{"chrGerm.dcm", "\xC3\x84neas R\xC3\xBC" "diger", "\xC3\x84neas"},
-                      CharsetImport{"chrArab.dcm", "قباني لنزار", "قباني"},
-                      CharsetImport{"chrGreek.dcm", "Διονυσιος", "Διονυσιος"},
-                      CharsetImport{"chrHbrw.dcm", "שרון דבורה", "שרון"},
-                      CharsetImport{"chrRuss.dcm", "Люкceмбypг", "Люкceмбypг"},
-                      CharsetImport{"chrI2.dcm", "Hong Gildong", "홍"},
-                      CharsetImport{"chrX1.dcm", "Wang XiaoDong", "王"},
-                      CharsetImport{"chrX2.dcm", "Wang XiaoDong", "王"},
-                      CharsetImport{"chrH31.dcm", "Yamada Tarou", "Tarou=山田"},
+    ::testing::Values(CharsetImport{"chrGerm.dcm", "\xC3\x84neas R\xC3\xBC" "diger"},
+                      CharsetImport{"chrArab.dcm", "قباني لنزار"},
+                      CharsetImport{"chrGreek.dcm", "Διονυσιος"},
+                      CharsetImport{"chrHbrw.dcm", "שרון דבורה"},
+                      CharsetImport{"chrRuss.dcm", "Люкceмбypг"},
+                      CharsetImport{"chrI2.dcm", "Hong Gildong"},
+                      CharsetImport{"chrX1.dcm", "Wang XiaoDong"},
+                      CharsetImport{"chrX2.dcm", "Wang XiaoDong"},
+                      CharsetImport{"chrH31.dcm", "Yamada Tarou"},
                       // chrKoreanMulti and chrJapMulti hold no pixel data: an
                       // import leaves them out as objects that are no images
                       // (their names are read in the dataset tests).
-                      CharsetImport{"chrH32.dcm", "ﾔﾏﾀﾞ ﾀﾛｳ", "ﾀﾛｳ=山田"}),
+                      CharsetImport{"chrH32.dcm", "ﾔﾏﾀﾞ ﾀﾛｳ"}),
     [](const ::testing::TestParamInfo<CharsetImport>& info) {
         std::string name = info.param.file;
         return name.substr(0, name.find('.'));

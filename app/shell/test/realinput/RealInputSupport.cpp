@@ -920,6 +920,17 @@ ProgramRun::ProgramRun(const XDisplay& display, const std::string& settings,
     start(display, arguments);
 }
 
+ProgramRun::ProgramRun(const XDisplay& display, const std::string& settings,
+                       const std::vector<std::string>& arguments,
+                       const std::function<void(const std::string& workFolder)>& prepare)
+    : m_home(makeFolder("devodir-realinput-home")), m_temp(m_home + "/tmp"), m_terminal(m_home + "/terminal.txt")
+{
+    fs::create_directories(workFolder());
+    std::ofstream(fs::path(workFolder()) / "zuvor.ini", std::ios::binary) << settings;
+    prepare(workFolder());
+    start(display, arguments);
+}
+
 std::string ProgramRun::workFolder() const
 {
     return m_home + "/.local/share/devodir-demo";

@@ -255,6 +255,11 @@ public:
     // `settings`, and the program gets `arguments`.
     ProgramRun(const XDisplay& display, const std::string& settings, const std::vector<std::string>& arguments,
                Boxes boxes = Boxes::Answered);
+    // The same, with the work folder made ready by `prepare` (given its
+    // path) once zuvor.ini is in it and before the program starts: a
+    // configuration folder as another program or an administrator left it.
+    ProgramRun(const XDisplay& display, const std::string& settings, const std::vector<std::string>& arguments,
+               const std::function<void(const std::string& workFolder)>& prepare);
     ~ProgramRun();
     ProgramRun(const ProgramRun&) = delete;
     ProgramRun& operator=(const ProgramRun&) = delete;
