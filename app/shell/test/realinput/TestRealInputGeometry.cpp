@@ -3,8 +3,10 @@
 // on coronal localisers with square pixels and with pixels closer in rows or
 // in columns, cut by axial and by tilted slices, each line within a
 // millimetre of where the planes truly cross; one-row lines of a picture with
-// non-square pixels, each shown where its row lies; and a length measured on
-// an image without any spacing, read in pixels. The pictures go to
+// non-square pixels, each shown where its row lies; and lengths, areas and
+// angles measured on pictures of square and of non-square pixels and on one
+// without any spacing (read in pixels), each against the picture's known
+// size. The pictures go to
 // <build>/screenshots/realinput/geometry-*.png.
 
 #include "DevodirTestSupport.h"
@@ -18,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <cmath>
+#include <cstdlib>
 #include <map>
 #include <optional>
 #include <string>
@@ -114,8 +117,13 @@ elif kind == 'rows':
         pixels += [900 if r in (41, 84, 126, 161, 204, 246, 281, 324, 366) else 300] * 500
     write('ROWS.dcm', generate_uid(), 1, 1, 400, 500, (0.5, 0.8), (-200.0, -100.0, 0.0),
           (1.0, 0.0, 0.0, 0.0, 1.0, 0.0), pixels, 'Zeilen')
-elif kind == 'uncalibrated':
-    write('PLAIN.dcm', generate_uid(), 1, 1, 300, 500, None, None, None, [300] * (300 * 500), 'Ohne Abstand')
+elif kind == 'measure':
+    # 320 mm square with square pixels, with rows closer than columns, and
+    # 400 pixels square without any spacing.
+    for number, (rows, cols, spacing, value) in enumerate(((640, 640, (0.5, 0.5), 300), (640, 400, (0.5, 0.8), 500),
+                                                          (400, 400, None, 700))):
+        write('MEASURE%d.dcm' % number, generate_uid(), number + 1, 1, rows, cols, spacing, None, None,
+              [value] * (rows * cols), 'Messen %d' % number)
 )";
 
 // The rows of the "rows" phantom that hold a one-row line (8k + 1, 8k + 4 and
@@ -359,6 +367,177 @@ INSTANTIATE_TEST_SUITE_P(Slices, RealInputScoutGeometry,
                          ::testing::Values(ScoutCase{"Axial", "axial", 0.0, {60, 20, -20, -60}},
                                            ScoutCase{"Tilted", "tilted", 20.0, {45, 15, -15, -45}}),
                          [](const ::testing::TestParamInfo<ScoutCase>& info) { return info.param.Name; });
+
+// ---- measurements -------------------------------------------------------------------
+
+// The rows of the navigation window's "Messungen" group, from "Normaler
+// Cursor" (0); the group's caption and its first row from the window's
+// top-left corner.
+enum class Tool { Distance = 4, Area = 7, Angle = 10 };
+const QPoint MeasurementGroupCaption(557, 658);
+const QPoint FirstGroupTool(570, 156);
+constexpr int GroupToolRow = 22;
+
+// The number a reading starts with ("305.94 mm", "54.87 cm²", "400 px"), in
+// mm, mm², px or degrees; none when it holds no number.
+std::optional<double> ReadingValue(const std::string& reading)
+{
+    std::string number;
+    for (char c : reading) {
+        if (c == ',')
+            continue;
+        if ((c >= '0' && c <= '9') || c == '.' || c == '-')
+            number += c;
+        else if (!number.empty())
+            break;
+    }
+    if (number.empty())
+        return std::nullopt;
+    const double value = std::strtod(number.c_str(), nullptr);
+    return reading.find("cm²") != std::string::npos ? value * 100 : value;
+}
+
+// A measurement on one of the three pictures of the "measure" phantom:
+// drawn by drags (a distance, an angle's two legs) or clicks (an area's
+// corners) at offsets from the picture's centre, and what it must read: the
+// drawn length or area on the screen in the picture's unit (the screen's
+// scale from the picture's known width), or the angle in degrees, in the
+// unit named.
+struct MeasureCase
+{
+    const char* Name;
+    int Picture;            // 0: square pixels, 1: rows closer, 2: no spacing
+    Tool With;
+    std::vector<QPoint> Points;
+    double ScreenValue;     // pixels or square pixels of the screen, or degrees
+    bool Area;
+    const char* Unit;
+};
+
+class RealInputMeasureGeometry : public RealInputGeometry
+{
+protected:
+    // The dark ground of a tile left of its picture, below the orientation
+    // letter, where no tool draws.
+    static QPoint GroundOf(const QRect& tile) { return QPoint(tile.left() + 60, tile.center().y() + 60); }
+
+    // A tool of the "Messungen" group from the navigation window, opened by
+    // a right click on the empty bottom right viewport (a right click on a
+    // picture closes what the tool before has open there), then a click on
+    // the ground beside the picture, which selects its viewport and closes
+    // the window.
+    void choose(Tool tool, const QRect& picture, const std::string& name)
+    {
+        input->click(ViewportArea(3).center(), 3);
+        std::optional<QPoint> navigator;
+        ASSERT_TRUE(WaitUntil([&] { return (navigator = NavigationWindowAt(display->grab())).has_value(); }, WaitSeconds))
+            << "no navigation window: " << SavePicture(display->grab(), name + "-no-navigator");
+        navigator = NavigationWindowAt(stillScreen());
+        ASSERT_TRUE(navigator.has_value()) << "the navigation window went away";
+        input->click(*navigator + MeasurementGroupCaption);
+        stillScreen();
+        input->click(*navigator + FirstGroupTool + QPoint(0, static_cast<int>(tool) * GroupToolRow));
+        stillScreen();
+        const QRect tile = ViewportArea((picture.center().x() >= ScreenWidth / 2 ? 1 : 0) +
+                                        (picture.center().y() >= ScreenHeight / 2 ? 2 : 0));
+        ASSERT_FALSE(picture.contains(GroundOf(tile))) << "no ground beside the picture";
+        input->click(GroundOf(tile));
+        ASSERT_TRUE(WaitUntil([&] { return !NavigationWindowAt(display->grab()).has_value(); }, WaitSeconds))
+            << "the navigation window stays over the pictures: " << SavePicture(display->grab(), name + "-navigator-stays");
+    }
+
+    // The reading of the next "Annotation made: <kind>" line after the
+    // `seen` ones; none when it did not come.
+    std::optional<std::string> nextReading(const std::string& kind, size_t seen)
+    {
+        const std::string head = "Annotation made: " + kind + " on image ";
+        if (!run->waitForLogCount(head, seen + 1, WaitSeconds))
+            return std::nullopt;
+        const std::string log = run->log();
+        size_t at = 0;
+        for (size_t n = 0; n <= seen; ++n)
+            at = log.find(head, n == 0 ? 0 : at + 1);
+        const std::string line = log.substr(at, log.find('\n', at) - at);
+        const size_t reading = line.find(", reading ");
+        if (reading == std::string::npos)
+            return std::string();
+        const std::string rest = line.substr(reading + 10);
+        return rest.substr(0, rest.find('\t'));
+    }
+};
+
+// Lengths, areas and angles on pictures of square pixels, of rows closer
+// than columns (shown with square pixels) and without any spacing (measured
+// in pixels and saying so), each against the size the picture is known to
+// have: 320 mm, or 400 pixels, across.
+TEST_F(RealInputMeasureGeometry, EveryMeasurementReadsThePhantomsTrueSize)
+{
+    const auto pictures = [](const QImage& screen) {
+        std::vector<ShownPicture> shown;
+        for (int v = 0; v < 3; ++v)
+            shown.push_back(PictureIn(screen, ViewportArea(v)));
+        return shown;
+    };
+    ASSERT_NO_FATAL_FAILURE(start("measure", [&](const QImage& screen) {
+        const std::vector<ShownPicture> shown = pictures(screen);
+        return std::all_of(shown.begin(), shown.end(), [](const ShownPicture& p) { return p.Grey >= 0; });
+    }));
+    std::vector<ShownPicture> shown = pictures(stillScreen());
+    std::sort(shown.begin(), shown.end(), [](const ShownPicture& a, const ShownPicture& b) { return a.Grey < b.Grey; });
+    input->focusAt(shown[0].Place.center());
+    stillScreen();
+    const std::array<double, 3> across = {320.0, 320.0, 400.0};
+    const std::string picture = NameInRun("geometry-measure");
+    const std::vector<MeasureCase> rows = {
+        {"distance-square", 0, Tool::Distance, {{-150, 40}, {150, 40}}, 300, false, " mm"},
+        {"distance-square-down", 0, Tool::Distance, {{-100, -120}, {-100, 80}}, 200, false, " mm"},
+        {"distance-rows-closer", 1, Tool::Distance, {{-150, 40}, {150, 40}}, 300, false, " mm"},
+        {"distance-rows-closer-down", 1, Tool::Distance, {{-100, -120}, {-100, 80}}, 200, false, " mm"},
+        {"distance-uncalibrated", 2, Tool::Distance, {{-150, 40}, {150, 40}}, 300, false, " px"},
+        {"distance-uncalibrated-down", 2, Tool::Distance, {{-100, -120}, {-100, 80}}, 200, false, " px"},
+        {"area-square", 0, Tool::Area, {{-80, -80}, {80, -80}, {80, 80}, {-80, 80}, {-80, -80}}, 160 * 160, true, "²"},
+        {"area-rows-closer", 1, Tool::Area, {{-80, -80}, {80, -80}, {80, 80}, {-80, 80}, {-80, -80}}, 160 * 160, true,
+         "²"},
+        {"area-uncalibrated", 2, Tool::Area, {{-80, -80}, {80, -80}, {80, 80}, {-80, 80}, {-80, -80}}, 160 * 160, true,
+         " px²"},
+        {"angle-square", 0, Tool::Angle, {{-160, 60}, {0, 60}, {0, 60}, {80, -20}}, 135, false, "°"},
+        {"angle-rows-closer", 1, Tool::Angle, {{-160, 60}, {0, 60}, {0, 60}, {80, -20}}, 135, false, "°"},
+    };
+    for (const MeasureCase& row : rows) {
+        SCOPED_TRACE(row.Name);
+        const QRect place = shown[size_t(row.Picture)].Place;
+        const QPoint centre = place.center();
+        ASSERT_NO_FATAL_FAILURE(choose(row.With, place, picture + "-" + row.Name));
+        const std::string kind = row.With == Tool::Distance ? "distance" : row.With == Tool::Area ? "area" : "angle";
+        const size_t seen = Occurrences(run->log(), "Annotation made: " + kind + " on image ");
+        if (row.With == Tool::Area) {
+            for (const QPoint& p : row.Points)
+                input->click(centre + p);
+        } else {
+            for (size_t i = 0; i + 1 < row.Points.size(); i += 2)
+                input->drag(1, centre + row.Points[i], centre + row.Points[i + 1]);
+            input->moveTo(QPoint(centre.x(), place.bottom() - 10));
+        }
+        const std::optional<std::string> reading = nextReading(kind, seen);
+        const std::string saved = SavePicture(stillScreen(), picture + "-" + row.Name);
+        ASSERT_TRUE(reading.has_value()) << "no " << kind << " made: " << saved << run->logTail();
+        const std::optional<double> value = ReadingValue(*reading);
+        ASSERT_TRUE(value.has_value()) << "reads \"" << *reading << "\": " << saved;
+        EXPECT_NE(reading->find(row.Unit), std::string::npos) << "reads \"" << *reading << "\"";
+        if (row.With == Tool::Angle) {
+            EXPECT_NEAR(*value, row.ScreenValue, 0.5) << "reads \"" << *reading << "\"";
+            continue;
+        }
+        const double perUnit = place.width() / across[size_t(row.Picture)];
+        const double expected = row.Area ? row.ScreenValue / (perUnit * perUnit) : row.ScreenValue / perUnit;
+        // A length to a pixel of the screen; an area counts the pixels
+        // inside its outline.
+        EXPECT_NEAR(*value, expected, row.Area ? expected * 0.03 : std::max(1.0, expected * 0.01))
+            << "reads \"" << *reading << "\" on a picture shown " << place.width() << " x " << place.height() << ": "
+            << saved;
+    }
+    EXPECT_TRUE(run->logLinesAt("ERROR").empty()) << run->logTail();
+}
 
 // ---- one-row lines of non-square pixels ---------------------------------------------
 
