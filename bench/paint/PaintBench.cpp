@@ -214,6 +214,16 @@ void FirstPaint(benchmark::State& state)
 }
 
 // The paint alone: the frame bitmap stays, the cache is emptied.
+// The paint alone, the cache emptied before each.
+void RepaintUncached(benchmark::State& state, PaintWorld& w)
+{
+    for (auto _ : state) {
+        w.viewer->FreePaintDC();
+        if (!w.paint())
+            state.SkipWithError("paint failed");
+    }
+}
+
 void UncachedRepaint(benchmark::State& state)
 {
     PaintWorld& w = world();
@@ -222,11 +232,7 @@ void UncachedRepaint(benchmark::State& state)
         state.SkipWithError("the image cannot be read or painted");
         return;
     }
-    for (auto _ : state) {
-        w.viewer->FreePaintDC();
-        if (!w.paint())
-            state.SkipWithError("paint failed");
-    }
+    RepaintUncached(state, w);
 }
 
 void NonSquareRepaint(benchmark::State& state)
@@ -242,11 +248,7 @@ void NonSquareRepaint(benchmark::State& state)
     const float columns = change->ColumnSpacing;
     change->RowSpacing = 0.5f;
     change->ColumnSpacing = 0.8f;
-    for (auto _ : state) {
-        w.viewer->FreePaintDC();
-        if (!w.paint())
-            state.SkipWithError("paint failed");
-    }
+    RepaintUncached(state, w);
     change->RowSpacing = rows;
     change->ColumnSpacing = columns;
 }

@@ -99,7 +99,6 @@ DistanceFactors distanceFactors(const IAnnotationViewer& window, float firstSpac
     return f;
 }
 
-
 TQVString measurementNumber(BQVAnnotation* annotation, IAnnotationViewer& window)
 {
     return GetMeasurementNumber(annotation, window.AnnotationViewerObject(), window.AnnotatedSeries(),

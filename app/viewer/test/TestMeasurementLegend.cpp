@@ -95,14 +95,18 @@ TEST_P(LegendTexts, DISABLED_OfOneResult)
 INSTANTIATE_TEST_SUITE_P(
     Results, LegendTexts,
     ::testing::Values(
-        TextCase{"AreaAbove100InSquareCentimetres", AnnotationArea, 250, 0, 0, 0, "HU", LengthCalibration::Millimetres, {"1: 2,50 cm²"}},
-        TextCase{"AreaOf100InSquareMillimetres", AnnotationArea, 100, 0, 0, 0, "HU", LengthCalibration::Millimetres, {"1: 100,00 mm²"}},
-        TextCase{"AngleInDegrees", AnnotationAngle, 1234.5f, 0, 0, 0, "", LengthCalibration::Millimetres, {"1: 1.234,50°"}},
+        TextCase{"AreaAbove100InSquareCentimetres", AnnotationArea, 250, 0, 0, 0, "HU", LengthCalibration::Millimetres,
+                 {"1: 2,50 cm²"}},
+        TextCase{"AreaOf100InSquareMillimetres", AnnotationArea, 100, 0, 0, 0, "HU", LengthCalibration::Millimetres,
+                 {"1: 100,00 mm²"}},
+        TextCase{"AngleInDegrees", AnnotationAngle, 1234.5f, 0, 0, 0, "", LengthCalibration::Millimetres,
+                 {"1: 1.234,50°"}},
         TextCase{"DensityNotComputed", AnnotationDensity, 1, 2, 3, -2000, "HU", LengthCalibration::Millimetres,
                  {"1: Ø ?", "1: Ab.  ?", "1: Min ?", "1: Max ?"}},
         TextCase{"MrDensityEndsInABlank", AnnotationDensity, 1, 2, 3, 4, "", LengthCalibration::Millimetres,
                  {"1: Ø 4,00 ", "1: Ab. 3,00 ", "1: Min 1,00 ", "1: Max 2,00 "}},
-        TextCase{"DistanceFromImagerSpacing", AnnotationDistance, 7, 0, 0, 0, "", LengthCalibration::DetectorMillimetres, {"1: 7,00 mm'"}},
+        TextCase{"DistanceFromImagerSpacing", AnnotationDistance, 7, 0, 0, 0, "",
+                 LengthCalibration::DetectorMillimetres, {"1: 7,00 mm'"}},
         TextCase{"AreaFromImagerSpacingIsMarkedAsDistancesAre", AnnotationArea, 50, 0, 0, 0, "",
                  LengthCalibration::DetectorMillimetres, {"1: 50,00 mm²'"}},
         TextCase{"LargeAreaFromImagerSpacingIsMarked", AnnotationArea, 250, 0, 0, 0, "",
@@ -134,7 +138,8 @@ TEST_F(LegendChild, DISABLED_ADensityWithEveryLineOffKeepsItsNumber)
     ScopedGlobal<bool> ma{ShowMaxDensity, false};
     list.push_back(result(AnnotationDensity, 1, 2, 3, 4));
     list.push_back(result(AnnotationDistance, 2.0f));
-    EXPECT_EQ(texts(MeasurementLegendLines(list, "HU", LengthCalibration::Millimetres)), (std::vector<std::string>{"2: 2,00 mm"}));
+    EXPECT_EQ(texts(MeasurementLegendLines(list, "HU", LengthCalibration::Millimetres)),
+              (std::vector<std::string>{"2: 2,00 mm"}));
 }
 
 TEST_F(LegendChild, DISABLED_OnlyTheShownDensityLines)

@@ -355,8 +355,9 @@ TEST_F(OverlayLegendFixture, LinesFromTheStartLineAtTheRightEdge)
     const int32_t lh = legendLine();
     const std::string first = MeasurementLegendLines(annotations(), "", LengthCalibration::Millimetres)[0].Text;
     const std::string second = MeasurementLegendLines(annotations(), "", LengthCalibration::Millimetres)[1].Text;
-    const int32_t width =
-        textWidth(MeasurementWidthText(static_cast<QVAnnotationFloat&>(*annotations()[0]), "", LengthCalibration::Millimetres), ScreenFont);
+    const int32_t width = textWidth(
+        MeasurementWidthText(static_cast<QVAnnotationFloat&>(*annotations()[0]), "", LengthCalibration::Millimetres),
+        ScreenFont);
     const int32_t x = W - width - 4 * lh;
     EXPECT_EQ(overlay(W, 500, true), expected(W, 500, ScreenFont,
                                               {{x, 7 * lh, first, TA_LEFT | TA_TOP},

@@ -20,8 +20,6 @@
 #include <functional>
 #include <memory>
 #include <cmath>
-#include <cstdlib>
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -237,8 +235,8 @@ protected:
         ASSERT_TRUE(WritePhantom(folder, kind, error)) << error;
         run = std::make_unique<ProgramRun>(*display, Settings, std::vector<std::string>{"PATH:" + folder.path()});
         ASSERT_TRUE(WaitUntil([&] { return shown(display->grab()); }, 90))
-            << "the phantom is not shown: " << SavePicture(display->grab(), NameInRun("geometry-" + kind + "-not-shown"))
-            << run->logTail();
+            << "the phantom is not shown: "
+            << SavePicture(display->grab(), NameInRun("geometry-" + kind + "-not-shown")) << run->logTail();
     }
 
     // Where the navigation window the start opened covers the screen (it
@@ -378,25 +376,6 @@ const QPoint MeasurementGroupCaption(557, 658);
 const QPoint FirstGroupTool(570, 156);
 constexpr int GroupToolRow = 22;
 
-// The number a reading starts with ("305.94 mm", "54.87 cm²", "400 px"), in
-// mm, mm², px or degrees; none when it holds no number.
-std::optional<double> ReadingValue(const std::string& reading)
-{
-    std::string number;
-    for (char c : reading) {
-        if (c == ',')
-            continue;
-        if ((c >= '0' && c <= '9') || c == '.' || c == '-')
-            number += c;
-        else if (!number.empty())
-            break;
-    }
-    if (number.empty())
-        return std::nullopt;
-    const double value = std::strtod(number.c_str(), nullptr);
-    return reading.find("cm²") != std::string::npos ? value * 100 : value;
-}
-
 // A measurement on one of the three pictures of the "measure" phantom:
 // drawn by drags (a distance, an angle's two legs) or clicks (an area's
 // corners) at offsets from the picture's centre, and what it must read: the
@@ -430,7 +409,8 @@ protected:
     {
         input->click(ViewportArea(3).center(), 3);
         std::optional<QPoint> navigator;
-        ASSERT_TRUE(WaitUntil([&] { return (navigator = NavigationWindowAt(display->grab())).has_value(); }, WaitSeconds))
+        ASSERT_TRUE(
+            WaitUntil([&] { return (navigator = NavigationWindowAt(display->grab())).has_value(); }, WaitSeconds))
             << "no navigation window: " << SavePicture(display->grab(), name + "-no-navigator");
         navigator = NavigationWindowAt(stillScreen());
         ASSERT_TRUE(navigator.has_value()) << "the navigation window went away";
@@ -443,26 +423,8 @@ protected:
         ASSERT_FALSE(picture.contains(GroundOf(tile))) << "no ground beside the picture";
         input->click(GroundOf(tile));
         ASSERT_TRUE(WaitUntil([&] { return !NavigationWindowAt(display->grab()).has_value(); }, WaitSeconds))
-            << "the navigation window stays over the pictures: " << SavePicture(display->grab(), name + "-navigator-stays");
-    }
-
-    // The reading of the next "Annotation made: <kind>" line after the
-    // `seen` ones; none when it did not come.
-    std::optional<std::string> nextReading(const std::string& kind, size_t seen)
-    {
-        const std::string head = "Annotation made: " + kind + " on image ";
-        if (!run->waitForLogCount(head, seen + 1, WaitSeconds))
-            return std::nullopt;
-        const std::string log = run->log();
-        size_t at = 0;
-        for (size_t n = 0; n <= seen; ++n)
-            at = log.find(head, n == 0 ? 0 : at + 1);
-        const std::string line = log.substr(at, log.find('\n', at) - at);
-        const size_t reading = line.find(", reading ");
-        if (reading == std::string::npos)
-            return std::string();
-        const std::string rest = line.substr(reading + 10);
-        return rest.substr(0, rest.find('\t'));
+            << "the navigation window stays over the pictures: "
+            << SavePicture(display->grab(), name + "-navigator-stays");
     }
 };
 
@@ -518,7 +480,7 @@ TEST_F(RealInputMeasureGeometry, EveryMeasurementReadsThePhantomsTrueSize)
                 input->drag(1, centre + row.Points[i], centre + row.Points[i + 1]);
             input->moveTo(QPoint(centre.x(), place.bottom() - 10));
         }
-        const std::optional<std::string> reading = nextReading(kind, seen);
+        const std::optional<std::string> reading = NextMeasurementReading(*run, "made", kind, seen);
         const std::string saved = SavePicture(stillScreen(), picture + "-" + row.Name);
         ASSERT_TRUE(reading.has_value()) << "no " << kind << " made: " << saved << run->logTail();
         const std::optional<double> value = ReadingValue(*reading);
@@ -547,7 +509,8 @@ TEST_F(RealInputMeasureGeometry, EveryMeasurementReadsThePhantomsTrueSize)
 // place: (row + 0.5) x 0.5 mm below the picture's top edge.
 TEST_F(RealInputGeometry, EveryOneRowLineOfNonSquarePixelsIsShownAtItsRow)
 {
-    ASSERT_NO_FATAL_FAILURE(start("rows", [](const QImage& screen) { return PictureIn(screen, ViewportArea(0)).Grey >= 0; }));
+    ASSERT_NO_FATAL_FAILURE(
+        start("rows", [](const QImage& screen) { return PictureIn(screen, ViewportArea(0)).Grey >= 0; }));
     input->click(PictureIn(display->grab(), ViewportArea(0)).Place.center());
     const QImage screen = stillScreen();
     const std::string saved = SavePicture(screen, NameInRun("geometry-rows"));
