@@ -124,8 +124,9 @@ elif kind == 'measure':
               [value] * (rows * cols), 'Messen %d' % number)
 )";
 
-// The rows of the "rows" phantom that hold a one-row line (8k + 1, 8k + 4 and
-// 8k + 6 among them) and its spacings.
+// The rows of the "rows" phantom that hold a one-row line: rows 8k + 1,
+// 8k + 4 and 8k + 6, the three of every eight that a nearest-pixel copy of
+// eight rows into five leaves out.
 constexpr std::array<int, 9> LineRows = {41, 84, 126, 161, 204, 246, 281, 324, 366};
 
 bool WritePhantom(const devodirtest::TempFolder& folder, const std::string& kind, std::string& error)
