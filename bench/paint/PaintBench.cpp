@@ -10,6 +10,9 @@
 //   UncachedRepaint         the paint alone: the bitmap stays, the cache is
 //                           emptied before each paint
 //   CachedRepaint           the same frame again (paint-cache hit)
+//   NonSquareRepaint        UncachedRepaint of the image with rows 0.5 mm
+//                           and columns 0.8 mm apart: each paint makes the
+//                           copy with square pixels (512 rows into 320)
 //   OverlaidRepaint         UncachedRepaint with every overlay switch on and
 //                           the overlays there: the corner icons (a marked,
 //                           lossy image in a synchronised series), the unit
@@ -211,6 +214,16 @@ void FirstPaint(benchmark::State& state)
 }
 
 // The paint alone: the frame bitmap stays, the cache is emptied.
+// The paint alone, the cache emptied before each.
+void RepaintUncached(benchmark::State& state, PaintWorld& w)
+{
+    for (auto _ : state) {
+        w.viewer->FreePaintDC();
+        if (!w.paint())
+            state.SkipWithError("paint failed");
+    }
+}
+
 void UncachedRepaint(benchmark::State& state)
 {
     PaintWorld& w = world();
@@ -219,11 +232,25 @@ void UncachedRepaint(benchmark::State& state)
         state.SkipWithError("the image cannot be read or painted");
         return;
     }
-    for (auto _ : state) {
-        w.viewer->FreePaintDC();
-        if (!w.paint())
-            state.SkipWithError("paint failed");
+    RepaintUncached(state, w);
+}
+
+void NonSquareRepaint(benchmark::State& state)
+{
+    PaintWorld& w = world();
+    benchsupport::UseViewerBenchSettings(state);
+    if (!w.readImage() || !w.paint()) {
+        state.SkipWithError("the image cannot be read or painted");
+        return;
     }
+    DataChange* change = w.store.HasDataChange(Slot, 1);
+    const float rows = change->RowSpacing;
+    const float columns = change->ColumnSpacing;
+    change->RowSpacing = 0.5f;
+    change->ColumnSpacing = 0.8f;
+    RepaintUncached(state, w);
+    change->RowSpacing = rows;
+    change->ColumnSpacing = columns;
 }
 
 void CachedRepaint(benchmark::State& state)
@@ -313,5 +340,6 @@ void OverlaidRepaint(benchmark::State& state)
 BENCHMARK(WindowChangeAndRepaint)->PAINT_SETTINGS->Unit(benchmark::kMicrosecond);
 BENCHMARK(FirstPaint)->PAINT_SETTINGS->Unit(benchmark::kMicrosecond);
 BENCHMARK(UncachedRepaint)->PAINT_SETTINGS->Unit(benchmark::kMicrosecond);
+BENCHMARK(NonSquareRepaint)->PAINT_SETTINGS->Unit(benchmark::kMicrosecond);
 BENCHMARK(OverlaidRepaint)->PAINT_SETTINGS->Unit(benchmark::kMicrosecond);
 BENCHMARK(CachedRepaint)->ArgNames({"SubPixelGlaettung", "Filter"})->Args({0, 17})->Unit(benchmark::kMicrosecond);

@@ -8,6 +8,7 @@
 #include "FormatFloat.h"
 #include "GdiPlus.h"
 #include "GdiText.h"
+#include "LengthCalibration.h"
 #include "MeasurementResults.h"
 #include "SettingsGlobals.h"
 #include "StoredOrientationImages.h"
@@ -62,11 +63,18 @@ namespace {
 // 100 %: the Pixel Spacing's second value (columns) along x, its first
 // (rows) along y, exchanged for an image shown turned by a quarter; with the
 // non-square correction the image is shown with square pixels of the second
-// value.
+// value. An image without spacing measures in its own pixels.
 struct DistanceFactors {
     double x = 0.0;
     double y = 0.0;
 };
+
+LengthCalibration calibration(const IAnnotationViewer& window)
+{
+    const TDataMan* store = window.AnnotationStore();
+    return CalibrationOf(store != nullptr ? store->HasDataChange(window.AnnotatedSeries(), window.AnnotatedImage())
+                                          : nullptr);
+}
 
 DistanceFactors distanceFactors(const IAnnotationViewer& window, float firstSpacing, float secondSpacing)
 {
@@ -74,6 +82,11 @@ DistanceFactors distanceFactors(const IAnnotationViewer& window, float firstSpac
     const double first = std::fabs(double(firstSpacing));
     const double second = std::fabs(double(secondSpacing));
     TDataMan* store = window.AnnotationStore();
+    if (calibration(window) == LengthCalibration::Pixels) {
+        f.x = 1.0;
+        f.y = 1.0;
+        return f;
+    }
     if (store != nullptr && IsAsymPixelSpacing(*store, window.AnnotatedSeries(), window.AnnotatedImage())) {
         f.x = second;
         f.y = second;
@@ -84,14 +97,6 @@ DistanceFactors distanceFactors(const IAnnotationViewer& window, float firstSpac
     if (store != nullptr && IsQuarterTurned(*store, window.AnnotatedSeries(), window.AnnotatedImage()))
         std::swap(f.x, f.y);
     return f;
-}
-
-bool imagerSpacingOnly(const IAnnotationViewer& window)
-{
-    const TDataMan* store = window.AnnotationStore();
-    const DataChange* change =
-        store != nullptr ? store->HasDataChange(window.AnnotatedSeries(), window.AnnotatedImage()) : nullptr;
-    return change != nullptr && change->SpacingFromImager;
 }
 
 TQVString measurementNumber(BQVAnnotation* annotation, IAnnotationViewer& window)
@@ -112,20 +117,17 @@ TQVString DistanceLabel(BQVAnnotation* annotation, IAnnotationViewer& viewer, fl
 {
     if (IsMeasurementLegendOn(annotation, viewer.AnnotationViewerObject()))
         return measurementNumber(annotation, viewer);
-    TQVString label =
-        LengthSymbol + (distance == 0.0f ? TQVString("???") : FormatFloat("#,##0.00", distance)) + " mm";
-    if (imagerSpacingOnly(viewer))
-        label += ImagerPixelSpacingIndicator;
-    return label;
+    const LengthCalibration unit = calibration(viewer);
+    if (distance == 0.0f)
+        return LengthSymbol + "???" + LengthUnit(unit);
+    return LengthSymbol + LengthText(distance, unit);
 }
 
 TQVString AreaLabel(BQVAnnotation* annotation, IAnnotationViewer& viewer, float area)
 {
     if (IsMeasurementLegendOn(annotation, viewer.AnnotationViewerObject()))
         return measurementNumber(annotation, viewer);
-    if (area < 100.0f)
-        return AreaSymbol + FormatFloat("#,##0.00", area) + " mm²";
-    return AreaSymbol + FormatFloat("#,##0.00", area * 0.01f) + " cm²";
+    return AreaSymbol + AreaText(area, calibration(viewer), !(area < 100.0f));
 }
 
 TQVString AngleLabel(BQVAnnotation* annotation, IAnnotationViewer& viewer, float angle)
@@ -293,10 +295,13 @@ float ComputePolygonArea(BQVAnnotation*, QObject* viewer, QVAnnotationPointList*
     }
     const int64_t count = PixelCentresInside(points, width, height);
     // One pixel covers a row step by a column step; the non-square
-    // correction shows square pixels of the column step.
+    // correction shows square pixels of the column step. Without spacing
+    // the pixels themselves are counted.
     const double first = std::fabs(double(change->RowSpacing));
     const double second = std::fabs(double(change->ColumnSpacing));
-    const double pixel = IsAsymPixelSpacing(*store, series, image) ? second * second : first * second;
+    const double pixel = CalibrationOf(change) == LengthCalibration::Pixels ? 1.0
+                         : IsAsymPixelSpacing(*store, series, image)        ? second * second
+                                                                             : first * second;
     return static_cast<float>(double(count) * pixel);
 }
 

@@ -77,8 +77,9 @@ void fillScoutBlock(ScanlineBlock& block, const DataChange& change, int32_t seri
     std::copy(change.ImagePosition, change.ImagePosition + 3, block.ImagePosition);
     std::copy(change.RowCosines, change.RowCosines + 3, block.ImageOrientation);
     std::copy(change.ColumnCosines, change.ColumnCosines + 3, block.ImageOrientation + 3);
-    block.RowSpacing = change.RowSpacing;
-    block.ColumnSpacing = change.ColumnSpacing;
+    // A spacing's sign means nothing: a negative one would mirror the line.
+    block.RowSpacing = std::fabs(change.RowSpacing);
+    block.ColumnSpacing = std::fabs(change.ColumnSpacing);
     block.Rows = change.ScanRows;
     block.Columns = change.ScanColumns;
     block.UseLine = 1;
@@ -203,7 +204,7 @@ void FillScanlineParams(TDataMan& store, ::ScanlineParams& params, bool withBitm
     if (IsAsymPixelSpacing(store, targetSeries, targetImage)) {
         // The display bitmap is already stretched to square pixels: describe
         // it instead of the stored grid.
-        t.RowSpacing = target.ColumnSpacing;
+        t.RowSpacing = std::fabs(target.ColumnSpacing);
         const double r = target.RowSpacing != 0.0f
                              ? std::fabs(double(target.ColumnSpacing)) / std::fabs(double(target.RowSpacing))
                              : 0.0;
@@ -212,6 +213,13 @@ void FillScanlineParams(TDataMan& store, ::ScanlineParams& params, bool withBitm
         const int32_t across = turned ? bitmapWidth : bitmapHeight;
         t.Columns = static_cast<int16_t>(along);
         t.Rows = static_cast<int16_t>(r != 0.0 ? std::trunc(across / r) : 0.0);
+        // The library scales its drawing coordinates by the bitmap size over
+        // the grid: the stored bitmap's height would stretch the square grid
+        // once more, by r.
+        if (withBitmapSize) {
+            t.BitmapWidth = t.Columns;
+            t.BitmapHeight = t.Rows;
+        }
     }
 
     ScanlineBlock& s = params.Source;
@@ -220,7 +228,7 @@ void FillScanlineParams(TDataMan& store, ::ScanlineParams& params, bool withBitm
     s.IsTarget = 0;
     s.Direction = -1;
     if (IsAsymPixelSpacing(store, sourceSeries, sourceImage))
-        s.RowSpacing = source.ColumnSpacing;
+        s.RowSpacing = std::fabs(source.ColumnSpacing);
     s.X1 = 0;
     s.Y1 = 0;
     s.X2 = 0;

@@ -72,7 +72,9 @@ TEST_P(AsymSpacing, MagnitudesComparedWithTheThreshold)
 }
 
 INSTANTIATE_TEST_SUITE_P(Spacings, AsymSpacing,
-                         ::testing::Values(SpacingCase{"SignIgnored", 0.5f, -0.52f, true, 0.01, true},
+                         ::testing::Values(SpacingCase{"SignIgnored", 0.5f, -0.5f, true, 0.01, false},
+                                           SpacingCase{"SignIgnoredOnEither", -0.5f, 0.5f, true, 0.01, false},
+                                           SpacingCase{"SignedAndDifferent", -0.5f, 0.52f, true, 0.01, true},
                                            SpacingCase{"WithinThreshold", 0.5f, 0.505f, true, 0.01, false},
                                            SpacingCase{"EqualToThreshold", 0.5f, 0.75f, true, 0.25, false},
                                            SpacingCase{"FixOff", 0.5f, 0.9f, false, 0.01, false}),

@@ -1,6 +1,7 @@
 #include "MeasurementLegend.h"
 
 #include "FormatFloat.h"
+#include "LengthCalibration.h"
 #include "SettingsGlobals.h"
 
 #include <algorithm>
@@ -23,21 +24,16 @@ TQVString densityNumber(float value)
 
 } // namespace
 
-std::vector<TQVString> MeasurementTexts(const QVAnnotationFloat& result, const TQVString& unit, bool imagerSpacing)
+std::vector<TQVString> MeasurementTexts(const QVAnnotationFloat& result, const TQVString& unit,
+                                        LengthCalibration calibration)
 {
     switch (result.GetType()) {
     case AnnotationAngle:
         return {AngleSymbol + legendNumber(result.GetValue0()) + "°"};
-    case AnnotationDistance: {
-        TQVString text = LengthSymbol + legendNumber(result.GetValue0()) + " mm";
-        if (imagerSpacing)
-            text += ImagerPixelSpacingIndicator;
-        return {text};
-    }
+    case AnnotationDistance:
+        return {LengthSymbol + LengthText(result.GetValue0(), calibration)};
     case AnnotationArea:
-        if (result.GetValue0() > 100.0f)
-            return {AreaSymbol + legendNumber(result.GetValue0() * 0.01f) + " cm²"};
-        return {AreaSymbol + legendNumber(result.GetValue0()) + " mm²"};
+        return {AreaSymbol + AreaText(result.GetValue0(), calibration, result.GetValue0() > 100.0f)};
     case AnnotationDensity:
         if (result.GetValue3() == DensityNotComputed)
             return {DensityAverageSymbol + "?", DensityDeviationSymbol + " ?", DensityMinSymbol + "?",
@@ -62,13 +58,13 @@ TQVString widthTextOf(const std::vector<TQVString>& texts)
 
 } // namespace
 
-TQVString MeasurementWidthText(const QVAnnotationFloat& result, const TQVString& unit, bool imagerSpacing)
+TQVString MeasurementWidthText(const QVAnnotationFloat& result, const TQVString& unit, LengthCalibration calibration)
 {
-    return widthTextOf(MeasurementTexts(result, unit, imagerSpacing));
+    return widthTextOf(MeasurementTexts(result, unit, calibration));
 }
 
 std::vector<LegendLine> MeasurementLegendLines(const std::vector<std::unique_ptr<BQVAnnotation>>& annotations,
-                                               const TQVString& unit, bool imagerSpacing,
+                                               const TQVString& unit, LengthCalibration calibration,
                                                std::vector<TQVString>* widthTexts)
 {
     std::vector<LegendLine> lines;
@@ -79,7 +75,7 @@ std::vector<LegendLine> MeasurementLegendLines(const std::vector<std::unique_ptr
             continue;
         ++number;
         const TQVString prefix = TQVString(number) + ": ";
-        const std::vector<TQVString> texts = MeasurementTexts(*result, unit, imagerSpacing);
+        const std::vector<TQVString> texts = MeasurementTexts(*result, unit, calibration);
         if (widthTexts != nullptr)
             widthTexts->push_back(widthTextOf(texts));
         if (texts.size() == 4) {

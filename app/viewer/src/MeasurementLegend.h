@@ -5,6 +5,7 @@
 
 #include "QVAnnotationPointList.h"
 #include "GdiDrawing.h"
+#include "LengthCalibration.h"
 #include "LegendSurroundings.h"
 #include "MeasurementResults.h"
 #include "OverlayTextWriter.h"
@@ -18,14 +19,15 @@
 #include <vector>
 
 // The texts of one result without its number: one for an angle, a distance
-// (with the imager-spacing indicator when imagerSpacing is set) or an area;
+// or an area (in the unit of the image's calibration);
 // four for a density region (average, deviation, minimum, maximum), each
 // ending in a blank and the unit.
-std::vector<TQVString> MeasurementTexts(const QVAnnotationFloat& result, const TQVString& unit, bool imagerSpacing);
+std::vector<TQVString> MeasurementTexts(const QVAnnotationFloat& result, const TQVString& unit,
+                                        LengthCalibration calibration);
 
 // The text of a result the legend width is measured on: its only text, or
 // the deviation text of a density region.
-TQVString MeasurementWidthText(const QVAnnotationFloat& result, const TQVString& unit, bool imagerSpacing);
+TQVString MeasurementWidthText(const QVAnnotationFloat& result, const TQVString& unit, LengthCalibration calibration);
 
 // One written line and the result it belongs to.
 struct LegendLine {
@@ -40,7 +42,7 @@ struct LegendLine {
 // widthTexts, when given, receives each result's MeasurementWidthText, from
 // the same formatting of its values.
 std::vector<LegendLine> MeasurementLegendLines(const std::vector<std::unique_ptr<BQVAnnotation>>& annotations,
-                                               const TQVString& unit, bool imagerSpacing,
+                                               const TQVString& unit, LengthCalibration calibration,
                                                std::vector<TQVString>* widthTexts = nullptr);
 
 // What one text overlay call gathers before it draws: the legend font and

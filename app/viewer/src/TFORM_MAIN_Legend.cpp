@@ -62,7 +62,7 @@ TQVString TFORM_MAIN::MeasurementReading(const BQVAnnotation* annotation, int32_
         return TQVString();
     TQVString reading;
     for (const TQVString& text :
-         MeasurementTexts(*result, densityUnit(Store(), series), change != nullptr && change->SpacingFromImager))
+         MeasurementTexts(*result, densityUnit(Store(), series), CalibrationOf(change)))
         reading += (reading.empty() ? "" : ", ") + text;
     return reading;
 }
@@ -96,7 +96,7 @@ OverlayLegend TFORM_MAIN::GatherOverlayLegend(HDC dc, int32_t series, int32_t im
         // Each result's values are formatted once, for its lines and for the
         // width the legend is placed by.
         std::vector<TQVString> widthTexts;
-        legend.Lines = MeasurementLegendLines(frameData->Annotations, unit, change->SpacingFromImager, &widthTexts);
+        legend.Lines = MeasurementLegendLines(frameData->Annotations, unit, CalibrationOf(change), &widthTexts);
         for (const TQVString& text : widthTexts)
             legend.Width = std::max(legend.Width, TextWidthInFont(text, legend.Font.get()));
         for (const LegendLine& line : legend.Lines)

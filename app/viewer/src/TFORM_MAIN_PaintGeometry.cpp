@@ -65,11 +65,13 @@ void TFORM_MAIN::CorrectNonSquarePixels(TilePaint& paint)
         header->DisplayWidth = w;
         header->DisplayHeight = h;
     }
+    // Every stored row must reach the screen: a nearest-pixel copy of 8 rows
+    // into 5 would leave 3 of them out at every zoom, and a one-row line in
+    // them with them. The copy weighs the rows it covers (or interpolates
+    // between them when it grows).
     auto copy = std::make_unique<BITMAPHANDLE>();
-    reportLeadFailure(L_InitBitmap(copy.get(), sizeof(BITMAPHANDLE), w, h, paint.Bitmap->BitsPerPixel));
-    reportLeadFailure(L_AllocateBitmap(copy.get(), 1));
-    reportLeadFailure(L_CopyBitmapProperties(copy.get(), paint.Bitmap));
-    reportLeadFailure(L_ResizeBitmap(paint.Bitmap, copy.get(), 0));
+    reportLeadFailure(L_CopyBitmap(copy.get(), paint.Bitmap, sizeof(BITMAPHANDLE)));
+    reportLeadFailure(L_SizeBitmapInterpolate(copy.get(), w, h, static_cast<int32_t>(ResizeFilter::Triangle)));
     paint.Corrected = std::move(copy);
     paint.Bitmap = paint.Corrected.get();
 }

@@ -66,7 +66,7 @@ TEST_F(LegendChild, DISABLED_TwoDistancesAndACtDensityRegion)
     list.push_back(result(AnnotationDistance, 12.5f));
     list.push_back(result(AnnotationDistance, 3.0f));
     list.push_back(result(AnnotationDensity, -5.0f, 80.0f, 12.5f, 40.0f));
-    const std::vector<LegendLine> lines = MeasurementLegendLines(list, "HU", false);
+    const std::vector<LegendLine> lines = MeasurementLegendLines(list, "HU", LengthCalibration::Millimetres);
     EXPECT_EQ(texts(lines), (std::vector<std::string>{"1: 12,50 mm", "2: 3,00 mm", "3: Ø 40,00 HU",
                                                       "3: Ab. 12,50 HU", "3: Min -5,00 HU", "3: Max 80,00 HU"}));
     ASSERT_EQ(lines.size(), 6u);
@@ -79,7 +79,7 @@ struct TextCase {
     int32_t type;
     float v0, v1, v2, v3;
     const char* unit;
-    bool imagerSpacing;
+    LengthCalibration calibration;
     std::vector<std::string> expected;
 };
 
@@ -89,21 +89,32 @@ TEST_P(LegendTexts, DISABLED_OfOneResult)
 {
     const TextCase& c = GetParam();
     list.push_back(result(c.type, c.v0, c.v1, c.v2, c.v3));
-    EXPECT_EQ(texts(MeasurementLegendLines(list, c.unit, c.imagerSpacing)), c.expected);
+    EXPECT_EQ(texts(MeasurementLegendLines(list, c.unit, c.calibration)), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Results, LegendTexts,
     ::testing::Values(
-        TextCase{"AreaAbove100InSquareCentimetres", AnnotationArea, 250, 0, 0, 0, "HU", false, {"1: 2,50 cm²"}},
-        TextCase{"AreaOf100InSquareMillimetres", AnnotationArea, 100, 0, 0, 0, "HU", false, {"1: 100,00 mm²"}},
-        TextCase{"AngleInDegrees", AnnotationAngle, 1234.5f, 0, 0, 0, "", false, {"1: 1.234,50°"}},
-        TextCase{"DensityNotComputed", AnnotationDensity, 1, 2, 3, -2000, "HU", false,
+        TextCase{"AreaAbove100InSquareCentimetres", AnnotationArea, 250, 0, 0, 0, "HU", LengthCalibration::Millimetres,
+                 {"1: 2,50 cm²"}},
+        TextCase{"AreaOf100InSquareMillimetres", AnnotationArea, 100, 0, 0, 0, "HU", LengthCalibration::Millimetres,
+                 {"1: 100,00 mm²"}},
+        TextCase{"AngleInDegrees", AnnotationAngle, 1234.5f, 0, 0, 0, "", LengthCalibration::Millimetres,
+                 {"1: 1.234,50°"}},
+        TextCase{"DensityNotComputed", AnnotationDensity, 1, 2, 3, -2000, "HU", LengthCalibration::Millimetres,
                  {"1: Ø ?", "1: Ab.  ?", "1: Min ?", "1: Max ?"}},
-        TextCase{"MrDensityEndsInABlank", AnnotationDensity, 1, 2, 3, 4, "", false,
+        TextCase{"MrDensityEndsInABlank", AnnotationDensity, 1, 2, 3, 4, "", LengthCalibration::Millimetres,
                  {"1: Ø 4,00 ", "1: Ab. 3,00 ", "1: Min 1,00 ", "1: Max 2,00 "}},
-        TextCase{"DistanceFromImagerSpacing", AnnotationDistance, 7, 0, 0, 0, "", true, {"1: 7,00 mm'"}},
-        TextCase{"AreaIgnoresImagerSpacing", AnnotationArea, 50, 0, 0, 0, "", true, {"1: 50,00 mm²"}}),
+        TextCase{"DistanceFromImagerSpacing", AnnotationDistance, 7, 0, 0, 0, "",
+                 LengthCalibration::DetectorMillimetres, {"1: 7,00 mm'"}},
+        TextCase{"AreaFromImagerSpacingIsMarkedAsDistancesAre", AnnotationArea, 50, 0, 0, 0, "",
+                 LengthCalibration::DetectorMillimetres, {"1: 50,00 mm²'"}},
+        TextCase{"LargeAreaFromImagerSpacingIsMarked", AnnotationArea, 250, 0, 0, 0, "",
+                 LengthCalibration::DetectorMillimetres, {"1: 2,50 cm²'"}},
+        TextCase{"DistanceWithoutSpacingInPixels", AnnotationDistance, 400, 0, 0, 0, "", LengthCalibration::Pixels,
+                 {"1: 400 px"}},
+        TextCase{"AreaWithoutSpacingInPixelsNeverInSquareCentimetres", AnnotationArea, 1600, 0, 0, 0, "",
+                 LengthCalibration::Pixels, {"1: 1.600 px²"}}),
     [](const ::testing::TestParamInfo<TextCase>& info) { return std::string(info.param.name); });
 
 TEST_F(LegendChild, DISABLED_OtherAnnotationsTakeNoNumber)
@@ -115,7 +126,7 @@ TEST_F(LegendChild, DISABLED_OtherAnnotationsTakeNoNumber)
     list.push_back(std::make_unique<QVAnnotationPointList>(AnnotationDistance));   // not a result class
     list.push_back(result(AnnotationEllipse, 5.0f));
     list.push_back(result(AnnotationDistance, 2.0f));
-    EXPECT_EQ(texts(MeasurementLegendLines(list, "", false)),
+    EXPECT_EQ(texts(MeasurementLegendLines(list, "", LengthCalibration::Millimetres)),
               (std::vector<std::string>{"1: 1,00 mm", "2: 2,00 mm"}));
 }
 
@@ -127,7 +138,8 @@ TEST_F(LegendChild, DISABLED_ADensityWithEveryLineOffKeepsItsNumber)
     ScopedGlobal<bool> ma{ShowMaxDensity, false};
     list.push_back(result(AnnotationDensity, 1, 2, 3, 4));
     list.push_back(result(AnnotationDistance, 2.0f));
-    EXPECT_EQ(texts(MeasurementLegendLines(list, "HU", false)), (std::vector<std::string>{"2: 2,00 mm"}));
+    EXPECT_EQ(texts(MeasurementLegendLines(list, "HU", LengthCalibration::Millimetres)),
+              (std::vector<std::string>{"2: 2,00 mm"}));
 }
 
 TEST_F(LegendChild, DISABLED_OnlyTheShownDensityLines)
@@ -135,7 +147,7 @@ TEST_F(LegendChild, DISABLED_OnlyTheShownDensityLines)
     ScopedGlobal<bool> a{ShowAverageDensity, false};
     ScopedGlobal<bool> mi{ShowMinDensity, false};
     list.push_back(result(AnnotationDensity, 1, 2, 3, 4));
-    EXPECT_EQ(texts(MeasurementLegendLines(list, "HU", false)),
+    EXPECT_EQ(texts(MeasurementLegendLines(list, "HU", LengthCalibration::Millimetres)),
               (std::vector<std::string>{"1: Ab. 3,00 HU", "1: Max 2,00 HU"}));
 }
 
@@ -150,7 +162,7 @@ TEST_F(LegendChild, DISABLED_SymbolsAsTheSettingsReaderLeavesThem)
     ReadClientSettingsFile(calls);
     list.push_back(result(AnnotationDistance, 12.5f));
     list.push_back(result(AnnotationDensity, -5.0f, 80.0f, 12.5f, 40.0f));
-    EXPECT_EQ(texts(MeasurementLegendLines(list, "HU", true)),
+    EXPECT_EQ(texts(MeasurementLegendLines(list, "HU", LengthCalibration::DetectorMillimetres)),
               (std::vector<std::string>{"1: L 12,50 mm*", "2: Ø  40,00 HU", "2: Ab.  12,50 HU", "2: Min  -5,00 HU",
                                         "2: Max  80,00 HU"}));
 }
@@ -164,7 +176,7 @@ TEST(MeasurementLegendLocale, GermanSeparators)
         output);
     EXPECT_EQ(status, 0) << output;
     EXPECT_EQ(output.find("SKIPPED"), std::string::npos) << output;
-    EXPECT_NE(output.find("[  PASSED  ] 12 tests"), std::string::npos) << output;
+    EXPECT_NE(output.find("[  PASSED  ] 15 tests"), std::string::npos) << output;
 }
 
 // Where the legend's first line starts on a tile of 960 x 540 with lines

@@ -124,7 +124,13 @@ INSTANTIATE_TEST_SUITE_P(
                       DistanceCase{"CorrectedTurned", 0.5f, 0.25f, 100.0f, true, true, 50, 20, 50, 120, 25.0f},
                       DistanceCase{"Fitted4096", 0.5f, 0.5f, 40.96f, false, false, 0, 0, 1024, 0, 1250.0f},
                       DistanceCase{"Coincident", 0.5f, 0.5f, 100.0f, false, false, 60, 60, 60, 60, 0.0f},
-                      DistanceCase{"ZoomZero", 0.5f, 0.5f, 0.0f, false, false, 50, 80, 150, 80, 0.0f}),
+                      DistanceCase{"ZoomZero", 0.5f, 0.5f, 0.0f, false, false, 50, 80, 150, 80, 0.0f},
+                      // Without spacing the image's own pixels, never a zero.
+                      DistanceCase{"WithoutSpacingInImagePixels", 0.0f, 0.0f, 100.0f, false, false, 50, 80, 450, 80,
+                                   400.0f},
+                      DistanceCase{"WithoutSpacingZoomed", 0.0f, 0.0f, 200.0f, true, false, 50, 20, 350, 420, 250.0f},
+                      DistanceCase{"WithOneSpacingOnlyInImagePixels", 0.0f, 0.5f, 100.0f, false, false, 50, 20, 50,
+                                   120, 100.0f}),
     [](const ::testing::TestParamInfo<DistanceCase>& info) { return std::string(info.param.name); });
 
 TEST_F(Measurements, DistanceShaftsStandOutsideThePointsWithTheLabelBeyondTheFirst)
@@ -170,12 +176,13 @@ TEST_F(Measurements, AreaCountsThePixelsWhoseCentresTheOutlineEncloses)
     FixAsymPixelSpacing = true;
     EXPECT_FLOAT_EQ(ComputePolygonArea(rectangle.get(), viewer.get(), rectangle.get()), 20 * 10 * 0.0625f);
     FixAsymPixelSpacing = false;
-    // Beyond the image only the part on it counts; no spacing, no area.
+    // Beyond the image only the part on it counts; without spacing the
+    // pixels themselves.
     auto edge = outline({{-10, -10}, {9, -10}, {9, 9}, {-10, 9}});
     spacing(1.0f, 1.0f);
     EXPECT_FLOAT_EQ(ComputePolygonArea(edge.get(), viewer.get(), edge.get()), 81.0f);
     spacing(0.0f, 0.0f);
-    EXPECT_FLOAT_EQ(ComputePolygonArea(rectangle.get(), viewer.get(), rectangle.get()), 0.0f);
+    EXPECT_FLOAT_EQ(ComputePolygonArea(rectangle.get(), viewer.get(), rectangle.get()), 20 * 10);
     // A live draw hands it on.
     spacing(0.5f, 0.5f);
     DrawAreaAnnotation(rectangle.get(), viewer.get(), dc.get(), rectangle.get(), MeasureRedRef, 0, true, 0.0f, false);
@@ -475,7 +482,7 @@ TEST_F(Measurements, LegendNumbersCountMeasurementsOnlyAndMatchTheLegend)
     list.push_back(std::make_unique<QVAnnotationFloat>(AnnotationArea));
     EXPECT_EQ(DistanceLabel(list[0].get(), *viewer, 12.0f), "1");
     EXPECT_EQ(AreaLabel(list[2].get(), *viewer, 12.0f), "2");
-    const std::vector<LegendLine> legend = MeasurementLegendLines(list, "HU", false);
+    const std::vector<LegendLine> legend = MeasurementLegendLines(list, "HU", LengthCalibration::Millimetres);
     ASSERT_EQ(legend.size(), 2u);
     EXPECT_EQ(legend[1].Result, list[2].get());
     EXPECT_EQ(legend[1].Text.substr(0, 3), "2: ");
@@ -509,6 +516,17 @@ TEST_F(GermanMeasurementLabels, DISABLED_DistanceAreaAngleAndDensity)
     EXPECT_EQ(AreaLabel(&annotation, *viewer, 99.99f), "99,99 mm²");
     EXPECT_EQ(AreaLabel(&annotation, *viewer, 100.0f), "1,00 cm²");
     EXPECT_EQ(AreaLabel(&annotation, *viewer, 0.0f), "0,00 mm²");
+    // An area from the detector's spacing is marked as its lengths are.
+    change(1).SpacingFromImager = true;
+    EXPECT_EQ(AreaLabel(&annotation, *viewer, 50.0f), "50,00 mm²'");
+    EXPECT_EQ(AreaLabel(&annotation, *viewer, 250.0f), "2,50 cm²'");
+    change(1).SpacingFromImager = false;
+    // Without spacing the pixels are given and named.
+    spacing(0.0f, 0.0f);
+    EXPECT_EQ(DistanceLabel(&annotation, *viewer, 400.0f), "400 px");
+    EXPECT_EQ(DistanceLabel(&annotation, *viewer, 0.0f), "??? px");
+    EXPECT_EQ(AreaLabel(&annotation, *viewer, 1600.0f), "1.600 px²");
+    spacing(0.5f, 0.5f);
     EXPECT_EQ(AngleLabel(&annotation, *viewer, 90.0f), "90,00°");
     EXPECT_EQ(DensityLabelLines(&annotation, *viewer, Slot, 1, -3.0f, 90.0f, 2.5f, 40.25f),
               (std::array<TQVString, 4>{"Ø  40,25", "Ab.  2,50", "Min  -3,00", "Max  90,00"}));

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <filesystem>
 #include <set>
 #include <stdexcept>
@@ -114,7 +115,7 @@ protected:
                       const std::vector<QRect>& texts = {})
     {
         EXPECT_NE(realAddScanLines, nullptr) << "libZirivavV.so is not built beside the program";
-        QImage picture(160, 160, QImage::Format_RGB32);
+        QImage picture(pictureSize, pictureSize, QImage::Format_RGB32);
         picture.fill(ScoutBackground);
         {
             DeviceContext dc(&picture);
@@ -122,8 +123,8 @@ protected:
             paint.Dc = &dc;
             paint.Series = Localiser;
             paint.Image = 1;
-            paint.W = 160;
-            paint.H = 160;
+            paint.W = pictureSize;
+            paint.H = pictureSize;
             paint.ZoomFactor = 2.0;
             paint.Unclipped = RECT{left, top, left + 128, top + 128};
             paint.OverlayTextBoxes = texts;
@@ -150,6 +151,7 @@ protected:
         return found;
     }
 
+    int32_t pictureSize = 160;
     TImagingEntries entries;
     ScopedGlobal<ColorSet> colours{ActiveColorSet, ScreenColorSet};
     ScopedGlobal<int32_t> activeSeries{LastActiveSeries, AxialSeries};
@@ -565,5 +567,90 @@ TEST_F(ScoutPaint, APrintedTileTakesThePlainLinesOfTheOtherPrintViewports)
         EXPECT_EQ(std::vector<bool>{false}, asked);
     }
 }
+
+
+// ---- lines where the planes truly cross -------------------------------------------------------
+
+// A localiser of known geometry crossed by one slice of known plane: where
+// the line stands on the tile follows from the two planes alone. The
+// localiser is the coronal plane y = 32 with its first pixel centre at
+// z = 50, rows going down by the row spacing, columns to the right by the
+// column spacing; shown with square pixels of the column spacing (the
+// non-square correction), at zoom 2. The slice passes through (0, 0, z) and
+// is tilted by `tilt` degrees about the front-to-back axis, so that it cuts
+// the localiser where z = sliceZ - tan(tilt) x.
+struct CrossingCase {
+    const char* name;
+    float rowSpacing;
+    float columnSpacing;
+    double tilt;
+    float sliceZ;
+};
+
+class TrueCrossing : public ScoutPaint, public ::testing::WithParamInterface<CrossingCase>
+{};
+
+TEST_P(TrueCrossing, TheLineLiesWithinAMillimetreOfWhereThePlanesCross)
+{
+    const CrossingCase& c = GetParam();
+    ScopedGlobal<bool> corrected{FixAsymPixelSpacing, true};
+    ScopedGlobal<double> threshold{AsymPixelSpacing, 0.01};
+    DataChange& localiser = *store.GetDataChange(Localiser, 1);
+    localiser.RowSpacing = c.rowSpacing;
+    localiser.ColumnSpacing = c.columnSpacing;
+    localiser.PixelSpacing = c.rowSpacing;
+    store.GetSerieBilder(AxialSeries)->ShowAllScoutLines = false;
+    const double t = c.tilt * M_PI / 180.0;
+    plane(AxialSeries, 20, {0, 0, c.sliceZ}, {float(std::cos(t)), 0, float(-std::sin(t))}, {0, 1, 0}, 20);
+    pictureSize = 260;
+    constexpr int32_t left = 10;
+    constexpr int32_t top = 20;
+    constexpr double zoom = 2.0;
+    const QImage picture = paintLines(left, top);
+
+    // Millimetres from the localiser's left and top edges of a tile pixel's
+    // centre: the tile shows square pixels of the column spacing.
+    const double perPixel = std::fabs(c.columnSpacing) / zoom;
+    const double width = 64 * std::fabs(c.columnSpacing);
+    int32_t measured = 0;
+    int32_t columns = 0;
+    for (int32_t x = left; x < picture.width(); ++x) {
+        const double across = (x + 0.5 - left) * perPixel;
+        if (across < 2.0 || across > width - 2.0)
+            continue;   // the line's ends
+        double sum = 0;
+        int32_t count = 0;
+        for (int32_t y = 0; y < picture.height(); ++y)
+            if (QColor(picture.pixel(x, y)) == coordstest::colourOf(ActiveRed)) {
+                sum += y;
+                ++count;
+            }
+        ++columns;
+        if (count == 0)
+            continue;   // under the line's label
+        const double down = (sum / count + 0.5 - top) * perPixel;
+        // The plane's z at this place, and so its distance from the top edge
+        // (the first row's centre lies half a row below it).
+        const double u = across - 0.5 * std::fabs(c.columnSpacing);
+        const double z = c.sliceZ - std::tan(t) * u;
+        const double truth = (50.0 - z) + 0.5 * std::fabs(c.rowSpacing);
+        EXPECT_NEAR(down, truth, 1.0) << "column " << x << " (" << across << " mm across)";
+        ++measured;
+    }
+    EXPECT_GT(measured, columns * 3 / 4) << "the line is missing in " << columns - measured << " of " << columns
+                                         << " columns";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Localisers, TrueCrossing,
+    ::testing::Values(CrossingCase{"SquareAxial", 1.0f, 1.0f, 0.0, 30.0f},
+                      CrossingCase{"SquareTilted", 0.5f, 0.5f, 20.0, 45.0f},
+                      CrossingCase{"RowsCloserAxial", 0.625f, 1.0f, 0.0, 30.0f},
+                      CrossingCase{"RowsCloserTilted", 0.625f, 1.0f, 20.0, 45.0f},
+                      CrossingCase{"ColumnsCloserAxial", 1.0f, 0.625f, 0.0, 30.0f},
+                      CrossingCase{"ColumnsCloserTilted", 1.0f, 0.625f, 20.0, 45.0f},
+                      // A spacing's sign is no direction: -0.5 beside 0.5 is square.
+                      CrossingCase{"NegativeRowSpacingTilted", -0.5f, 0.5f, 20.0, 45.0f}),
+    [](const ::testing::TestParamInfo<CrossingCase>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -336,7 +336,13 @@ INSTANTIATE_TEST_SUITE_P(
 class OverlayLegendFixture : public OverlayFixture
 {
 protected:
-    OverlayLegendFixture() { store.GetSerieBilder(Slot)->ShowAnnotationLegend = true; }
+    OverlayLegendFixture()
+    {
+        store.GetSerieBilder(Slot)->ShowAnnotationLegend = true;
+        // Lengths in millimetres: the image has a spacing.
+        store.GetDataChange(Slot, 1)->RowSpacing = 0.5f;
+        store.GetDataChange(Slot, 1)->ColumnSpacing = 0.5f;
+    }
     TAnnotationList& annotations() { return store.GetFrameData(Slot, 1, 0)->Annotations; }
     int32_t legendLine() { return textHeight("Aq", ScreenFont); }
 };
@@ -347,10 +353,11 @@ TEST_F(OverlayLegendFixture, LinesFromTheStartLineAtTheRightEdge)
     annotations().push_back(distance(3.0f));
     constexpr int32_t W = 400;
     const int32_t lh = legendLine();
-    const std::string first = MeasurementLegendLines(annotations(), "", false)[0].Text;
-    const std::string second = MeasurementLegendLines(annotations(), "", false)[1].Text;
-    const int32_t width =
-        textWidth(MeasurementWidthText(static_cast<QVAnnotationFloat&>(*annotations()[0]), "", false), ScreenFont);
+    const std::string first = MeasurementLegendLines(annotations(), "", LengthCalibration::Millimetres)[0].Text;
+    const std::string second = MeasurementLegendLines(annotations(), "", LengthCalibration::Millimetres)[1].Text;
+    const int32_t width = textWidth(
+        MeasurementWidthText(static_cast<QVAnnotationFloat&>(*annotations()[0]), "", LengthCalibration::Millimetres),
+        ScreenFont);
     const int32_t x = W - width - 4 * lh;
     EXPECT_EQ(overlay(W, 500, true), expected(W, 500, ScreenFont,
                                               {{x, 7 * lh, first, TA_LEFT | TA_TOP},

@@ -15,6 +15,7 @@
 #include <QPainter>
 #include <QRect>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -117,7 +118,75 @@ TEST_F(PaintFixture, NonSquarePixelsGetACorrectedCopyOfTwiceTheHeight)
     EXPECT_EQ(store.GetDataStruct(Slot, 1)->DisplayHeight, 128);
     // The frame's own bitmap stays as it was.
     EXPECT_EQ(store.GetLeadBitmap(Slot, 1, 0)->Height, 64);
+
+    // A spacing's sign means nothing: -0.5 beside 0.5 is square.
+    change(1).RowSpacing = -0.5f;
+    change(1).ColumnSpacing = 0.5f;
+    TFORM_MAIN::TilePaint square;
+    square.Series = Slot;
+    square.Image = 1;
+    square.Bitmap = store.GetLeadBitmap(Slot, 1, 0);
+    viewer->CorrectNonSquarePixels(square);
+    EXPECT_EQ(square.Corrected, nullptr);
 }
+
+// A one-row line of a picture with non-square pixels (rows 0.5 mm apart,
+// columns 0.8 mm: 80 stored rows shown as 50) reaches the screen wherever it
+// lies, on a tile that shows the picture smaller, at 1:1 and larger: the
+// copy with square pixels may weigh rows together but must leave none out.
+// Where it shows follows from the spacing: its centre lies (k + 0.5) x 0.5 mm
+// below the picture's top edge, which the tile shows 0.8 mm a pixel at 1:1.
+struct OneRowCase {
+    const char* name;
+    int32_t tileWidth;
+    int32_t tileHeight;
+};
+
+class OneRowLine : public PaintFixture, public ::testing::WithParamInterface<OneRowCase> {};
+
+TEST_P(OneRowLine, IsShownForEveryRowItMayLieIn)
+{
+    const OneRowCase& c = GetParam();
+    constexpr int32_t Width = 64;
+    constexpr int32_t Height = 80;
+    constexpr uint8_t Ground = 100;
+    constexpr uint8_t Line = 250;
+    makeImages(1, Width, Height);
+    change(1).RowSpacing = 0.5f;
+    change(1).ColumnSpacing = 0.8f;
+    BITMAPHANDLE& bitmap = *store.GetLeadBitmap(Slot, 1, 0);
+    const double zoom = double(c.tileWidth) / Width;
+    const int32_t x = c.tileWidth / 2;
+    for (int32_t k = 8; k < 16; ++k) {
+        SCOPED_TRACE("line in row " + std::to_string(k));
+        for (int32_t r = 0; r < Height; ++r) {
+            // Bitmap rows count from the bottom of the picture.
+            const std::vector<uint8_t> row(Width, r == Height - 1 - k ? Line : Ground);
+            L_PutBitmapRow(&bitmap, row.data(), r, Width);
+        }
+        viewer->FreePaintDC();
+        const QImage shown = paintInto(tile(c.tileWidth, c.tileHeight), 1);
+        // The picture's top edge: the first row of the column not of the
+        // viewport's black ground.
+        int32_t top = 0;
+        while (top < shown.height() && qGreen(shown.pixel(x, top)) < Ground / 2)
+            ++top;
+        ASSERT_LT(top, shown.height()) << "no picture";
+        const double centre = top + (k + 0.5) * 0.5 / 0.8 * zoom;
+        int32_t brightest = 0;
+        for (int32_t y = int32_t(centre - zoom - 2); y <= int32_t(centre + zoom + 2); ++y)
+            if (y >= 0 && y < shown.height())
+                brightest = std::max(brightest, qGreen(shown.pixel(x, y)));
+        EXPECT_GE(brightest, Ground + (Line - Ground) / 4)
+            << "the line is not shown near row " << centre << " of the tile";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Zooms, OneRowLine,
+                         ::testing::Values(OneRowCase{"Fitted156Percent", 100, 100},
+                                           OneRowCase{"OneToOne", 64, 50},
+                                           OneRowCase{"Zoomed390Percent", 250, 195}),
+                         [](const ::testing::TestParamInfo<OneRowCase>& info) { return std::string(info.param.name); });
 
 // ---- paint cache ---------------------------------------------------------------------
 

@@ -247,3 +247,12 @@ int32_t L_CombineBitmap(pBITMAPHANDLE target, int32_t dstX, int32_t dstY, int32_
 //   8-bit bitmaps are filtered in colour through the palette and map back to
 //   the nearest palette entry.
 int32_t L_SizeBitmapInterpolate(pBITMAPHANDLE bitmap, int32_t width, int32_t height, int32_t filterCode);
+// The filter codes of L_SizeBitmapInterpolate by name.
+enum class ResizeFilter : int32_t {
+    None = 0,
+    Linear = 2,
+    Bicubic = 4,
+    Triangle = 5,
+    Box = 10,
+    Bilinear = 17,
+};

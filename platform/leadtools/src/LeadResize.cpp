@@ -813,6 +813,174 @@ int32_t ResizeFiltered(BITMAPHANDLE& b, int32_t width, int32_t height, const Fil
     return LEAD_SUCCESS;
 }
 
+// ---- one axis of one-byte samples ----
+//
+// A picture resized along the one axis whose size changes, as the copy with
+// square pixels of a picture with non-square ones is made on every paint:
+// its samples are bytes (the channels of 24-bit pixels, or the grey levels
+// of 8-bit pixels whose used palette entries are all grey, mapped back to
+// the nearest entry as the general path does), the weights are in fixed
+// point, and each output row is a weighted sum of whole source rows (or
+// each output pixel of its row's pixels), without the general path's trip
+// through three float channels.
+
+constexpr int32_t kFixedShift = 14;
+constexpr int32_t kFixedOne = 1 << kFixedShift;
+
+struct FixedContribution {
+    int32_t first = 0;
+    std::vector<int32_t> weights;
+};
+
+// The filter's weights rounded to fixed point, each set summing to exactly
+// one so that a constant picture stays constant.
+std::vector<FixedContribution> FixedContributions(int32_t from, int32_t to, const Filter& filter)
+{
+    const std::vector<Contribution> exact = Contributions(from, to, filter);
+    std::vector<FixedContribution> result(exact.size());
+    for (size_t i = 0; i < exact.size(); ++i) {
+        FixedContribution& c = result[i];
+        c.first = exact[i].first;
+        int32_t sum = 0;
+        size_t largest = 0;
+        for (size_t k = 0; k < exact[i].weights.size(); ++k) {
+            c.weights.push_back(int32_t(std::lround(exact[i].weights[k] * kFixedOne)));
+            sum += c.weights.back();
+            if (std::abs(c.weights.back()) > std::abs(c.weights[largest])) {
+                largest = k;
+            }
+        }
+        if (!c.weights.empty()) {
+            c.weights[largest] += kFixedOne - sum;
+        }
+    }
+    return result;
+}
+
+uint8_t FixedToByte(int32_t value)
+{
+    return uint8_t(std::clamp((value + kFixedOne / 2) >> kFixedShift, 0, 255));
+}
+
+// The grey levels of an 8-bit picture, row by row as its pixels lie, and
+// for each level the palette entry that shows it; false when a pixel uses a
+// coloured entry.
+bool GreyLevels(const BITMAPHANDLE& b, std::vector<uint8_t>& levels, std::array<uint8_t, 256>& entryOf)
+{
+    std::array<uint8_t, 256> level{};
+    std::array<bool, 256> coloured{};
+    for (int i = 0; i < 256; ++i) {
+        const RGBQUAD& e = b.Palette[i];
+        level[size_t(i)] = e.rgbBlue;
+        coloured[size_t(i)] = e.rgbRed != e.rgbBlue || e.rgbGreen != e.rgbBlue;
+    }
+    levels.resize(size_t(b.Height) * size_t(b.BytesPerLine));
+    bool anyColoured = false;
+    for (int32_t y = 0; y < b.Height; ++y) {
+        const uint8_t* row = RowPtr(b, y);
+        uint8_t* out = levels.data() + size_t(y) * size_t(b.BytesPerLine);
+        for (int32_t x = 0; x < b.Width; ++x) {
+            anyColoured |= coloured[row[x]];
+            out[x] = level[row[x]];
+        }
+    }
+    if (anyColoured) {
+        return false;
+    }
+    NearestPaletteIndex nearest(b.Palette);
+    for (int g = 0; g < 256; ++g) {
+        entryOf[size_t(g)] = nearest(uint8_t(g), uint8_t(g), uint8_t(g));
+    }
+    return true;
+}
+
+// sums[x] += weight * row[x] over a whole row; the weight fits 16 bits.
+void AddWeightedRow(int32_t* sums, const uint8_t* row, int32_t weight, size_t count)
+{
+    size_t x = 0;
+#if defined(__SSE2__)
+    // Sixteen samples a step: 16-bit products split into their halves and
+    // joined to 32 bits.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i w = _mm_set1_epi16(int16_t(weight));
+    for (; x + 16 <= count; x += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
+        for (int half = 0; half < 2; ++half) {
+            const __m128i v16 = half == 0 ? _mm_unpacklo_epi8(v, zero) : _mm_unpackhi_epi8(v, zero);
+            const __m128i lo = _mm_mullo_epi16(v16, w);
+            const __m128i hi = _mm_mulhi_epi16(v16, w);
+            __m128i* out = reinterpret_cast<__m128i*>(sums + x + 8 * half);
+            _mm_storeu_si128(out, _mm_add_epi32(_mm_loadu_si128(out), _mm_unpacklo_epi16(lo, hi)));
+            _mm_storeu_si128(out + 1, _mm_add_epi32(_mm_loadu_si128(out + 1), _mm_unpackhi_epi16(lo, hi)));
+        }
+    }
+#endif
+    for (; x < count; ++x) {
+        sums[x] += weight * int32_t(row[x]);
+    }
+}
+
+// False when the picture's samples are no bytes (a coloured entry of an
+// 8-bit palette in use); nothing is changed then.
+bool ResizeOneAxisBytes(BITMAPHANDLE& b, int32_t width, int32_t height, const Filter& filter, int32_t& status)
+{
+    std::vector<uint8_t> levels;
+    std::array<uint8_t, 256> entryOf{};
+    const bool indexed = b.BitsPerPixel == 8;
+    if (indexed && !GreyLevels(b, levels, entryOf)) {
+        return false;
+    }
+    const size_t stride = size_t(b.BytesPerLine);
+    const uint8_t* samples = indexed ? levels.data() : b.Data.data();
+    const auto put = [&](uint8_t* out, int32_t value) { *out = indexed ? entryOf[FixedToByte(value)] : FixedToByte(value); };
+    BITMAPHANDLE result;
+    status = ReusePixels(result, width, height, b.BitsPerPixel);
+    if (status != LEAD_SUCCESS) {
+        return true;
+    }
+    const int32_t bpp = BytesPerPixel(b);
+    try {
+        if (width == b.Width) {
+            const std::vector<FixedContribution> down = FixedContributions(b.Height, height, filter);
+            const size_t bytes = size_t(width) * size_t(bpp);
+            std::vector<int32_t> sums(bytes);
+            for (int32_t y = 0; y < height; ++y) {
+                const FixedContribution& c = down[size_t(y)];
+                std::fill(sums.begin(), sums.end(), 0);
+                for (size_t k = 0; k < c.weights.size(); ++k) {
+                    AddWeightedRow(sums.data(), samples + size_t(c.first + int32_t(k)) * stride, c.weights[k], bytes);
+                }
+                uint8_t* out = RowPtr(result, y);
+                for (size_t x = 0; x < bytes; ++x) {
+                    put(out + x, sums[x]);
+                }
+            }
+        } else {
+            const std::vector<FixedContribution> across = FixedContributions(b.Width, width, filter);
+            for (int32_t y = 0; y < height; ++y) {
+                const uint8_t* row = samples + size_t(y) * stride;
+                uint8_t* out = RowPtr(result, y);
+                for (int32_t x = 0; x < width; ++x) {
+                    const FixedContribution& c = across[size_t(x)];
+                    for (int32_t channel = 0; channel < bpp; ++channel) {
+                        int32_t sum = 0;
+                        for (size_t k = 0; k < c.weights.size(); ++k) {
+                            sum += c.weights[k] * row[(size_t(c.first) + k) * size_t(bpp) + size_t(channel)];
+                        }
+                        put(out + size_t(x) * size_t(bpp) + size_t(channel), sum);
+                    }
+                }
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        status = LEAD_ERROR_NO_MEMORY;
+        return true;
+    }
+    TakeResult(b, result);
+    status = LEAD_SUCCESS;
+    return true;
+}
+
 } // namespace
 
 int32_t L_SizeBitmapInterpolate(pBITMAPHANDLE bitmap, int32_t width, int32_t height, int32_t filterCode)
@@ -833,6 +1001,13 @@ int32_t L_SizeBitmapInterpolate(pBITMAPHANDLE bitmap, int32_t width, int32_t hei
     }
     if (filter.kernel == Tent && !filter.widen) {
         return ResizeBilinear(*bitmap, width, height);
+    }
+    if ((width == bitmap->Width || height == bitmap->Height) &&
+        (bitmap->BitsPerPixel == 8 || bitmap->BitsPerPixel == 24)) {
+        int32_t resized = LEAD_SUCCESS;
+        if (ResizeOneAxisBytes(*bitmap, width, height, filter, resized)) {
+            return resized;
+        }
     }
     return ResizeFiltered(*bitmap, width, height, filter);
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -23,7 +24,8 @@ class FilterCode : public ::testing::TestWithParam<int32_t> {};
 TEST_P(FilterCode, ConstantEightBitPictureStaysConstantAtEverySize)
 {
     for (const SizeCase& s : {SizeCase{7, 5, 3, 2}, SizeCase{3, 2, 11, 9}, SizeCase{6, 6, 6, 6}, SizeCase{1, 1, 4, 3},
-                              SizeCase{5, 4, 1, 1}}) {
+                              SizeCase{5, 4, 1, 1}, SizeCase{6, 8, 6, 5}, SizeCase{6, 5, 6, 8}, SizeCase{4, 3, 9, 3},
+                              SizeCase{9, 3, 4, 3}}) {
         BITMAPHANDLE b = Grey8(Rows(size_t(s.fromH), std::vector<uint8_t>(size_t(s.fromW), 137)));
         ASSERT_EQ(L_SizeBitmapInterpolate(&b, s.toW, s.toH, GetParam()), LEAD_SUCCESS);
         EXPECT_EQ(b.Width, s.toW);
@@ -76,6 +78,34 @@ INSTANTIATE_TEST_SUITE_P(LeadResize, FilterCode,
                              return "Code" + (info.param < 0 ? "Minus" + std::to_string(-info.param)
                                                              : std::to_string(info.param));
                          });
+
+// Along one axis a weighing filter keeps every row of a grey picture: a
+// one-row line anywhere in 80 rows shown as 50 (or as 128) keeps at least a
+// third of its contrast, and the picture's brightness stays.
+TEST(LeadResize, OneAxisWeighsEveryRowOfAGreyPicture)
+{
+    constexpr uint8_t Ground = 50;
+    constexpr uint8_t Line = 250;
+    for (const int32_t height : {50, 128}) {
+        for (int32_t k = 0; k < 80; ++k) {
+            Rows picture(80, std::vector<uint8_t>(3, Ground));
+            picture[size_t(k)] = std::vector<uint8_t>(3, Line);
+            BITMAPHANDLE b = Grey8(picture);
+            ASSERT_EQ(L_SizeBitmapInterpolate(&b, 3, height, static_cast<int32_t>(ResizeFilter::Triangle)),
+                      LEAD_SUCCESS);
+            const Rows shown = Rows8(b);
+            int32_t brightest = 0;
+            double sum = 0;
+            for (const std::vector<uint8_t>& row : shown) {
+                brightest = std::max<int32_t>(brightest, row[1]);
+                sum += row[1];
+            }
+            EXPECT_GE(brightest, Ground + (Line - Ground) / 3) << "row " << k << " into " << height;
+            const double mean = (79.0 * Ground + Line) / 80.0;
+            EXPECT_NEAR(sum / height, mean, 2.0) << "row " << k << " into " << height;
+        }
+    }
+}
 
 TEST(LeadResize, NoneIsNearestPixelAndKeepsIndexes)
 {

@@ -160,6 +160,43 @@ size_t Occurrences(const std::string& text, const std::string& part)
     return count;
 }
 
+std::optional<std::string> NextMeasurementReading(ProgramRun& run, const std::string& logged,
+                                                  const std::string& kind, size_t seen)
+{
+    const std::string head = "Annotation " + logged + ": " + kind + " on image ";
+    if (!run.waitForLogCount(head, seen + 1, WaitSeconds))
+        return std::nullopt;
+    const std::string log = run.log();
+    size_t at = 0;
+    for (size_t n = 0; n <= seen; ++n)
+        at = log.find(head, n == 0 ? 0 : at + 1);
+    const size_t end = log.find('\n', at);
+    const std::string line = log.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    const size_t reading = line.find(", reading ");
+    if (reading == std::string::npos)
+        return std::string();
+    // The log line ends in tabs and the source's place.
+    const std::string rest = line.substr(reading + 10);
+    return rest.substr(0, rest.find('\t'));
+}
+
+std::optional<double> ReadingValue(const std::string& reading)
+{
+    std::string number;
+    for (char c : reading) {
+        if (c == ',')
+            continue;
+        if ((c >= '0' && c <= '9') || c == '.' || c == '-')
+            number += c;
+        else if (!number.empty())
+            break;
+    }
+    if (number.empty())
+        return std::nullopt;
+    const double value = std::strtod(number.c_str(), nullptr);
+    return reading.find("cm²") != std::string::npos ? value * 100 : value;
+}
+
 std::string SavePicture(const QImage& picture, const std::string& name)
 {
     const fs::path folder = buildFolder() / "screenshots" / "realinput";

@@ -316,6 +316,16 @@ private:
     int m_status = -1;
 };
 
+// The reading of the next "Annotation <logged>: <kind> on image " line of
+// the run's log after the `seen` ones before it: what the measurement's
+// legend line reads ("" when the line names none); none when no such line
+// came within the bound.
+std::optional<std::string> NextMeasurementReading(ProgramRun& run, const std::string& logged,
+                                                  const std::string& kind, size_t seen);
+// The value a reading starts with ("90.00°", "305.94 mm", "54.87 cm²",
+// "400 px"): in mm, mm², px or degrees; none when it holds no number.
+std::optional<double> ReadingValue(const std::string& reading);
+
 // The fixture of the checks on the demo study: one Xvfb display and one demo
 // study for the whole suite; each test starts the program on the study,
 // waits until it is open and what the suite needs shows, gives the

@@ -69,25 +69,6 @@ struct Row
     std::vector<std::string> Holds;
 };
 
-// The value a reading starts with ("90.00°", "305.94 mm", "54.87 cm²"):
-// in mm, mm² or degrees; none when it holds no number.
-std::optional<double> ReadingValue(const std::string& reading)
-{
-    std::string number;
-    for (char c : reading) {
-        if (c == ',')
-            continue;
-        if ((c >= '0' && c <= '9') || c == '.' || c == '-')
-            number += c;
-        else if (!number.empty())
-            break;
-    }
-    if (number.empty())
-        return std::nullopt;
-    const double value = std::strtod(number.c_str(), nullptr);
-    return reading.find("cm²") != std::string::npos ? value * 100 : value;
-}
-
 class RealInputReading : public DemoProgramTest
 {
 protected:
@@ -140,27 +121,6 @@ protected:
         }
     }
 
-    // The reading of the next "Annotation <logged>: <kind>" line after the
-    // `seen` ones before the row; none when it did not come.
-    std::optional<std::string> nextReading(const std::string& logged, const std::string& kind, size_t seen)
-    {
-        const std::string head = "Annotation " + logged + ": " + kind + " on image ";
-        if (!run->waitForLogCount(head, seen + 1, WaitSeconds))
-            return std::nullopt;
-        const std::string log = run->log();
-        size_t at = 0;
-        for (size_t n = 0; n <= seen; ++n)
-            at = log.find(head, n == 0 ? 0 : at + 1);
-        const size_t end = log.find('\n', at);
-        const std::string line = log.substr(at, end == std::string::npos ? std::string::npos : end - at);
-        const size_t reading = line.find(", reading ");
-        if (reading == std::string::npos)
-            return std::string();
-        // The log line ends in tabs and the source's place.
-        const std::string rest = line.substr(reading + 10);
-        return rest.substr(0, rest.find('\t'));
-    }
-
     // The rows in order, with the tool chosen whenever it changes; the
     // first row measures a horizontal distance, whose reading gives the
     // scale of the lengths and areas after it.
@@ -178,7 +138,7 @@ protected:
             const size_t seen = Occurrences(run->log(), head);
             for (const Step& step : row.Steps)
                 perform(step);
-            const std::optional<std::string> reading = nextReading(row.Logged, row.Kind, seen);
+            const std::optional<std::string> reading = NextMeasurementReading(*run, row.Logged, row.Kind, seen);
             if (!reading) {
                 ADD_FAILURE() << "no line \"" << head << "\": "
                               << SavePicture(stillScreen(), picture + "-" + row.Name) << logTail();

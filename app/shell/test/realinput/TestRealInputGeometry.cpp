@@ -1,0 +1,538 @@
+// The screen held against phantoms whose geometry the test knows, written by
+// python3-pydicom into a folder the program opens at its start: scout lines
+// on coronal localisers with square pixels and with pixels closer in rows or
+// in columns, cut by axial and by tilted slices, each line within a
+// millimetre of where the planes truly cross; one-row lines of a picture with
+// non-square pixels, each shown where its row lies; and lengths, areas and
+// angles measured on pictures of square and of non-square pixels and on one
+// without any spacing (read in pixels), each against the picture's known
+// size. The pictures go to
+// <build>/screenshots/realinput/geometry-*.png.
+
+#include "DevodirTestSupport.h"
+#include "RealInputSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <cmath>
+#include <optional>
+#include <string>
+#include <vector>
+
+// A namespace of its own: the test programs are built in unity batches,
+// where the other files' unnamed namespaces are this one's too.
+namespace realinput::geometry {
+
+// The phantoms. Every picture is flat grey but for what it shows; stored
+// values 300, 500 and 700 (the three localisers) and 900 (the slices) are
+// told apart by their grey on the screen. The localisers are coronal
+// (y = 0), 300 mm wide from x = -150 and 150 mm high from z = 75 down,
+// with their spacings as named. The slices are 256 x 256 pixels of 1 mm.
+constexpr const char* PhantomWriter = R"(
+import math, struct, sys
+from pydicom.dataset import Dataset, FileMetaDataset
+from pydicom.uid import ExplicitVRLittleEndian, generate_uid
+
+folder, kind = sys.argv[1], sys.argv[2]
+study = generate_uid()
+frame = generate_uid()
+CT = '1.2.840.10008.5.1.4.1.1.2'
+
+def write(name, series, number, instance, rows, cols, spacing, position, orientation, pixels, description,
+          localizer=False):
+    meta = FileMetaDataset()
+    meta.MediaStorageSOPClassUID = CT
+    meta.MediaStorageSOPInstanceUID = generate_uid()
+    meta.TransferSyntaxUID = ExplicitVRLittleEndian
+    ds = Dataset()
+    ds.file_meta = meta
+    ds.is_little_endian = True
+    ds.is_implicit_VR = False
+    ds.SOPClassUID = CT
+    ds.SOPInstanceUID = meta.MediaStorageSOPInstanceUID
+    ds.StudyInstanceUID = study
+    ds.SeriesInstanceUID = series
+    ds.FrameOfReferenceUID = frame
+    ds.PatientName = 'Geometrie^Phantom'
+    ds.PatientID = 'GEO-1'
+    ds.PatientBirthDate = '19700101'
+    ds.PatientSex = 'O'
+    ds.StudyID = '1'
+    ds.AccessionNumber = 'GEO1'
+    ds.StudyDate = '20240101'
+    ds.StudyTime = '120000'
+    ds.Modality = 'CT'
+    ds.SeriesNumber = number
+    ds.InstanceNumber = instance
+    ds.SeriesDescription = description
+    # The coronal pictures are plain series of their own, each in a viewport
+    # (localisers marked as such go together into the scout of the slices).
+    ds.ImageType = ['ORIGINAL', 'PRIMARY', 'OTHER' if localizer else 'AXIAL']
+    ds.Rows = rows
+    ds.Columns = cols
+    if spacing:
+        ds.PixelSpacing = ['%g' % spacing[0], '%g' % spacing[1]]
+    if position:
+        ds.ImagePositionPatient = ['%.4f' % v for v in position]
+        ds.ImageOrientationPatient = ['%.6f' % v for v in orientation]
+        ds.SliceThickness = '1'
+    ds.SamplesPerPixel = 1
+    ds.PhotometricInterpretation = 'MONOCHROME2'
+    ds.BitsAllocated = 16
+    ds.BitsStored = 16
+    ds.HighBit = 15
+    ds.PixelRepresentation = 0
+    ds.RescaleIntercept = '0'
+    ds.RescaleSlope = '1'
+    ds.WindowCenter = '500'
+    ds.WindowWidth = '1000'
+    ds.PixelData = struct.pack('<%dH' % (rows * cols), *pixels)
+    ds.save_as('%s/%s' % (folder, name), write_like_original=False)
+
+if kind in ('axial', 'tilted'):
+    tilt = math.radians(20 if kind == 'tilted' else 0)
+    row = (math.cos(tilt), 0.0, math.sin(tilt))
+    column = (0.0, 1.0, 0.0)
+    slices = generate_uid()
+    for n, z in enumerate((45, 15, -15, -45) if kind == 'tilted' else (60, 20, -20, -60)):
+        position = [-127.5 * row[i] - 127.5 * column[i] for i in range(3)]
+        position[2] += z
+        write('SLICE%d.dcm' % n, slices, 1, n + 1, 256, 256, (1.0, 1.0), position, row + column,
+              [900] * (256 * 256), 'Schichten')
+    for number, (rs, cs, value) in enumerate(((1.0, 1.0, 300), (0.625, 1.0, 500), (1.0, 0.625, 700))):
+        rows, cols = int(round(150 / rs)), int(round(300 / cs))
+        write('LOCALIZER%d.dcm' % number, generate_uid(), number + 2, 1, rows, cols, (rs, cs),
+              (-150 + cs / 2, 0.0, 75 - rs / 2), (1.0, 0.0, 0.0, 0.0, 0.0, -1.0), [value] * (rows * cols),
+              'Topogramm %g %g' % (rs, cs), localizer=True)
+elif kind == 'rows':
+    pixels = []
+    for r in range(400):
+        pixels += [900 if r in (41, 84, 126, 161, 204, 246, 281, 324, 366) else 300] * 500
+    write('ROWS.dcm', generate_uid(), 1, 1, 400, 500, (0.5, 0.8), (-200.0, -100.0, 0.0),
+          (1.0, 0.0, 0.0, 0.0, 1.0, 0.0), pixels, 'Zeilen')
+elif kind == 'measure':
+    # 320 mm square with square pixels, with rows closer than columns, and
+    # 400 pixels square without any spacing.
+    for number, (rows, cols, spacing, value) in enumerate(((640, 640, (0.5, 0.5), 300), (640, 400, (0.5, 0.8), 500),
+                                                          (400, 400, None, 700))):
+        write('MEASURE%d.dcm' % number, generate_uid(), number + 1, 1, rows, cols, spacing, None, None,
+              [value] * (rows * cols), 'Messen %d' % number)
+)";
+
+// The rows of the "rows" phantom that hold a one-row line: rows 8k + 1,
+// 8k + 4 and 8k + 6, the three of every eight that a nearest-pixel copy of
+// eight rows into five leaves out.
+constexpr std::array<int, 9> LineRows = {41, 84, 126, 161, 204, 246, 281, 324, 366};
+
+bool WritePhantom(const devodirtest::TempFolder& folder, const std::string& kind, std::string& error)
+{
+    devodirtest::writeFile(folder.file("write.py"), PhantomWriter);
+    const std::string log = folder.file("write.log");
+    const int status = devodirtest::SpawnAndWait({"/usr/bin/python3", folder.file("write.py"), folder.path(), kind},
+                                                 devodirtest::EnvironmentReplacing({}, {}), log);
+    if (status != 0)
+        error = "python3-pydicom did not write the phantom (" + std::to_string(status) +
+                "): " + devodirtest::readFile(log);
+    std::filesystem::remove(folder.file("write.py"));
+    std::filesystem::remove(log);
+    return status == 0;
+}
+
+constexpr const char* Settings = "[ViewerSettings]\r\nUseDatabase=0\r\nKVHttpPort=0\r\nScoutAllLines=1\r\n"
+                                 "ScoutScanlinesAllImages=1\r\n";
+
+bool GreyPixel(QRgb p)
+{
+    return std::abs(qRed(p) - qGreen(p)) <= 2 && std::abs(qGreen(p) - qBlue(p)) <= 2;
+}
+
+// The scout lines' colours: olive for the lines, green for the active one,
+// alone or smoothed into the image under them; the grey image and the
+// light blue texts are neither.
+bool LinePixel(QRgb p)
+{
+    return qBlue(p) < qGreen(p) - 30 && std::max(qRed(p), qGreen(p)) > 40;
+}
+
+// The flat grey of a picture and the part of the screen it covers.
+struct ShownPicture
+{
+    int Grey = -1;
+    QRect Place;
+};
+
+// The commonest grey of an area other than the dark ground, and the
+// bounding box of its pixels.
+ShownPicture PictureIn(const QImage& screen, const QRect& area)
+{
+    std::array<int, 256> count{};
+    for (int y = area.top(); y <= area.bottom(); y += 2)
+        for (int x = area.left(); x <= area.right(); x += 2) {
+            const QRgb p = screen.pixel(x, y);
+            if (GreyPixel(p) && qGreen(p) > 30)
+                ++count[size_t(qGreen(p))];
+        }
+    const auto commonest = std::max_element(count.begin(), count.end());
+    ShownPicture shown;
+    if (*commonest < 2000)
+        return shown;
+    shown.Grey = int(commonest - count.begin());
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QRgb p = screen.pixel(x, y);
+            if (GreyPixel(p) && std::abs(qGreen(p) - shown.Grey) <= 3)
+                shown.Place |= QRect(x, y, 1, 1);
+        }
+    return shown;
+}
+
+// The centres of the runs of line pixels down a column inside a box (runs
+// apart by more than two rows count apart).
+std::vector<double> LineCentresDown(const QImage& screen, int x, int top, int bottom)
+{
+    std::vector<double> centres;
+    int first = -1;
+    int last = -1;
+    const auto close = [&] {
+        if (first >= 0)
+            centres.push_back((first + last) / 2.0);
+        first = -1;
+    };
+    for (int y = top; y <= bottom; ++y) {
+        if (!LinePixel(screen.pixel(x, y)))
+            continue;
+        if (first >= 0 && y - last > 3)
+            close();
+        if (first < 0)
+            first = y;
+        last = y;
+    }
+    close();
+    return centres;
+}
+
+class RealInputGeometry : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(DesktopToolsInstalled());
+        ASSERT_TRUE(devodirtest::SetupPydicomFile(devodirtest::pydicomFile("CT_small.dcm")));
+        display = std::make_unique<XDisplay>();
+        ASSERT_TRUE(display->running()) << "Xvfb (or its window manager) did not start";
+        input = std::make_unique<Input>(*display);
+    }
+
+    // The program started on a phantom of the kind; true once `shown` holds
+    // on the screen.
+    void start(const std::string& kind, const std::function<bool(const QImage&)>& shown)
+    {
+        std::string error;
+        ASSERT_TRUE(WritePhantom(folder, kind, error)) << error;
+        run = std::make_unique<ProgramRun>(*display, Settings, std::vector<std::string>{"PATH:" + folder.path()});
+        ASSERT_TRUE(WaitUntil([&] { return shown(display->grab()); }, 90))
+            << "the phantom is not shown: "
+            << SavePicture(display->grab(), NameInRun("geometry-" + kind + "-not-shown")) << run->logTail();
+    }
+
+    // Where the navigation window the start opened covers the screen (it
+    // stays beside the viewers); empty when it shows nowhere.
+    static QRect NavigationWindowOn(const QImage& screen)
+    {
+        const std::optional<QPoint> corner = NavigationWindowAt(screen);
+        return corner ? QRect(*corner, NavigatorSize).adjusted(-4, -4, 4, 4) : QRect();
+    }
+
+    // The screen once two grabs a moment apart are the same.
+    QImage stillScreen()
+    {
+        QImage before = display->grab();
+        WaitUntil(
+            [&] {
+                QImage next = display->grab();
+                const bool same = next == before;
+                before = std::move(next);
+                return same;
+            },
+            WaitSeconds, 300);
+        return before;
+    }
+
+    devodirtest::TempFolder folder{"devodir-realinput-geometry"};
+    std::unique_ptr<XDisplay> display;
+    std::unique_ptr<Input> input;
+    std::unique_ptr<ProgramRun> run;
+};
+
+// ---- scout lines on localisers ------------------------------------------------------
+
+struct ScoutCase
+{
+    const char* Name;
+    const char* Kind;
+    double Tilt;                    // degrees about the front-to-back axis
+    std::array<double, 4> Slices;   // z of each slice's centre
+};
+
+class RealInputScoutGeometry : public RealInputGeometry, public ::testing::WithParamInterface<ScoutCase>
+{};
+
+// The slices' image clicked makes its first slice the source: every
+// localiser shows the four slices' lines. Each line is read down columns
+// of the middle of each localiser, apart from the corner texts and the
+// labels at the lines' ends, and compared with where its plane cuts the
+// localiser: z = z0 + tan(tilt) x, shown 75 mm - z below the localiser's top
+// edge at the scale the localiser's 300 mm width is shown at.
+TEST_P(RealInputScoutGeometry, EveryLineLiesWithinAMillimetreOfWhereThePlanesCross)
+{
+    const ScoutCase& c = GetParam();
+    const auto pictures = [](const QImage& screen) {
+        std::vector<ShownPicture> shown;
+        for (int v = 0; v < 4; ++v)
+            shown.push_back(PictureIn(screen, ViewportArea(v)));
+        return shown;
+    };
+    ASSERT_NO_FATAL_FAILURE(start(c.Kind, [&](const QImage& screen) {
+        const std::vector<ShownPicture> shown = pictures(screen);
+        return std::all_of(shown.begin(), shown.end(), [](const ShownPicture& p) { return p.Grey >= 0; });
+    }));
+    const std::string picture = NameInRun(std::string("geometry-scout-") + c.Name);
+    std::vector<ShownPicture> shown = pictures(stillScreen());
+    // The slices are the brightest picture, the localisers by their stored
+    // values: square pixels, rows closer, columns closer.
+    std::vector<int> order = {0, 1, 2, 3};
+    std::sort(order.begin(), order.end(), [&](int a, int b) { return shown[size_t(a)].Grey < shown[size_t(b)].Grey; });
+    const QRect slices = shown[size_t(order[3])].Place;
+    input->click(slices.center());
+    const std::array<const char*, 3> localiserNames = {"square", "rows closer", "columns closer"};
+    const auto linesOn = [&](const QImage& screen, const QRect& place) {
+        return LineCentresDown(screen, place.center().x(), place.top(), place.bottom()).size();
+    };
+    const bool drawn = WaitUntil(
+        [&] {
+            const QImage screen = display->grab();
+            return std::all_of(order.begin(), order.begin() + 3,
+                               [&](int v) { return linesOn(screen, shown[size_t(v)].Place) >= 3; });
+        },
+        WaitSeconds);
+    const QImage screen = stillScreen();
+    const std::string saved = SavePicture(screen, picture);
+    ASSERT_TRUE(drawn) << "the localisers do not show the slices' lines: " << saved << run->logTail();
+
+    const QRect covered = NavigationWindowOn(screen);
+    const double tangent = std::tan(c.Tilt * M_PI / 180.0);
+    for (size_t k = 0; k < 3; ++k) {
+        SCOPED_TRACE(localiserNames[k]);
+        const QRect place = shown[size_t(order[k])].Place;
+        const double perMm = place.width() / 300.0;
+        // Square pixels on the screen: the 150 mm height at the same scale.
+        EXPECT_NEAR(place.height() / perMm, 150.0, 1.5) << "the localiser is shown " << place.width() << " x "
+                                                        << place.height() << ": " << saved;
+        std::array<int, 4> columns{};
+        std::array<int, 4> found{};
+        double worst = 0;
+        for (int x = place.left() + place.width() / 5; x <= place.right() - place.width() / 5; x += 7) {
+            const double across = (x + 0.5 - place.left()) / perMm - 150.0;   // patient x
+            const std::vector<double> centres = LineCentresDown(screen, x, place.top(), place.bottom());
+            for (size_t s = 0; s < c.Slices.size(); ++s) {
+                const double down = 75.0 - (c.Slices[s] + tangent * across);
+                const double truth = place.top() + down * perMm;
+                if (down < 3.0 || down > 147.0 || covered.contains(QPoint(x, int(truth))))
+                    continue;
+                ++columns[s];
+                double nearest = 1e9;
+                for (double y : centres)
+                    nearest = std::min(nearest, std::fabs(y + 0.5 - truth) / perMm);
+                worst = std::max(worst, nearest);
+                found[s] += nearest <= 1.0 ? 1 : 0;
+            }
+        }
+        for (size_t s = 0; s < c.Slices.size(); ++s) {
+            EXPECT_GE(columns[s], 10) << "too little of the line of the slice at z = " << c.Slices[s] << " is seen";
+            EXPECT_GE(found[s], columns[s] * 9 / 10)
+                << "the line of the slice at z = " << c.Slices[s] << " lies within 1 mm of its place in " << found[s]
+                << " of " << columns[s] << " columns (farthest " << worst << " mm): " << saved;
+        }
+    }
+    EXPECT_TRUE(run->logLinesAt("ERROR").empty()) << run->logTail();
+}
+
+INSTANTIATE_TEST_SUITE_P(Slices, RealInputScoutGeometry,
+                         ::testing::Values(ScoutCase{"Axial", "axial", 0.0, {60, 20, -20, -60}},
+                                           ScoutCase{"Tilted", "tilted", 20.0, {45, 15, -15, -45}}),
+                         [](const ::testing::TestParamInfo<ScoutCase>& info) { return info.param.Name; });
+
+// ---- measurements -------------------------------------------------------------------
+
+// The rows of the navigation window's "Messungen" group, from "Normaler
+// Cursor" (0); the group's caption and its first row from the window's
+// top-left corner.
+enum class Tool { Distance = 4, Area = 7, Angle = 10 };
+const QPoint MeasurementGroupCaption(557, 658);
+const QPoint FirstGroupTool(570, 156);
+constexpr int GroupToolRow = 22;
+
+// A measurement on one of the three pictures of the "measure" phantom:
+// drawn by drags (a distance, an angle's two legs) or clicks (an area's
+// corners) at offsets from the picture's centre, and what it must read: the
+// drawn length or area on the screen in the picture's unit (the screen's
+// scale from the picture's known width), or the angle in degrees, in the
+// unit named.
+struct MeasureCase
+{
+    const char* Name;
+    int Picture;            // 0: square pixels, 1: rows closer, 2: no spacing
+    Tool With;
+    std::vector<QPoint> Points;
+    double ScreenValue;     // pixels or square pixels of the screen, or degrees
+    bool Area;
+    const char* Unit;
+};
+
+class RealInputMeasureGeometry : public RealInputGeometry
+{
+protected:
+    // The dark ground of a tile left of its picture, below the orientation
+    // letter, where no tool draws.
+    static QPoint GroundOf(const QRect& tile) { return QPoint(tile.left() + 60, tile.center().y() + 60); }
+
+    // A tool of the "Messungen" group from the navigation window, opened by
+    // a right click on the empty bottom right viewport (a right click on a
+    // picture closes what the tool before has open there), then a click on
+    // the ground beside the picture, which selects its viewport and closes
+    // the window.
+    void choose(Tool tool, const QRect& picture, const std::string& name)
+    {
+        input->click(ViewportArea(3).center(), 3);
+        std::optional<QPoint> navigator;
+        ASSERT_TRUE(
+            WaitUntil([&] { return (navigator = NavigationWindowAt(display->grab())).has_value(); }, WaitSeconds))
+            << "no navigation window: " << SavePicture(display->grab(), name + "-no-navigator");
+        navigator = NavigationWindowAt(stillScreen());
+        ASSERT_TRUE(navigator.has_value()) << "the navigation window went away";
+        input->click(*navigator + MeasurementGroupCaption);
+        stillScreen();
+        input->click(*navigator + FirstGroupTool + QPoint(0, static_cast<int>(tool) * GroupToolRow));
+        stillScreen();
+        const QRect tile = ViewportArea((picture.center().x() >= ScreenWidth / 2 ? 1 : 0) +
+                                        (picture.center().y() >= ScreenHeight / 2 ? 2 : 0));
+        ASSERT_FALSE(picture.contains(GroundOf(tile))) << "no ground beside the picture";
+        input->click(GroundOf(tile));
+        ASSERT_TRUE(WaitUntil([&] { return !NavigationWindowAt(display->grab()).has_value(); }, WaitSeconds))
+            << "the navigation window stays over the pictures: "
+            << SavePicture(display->grab(), name + "-navigator-stays");
+    }
+};
+
+// Lengths, areas and angles on pictures of square pixels, of rows closer
+// than columns (shown with square pixels) and without any spacing (measured
+// in pixels and saying so), each against the size the picture is known to
+// have: 320 mm, or 400 pixels, across.
+TEST_F(RealInputMeasureGeometry, EveryMeasurementReadsThePhantomsTrueSize)
+{
+    const auto pictures = [](const QImage& screen) {
+        std::vector<ShownPicture> shown;
+        for (int v = 0; v < 3; ++v)
+            shown.push_back(PictureIn(screen, ViewportArea(v)));
+        return shown;
+    };
+    ASSERT_NO_FATAL_FAILURE(start("measure", [&](const QImage& screen) {
+        const std::vector<ShownPicture> shown = pictures(screen);
+        return std::all_of(shown.begin(), shown.end(), [](const ShownPicture& p) { return p.Grey >= 0; });
+    }));
+    std::vector<ShownPicture> shown = pictures(stillScreen());
+    std::sort(shown.begin(), shown.end(), [](const ShownPicture& a, const ShownPicture& b) { return a.Grey < b.Grey; });
+    input->focusAt(shown[0].Place.center());
+    stillScreen();
+    const std::array<double, 3> across = {320.0, 320.0, 400.0};
+    const std::string picture = NameInRun("geometry-measure");
+    const std::vector<MeasureCase> rows = {
+        {"distance-square", 0, Tool::Distance, {{-150, 40}, {150, 40}}, 300, false, " mm"},
+        {"distance-square-down", 0, Tool::Distance, {{-100, -120}, {-100, 80}}, 200, false, " mm"},
+        {"distance-rows-closer", 1, Tool::Distance, {{-150, 40}, {150, 40}}, 300, false, " mm"},
+        {"distance-rows-closer-down", 1, Tool::Distance, {{-100, -120}, {-100, 80}}, 200, false, " mm"},
+        {"distance-uncalibrated", 2, Tool::Distance, {{-150, 40}, {150, 40}}, 300, false, " px"},
+        {"distance-uncalibrated-down", 2, Tool::Distance, {{-100, -120}, {-100, 80}}, 200, false, " px"},
+        {"area-square", 0, Tool::Area, {{-80, -80}, {80, -80}, {80, 80}, {-80, 80}, {-80, -80}}, 160 * 160, true, "²"},
+        {"area-rows-closer", 1, Tool::Area, {{-80, -80}, {80, -80}, {80, 80}, {-80, 80}, {-80, -80}}, 160 * 160, true,
+         "²"},
+        {"area-uncalibrated", 2, Tool::Area, {{-80, -80}, {80, -80}, {80, 80}, {-80, 80}, {-80, -80}}, 160 * 160, true,
+         " px²"},
+        {"angle-square", 0, Tool::Angle, {{-160, 60}, {0, 60}, {0, 60}, {80, -20}}, 135, false, "°"},
+        {"angle-rows-closer", 1, Tool::Angle, {{-160, 60}, {0, 60}, {0, 60}, {80, -20}}, 135, false, "°"},
+    };
+    for (const MeasureCase& row : rows) {
+        SCOPED_TRACE(row.Name);
+        const QRect place = shown[size_t(row.Picture)].Place;
+        const QPoint centre = place.center();
+        ASSERT_NO_FATAL_FAILURE(choose(row.With, place, picture + "-" + row.Name));
+        const std::string kind = row.With == Tool::Distance ? "distance" : row.With == Tool::Area ? "area" : "angle";
+        const size_t seen = Occurrences(run->log(), "Annotation made: " + kind + " on image ");
+        if (row.With == Tool::Area) {
+            for (const QPoint& p : row.Points)
+                input->click(centre + p);
+        } else {
+            for (size_t i = 0; i + 1 < row.Points.size(); i += 2)
+                input->drag(1, centre + row.Points[i], centre + row.Points[i + 1]);
+            input->moveTo(QPoint(centre.x(), place.bottom() - 10));
+        }
+        const std::optional<std::string> reading = NextMeasurementReading(*run, "made", kind, seen);
+        const std::string saved = SavePicture(stillScreen(), picture + "-" + row.Name);
+        ASSERT_TRUE(reading.has_value()) << "no " << kind << " made: " << saved << run->logTail();
+        const std::optional<double> value = ReadingValue(*reading);
+        ASSERT_TRUE(value.has_value()) << "reads \"" << *reading << "\": " << saved;
+        EXPECT_NE(reading->find(row.Unit), std::string::npos) << "reads \"" << *reading << "\"";
+        if (row.With == Tool::Angle) {
+            EXPECT_NEAR(*value, row.ScreenValue, 0.5) << "reads \"" << *reading << "\"";
+            continue;
+        }
+        const double perUnit = place.width() / across[size_t(row.Picture)];
+        const double expected = row.Area ? row.ScreenValue / (perUnit * perUnit) : row.ScreenValue / perUnit;
+        // A length to a pixel of the screen; an area counts the pixels
+        // inside its outline.
+        EXPECT_NEAR(*value, expected, row.Area ? expected * 0.03 : std::max(1.0, expected * 0.01))
+            << "reads \"" << *reading << "\" on a picture shown " << place.width() << " x " << place.height() << ": "
+            << saved;
+    }
+    EXPECT_TRUE(run->logLinesAt("ERROR").empty()) << run->logTail();
+}
+
+// ---- one-row lines of non-square pixels ---------------------------------------------
+
+// Rows 0.5 mm apart, columns 0.8 mm: the picture (400 mm wide, 200 mm high)
+// is shown with square pixels, and each one-row line in it, wherever its row
+// lies among the eight that five shown rows stand for, is shown at its
+// place: (row + 0.5) x 0.5 mm below the picture's top edge.
+TEST_F(RealInputGeometry, EveryOneRowLineOfNonSquarePixelsIsShownAtItsRow)
+{
+    ASSERT_NO_FATAL_FAILURE(
+        start("rows", [](const QImage& screen) { return PictureIn(screen, ViewportArea(0)).Grey >= 0; }));
+    input->click(PictureIn(display->grab(), ViewportArea(0)).Place.center());
+    const QImage screen = stillScreen();
+    const std::string saved = SavePicture(screen, NameInRun("geometry-rows"));
+    const ShownPicture shown = PictureIn(screen, ViewportArea(0));
+    ASSERT_GE(shown.Grey, 0) << saved;
+    const QRect place = shown.Place;
+    const double perMm = place.width() / 400.0;
+    EXPECT_NEAR(place.height() / perMm, 200.0, 1.5) << "shown " << place.width() << " x " << place.height() << ": "
+                                                    << saved;
+    const int x = place.center().x();
+    for (int row : LineRows) {
+        const double truth = place.top() + (row + 0.5) * 0.5 * perMm;
+        int brightest = 0;
+        for (int y = int(truth - perMm); y <= int(truth + perMm) + 1; ++y)
+            brightest = std::max(brightest, qGreen(screen.pixel(x, y)));
+        // The line (stored 900) against the ground (300): at least a quarter
+        // of the difference of their greys.
+        EXPECT_GE(brightest, shown.Grey + 38) << "the line of row " << row << " is not shown within 1 mm of screen row "
+                                              << truth << ": " << saved;
+    }
+    EXPECT_TRUE(run->logLinesAt("ERROR").empty()) << run->logTail();
+}
+
+} // namespace realinput::geometry
