@@ -283,6 +283,8 @@ public:
     int waitForExit(double seconds);
     // Ends the program (SIGTERM, then SIGKILL).
     void stop();
+    // The program's process (scripts/run becomes it).
+    pid_t pid() const { return m_pid; }
     // Ends the program and starts it again in the same home, as a person
     // does after a setting that acts at the next start; the log read after
     // it is the new start's.
