@@ -43,8 +43,8 @@ void TNEWDATAFORM::noteConnectionLossDuring(TElTreeItem* item, const std::shared
     if (before != nullptr && now == before && before->isConnected())
         return;
     if (m_reopening) {
-        // The server broke off again on the same study: what could not be
-        // had is shown as such where it is missing.
+        // The server broke off again on the same study: it is not asked
+        // for it a third time, which could go on for as long as it breaks.
         QV_LOG(QV_LOG_WARN, "The image server's connection was lost again while " << ItemName(item)
                                                                                  << " opened; it is not opened again");
         return;

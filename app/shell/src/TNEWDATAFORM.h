@@ -266,9 +266,6 @@ public:
     // so it opens again, once, when the server is connected; null otherwise,
     // after another open into the viewers and when the item is deleted.
     class TElTreeItem* StudyToReopen = nullptr;
-    // Opens StudyToReopen again when the server is connected and no open
-    // runs; the reconnect and the end of the open that lost it ask for it.
-    void ReopenAfterReconnect();
     // The mammography study laid out last (the mammography buttons lay it
     // out again); null at start, when the viewports are emptied
     // (ClearAllViewports) and when the item is deleted.
@@ -1172,6 +1169,9 @@ private:
     // connection it began with (`before`) was lost or replaced meanwhile, the
     // item is kept to open again once the server is connected.
     void noteConnectionLossDuring(class TElTreeItem* item, const std::shared_ptr<class QVDataConnection>& before);
+    // Opens StudyToReopen again when the server is connected and no open
+    // runs; the reconnect and the end of the open that lost it ask for it.
+    void ReopenAfterReconnect();
     // The open again runs: a loss during it is not answered by another.
     bool m_reopening = false;
 
