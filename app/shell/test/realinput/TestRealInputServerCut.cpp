@@ -23,28 +23,8 @@ namespace servercutinput
 
 using namespace realinput;
 
-const std::string AllFourSeries = "1,1 2,1 3,1 4,1";
 constexpr const char* StartEnded = "Start-up phase end of sequence";
 constexpr const char* ConnectionLost = "ZAZ data connection lost";
-
-std::string Markers(const QImage& screen)
-{
-    std::string joined;
-    for (const std::string& marker : QuadrantMarkers(screen))
-        joined += (joined.empty() ? "" : " ") + marker;
-    return joined;
-}
-
-// Light blue pixels of overlay text in the first viewport's top-left
-// corner, right of the series' scroll bar, where the patient stands.
-int CornerTextPixels(const QImage& screen)
-{
-    int count = 0;
-    for (int y = 4; y < 224; ++y)
-        for (int x = 18; x < 418; ++x)
-            count += OverlayTextPixel(screen.pixel(x, y)) ? 1 : 0;
-    return count;
-}
 
 // The HTTP status of one GET through the curl program; 0 without an answer.
 int CurlStatus(uint16_t port, const std::string& pathAndQuery)
@@ -118,10 +98,10 @@ TEST_P(RealInputServerCut, AStudyWhoseFirstFileTheServerCutsShortShowsOnceThePro
     EXPECT_TRUE(WaitUntil(
         [&] {
             screen = display.grab();
-            return Markers(screen) == AllFourSeries && CornerTextPixels(screen) > 200;
+            return QuadrantMarkerText(screen) == AllFourDemoSeries && CornerTextLines(screen) >= 3;
         },
         WaitSeconds))
-        << Markers(screen) << ", " << CornerTextPixels(screen) << " corner text pixels" << logTail();
+        << QuadrantMarkerText(screen) << ", " << CornerTextLines(screen) << " lines of corner text" << logTail();
     SavePicture(screen, NameInRun(std::string("servercut-") + GetParam().name));
     EXPECT_FALSE(run->finished());
 }

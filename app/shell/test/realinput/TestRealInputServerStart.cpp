@@ -8,7 +8,6 @@
 
 #include "DevodirTestSupport.h"
 #include "RealInputSupport.h"
-#include "VolumeWriter.h"
 #include "ZazTestServer.h"
 
 #include <gtest/gtest.h>
@@ -23,15 +22,6 @@ namespace serverstartinput
 
 using namespace realinput;
 
-const std::string AllFourSeries = "1,1 2,1 3,1 4,1";
-
-std::string Markers(const QImage& screen)
-{
-    std::string joined;
-    for (const std::string& marker : QuadrantMarkers(screen))
-        joined += (joined.empty() ? "" : " ") + marker;
-    return joined;
-}
 
 // The first line of the log that holds `text`, "" when none does.
 std::string LineWith(const std::string& log, const std::string& text)
@@ -42,30 +32,6 @@ std::string LineWith(const std::string& log, const std::string& text)
     const size_t begin = log.rfind('\n', at);
     const size_t from = begin == std::string::npos ? 0 : begin + 1;
     return log.substr(from, log.find('\n', at) - from);
-}
-
-// The lines of overlay text in the top-left corner of the first viewport,
-// where the patient's name, ID and birth date stand; runs thinner than a
-// letter (a frame's edge) are no line.
-int CornerTextLines(const QImage& screen)
-{
-    constexpr int ThinnestLine = 5;
-    // Right of the series' scroll bar along the left edge.
-    const QRect corner(18, 4, 400, 220);
-    int lines = 0;
-    int run = 0;
-    for (int y = corner.top(); y <= corner.bottom(); ++y) {
-        bool text = false;
-        for (int x = corner.left(); x <= corner.right() && !text; ++x)
-            text = OverlayTextPixel(screen.pixel(x, y));
-        if (text) {
-            ++run;
-            continue;
-        }
-        lines += run >= ThinnestLine ? 1 : 0;
-        run = 0;
-    }
-    return lines + (run >= ThinnestLine ? 1 : 0);
 }
 
 class RealInputServerStart : public DemoProgramTest
@@ -82,8 +48,8 @@ class RealInputServerStart : public DemoProgramTest
 
     void waitForShownStudy() override
     {
-        ASSERT_TRUE(WaitUntil([&] { return Markers(grab()) == AllFourSeries; }, WaitSeconds))
-            << Markers(grab()) << logTail();
+        ASSERT_TRUE(WaitUntil([&] { return QuadrantMarkerText(grab()) == AllFourDemoSeries; }, WaitSeconds))
+            << QuadrantMarkerText(grab()) << logTail();
     }
 
     zaztest::ZazTestServer zaz;
@@ -110,16 +76,8 @@ TEST_F(RealInputServerStart, ASecondStartWithAFolderShowsItsStudyInPlaceOfTheFir
     // Another patient's CT volume: a bright disc, none of the demo's markers.
     const std::string folder = handed.path() + "/second";
     std::filesystem::create_directories(folder);
-    ctstudy::VolumeSpec spec;
-    spec.Count = 12;
-    spec.Rows = 256;
-    spec.Columns = 256;
-    spec.Voxel = [](int32_t, int32_t, int32_t row, int32_t column) -> uint16_t {
-        return (row - 128) * (row - 128) + (column - 128) * (column - 128) < 100 * 100 ? 1100 : 0;
-    };
-    std::vector<std::string> paths;
     std::string error;
-    ASSERT_TRUE(ctstudy::WriteVolume(folder, spec, paths, error)) << error;
+    ASSERT_TRUE(WriteDiscVolume(folder, error)) << error;
 
     const QRect firstImage(0, 0, 600, ScreenHeight / 2);
     const QImage before = stillScreen();
