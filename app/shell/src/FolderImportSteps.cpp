@@ -131,6 +131,14 @@ void NoteWhatIsNotRead(const TQVString& folder, FolderImportReport& report, cons
         report.DicomDirLeftOut();
 }
 
+// Whether the study trees list a scanned row as an image that the import's
+// open shows.
+bool OpensAsStudyImage(const TListItem& row)
+{
+    const TQVString modality = AnsiUpperCase(ScanValue(row, ScanColumn::Modality));
+    return studytree::HiddenRowKind(modality, TQVString()) == nullptr && IsListedAsImage(row);
+}
+
 // The rows of a list the study trees leave out, by the server's settings or
 // as objects without a picture, counted by kind and reason; `meanwhile`
 // runs every few milliseconds.
@@ -377,8 +385,13 @@ ScanEnd FolderImportSteps::readFiles(ImportThumbnailBatch& thumbnails)
             continue;
         }
         const size_t batchRows = thumbnails.Rows();
+        const int32_t rowsBefore = m_scanList.Items().Count();
         addFile(file, thumbnails);
-        if (thumbnails.Rows() > batchRows && m_firstImage.Offer(file))
+        // Only an image the study will show is shown early: a dose grid or a
+        // report the trees leave out would be painted and taken away again.
+        const bool studyImage = m_scanList.Items().Count() > rowsBefore &&
+                                OpensAsStudyImage(*m_scanList.Items().Item(m_scanList.Items().Count() - 1));
+        if (thumbnails.Rows() > batchRows && studyImage && m_firstImage.Offer(file))
             LogImportPhase("first image shown");
         m_processMessages();
     }

@@ -267,6 +267,15 @@ void TNEWDATAFORM::ImageLoadHandler(TElTreeItem* item, TFORM_MAIN* viewer, bool 
     TItemData* data = DataOf(item);
     if (data == nullptr)
         return;
+    // An open into every viewer supersedes one waiting for the server, and
+    // is itself opened again when the server's connection breaks meanwhile.
+    const bool intoTheViewers = viewer == nullptr && (IsPatientItem(data) || IsStudyItem(data));
+    std::shared_ptr<QVDataConnection> connectionBefore;
+    if (intoTheViewers) {
+        StudyToReopen = nullptr;
+        if (QVIODServer* server = GetIODServer("DEFAULT", ""))
+            connectionBefore = GetIODServerConnections(server).data;
+    }
     // Each test stands on its own: an SR or PDF row that is also a series
     // passes the series branch (which returns at once) and the document one.
     if (IsPatientItem(data)) {
@@ -285,6 +294,8 @@ void TNEWDATAFORM::ImageLoadHandler(TElTreeItem* item, TFORM_MAIN* viewer, bool 
         OpenReportItem(*this, item, *data);
     if (IsSRItem(data) || IsPDFItem(data))
         OpenDocumentItem(*this, item, *data);
+    if (intoTheViewers)
+        noteConnectionLossDuring(item, connectionBefore);
 }
 
 void TNEWDATAFORM::FetchStudyPresentationStates(TElTreeItem* item)

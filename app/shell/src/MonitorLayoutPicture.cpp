@@ -15,6 +15,7 @@
 #include "ViewerTruncation.h"
 
 #include <QImage>
+#include <QMetaObject>
 #include <QPainter>
 #include <QPen>
 
@@ -143,4 +144,7 @@ void TNEWDATAFORM::ResetRequestedFlags()
     } else {
         Viewports->PrefetchShownSeries();
     }
+    // Queued: the connection check that calls this is still under way.
+    if (StudyToReopen != nullptr)
+        QMetaObject::invokeMethod(this, [this] { ReopenAfterReconnect(); }, Qt::QueuedConnection);
 }

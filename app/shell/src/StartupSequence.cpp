@@ -215,6 +215,10 @@ void TStartScreen::RunStartup()
     LogStartupPhase("web portal or disc");
     if (NoDatabase)
         openWebPortalOrDisc();
+    else
+        // No downloaded folders are posted: the folder of the command line and
+        // every later one open their study while the viewers show none.
+        DownloadFoldersLoaded = true;
     LogStartupPhase("command line");
     runCommandLineOrDiscTool();
     LogStartupPhase("study calls");

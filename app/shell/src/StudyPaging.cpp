@@ -10,9 +10,12 @@
 #include "ImageStoreRecords.h"
 #include "SettingsGlobals.h"
 #include "StartupGlobals.h"
+#include "TApplication.h"
+#include "TElPageControl.h"
 #include "TElTree.h"
 #include "TFORM_MAIN.h"
 #include "TItemData.h"
+#include "TNavigationForm.h"
 
 namespace {
 
@@ -85,6 +88,22 @@ void PageStudy(TNEWDATAFORM& form, bool forward)
     GuardedOpen(form, first);
 }
 
+// A folder the user asked for whose study was not opened: where it is.
+void TellWhereTheStudyWent(const TQVString& named, const TQVString& folder)
+{
+    // The downloads page is hidden in database mode unless the user shows it:
+    // the study asked for must be found where the box says it is.
+    if (NavigationForm != nullptr && NavigationForm->_Page3 != nullptr) {
+        NavigationForm->_Page3->SetTabVisible(true);
+        NavigationForm->ElPageControl1->SetActivePage(NavigationForm->_Page3);
+        NavigationForm->Show();
+    }
+    if (Application != nullptr)
+        Application->MessageBox("Die Studie " + named + " aus " + folder +
+                                    " wurde nicht geöffnet; sie steht im Navigator auf der Seite \"Downloads\".",
+                                "Devodir - Import", MB_OK | MB_ICONINFORMATION);
+}
+
 } // namespace
 
 void TNEWDATAFORM::AutoLoadTreeItem(TElTreeItem* item)
@@ -133,8 +152,9 @@ void TNEWDATAFORM::ShowImportedItem(TElTreeItem* item, const TQVString& folder, 
     };
     const TQVString named =
         patient == study ? trimmed(study->Text()) : trimmed(patient->Text()) + " / " + trimmed(study->Text());
+    const bool shown = AnyViewerShowsSeries(Context.Viewers);
     const bool canOpen = DownloadFoldersLoaded && !ItemOpening;
-    if (canOpen && !AnyViewerShowsSeries(Context.Viewers)) {
+    if (canOpen && !shown) {
         AutoLoadTreeItem(item);
         QV_LOG(QV_LOG_INFO, "Import of " << folder << ": " << named << " opened");
         return;
@@ -154,7 +174,12 @@ void TNEWDATAFORM::ShowImportedItem(TElTreeItem* item, const TQVString& folder, 
         tree->SetSelected(study);
         tree->SetItemFocused(study);
     }
-    QV_LOG(QV_LOG_INFO, "Import of " << folder << ": " << named << " added to the list; the viewers keep their study");
+    const char* why = shown         ? "the viewers keep their study"
+                      : ItemOpening ? "not opened while another study opens"
+                                    : "not opened while the start lists the downloaded folders";
+    QV_LOG(QV_LOG_INFO, "Import of " << folder << ": " << named << " added to the list; " << why);
+    if (handedOver)
+        TellWhereTheStudyWent(named, folder);
 }
 
 void TNEWDATAFORM::LoadNextStudy()

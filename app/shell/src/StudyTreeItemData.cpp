@@ -115,6 +115,9 @@ void TNEWDATAFORM::FreeItemData(TElTreeItem* item)
     if (item == CurrentStudyItem) {
         CurrentStudyItem = nullptr;
     }
+    if (item == StudyToReopen) {
+        StudyToReopen = nullptr;
+    }
     if (item == MammographyStudyItem) {
         MammographyStudyItem = nullptr;
     }

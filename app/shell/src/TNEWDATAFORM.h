@@ -261,6 +261,11 @@ public:
     // The study item opened last (a patient item after paging ran off the
     // end of a patient); null at start and when the item is deleted.
     class TElTreeItem* CurrentStudyItem = nullptr;
+    // A patient or study opened into the viewers while the image server's
+    // connection was lost on the way: its queries and files came back empty,
+    // so it opens again, once, when the server is connected; null otherwise,
+    // after another open into the viewers and when the item is deleted.
+    class TElTreeItem* StudyToReopen = nullptr;
     // The mammography study laid out last (the mammography buttons lay it
     // out again); null at start, when the viewports are emptied
     // (ClearAllViewports) and when the item is deleted.
@@ -1158,6 +1163,17 @@ private:
     int32_t runImport(TQVString folder);
     bool m_importRunning = false;
     std::vector<TQVString> m_queuedImports;
+
+    // ---- an open across a lost server connection (StudyReopen.cpp) ----------
+    // After an open into the viewers: when the default server's data
+    // connection it began with (`before`) was lost or replaced meanwhile, the
+    // item is kept to open again once the server is connected.
+    void noteConnectionLossDuring(class TElTreeItem* item, const std::shared_ptr<class QVDataConnection>& before);
+    // Opens StudyToReopen again when the server is connected and no open
+    // runs; the reconnect and the end of the open that lost it ask for it.
+    void ReopenAfterReconnect();
+    // The open again runs: a loss during it is not answered by another.
+    bool m_reopening = false;
 
     HWND m_handle = nullptr;
     // The tool window shown last: what the z-order timer and the keep-on-top

@@ -171,4 +171,49 @@ TEST(StartupProcess, TheDemoScriptStartsTheProgramOnTheDemoConfiguration)
     EXPECT_EQ(run.waitForExit(), 157);
 }
 
+// A folder opened with "PATH:" that holds one real file: the log's figure of
+// the first study image is written when an image of the study was painted,
+// and not for an RT Dose grid, which the study trees leave out and the
+// viewers never show.
+struct FirstImageCase {
+    const char* name;
+    const char* file;
+    bool painted;
+};
+
+class FirstImageLine : public ::testing::TestWithParam<FirstImageCase>
+{
+};
+
+TEST_P(FirstImageLine, IsLoggedOnlyWhenTheFoldersStudyShowsAnImage)
+{
+    const FirstImageCase& c = GetParam();
+    ASSERT_TRUE(devodirtest::SetupPydicomFile(devodirtest::pydicomFile(c.file)));
+    TempFolder folder;
+    std::filesystem::copy_file(devodirtest::pydicomFile(c.file), folder.file(c.file));
+    ProgramRun run;
+    run.useOneFullHdScreen();
+    ScopedEnv runtime("XDG_RUNTIME_DIR", run.runtime.path());
+    run.start(DEVODIR_PROGRAM, {QString::fromStdString("PATH:" + folder.path())});
+    ASSERT_TRUE(run.waitForLog("Import of " + folder.path() + ": ", 120)) << run.log() << run.standardError();
+    if (c.painted) {
+        EXPECT_TRUE(run.waitForLog(programtest::FirstImageLine, 120)) << run.log();
+    } else {
+        // Two messages through the window after the import: whatever it
+        // left to paint has been painted.
+        HWND window = nullptr;
+        ASSERT_TRUE(pumpUntil([&] { return (window = run.controllerWindow()) != nullptr; }, 60));
+        SendMessageA(window, WM_NULL, 0, 0);
+        SendMessageA(window, WM_NULL, 0, 0);
+        EXPECT_EQ(run.log().find(programtest::FirstImageLine), std::string::npos) << run.log();
+    }
+    ::kill(run.pid(), SIGTERM);
+    EXPECT_EQ(run.waitForExit(), 157);
+}
+
+INSTANTIATE_TEST_SUITE_P(PydicomFiles, FirstImageLine,
+                         ::testing::Values(FirstImageCase{"Ct", "CT_small.dcm", true},
+                                           FirstImageCase{"RtDose", "rtdose.dcm", false}),
+                         [](const ::testing::TestParamInfo<FirstImageCase>& info) { return std::string(info.param.name); });
+
 } // namespace

@@ -23,6 +23,7 @@
 #include <fstream>
 #include <iostream>
 #include <sstream>
+#include <utility>
 
 namespace zaz {
 
@@ -628,20 +629,25 @@ void ZazServer::worker(std::shared_ptr<Client> client)
 
 void ZazServer::answerFile(Client& client, const ZazFrame& frame)
 {
+    const std::string& requestText = frame.block1;
+    const auto request = ParseFileRequest(Cp1252ToUtf8(requestText));
+    // Thumbnails are made, never read from the folder.
+    const std::optional<int64_t> thumbnail = request ? ThumbnailSeries(request->name) : std::nullopt;
     bool cut = false;
+    std::optional<CutAnswer> cutNext;
     {
         std::lock_guard<std::mutex> lock(m_lock);
         if (m_unansweredFiles && frame.block1.rfind(*m_unansweredFiles, 0) == 0)
             return; // journaled on arrival; never answered
         cut = m_cutFiles && frame.block1.rfind(*m_cutFiles, 0) == 0;
+        // One answer of a file's bytes only: the file asked for again
+        // afterwards comes whole.
+        if (request && !thumbnail && request->kind != ZazFileRequest::Kind::Offsets)
+            cutNext = std::exchange(m_cutNext, std::nullopt);
     }
-    const std::string& requestText = frame.block1;
     std::string content;
     std::optional<std::filesystem::path> file;
     std::pair<uint64_t, uint64_t> span{0, 0};
-    const auto request = ParseFileRequest(Cp1252ToUtf8(requestText));
-    // Thumbnails are made, never read from the folder.
-    const std::optional<int64_t> thumbnail = request ? ThumbnailSeries(request->name) : std::nullopt;
     if (thumbnail) {
         content = thumbnailBytes(client.id, *thumbnail);
         if (request->kind == ZazFileRequest::Kind::Offsets) {
@@ -683,18 +689,25 @@ void ZazServer::answerFile(Client& client, const ZazFrame& frame)
     AppendU32(head, uint32_t(requestText.size()));
     head += requestText;
     AppendU32(head, uint32_t(file ? span.second : content.size()));
-    if (cut) {
-        // The whole length announced, half of the bytes sent, and then
-        // nothing more on this connection, which stays open.
+    if (cut || cutNext) {
+        // The whole length announced, part of the bytes sent, and then
+        // nothing more on this connection, which stays open or is closed.
         if (file) {
             content.assign(size_t(span.second), '\0');
             in.seekg(std::streamoff(span.first));
             in.read(content.data(), std::streamsize(content.size()));
         }
-        head += content.substr(0, content.size() / 2);
+        const size_t sent = cutNext ? size_t(std::min<uint64_t>(cutNext->bytes, content.size())) : content.size() / 2;
+        head += content.substr(0, sent);
         std::lock_guard<std::mutex> lock(client.lock);
-        client.stalled = true;
         sendAll(fd, head.data(), head.size());
+        if (cutNext && cutNext->close) {
+            // Unpaired, as after "drop": the client connects again.
+            ::shutdown(fd, SHUT_RDWR);
+            client.dataFd = -1;
+        } else {
+            client.stalled = true;
+        }
         return;
     }
     if (!file) {
@@ -857,6 +870,8 @@ std::string ZazServer::command(const std::string& line)
         }
         if (name == "drop")
             return commandDrop(words);
+        if (name == "cut" && !words.empty() && words[0] == "next")
+            return commandCutNext(words);
         if ((name == "hold" || name == "cut") && !words.empty() && words[0] == "files") {
             std::lock_guard<std::mutex> lock(m_lock);
             return switchFiles(name, words, name == "hold" ? m_unansweredFiles : m_cutFiles);
@@ -976,6 +991,25 @@ std::string ZazServer::commandDrop(const std::vector<std::string>& words)
         client->dataFd = -1;
     }
     return "ok dropped " + std::to_string(clients.size());
+}
+
+std::string ZazServer::commandCutNext(const std::vector<std::string>& words)
+{
+    const char* usage = "error cut next BYTES stall|close";
+    if (words.size() != 3 || (words[2] != "stall" && words[2] != "close"))
+        return usage;
+    size_t used = 0;
+    uint64_t bytes = 0;
+    try {
+        bytes = std::stoull(words[1], &used);
+    } catch (const std::exception&) {
+        return usage;
+    }
+    if (used != words[1].size())
+        return usage;
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_cutNext = CutAnswer{bytes, words[2] == "close"};
+    return "ok cut next after " + words[1] + " bytes, then " + words[2];
 }
 
 std::string ZazServer::commandListen(const std::string& state)

@@ -88,6 +88,7 @@ private:
     std::string commandBytes(const std::vector<std::string>& words);
     std::string commandDrop(const std::vector<std::string>& words);
     std::string commandListen(const std::string& state);
+    std::string commandCutNext(const std::vector<std::string>& words);
     std::string commandRows(const std::vector<std::string>& words);
     std::string commandArchive(const std::string& name, const std::vector<std::string>& words);
 
@@ -107,6 +108,13 @@ private:
     // File answers to requests starting with this are cut in half, after
     // which their data connection carries nothing more; none while empty.
     std::optional<std::string> m_cutFiles;
+    // The next file answer (not a thumbnail's) stops after this many of its
+    // bytes; its data connection then stays open and silent, or is closed.
+    struct CutAnswer {
+        uint64_t bytes = 0;
+        bool close = false;
+    };
+    std::optional<CutAnswer> m_cutNext;
     std::optional<std::string> m_greeting;
     // Scripted rows in stream form: they answer the next query instead of the index.
     std::optional<std::vector<std::string>> m_rows;

@@ -15,6 +15,8 @@
 //   hold files on [PREFIX]|off               file requests (starting with PREFIX) get no answer
 //   cut files on [PREFIX]|off                their answers stop halfway; the data connection stays
 //                                            open and carries nothing more
+//   cut next BYTES stall|close               the next file answer stops after BYTES of the file;
+//                                            its data connection stays open and silent, or closes
 //   listen off|on                            stops or resumes taking connections
 //   rows FILE...                             the rows of the next query answer
 //   versions TEXT                            the class 24 answer from now on

@@ -432,6 +432,39 @@ TEST_F(ZazServerTest, GreetingDropAndListenControlTheConnections)
     barrier(again);
 }
 
+// The next file answer stops after the bytes asked for, once: its data
+// connection closes (the client pairs again and the same file comes whole)
+// or stays open and silent; a bad command is refused.
+TEST_F(ZazServerTest, CutNextStopsOneFileAnswerAfterItsBytes)
+{
+    fs::copy_file(devodirtest::pydicomFile("CT_small.dcm"), server.root() / "CT_small.dcm");
+    const std::string ct = devodirtest::readFile(devodirtest::pydicomFile("CT_small.dcm").string());
+    EXPECT_EQ("error cut next BYTES stall|close", server.command("cut next 12x close"));
+    EXPECT_EQ("error cut next BYTES stall|close", server.command("cut next 100 later"));
+
+    Client client = connect();
+    ASSERT_EQ("ok cut next after 1000 bytes, then close", server.command("cut next 1000 close"));
+    client.control.send(RawFrameBytes(1, client.id, 1, "CT_small.dcm", {}));
+    // Header, the request, the whole length announced, then 1000 bytes.
+    const std::string head = client.data.readExactly(6 + 4 + 12 + 4);
+    uint32_t announced = 0;
+    std::memcpy(&announced, head.data() + head.size() - 4, 4);
+    EXPECT_EQ(ct.size(), announced);
+    EXPECT_EQ(ct.substr(0, 1000), client.data.readExactly(1000));
+    EXPECT_TRUE(client.data.waitClosed());
+    ZazRawClient again;
+    ASSERT_TRUE(again.connect(server.dataPort()));
+    again.dataHandshake(client.id);
+    Client rejoined{std::move(client.control), std::move(again), client.id};
+    EXPECT_EQ(ct, fileAnswer(rejoined, "CT_small.dcm").block2);
+
+    ASSERT_EQ("ok cut next after 10 bytes, then stall", server.command("cut next 10 stall"));
+    rejoined.control.send(RawFrameBytes(1, rejoined.id, 1, "CT_small.dcm", {}));
+    EXPECT_EQ(ct.substr(0, 10), rejoined.data.readExactly(6 + 4 + 12 + 4 + 10).substr(26));
+    // The connection stays paired, carrying nothing more.
+    EXPECT_EQ("ok 1:paired", server.command("clients"));
+}
+
 TEST_F(ZazServerTest, TheEndOfStandardInputEndsTheServer)
 {
     Client client = connect();

@@ -3,6 +3,7 @@
 #include "ItemOpenTestSupport.h"
 
 #include "QVException.h"
+#include "TApplication.h"
 #include "VclException.h"
 
 namespace {
@@ -73,6 +74,69 @@ TEST_F(StudyPaging, AutoLoadDoesNothingWhenItMustNot)
         form->AutoLoadTreeItem(std::string(c.name) == "without an item" ? nullptr : study1a);
         EXPECT_EQ(form->CurrentStudyItem, nullptr);
         EXPECT_EQ(ItemOpening, wasOpening);
+        V(0, 7)->SeriesSlot = NO_SERIES_SLOT;
+    }
+}
+
+// An import whose study is only listed says in the log why it was not
+// opened; a folder the user handed over is told where its study went.
+TEST_F(StudyPaging, AnImportOnlyListedSaysWhyAndTellsWhereAHandedOverFolderWent)
+{
+    struct Case
+    {
+        const char* name;
+        bool shown;
+        bool opening;
+        bool handedOver;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"a study shown", true, false, false, "added to the list; the viewers keep their study"},
+        {"an open under way", false, true, false, "added to the list; not opened while another study opens"},
+        {"before the start's downloads are listed", false, false, false,
+         "added to the list; not opened while the start lists the downloaded folders"},
+        {"handed over while an open runs", false, true, true,
+         "added to the list; not opened while another study opens"},
+        {"handed over while an open runs over a study", true, true, true,
+         "added to the list; the viewers keep their study"},
+    };
+    std::vector<std::string> boxes;
+    struct Hooked
+    {
+        explicit Hooked(std::vector<std::string>& boxes)
+        {
+            Application->MessageBoxHook = [&boxes](const TQVString& text, const TQVString& caption, uint32_t) {
+                boxes.push_back(caption + ": " + text);
+                return IDOK;
+            };
+        }
+        ~Hooked() { Application->MessageBoxHook = nullptr; }
+    } hooked(boxes);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        boxes.clear();
+        DownloadFoldersLoaded = c.opening || c.shown;
+        ItemOpening = c.opening;
+        if (c.shown) {
+            allocate(40, 1);
+            V(0, 7)->SeriesSlot = 40;
+        }
+        devodirtest::LogCapture log;
+        form->ShowImportedItem(study2a->GetFirstChild(), "/media/folder", c.handedOver);
+        EXPECT_EQ(log.count(c.why), 1u) << log.text();
+        EXPECT_EQ(log.count("the viewers keep their study"), c.shown ? 1u : 0u) << log.text();
+        EXPECT_EQ(form->CurrentStudyItem, nullptr);
+        EXPECT_EQ(study2a->Tree()->Selected(), study2a);
+        if (c.handedOver) {
+            ASSERT_EQ(boxes.size(), 1u);
+            EXPECT_EQ(boxes[0].rfind("Devodir - Import: Die Studie ", 0), 0u) << boxes[0];
+            EXPECT_NE(boxes[0].find(" aus /media/folder wurde nicht geöffnet; sie steht im Navigator auf der Seite "
+                                    "\"Downloads\"."),
+                      std::string::npos)
+                << boxes[0];
+        } else {
+            EXPECT_TRUE(boxes.empty()) << boxes.front();
+        }
         V(0, 7)->SeriesSlot = NO_SERIES_SLOT;
     }
 }

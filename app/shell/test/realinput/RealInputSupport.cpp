@@ -3,6 +3,7 @@
 #include "DemoStudy.h"
 #include "DevodirTestSupport.h"
 #include "StudyMarkerPicture.h"
+#include "VolumeWriter.h"
 
 #include <QCryptographicHash>
 
@@ -1260,6 +1261,49 @@ std::vector<std::string> QuadrantMarkers(const QImage& screen)
     for (int j = 0; j < 4; ++j)
         markers.push_back(MarkerIn(screen, ViewportArea(j)));
     return markers;
+}
+
+std::string QuadrantMarkerText(const QImage& screen)
+{
+    std::string joined;
+    for (const std::string& marker : QuadrantMarkers(screen))
+        joined += (joined.empty() ? "" : " ") + marker;
+    return joined;
+}
+
+// A run of text rows thinner than a letter (a frame's edge) is no line.
+int CornerTextLines(const QImage& screen)
+{
+    constexpr int ThinnestLine = 5;
+    // Right of the series' scroll bar along the left edge.
+    const QRect corner(18, 4, 400, 220);
+    int lines = 0;
+    int run = 0;
+    for (int y = corner.top(); y <= corner.bottom(); ++y) {
+        bool text = false;
+        for (int x = corner.left(); x <= corner.right() && !text; ++x)
+            text = OverlayTextPixel(screen.pixel(x, y));
+        if (text) {
+            ++run;
+            continue;
+        }
+        lines += run >= ThinnestLine ? 1 : 0;
+        run = 0;
+    }
+    return lines + (run >= ThinnestLine ? 1 : 0);
+}
+
+bool WriteDiscVolume(const std::string& folder, std::string& error)
+{
+    ctstudy::VolumeSpec spec;
+    spec.Count = 12;
+    spec.Rows = 256;
+    spec.Columns = 256;
+    spec.Voxel = [](int32_t, int32_t, int32_t row, int32_t column) -> uint16_t {
+        return (row - 128) * (row - 128) + (column - 128) * (column - 128) < 100 * 100 ? 1100 : 0;
+    };
+    std::vector<std::string> paths;
+    return ctstudy::WriteVolume(folder, spec, paths, error);
 }
 
 QPoint MarkerCorner(const QImage& screen, const QRect& area)

@@ -288,6 +288,8 @@ public:
     int waitForExit(double seconds);
     // Ends the program (SIGTERM, then SIGKILL).
     void stop();
+    // The program's process (scripts/run becomes it).
+    pid_t pid() const { return m_pid; }
     // Ends the program and starts it again in the same home, as a person
     // does after a setting that acts at the next start; the log read after
     // it is the new start's.
@@ -387,6 +389,19 @@ QRect ViewportArea(int viewport);
 // picture ("3,2"), or "none".
 std::string MarkerIn(const QImage& screen, const QRect& area);
 std::vector<std::string> QuadrantMarkers(const QImage& screen);
+// The four joined by blanks; the demo study's series in 2 x 2 read
+// AllFourDemoSeries.
+std::string QuadrantMarkerText(const QImage& screen);
+inline const std::string AllFourDemoSeries = "1,1 2,1 3,1 4,1";
+
+// The lines of overlay text in the top-left corner of the first viewport of
+// the 2 x 2 layout, where the patient's name, ID and birth date stand.
+int CornerTextLines(const QImage& screen);
+
+// Another patient's CT volume of 12 slices of 256 x 256 in `folder`: a
+// bright disc in the middle, none of the demo study's markers; false with
+// `error` when it cannot be written.
+bool WriteDiscVolume(const std::string& folder, std::string& error);
 // Where the marker's first square lies in an area; (-1, -1) without one.
 QPoint MarkerCorner(const QImage& screen, const QRect& area);
 

@@ -7,7 +7,6 @@
 
 #include "DevodirTestSupport.h"
 #include "RealInputSupport.h"
-#include "VolumeWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -20,8 +19,6 @@ namespace handoverinput
 {
 
 using namespace realinput;
-
-const std::string AllFourSeries = "1,1 2,1 3,1 4,1";
 
 enum class Content { Volume, Empty, Missing };
 
@@ -39,15 +36,8 @@ class RealInputHandOver : public DemoProgramTest, public ::testing::WithParamInt
   protected:
     void waitForShownStudy() override
     {
-        ASSERT_TRUE(WaitUntil([&] { return markers(grab()) == AllFourSeries; }, WaitSeconds)) << markers(grab());
-    }
-
-    static std::string markers(const QImage& screen)
-    {
-        std::string joined;
-        for (const std::string& marker : QuadrantMarkers(screen))
-            joined += (joined.empty() ? "" : " ") + marker;
-        return joined;
+        ASSERT_TRUE(WaitUntil([&] { return QuadrantMarkerText(grab()) == AllFourDemoSeries; }, WaitSeconds))
+            << QuadrantMarkerText(grab());
     }
 
     devodirtest::TempFolder handed{"devodir-handover"};
@@ -60,18 +50,8 @@ TEST_P(RealInputHandOver, ASecondStartWithAFolderHandsItToTheRunningProgramWhich
     if (c.content != Content::Missing)
         std::filesystem::create_directories(folder);
     if (c.content == Content::Volume) {
-        // Another patient's CT volume: a bright disc, none of the demo's
-        // markers.
-        ctstudy::VolumeSpec spec;
-        spec.Count = 12;
-        spec.Rows = 256;
-        spec.Columns = 256;
-        spec.Voxel = [](int32_t, int32_t, int32_t row, int32_t column) -> uint16_t {
-            return (row - 128) * (row - 128) + (column - 128) * (column - 128) < 100 * 100 ? 1100 : 0;
-        };
-        std::vector<std::string> paths;
         std::string error;
-        ASSERT_TRUE(ctstudy::WriteVolume(folder, spec, paths, error)) << error;
+        ASSERT_TRUE(WriteDiscVolume(folder, error)) << error;
     }
 
     // The first viewport left of where the navigation window may stand.
@@ -111,7 +91,7 @@ TEST_P(RealInputHandOver, ASecondStartWithAFolderHandsItToTheRunningProgramWhich
             << run->terminal() << logTail();
         // The demo study stays shown.
         screen = stillScreen();
-        EXPECT_EQ(markers(screen), AllFourSeries);
+        EXPECT_EQ(QuadrantMarkerText(screen), AllFourDemoSeries);
     }
     SavePicture(screen.isNull() ? grab() : screen, std::string("handover-") + c.name);
     EXPECT_TRUE(run->logLinesAt("ERROR").empty());
