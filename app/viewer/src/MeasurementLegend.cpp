@@ -8,9 +8,6 @@
 
 namespace {
 
-// The mean a density region carries while it has not been computed.
-constexpr float DensityNotComputed = -2000.0f;
-
 TQVString legendNumber(float value)
 {
     return FormatFloat("#,##0.00", value);
@@ -39,7 +36,7 @@ std::vector<TQVString> MeasurementTexts(const QVAnnotationFloat& result, const T
             return {AreaSymbol + legendNumber(result.GetValue0() * 0.01f) + " cm²"};
         return {AreaSymbol + legendNumber(result.GetValue0()) + " mm²"};
     case AnnotationDensity:
-        if (result.GetValue3() == DensityNotComputed)
+        if (!result.HasMeasuredValues())
             return {DensityAverageSymbol + "?", DensityDeviationSymbol + " ?", DensityMinSymbol + "?",
                     DensityMaxSymbol + "?"};
         return {DensityAverageSymbol + densityNumber(result.GetValue3()) + " " + unit,

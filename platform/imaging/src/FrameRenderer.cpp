@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <iterator>
 #include <limits>
 #include <vector>
 
@@ -23,7 +25,35 @@ double modality(int32_t stored, const ModalityRescale& r)
     // The bias first: the sum is exact, and the rescale of a large value
     // does not cancel against a large intercept.
     const double value = r.Bias == 0.0 ? double(stored) : double(stored) + r.Bias;
+    if (r.Lut != nullptr) {
+        const auto& table = r.Lut->ModalityLut;
+        const double index = std::clamp(value - double(r.Lut->ModalityLutFirst), 0.0, double(table.size() - 1));
+        return double(table[size_t(index)]);
+    }
     return value * r.Slope + r.Intercept;
+}
+
+// The lowest and highest modality value of the image's pixels that are not
+// padding; false when every pixel is padding.
+bool modalityRange(const ZvDecodedImage& image, const ModalityRescale& r, double& lo, double& hi)
+{
+    if (!image.Transforms.Padding && r.Lut == nullptr) {
+        lo = modality(image.MinStored, r);
+        hi = modality(image.MaxStored, r);
+        return true;
+    }
+    lo = std::numeric_limits<double>::max();
+    hi = std::numeric_limits<double>::lowest();
+    bool any = false;
+    for (int32_t v : image.Stored) {
+        if (IsPadding(image, v))
+            continue;
+        const double m = modality(v, r);
+        lo = std::min(lo, m);
+        hi = std::max(hi, m);
+        any = true;
+    }
+    return any;
 }
 
 // The step between two modality values of the image: whole units, or the
@@ -75,11 +105,17 @@ int32_t lutValue(double value, const VoiLutParam& lut, double top)
     return static_cast<int32_t>(std::lround(data[size_t(index)] * kGreyMax / top));
 }
 
-// The grey value of a stored value under the chosen window.
-uint8_t greyOf(int32_t stored, const ModalityRescale& rescale, const WindowChoice& window, double top, bool invert)
+// The grey value of a stored value: the modality value under the chosen
+// window, the grey scale turned round for MONOCHROME1 and for a Presentation
+// LUT Shape INVERSE; padding is the background, black.
+uint8_t greyOf(const ZvDecodedImage& image, int32_t stored, const ModalityRescale& rescale, const WindowChoice& window,
+               double top, bool invert)
 {
+    if (IsPadding(image, stored))
+        return 0;
     const double m = modality(stored, rescale);
-    int32_t y = window.Lut != nullptr ? lutValue(m, *window.Lut, top) : LinearWindow(m, window.Centre, window.Width);
+    int32_t y = window.Lut != nullptr ? lutValue(m, *window.Lut, top)
+                                      : WindowGrey(m, window.Centre, window.Width, window.Function);
     y = std::clamp(y, 0, kGreyMax);
     return static_cast<uint8_t>(invert ? kGreyMax - y : y);
 }
@@ -247,6 +283,8 @@ ModalityRescale RescaleFor(const ZvDecodedImage& image, const tagCW* cw)
         r.Intercept = image.FileIntercept;
     }
     r.Bias = image.StoredBias;
+    if (!image.Transforms.ModalityLut.empty())
+        r.Lut = &image.Transforms;
     return r;
 }
 
@@ -273,6 +311,31 @@ int32_t LinearWindow(double value, double centre, double width)
     return std::clamp(static_cast<int32_t>(std::lround(y)), 0, kGreyMax);
 }
 
+int32_t WindowGrey(double value, double centre, double width, VoiFunction function)
+{
+    switch (function) {
+    case VoiFunction::Linear:
+        break;
+    case VoiFunction::LinearExact: {
+        if (!(width > 0.0))
+            return value <= centre ? 0 : kGreyMax;
+        if (value <= centre - width / 2.0)
+            return 0;
+        if (value > centre + width / 2.0)
+            return kGreyMax;
+        const double y = ((value - centre) / width + 0.5) * kGreyMax;
+        return std::clamp(static_cast<int32_t>(std::lround(y)), 0, kGreyMax);
+    }
+    case VoiFunction::Sigmoid: {
+        if (!(width > 0.0))
+            return value <= centre ? 0 : kGreyMax;
+        const double y = kGreyMax / (1.0 + std::exp(-4.0 * (value - centre) / width));
+        return std::isfinite(y) ? std::clamp(static_cast<int32_t>(std::lround(y)), 0, kGreyMax) : 0;
+    }
+    }
+    return LinearWindow(value, centre, width);
+}
+
 void AutoLevelWindow(const ZvDecodedImage& image, const ModalityRescale& rescale, int kind, double& centre,
                      double& width)
 {
@@ -284,22 +347,42 @@ void AutoLevelWindow(const ZvDecodedImage& image, const ModalityRescale& rescale
     if (kind == 3) {
         // The whole range the stored bits can hold.
         const int bits = std::clamp(image.BitsStored, 1, 32);
-        const double lo = image.Signed ? -std::ldexp(1.0, bits - 1) : 0.0;
-        const double hi = image.Signed ? std::ldexp(1.0, bits - 1) - 1.0 : std::ldexp(1.0, bits) - 1.0;
-        windowFromRange(lo * rescale.Slope + rescale.Intercept, hi * rescale.Slope + rescale.Intercept,
-                        valueStep(rescale), centre, width);
+        double lo = image.Signed ? -std::ldexp(1.0, bits - 1) : 0.0;
+        double hi = image.Signed ? std::ldexp(1.0, bits - 1) - 1.0 : std::ldexp(1.0, bits) - 1.0;
+        if (rescale.Lut != nullptr) {
+            // What the table can give.
+            const auto [least, most] =
+                std::minmax_element(rescale.Lut->ModalityLut.begin(), rescale.Lut->ModalityLut.end());
+            lo = *least;
+            hi = *most;
+        } else {
+            lo = lo * rescale.Slope + rescale.Intercept;
+            hi = hi * rescale.Slope + rescale.Intercept;
+        }
+        windowFromRange(lo, hi, valueStep(rescale), centre, width);
         return;
     }
     if (kind == 4) {
-        // The 1st to the 99th percentile of the values.
-        const size_t n = image.Stored.size();
+        // The 1st to the 99th percentile of the values, padding left out.
+        StoredValues unpadded;
+        const bool padded = image.Transforms.Padding;
+        if (padded)
+            std::copy_if(image.Stored.begin(), image.Stored.end(), std::back_inserter(unpadded),
+                         [&image](int32_t v) { return !IsPadding(image, v); });
+        const StoredValues& values = padded ? unpadded : image.Stored;
+        if (values.empty()) {
+            centre = 0;
+            width = 1;
+            return;
+        }
+        const size_t n = values.size();
         const size_t lowRank = static_cast<size_t>(std::floor(0.01 * double(n - 1)));
         const size_t highRank = static_cast<size_t>(std::ceil(0.99 * double(n - 1)));
         int32_t lowValue = image.MinStored, highValue = image.MaxStored;
         const int64_t range = int64_t(image.MaxStored) - image.MinStored + 1;
         if (range <= kMaxTableRange) {
             std::vector<uint32_t> counts(static_cast<size_t>(range), 0);
-            for (int32_t v : image.Stored)
+            for (int32_t v : values)
                 ++counts[size_t(int64_t(v) - image.MinStored)];
             size_t seen = 0;
             bool lowFound = false;
@@ -315,7 +398,7 @@ void AutoLevelWindow(const ZvDecodedImage& image, const ModalityRescale& rescale
                 }
             }
         } else {
-            std::vector<int32_t> copy(image.Stored.begin(), image.Stored.end());
+            std::vector<int32_t> copy(values.begin(), values.end());
             std::nth_element(copy.begin(), copy.begin() + std::ptrdiff_t(lowRank), copy.end());
             lowValue = copy[lowRank];
             std::nth_element(copy.begin(), copy.begin() + std::ptrdiff_t(highRank), copy.end());
@@ -324,8 +407,13 @@ void AutoLevelWindow(const ZvDecodedImage& image, const ModalityRescale& rescale
         windowFromRange(modality(lowValue, rescale), modality(highValue, rescale), valueStep(rescale), centre, width);
         return;
     }
-    windowFromRange(modality(image.MinStored, rescale), modality(image.MaxStored, rescale), valueStep(rescale), centre,
-                    width);
+    double lo = 0, hi = 0;
+    if (!modalityRange(image, rescale, lo, hi)) {
+        centre = 0;
+        width = 1;
+        return;
+    }
+    windowFromRange(lo, hi, valueStep(rescale), centre, width);
 }
 
 int16_t RenderGrey(const ZvDecodedImage& image, const ModalityRescale& rescale, const WindowChoice& window,
@@ -338,7 +426,7 @@ int16_t RenderGrey(const ZvDecodedImage& image, const ModalityRescale& rescale, 
 
     const int32_t w = image.Width;
     const int32_t h = image.Height;
-    const bool invert = image.Monochrome1;
+    const bool invert = image.Monochrome1 || image.Transforms.Inverse;
     const double top = window.Lut != nullptr ? lutTop(*window.Lut) : 0.0;
     const int64_t range = int64_t(image.MaxStored) - image.MinStored + 1;
     uint8_t* pixels = bitmap->Data.data();
@@ -346,7 +434,7 @@ int16_t RenderGrey(const ZvDecodedImage& image, const ModalityRescale& rescale, 
     if (range <= kMaxTableRange) {
         std::vector<uint8_t> table(static_cast<size_t>(range));
         for (int64_t i = 0; i < range; ++i)
-            table[size_t(i)] = greyOf(static_cast<int32_t>(image.MinStored + i), rescale, window, top, invert);
+            table[size_t(i)] = greyOf(image, static_cast<int32_t>(image.MinStored + i), rescale, window, top, invert);
         // Every stored value lies in MinStored .. MaxStored, so the unsigned
         // difference is the table index.
         const uint8_t* entries = table.data();
@@ -383,7 +471,7 @@ int16_t RenderGrey(const ZvDecodedImage& image, const ModalityRescale& rescale, 
             const int32_t* source = image.Stored.data() + size_t(y) * size_t(w);
             uint8_t* target = pixels + size_t(h - 1 - y) * size_t(line);
             for (int32_t x = 0; x < w; ++x)
-                target[x] = greyOf(source[x], rescale, window, top, invert);
+                target[x] = greyOf(image, source[x], rescale, window, top, invert);
         }
     }
     return ZV_OK;
@@ -422,10 +510,11 @@ int16_t RenderColour(const ZvDecodedImage& image, pBITMAPHANDLE bitmap)
 
 void FillDensity(const ZvDecodedImage& image, const ModalityRescale& rescale, DensityRequest& request)
 {
-    request.Average = -2000.0f;
+    request.Average = 0.0f;
     request.Deviation = 0.0f;
     request.Minimum = 0;
     request.Maximum = 0;
+    request.Counted = 0;
     if (request.Width <= 0 || request.Height <= 0)
         return;
     // The region is the ellipse the user sees drawn in the box: a pixel
@@ -454,6 +543,8 @@ void FillDensity(const ZvDecodedImage& image, const ModalityRescale& rescale, De
                 const uint8_t* p = image.Rgb.data() + index * 3;
                 v = 0.299 * p[0] + 0.587 * p[1] + 0.114 * p[2];
             } else {
+                if (IsPadding(image, image.Stored[index]))
+                    continue;
                 v = modality(image.Stored[index], rescale);
             }
             sum += v;
@@ -471,6 +562,7 @@ void FillDensity(const ZvDecodedImage& image, const ModalityRescale& rescale, De
     request.Deviation = static_cast<float>(std::sqrt(variance));
     request.Minimum = RoundToInt32(lo);
     request.Maximum = RoundToInt32(hi);
+    request.Counted = static_cast<int32_t>(std::min<size_t>(count, std::numeric_limits<int32_t>::max()));
 }
 
 bool ModalityValueAt(const ZvDecodedImage& image, const ModalityRescale& rescale, int32_t column, int32_t row,
@@ -485,7 +577,7 @@ bool ModalityValueAt(const ZvDecodedImage& image, const ModalityRescale& rescale
         const uint8_t* p = image.Rgb.data() + index * 3;
         value = 0.299 * p[0] + 0.587 * p[1] + 0.114 * p[2];
     } else {
-        if (image.Stored.size() <= index)
+        if (image.Stored.size() <= index || IsPadding(image, image.Stored[index]))
             return false;
         value = modality(image.Stored[index], rescale);
     }
