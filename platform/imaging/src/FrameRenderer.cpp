@@ -20,7 +20,7 @@ constexpr int32_t kGreyMax = LEAD_GREY_MAX;   // 250: 251..255 are reserved colo
 // Stored ranges up to this size are mapped through a table.
 constexpr int64_t kMaxTableRange = int64_t(1) << 20;
 
-double modality(int32_t stored, const ModalityRescale& r)
+inline double modality(int32_t stored, const ModalityRescale& r)
 {
     // The bias first: the sum is exact, and the rescale of a large value
     // does not cancel against a large intercept.
@@ -105,17 +105,73 @@ int32_t lutValue(double value, const VoiLutParam& lut, double top)
     return static_cast<int32_t>(std::lround(data[size_t(index)] * kGreyMax / top));
 }
 
+// The nearest whole number of a grey value the callers have kept within
+// -1 .. 251 (halves up): std::lround's call costs more than the rest of a
+// table entry.
+inline int32_t nearest(double y)
+{
+    return static_cast<int32_t>(std::floor(y + 0.5));
+}
+
+inline int32_t linearWindow(double value, double centre, double width)
+{
+    if (width < 1.0) {
+        // A window of real values (narrower than one unit, which the
+        // whole-unit form below cannot have): the exact linear ramp.
+        if (!(width > 0.0))
+            return value <= centre ? 0 : kGreyMax;
+        const double y = ((value - centre) / width + 0.5) * kGreyMax;
+        return std::clamp(static_cast<int32_t>(nearest(std::clamp(y, -1.0, double(kGreyMax) + 1.0))), 0,
+                          kGreyMax);
+    }
+    if (width <= 1.0)
+        return value <= centre - 0.5 ? 0 : kGreyMax;
+    const double lower = centre - 0.5 - (width - 1.0) / 2.0;
+    const double upper = centre - 0.5 + (width - 1.0) / 2.0;
+    if (value <= lower)
+        return 0;
+    if (value > upper)
+        return kGreyMax;
+    const double y = ((value - (centre - 0.5)) / (width - 1.0) + 0.5) * kGreyMax;
+    return std::clamp(static_cast<int32_t>(nearest(y)), 0, kGreyMax);
+}
+
+inline int32_t windowGrey(double value, double centre, double width, VoiFunction function)
+{
+    switch (function) {
+    case VoiFunction::Linear:
+        break;
+    case VoiFunction::LinearExact: {
+        if (!(width > 0.0))
+            return value <= centre ? 0 : kGreyMax;
+        if (value <= centre - width / 2.0)
+            return 0;
+        if (value > centre + width / 2.0)
+            return kGreyMax;
+        const double y = ((value - centre) / width + 0.5) * kGreyMax;
+        return std::clamp(static_cast<int32_t>(nearest(y)), 0, kGreyMax);
+    }
+    case VoiFunction::Sigmoid: {
+        if (!(width > 0.0))
+            return value <= centre ? 0 : kGreyMax;
+        const double y = kGreyMax / (1.0 + std::exp(-4.0 * (value - centre) / width));
+        return std::isfinite(y) ? std::clamp(static_cast<int32_t>(nearest(y)), 0, kGreyMax) : 0;
+    }
+    }
+    return linearWindow(value, centre, width);
+}
+
 // The grey value of a stored value: the modality value under the chosen
 // window, the grey scale turned round for MONOCHROME1 and for a Presentation
 // LUT Shape INVERSE; padding is the background, black.
-uint8_t greyOf(const ZvDecodedImage& image, int32_t stored, const ModalityRescale& rescale, const WindowChoice& window,
+inline uint8_t greyOf(const ZvDecodedImage& image, int32_t stored, const ModalityRescale& rescale, const WindowChoice& window,
                double top, bool invert)
 {
     if (IsPadding(image, stored))
         return 0;
     const double m = modality(stored, rescale);
     int32_t y = window.Lut != nullptr ? lutValue(m, *window.Lut, top)
-                                      : WindowGrey(m, window.Centre, window.Width, window.Function);
+                                      : windowGrey(m, window.Centre, window.Width, window.Function);
     y = std::clamp(y, 0, kGreyMax);
     return static_cast<uint8_t>(invert ? kGreyMax - y : y);
 }
@@ -127,15 +183,17 @@ uint8_t greyOf(const ZvDecodedImage& image, int32_t stored, const ModalityRescal
 // gives the entry at First, every index above Last the entry at Last, so an
 // index clamped to First..Last finds the same entry. Kept in chunks of 128
 // entries for the byte permutes of the vector path; no chunks when the part
-// is too long for it.
+// is too long for it. Up to 4096 entries: a bone or lung window of 2000 units
+// (a drag over a wide window) still takes the vector path, at one permute
+// and one compare per chunk and 64 pixels.
+constexpr int kMaxRampChunks = 32;
+
 struct RampTable {
     uint16_t First = 0;
     uint16_t Last = 0;
     int Chunks = 0;
-    alignas(64) uint8_t Entries[1024] = {};
+    alignas(64) uint8_t Entries[kMaxRampChunks * 128] = {};
 };
-
-constexpr int kMaxRampChunks = 8;
 
 RampTable rampOf(const std::vector<uint8_t>& table)
 {
@@ -197,19 +255,37 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) inline VbmiRamp vbmiRamp(
     return v;
 }
 
+// The smallest of 32 16-bit values.
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) inline uint16_t vbmiLeast(__m512i v)
+{
+    const __m256i half = _mm256_min_epu16(_mm512_castsi512_si256(v), _mm512_extracti64x4_epi64(v, 1));
+    const __m128i quarter = _mm_min_epu16(_mm256_castsi256_si128(half), _mm256_extracti128_si256(half, 1));
+    return static_cast<uint16_t>(_mm_cvtsi128_si32(_mm_minpos_epu16(quarter)));
+}
+
 // The bytes of 64 offsets given as two vectors of 32, in the order the
-// 16-to-8-bit pack leaves them.
+// 16-to-8-bit pack leaves them. Neighbouring pixels mostly lie in one or two
+// chunks: only the chunks between the group's lowest and highest offset are
+// looked at.
 __attribute__((target("avx512f,avx512bw,avx512vbmi"))) inline __m512i vbmiLookUp(const VbmiRamp& v, __m512i a,
                                                                                   __m512i b)
 {
     const __m512i low7 = _mm512_set1_epi16(0x7F);
     a = _mm512_sub_epi16(_mm512_min_epu16(_mm512_max_epu16(a, v.First), v.Last), v.First);
     b = _mm512_sub_epi16(_mm512_min_epu16(_mm512_max_epu16(b, v.First), v.Last), v.First);
-    // Index bits 0..6 pick the entry in a chunk, bits 7..9 the chunk.
+    // Index bits 0..6 pick the entry in a chunk, bits 7..11 the chunk.
     const __m512i index = _mm512_packus_epi16(_mm512_and_si512(a, low7), _mm512_and_si512(b, low7));
+    if (v.Chunks == 1)
+        return _mm512_permutex2var_epi8(v.Tables[0], index, v.Tables[1]);
+    const int lowest = vbmiLeast(_mm512_min_epu16(a, b)) >> 7;
+    const __m512i ones = _mm512_set1_epi16(-1);
+    const int highest =
+        (0xFFFF - vbmiLeast(_mm512_xor_si512(_mm512_max_epu16(a, b), ones))) >> 7;
+    __m512i result = _mm512_permutex2var_epi8(v.Tables[2 * lowest], index, v.Tables[2 * lowest + 1]);
+    if (highest == lowest)
+        return result;
     const __m512i chunkBytes = _mm512_packus_epi16(_mm512_srli_epi16(a, 7), _mm512_srli_epi16(b, 7));
-    __m512i result = _mm512_permutex2var_epi8(v.Tables[0], index, v.Tables[1]);
-    for (int c = 1; c < v.Chunks; ++c) {
+    for (int c = lowest + 1; c <= highest; ++c) {
         const __mmask64 in = _mm512_cmpeq_epi8_mask(chunkBytes, _mm512_set1_epi8(static_cast<char>(c)));
         result = _mm512_mask_mov_epi8(result, in, _mm512_permutex2var_epi8(v.Tables[2 * c], index, v.Tables[2 * c + 1]));
     }
@@ -290,50 +366,12 @@ ModalityRescale RescaleFor(const ZvDecodedImage& image, const tagCW* cw)
 
 int32_t LinearWindow(double value, double centre, double width)
 {
-    if (width < 1.0) {
-        // A window of real values (narrower than one unit, which the
-        // whole-unit form below cannot have): the exact linear ramp.
-        if (!(width > 0.0))
-            return value <= centre ? 0 : kGreyMax;
-        const double y = ((value - centre) / width + 0.5) * kGreyMax;
-        return std::clamp(static_cast<int32_t>(std::lround(std::clamp(y, -1.0, double(kGreyMax) + 1.0))), 0,
-                          kGreyMax);
-    }
-    if (width <= 1.0)
-        return value <= centre - 0.5 ? 0 : kGreyMax;
-    const double lower = centre - 0.5 - (width - 1.0) / 2.0;
-    const double upper = centre - 0.5 + (width - 1.0) / 2.0;
-    if (value <= lower)
-        return 0;
-    if (value > upper)
-        return kGreyMax;
-    const double y = ((value - (centre - 0.5)) / (width - 1.0) + 0.5) * kGreyMax;
-    return std::clamp(static_cast<int32_t>(std::lround(y)), 0, kGreyMax);
+    return linearWindow(value, centre, width);
 }
 
 int32_t WindowGrey(double value, double centre, double width, VoiFunction function)
 {
-    switch (function) {
-    case VoiFunction::Linear:
-        break;
-    case VoiFunction::LinearExact: {
-        if (!(width > 0.0))
-            return value <= centre ? 0 : kGreyMax;
-        if (value <= centre - width / 2.0)
-            return 0;
-        if (value > centre + width / 2.0)
-            return kGreyMax;
-        const double y = ((value - centre) / width + 0.5) * kGreyMax;
-        return std::clamp(static_cast<int32_t>(std::lround(y)), 0, kGreyMax);
-    }
-    case VoiFunction::Sigmoid: {
-        if (!(width > 0.0))
-            return value <= centre ? 0 : kGreyMax;
-        const double y = kGreyMax / (1.0 + std::exp(-4.0 * (value - centre) / width));
-        return std::isfinite(y) ? std::clamp(static_cast<int32_t>(std::lround(y)), 0, kGreyMax) : 0;
-    }
-    }
-    return LinearWindow(value, centre, width);
+    return windowGrey(value, centre, width, function);
 }
 
 void AutoLevelWindow(const ZvDecodedImage& image, const ModalityRescale& rescale, int kind, double& centre,
