@@ -111,9 +111,11 @@ def write(name, ds, arr, boxes):
         windowed = np.asarray(apply_voi_lut(output, ds, index=0), dtype=np.float64)
         grey = (windowed - y_min) / (y_max - y_min)
     grey = np.clip(grey, 0.0, 1.0) * 255.0
-    # The presentation step: MONOCHROME1 and Presentation LUT Shape INVERSE
-    # turn the grey scale round.
-    if ds.PhotometricInterpretation == 'MONOCHROME1' or ds.get('PresentationLUTShape', '') == 'INVERSE':
+    # The presentation step: Presentation LUT Shape INVERSE turns the grey
+    # scale round, IDENTITY leaves it; without one MONOCHROME1 is turned
+    # round (DCMTK's dcm2pnm shows the three alike).
+    shape = ds.get('PresentationLUTShape', '')
+    if shape == 'INVERSE' or (shape == '' and ds.PhotometricInterpretation == 'MONOCHROME1'):
         grey = 255.0 - grey
     # Padding is background.
     padding = np.zeros(stored.shape, dtype=bool)
@@ -151,6 +153,10 @@ ds = dataset('CR', 16, 12, False, 'MONOCHROME1')
 ds.WindowCenter = '2048'
 ds.WindowWidth = '4096'
 write('CrMonochrome1', ds, phantom(0, 4095, 1000, 3000, np.uint16), [])
+ds.PresentationLUTShape = 'INVERSE'
+write('CrMonochrome1Inverse', ds, phantom(0, 4095, 1000, 3000, np.uint16), [])
+ds.PresentationLUTShape = 'IDENTITY'
+write('CrMonochrome1Identity', ds, phantom(0, 4095, 1000, 3000, np.uint16), [])
 
 ds = dataset('DX', 16, 14, False, 'MONOCHROME2')
 ds.RescaleSlope = '1'
@@ -195,6 +201,17 @@ item['LUTData'].VR = 'US'
 item.LUTExplanation = 'Wurzel'
 ds.VOILUTSequence = Sequence([item])
 write('VoiLutSequence', ds, phantom(0, 4095, 100, 3900, np.uint16), [])
+
+# A VOI LUT Sequence of a CT, from -1024 HU on (a signed first value).
+ds = dataset('CT', 16, 16, True, 'MONOCHROME2')
+ds.RescaleSlope = '1'
+ds.RescaleIntercept = '-1024'
+item = Dataset()
+item.add_new(0x00283002, 'SS', [2048, -1024, 12])
+item.LUTData = [x * 2 for x in range(2048)]
+item['LUTData'].VR = 'US'
+ds.VOILUTSequence = Sequence([item])
+write('CtVoiLutSigned', ds, phantom(-200, 2300, 0, 2000, np.int16), [])
 
 # Padding of stored 3000 in band b (white under the window, were it
 # tissue); the box over both bands measures band a alone, 16 HU.
@@ -339,8 +356,9 @@ TEST_P(GreyPipelineReference, PictureAndDensityAgreeWithPydicom)
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, GreyPipelineReference,
-                         ::testing::Values("CtSigned", "CtRealCentre", "CrMonochrome1", "DxMonochrome2Inverse",
-                                           "CrModalityLut", "SigmoidWindow", "LinearExactWindow", "VoiLutSequence",
+                         ::testing::Values("CtSigned", "CtRealCentre", "CrMonochrome1", "CrMonochrome1Inverse",
+                                           "CrMonochrome1Identity", "DxMonochrome2Inverse",
+                                           "CrModalityLut", "SigmoidWindow", "LinearExactWindow", "VoiLutSequence", "CtVoiLutSigned",
                                            "PaddingValue", "PaddingRange", "Unsigned8Bit"),
                          [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 

@@ -46,6 +46,8 @@ inline constexpr double kUnsignedBias = 2147483648.0;
 
 // How a window maps a value onto the grey range: the file's VOI LUT Function.
 enum class VoiFunction : uint8_t { Linear, LinearExact, Sigmoid };
+// The file's Presentation LUT Shape, or none.
+enum class PresentationShape : uint8_t { FromPhotometric, Identity, Inverse };
 
 // What a greyscale frame's header says besides its rescale about turning a
 // stored value into a grey: its Modality LUT, its VOI LUT Function, its
@@ -57,8 +59,10 @@ struct GreyTransforms {
     int32_t ModalityLutFirst = 0;
     std::vector<uint16_t> ModalityLut;
     VoiFunction Function = VoiFunction::Linear;
-    // Presentation LUT Shape INVERSE: the grey scale turned round.
-    bool Inverse = false;
+    // Presentation LUT Shape: INVERSE turns the grey scale round, IDENTITY
+    // leaves it (a MONOCHROME1 frame too); without one MONOCHROME1 is
+    // turned round.
+    PresentationShape Shape = PresentationShape::FromPhotometric;
     // Stored values PaddingLow..PaddingHigh (the pixel's value, bias added)
     // are padding: background in the picture, left out of every statistic.
     bool Padding = false;

@@ -162,8 +162,8 @@ inline int32_t windowGrey(double value, double centre, double width, VoiFunction
 }
 
 // The grey value of a stored value: the modality value under the chosen
-// window, the grey scale turned round for MONOCHROME1 and for a Presentation
-// LUT Shape INVERSE; padding is the background, black.
+// window, the grey scale turned round where `invert` says; padding is the
+// background, black.
 inline uint8_t greyOf(const ZvDecodedImage& image, int32_t stored, const ModalityRescale& rescale, const WindowChoice& window,
                double top, bool invert)
 {
@@ -464,7 +464,9 @@ int16_t RenderGrey(const ZvDecodedImage& image, const ModalityRescale& rescale, 
 
     const int32_t w = image.Width;
     const int32_t h = image.Height;
-    const bool invert = image.Monochrome1 || image.Transforms.Inverse;
+    const PresentationShape shape = image.Transforms.Shape;
+    const bool invert = shape == PresentationShape::Inverse ||
+                        (shape == PresentationShape::FromPhotometric && image.Monochrome1);
     const double top = window.Lut != nullptr ? lutTop(*window.Lut) : 0.0;
     const int64_t range = int64_t(image.MaxStored) - image.MinStored + 1;
     uint8_t* pixels = bitmap->Data.data();

@@ -3,6 +3,7 @@
 // pixel padding, read once per decoded frame.
 
 #include "DecodedImage.h"
+#include "DicomValues.h"
 
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcitem.h>
@@ -38,31 +39,14 @@ bool eitherShort(DcmItem& item, const DcmTagKey& key, unsigned long position, bo
 bool readModalityLut(DcmItem& header, bool signedPixels, GreyTransforms& transforms)
 {
     DcmItem* item = nullptr;
-    if (header.findAndGetSequenceItem(DCM_ModalityLUTSequence, item, 0).bad() || item == nullptr)
+    LutDescriptor descriptor;
+    if (header.findAndGetSequenceItem(DCM_ModalityLUTSequence, item, 0).bad() || item == nullptr ||
+        !ReadLutDescriptor(*item, signedPixels, descriptor))
         return false;
-    Uint16 entries = 0, bits = 0;
-    double first = 0;
-    if (item->findAndGetUint16(DCM_LUTDescriptor, entries, 0).bad() ||
-        item->findAndGetUint16(DCM_LUTDescriptor, bits, 2).bad() ||
-        !eitherShort(*item, DCM_LUTDescriptor, 1, signedPixels, first) || bits == 0 || bits > 16)
-        return false;
-    const size_t count = entries == 0 ? 65536 : entries;
-    DcmElement* data = nullptr;
-    if (item->findAndGetElement(DCM_LUTData, data).bad() || data == nullptr)
-        return false;
-    std::vector<uint16_t> table;
-    if (data->getLength() == count && bits <= 8) {
-        Uint8* bytes = nullptr;
-        if (data->getUint8Array(bytes).good() && bytes != nullptr)
-            table.assign(bytes, bytes + count);
-    } else {
-        Uint16* words = nullptr;
-        if (data->getUint16Array(words).good() && words != nullptr && data->getLength() / 2 >= count)
-            table.assign(words, words + count);
-    }
+    std::vector<uint16_t> table = ReadLutData(*item, descriptor);
     if (table.empty())
         return false;
-    transforms.ModalityLutFirst = static_cast<int32_t>(first);
+    transforms.ModalityLutFirst = descriptor.First;
     transforms.ModalityLut = std::move(table);
     return true;
 }
@@ -101,8 +85,12 @@ GreyTransforms ReadGreyTransforms(DcmItem& header, const ZvDecodedImage& image)
     readModalityLut(header, image.Signed, transforms);
     transforms.Function = voiFunction(header);
     OFString shape;
-    transforms.Inverse =
-        header.findAndGetOFString(DCM_PresentationLUTShape, shape).good() && shape == "INVERSE";
+    if (header.findAndGetOFString(DCM_PresentationLUTShape, shape).good()) {
+        if (shape == "INVERSE")
+            transforms.Shape = PresentationShape::Inverse;
+        else if (shape == "IDENTITY")
+            transforms.Shape = PresentationShape::Identity;
+    }
     double padding = 0;
     if (eitherShort(header, DCM_PixelPaddingValue, 0, image.Signed, padding)) {
         double limit = padding;
