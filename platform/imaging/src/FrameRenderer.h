@@ -1,8 +1,9 @@
 #pragma once
-// From a decoded frame to a display bitmap: the modality rescale, the window
-// (linear, as DICOM defines it, onto the grey values 0..250) or the VOI
-// lookup table, MONOCHROME1 inversion, the automatic levels, and the
-// statistics of a density request.
+// From a decoded frame to a display bitmap: the modality rescale or Modality
+// LUT, the window (LINEAR, LINEAR_EXACT or SIGMOID, as DICOM defines them,
+// onto the grey values 0..250) or the VOI lookup table, the Presentation LUT
+// Shape or MONOCHROME1's inversion, padding as black, the automatic levels,
+// and the statistics of a density request.
 
 #include "DecodedImage.h"
 #include "ImagingRecords.h"
