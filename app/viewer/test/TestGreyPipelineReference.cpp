@@ -357,8 +357,8 @@ TEST_P(GreyPipelineReference, PictureAndDensityAgreeWithPydicom)
 
 INSTANTIATE_TEST_SUITE_P(Files, GreyPipelineReference,
                          ::testing::Values("CtSigned", "CtRealCentre", "CrMonochrome1", "CrMonochrome1Inverse",
-                                           "CrMonochrome1Identity", "DxMonochrome2Inverse",
-                                           "CrModalityLut", "SigmoidWindow", "LinearExactWindow", "VoiLutSequence", "CtVoiLutSigned",
+                                           "CrMonochrome1Identity", "DxMonochrome2Inverse", "CrModalityLut",
+                                           "SigmoidWindow", "LinearExactWindow", "VoiLutSequence", "CtVoiLutSigned",
                                            "PaddingValue", "PaddingRange", "Unsigned8Bit"),
                          [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 

@@ -164,8 +164,8 @@ inline int32_t windowGrey(double value, double centre, double width, VoiFunction
 // The grey value of a stored value: the modality value under the chosen
 // window, the grey scale turned round where `invert` says; padding is the
 // background, black.
-inline uint8_t greyOf(const ZvDecodedImage& image, int32_t stored, const ModalityRescale& rescale, const WindowChoice& window,
-               double top, bool invert)
+inline uint8_t greyOf(const ZvDecodedImage& image, int32_t stored, const ModalityRescale& rescale,
+                      const WindowChoice& window, double top, bool invert)
 {
     if (IsPadding(image, stored))
         return 0;
@@ -279,8 +279,7 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) inline __m512i vbmiLookUp
         return _mm512_permutex2var_epi8(v.Tables[0], index, v.Tables[1]);
     const int lowest = vbmiLeast(_mm512_min_epu16(a, b)) >> 7;
     const __m512i ones = _mm512_set1_epi16(-1);
-    const int highest =
-        (0xFFFF - vbmiLeast(_mm512_xor_si512(_mm512_max_epu16(a, b), ones))) >> 7;
+    const int highest = (0xFFFF - vbmiLeast(_mm512_xor_si512(_mm512_max_epu16(a, b), ones))) >> 7;
     __m512i result = _mm512_permutex2var_epi8(v.Tables[2 * lowest], index, v.Tables[2 * lowest + 1]);
     if (highest == lowest)
         return result;
