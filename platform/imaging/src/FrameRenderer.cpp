@@ -187,6 +187,8 @@ inline uint8_t greyOf(const ZvDecodedImage& image, int32_t stored, const Modalit
 // (a drag over a wide window) still takes the vector path, at one permute
 // and one compare per chunk and 64 pixels.
 constexpr int kMaxRampChunks = 32;
+// Up to this many chunks every group of pixels is looked up in each.
+constexpr int kAllChunksUpTo = 8;
 
 struct RampTable {
     uint16_t First = 0;
@@ -265,8 +267,8 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) inline uint16_t vbmiLeast
 
 // The bytes of 64 offsets given as two vectors of 32, in the order the
 // 16-to-8-bit pack leaves them. Neighbouring pixels mostly lie in one or two
-// chunks: only the chunks between the group's lowest and highest offset are
-// looked at.
+// chunks: of a long ramp only the chunks between the group's lowest and
+// highest offset are looked at.
 __attribute__((target("avx512f,avx512bw,avx512vbmi"))) inline __m512i vbmiLookUp(const VbmiRamp& v, __m512i a,
                                                                                   __m512i b)
 {
@@ -275,15 +277,16 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) inline __m512i vbmiLookUp
     b = _mm512_sub_epi16(_mm512_min_epu16(_mm512_max_epu16(b, v.First), v.Last), v.First);
     // Index bits 0..6 pick the entry in a chunk, bits 7..11 the chunk.
     const __m512i index = _mm512_packus_epi16(_mm512_and_si512(a, low7), _mm512_and_si512(b, low7));
-    if (v.Chunks == 1)
-        return _mm512_permutex2var_epi8(v.Tables[0], index, v.Tables[1]);
-    const int lowest = vbmiLeast(_mm512_min_epu16(a, b)) >> 7;
-    const __m512i ones = _mm512_set1_epi16(-1);
-    const int highest = (0xFFFF - vbmiLeast(_mm512_xor_si512(_mm512_max_epu16(a, b), ones))) >> 7;
-    __m512i result = _mm512_permutex2var_epi8(v.Tables[2 * lowest], index, v.Tables[2 * lowest + 1]);
-    if (highest == lowest)
-        return result;
     const __m512i chunkBytes = _mm512_packus_epi16(_mm512_srli_epi16(a, 7), _mm512_srli_epi16(b, 7));
+    // A few chunks are cheaper to look through all than to narrow down.
+    int lowest = 0;
+    int highest = v.Chunks - 1;
+    if (v.Chunks > kAllChunksUpTo) {
+        const __m512i ones = _mm512_set1_epi16(-1);
+        lowest = vbmiLeast(_mm512_min_epu16(a, b)) >> 7;
+        highest = (0xFFFF - vbmiLeast(_mm512_xor_si512(_mm512_max_epu16(a, b), ones))) >> 7;
+    }
+    __m512i result = _mm512_permutex2var_epi8(v.Tables[2 * lowest], index, v.Tables[2 * lowest + 1]);
     for (int c = lowest + 1; c <= highest; ++c) {
         const __mmask64 in = _mm512_cmpeq_epi8_mask(chunkBytes, _mm512_set1_epi8(static_cast<char>(c)));
         result = _mm512_mask_mov_epi8(result, in, _mm512_permutex2var_epi8(v.Tables[2 * c], index, v.Tables[2 * c + 1]));
