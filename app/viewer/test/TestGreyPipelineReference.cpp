@@ -6,8 +6,8 @@
 // bitmap compared pixel by pixel (through the bitmap's palette, as the
 // painter shows it) with what pydicom's apply_modality_lut and
 // apply_voi_lut give, the presentation step and padding as DICOM defines
-// them; the density tool's statistics held against pydicom's modality
-// values of the same pixels.
+// them (the polarity cases also with DCMTK's dcm2pnm); the density tool's
+// statistics held against pydicom's modality values of the same pixels.
 
 #include "DragTestSupport.h"
 
@@ -259,10 +259,11 @@ protected:
         return std::system(command.c_str()) == 0;
     }
 
-    // The reference picture: Side x Side grey values, rows from the top.
-    std::vector<uint8_t> reference(const std::string& name)
+    // A binary 8-bit picture of Side x Side grey values, rows from the top;
+    // empty when the file is no such picture.
+    std::vector<uint8_t> picture(const std::string& path)
     {
-        std::ifstream in(folder.file(name + ".pgm"), std::ios::binary);
+        std::ifstream in(path, std::ios::binary);
         std::string magic;
         int width = 0, height = 0, top = 0;
         in >> magic >> width >> height >> top;
@@ -296,6 +297,27 @@ protected:
         return bitmap.Palette[index].rgbRed;
     }
 
+    // The pixels of the bitmap more than 2 grey levels off the picture, and
+    // where the first lies.
+    std::string differences(const BITMAPHANDLE& bitmap, const std::vector<uint8_t>& truth, int32_t& differing)
+    {
+        differing = 0;
+        int worst = 0;
+        std::string first;
+        for (int32_t y = 0; y < Side; ++y)
+            for (int32_t x = 0; x < Side; ++x) {
+                const int want = truth[size_t(y) * Side + size_t(x)];
+                const int shown = shownGrey(bitmap, x, y);
+                const int off = std::abs(shown - want);
+                worst = std::max(worst, off);
+                if (off > 2 && differing++ == 0)
+                    first = "(" + std::to_string(x) + ", " + std::to_string(y) + "): " + std::to_string(shown) +
+                            " instead of " + std::to_string(want);
+            }
+        return std::to_string(differing) + " pixels more than 2 grey levels off, the most " + std::to_string(worst) +
+               ", first " + first;
+    }
+
     std::string overlayCentreText(TFORM_MAIN* viewer)
     {
         OverlayLayout layout;
@@ -312,7 +334,7 @@ TEST_P(GreyPipelineReference, PictureAndDensityAgreeWithPydicom)
 {
     const std::string name = GetParam();
     ASSERT_TRUE(writeCase(name)) << devodirtest::readFile(folder.file("write.log"));
-    const std::vector<uint8_t> truth = reference(name);
+    const std::vector<uint8_t> truth = picture(folder.file(name + ".pgm"));
     ASSERT_EQ(truth.size(), size_t(Side) * Side) << name << ".pgm";
     readFile(folder.file(name + ".dcm"));
     TFORM_MAIN* viewer = makeViewer();
@@ -324,20 +346,22 @@ TEST_P(GreyPipelineReference, PictureAndDensityAgreeWithPydicom)
     ASSERT_EQ(bitmap->Width, Side);
     ASSERT_EQ(bitmap->Height, Side);
 
-    int32_t differing = 0, worst = 0;
-    std::string first;
-    for (int32_t y = 0; y < Side; ++y)
-        for (int32_t x = 0; x < Side; ++x) {
-            const int want = truth[size_t(y) * Side + size_t(x)];
-            const int shown = shownGrey(*bitmap, x, y);
-            const int off = std::abs(shown - want);
-            worst = std::max(worst, off);
-            if (off > 2 && differing++ == 0)
-                first = "(" + std::to_string(x) + ", " + std::to_string(y) + "): " + std::to_string(shown) +
-                        " instead of " + std::to_string(want);
-        }
-    EXPECT_EQ(differing, 0) << name << ": " << differing << " pixels more than 2 grey levels off, the most "
-                            << worst << ", first " << first;
+    int32_t differing = 0;
+    const std::string report = differences(*bitmap, truth, differing);
+    EXPECT_EQ(differing, 0) << name << ": " << report;
+
+    // The polarity cases also against DCMTK's picture of the file's window.
+    if (name.rfind("CrMonochrome1", 0) == 0 || name == "DxMonochrome2Inverse") {
+        ASSERT_TRUE(devodirtest::SetupProgram("dcm2pnm", "dcmtk"));
+        const std::string made = folder.file(name + ".dcmtk.pgm");
+        const std::string command = "dcm2pnm --use-window 1 --write-raw-pnm " + folder.file(name + ".dcm") + " " +
+                                    made + " > " + folder.file("dcm2pnm.log") + " 2>&1";
+        ASSERT_EQ(std::system(command.c_str()), 0) << devodirtest::readFile(folder.file("dcm2pnm.log"));
+        const std::vector<uint8_t> dcmtk = picture(made);
+        ASSERT_EQ(dcmtk.size(), size_t(Side) * Side) << made;
+        const std::string againstDcmtk = differences(*bitmap, dcmtk, differing);
+        EXPECT_EQ(differing, 0) << name << " against dcm2pnm: " << againstDcmtk;
+    }
 
     for (const DensityBox& box : boxes(name)) {
         DensityRequest request;
