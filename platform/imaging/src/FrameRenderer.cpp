@@ -182,20 +182,20 @@ inline uint8_t greyOf(const ZvDecodedImage& image, int32_t stored, const Modalit
 // The part of a window's table where it changes: every index below First
 // gives the entry at First, every index above Last the entry at Last, so an
 // index clamped to First..Last finds the same entry. Kept in chunks of 128
-// entries for the byte permutes of the vector path; no chunks when the part
-// is too long for it. Up to 4096 entries: a bone or lung window of 2000 units
-// (a drag over a wide window) still takes the vector path, at one permute
-// and one compare per chunk and 64 pixels.
-constexpr int kMaxRampChunks = 32;
-// Up to this many chunks every group of pixels is looked up in each.
-constexpr int kAllChunksUpTo = 8;
-
+// entries for the byte permutes of the vector path, up to the 65536 entries
+// of any 16-bit range (a DX's window over all its 14 bits too).
 struct RampTable {
     uint16_t First = 0;
     uint16_t Last = 0;
     int Chunks = 0;
-    alignas(64) uint8_t Entries[kMaxRampChunks * 128] = {};
+    std::vector<uint8_t> Entries;   // Chunks x 128
 };
+
+// Up to this many chunks every group of pixels is looked up in each; of a
+// longer ramp only the chunks a group spans, and a group spanning more than
+// kMaxSpanChunks (noise over the whole range) is looked up pixel by pixel.
+constexpr int kAllChunksUpTo = 8;
+constexpr int kMaxSpanChunks = 8;
 
 RampTable rampOf(const std::vector<uint8_t>& table)
 {
@@ -215,12 +215,11 @@ RampTable rampOf(const std::vector<uint8_t>& table)
     if (last < first)
         last = first;
     const size_t length = last - first + 1;
-    if (length > size_t(kMaxRampChunks) * 128)
-        return ramp;
     ramp.First = static_cast<uint16_t>(first);
     ramp.Last = static_cast<uint16_t>(last);
     ramp.Chunks = static_cast<int>((length + 127) / 128);
-    std::memcpy(ramp.Entries, table.data() + first, length);
+    ramp.Entries.assign(size_t(ramp.Chunks) * 128, 0);
+    std::memcpy(ramp.Entries.data(), table.data() + first, length);
     return ramp;
 }
 
@@ -238,7 +237,7 @@ bool haveVbmi()
 // packs that narrow the values interleave them by lanes; `order` puts the
 // looked-up bytes back in pixel order (as 32-bit groups).
 struct VbmiRamp {
-    __m512i Tables[2 * kMaxRampChunks];
+    const uint8_t* Entries;
     int Chunks;
     __m512i First;
     __m512i Last;
@@ -247,11 +246,8 @@ struct VbmiRamp {
 __attribute__((target("avx512f,avx512bw,avx512vbmi"))) inline VbmiRamp vbmiRamp(const RampTable& ramp)
 {
     VbmiRamp v;
+    v.Entries = ramp.Entries.data();
     v.Chunks = ramp.Chunks;
-    for (int c = 0; c < ramp.Chunks; ++c) {
-        v.Tables[2 * c] = _mm512_load_si512(ramp.Entries + 128 * c);
-        v.Tables[2 * c + 1] = _mm512_load_si512(ramp.Entries + 128 * c + 64);
-    }
     v.First = _mm512_set1_epi16(static_cast<short>(ramp.First));
     v.Last = _mm512_set1_epi16(static_cast<short>(ramp.Last));
     return v;
@@ -265,19 +261,26 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) inline uint16_t vbmiLeast
     return static_cast<uint16_t>(_mm_cvtsi128_si32(_mm_minpos_epu16(quarter)));
 }
 
+// Chunk c of the ramp looked up at the indexes (bits 0..6 of the offsets).
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) inline __m512i vbmiChunk(const VbmiRamp& v, int c,
+                                                                                 __m512i index)
+{
+    const uint8_t* chunk = v.Entries + 128 * size_t(c);
+    return _mm512_permutex2var_epi8(_mm512_loadu_si512(chunk), index, _mm512_loadu_si512(chunk + 64));
+}
+
 // The bytes of 64 offsets given as two vectors of 32, in the order the
-// 16-to-8-bit pack leaves them. Neighbouring pixels mostly lie in one or two
-// chunks: of a long ramp only the chunks between the group's lowest and
-// highest offset are looked at.
-__attribute__((target("avx512f,avx512bw,avx512vbmi"))) inline __m512i vbmiLookUp(const VbmiRamp& v, __m512i a,
-                                                                                  __m512i b)
+// 16-to-8-bit pack leaves them; false, with nothing looked up, for a group
+// that spans more chunks than the vector path takes. Neighbouring pixels
+// mostly lie in one or two chunks.
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) inline bool vbmiLookUp(const VbmiRamp& v, __m512i a, __m512i b,
+                                                                               __m512i& result)
 {
     const __m512i low7 = _mm512_set1_epi16(0x7F);
     a = _mm512_sub_epi16(_mm512_min_epu16(_mm512_max_epu16(a, v.First), v.Last), v.First);
     b = _mm512_sub_epi16(_mm512_min_epu16(_mm512_max_epu16(b, v.First), v.Last), v.First);
-    // Index bits 0..6 pick the entry in a chunk, bits 7..11 the chunk.
+    // Index bits 0..6 pick the entry in a chunk, the bits above the chunk.
     const __m512i index = _mm512_packus_epi16(_mm512_and_si512(a, low7), _mm512_and_si512(b, low7));
-    const __m512i chunkBytes = _mm512_packus_epi16(_mm512_srli_epi16(a, 7), _mm512_srli_epi16(b, 7));
     // A few chunks are cheaper to look through all than to narrow down.
     int lowest = 0;
     int highest = v.Chunks - 1;
@@ -285,26 +288,40 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) inline __m512i vbmiLookUp
         const __m512i ones = _mm512_set1_epi16(-1);
         lowest = vbmiLeast(_mm512_min_epu16(a, b)) >> 7;
         highest = (0xFFFF - vbmiLeast(_mm512_xor_si512(_mm512_max_epu16(a, b), ones))) >> 7;
+        if (highest - lowest >= kMaxSpanChunks)
+            return false;
     }
-    __m512i result = _mm512_permutex2var_epi8(v.Tables[2 * lowest], index, v.Tables[2 * lowest + 1]);
+    result = vbmiChunk(v, lowest, index);
+    if (highest == lowest)
+        return true;
+    // The chunks counted from the lowest, which keeps them within a byte.
+    const __m512i base = _mm512_set1_epi16(static_cast<short>(lowest));
+    const __m512i chunkBytes = _mm512_packus_epi16(_mm512_sub_epi16(_mm512_srli_epi16(a, 7), base),
+                                                   _mm512_sub_epi16(_mm512_srli_epi16(b, 7), base));
     for (int c = lowest + 1; c <= highest; ++c) {
-        const __mmask64 in = _mm512_cmpeq_epi8_mask(chunkBytes, _mm512_set1_epi8(static_cast<char>(c)));
-        result = _mm512_mask_mov_epi8(result, in, _mm512_permutex2var_epi8(v.Tables[2 * c], index, v.Tables[2 * c + 1]));
+        const __mmask64 in = _mm512_cmpeq_epi8_mask(chunkBytes, _mm512_set1_epi8(static_cast<char>(c - lowest)));
+        result = _mm512_mask_mov_epi8(result, in, vbmiChunk(v, c, index));
     }
-    return result;
+    return true;
 }
 
-// From the 16-bit offsets of a kept frame.
+// From the 16-bit offsets of a kept frame; `entries` the whole table, for
+// the groups the vector path leaves.
 __attribute__((target("avx512f,avx512bw,avx512vbmi"))) int32_t lookUpVbmi(const uint16_t* source, uint8_t* target,
-                                                                           int32_t count, const RampTable& ramp)
+                                                                           int32_t count, const RampTable& ramp,
+                                                                           const uint8_t* entries)
 {
     const VbmiRamp v = vbmiRamp(ramp);
     const __m512i order = _mm512_setr_epi32(0, 1, 4, 5, 8, 9, 12, 13, 2, 3, 6, 7, 10, 11, 14, 15);
     int32_t x = 0;
     for (; x + 64 <= count; x += 64) {
-        const __m512i result =
-            vbmiLookUp(v, _mm512_loadu_si512(source + x), _mm512_loadu_si512(source + x + 32));
-        _mm512_storeu_si512(target + x, _mm512_maskz_permutexvar_epi32(0xFFFF, order, result));
+        __m512i result;
+        if (vbmiLookUp(v, _mm512_loadu_si512(source + x), _mm512_loadu_si512(source + x + 32), result)) {
+            _mm512_storeu_si512(target + x, _mm512_maskz_permutexvar_epi32(0xFFFF, order, result));
+            continue;
+        }
+        for (int32_t k = x; k < x + 64; ++k)
+            target[k] = entries[source[k]];
     }
     return x;
 }
@@ -313,7 +330,7 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) int32_t lookUpVbmi(const 
 // lowest, which leaves it below 65536, narrowed with the 32-to-16-bit pack.
 __attribute__((target("avx512f,avx512bw,avx512vbmi"))) int32_t lookUpVbmi(const int32_t* source, uint8_t* target,
                                                                            int32_t count, const RampTable& ramp,
-                                                                           uint32_t lowest)
+                                                                           const uint8_t* entries, uint32_t lowest)
 {
     const VbmiRamp v = vbmiRamp(ramp);
     const __m512i base = _mm512_set1_epi32(static_cast<int32_t>(lowest));
@@ -324,8 +341,13 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) int32_t lookUpVbmi(const 
         const __m512i p1 = _mm512_sub_epi32(_mm512_loadu_si512(source + x + 16), base);
         const __m512i p2 = _mm512_sub_epi32(_mm512_loadu_si512(source + x + 32), base);
         const __m512i p3 = _mm512_sub_epi32(_mm512_loadu_si512(source + x + 48), base);
-        const __m512i result = vbmiLookUp(v, _mm512_packus_epi32(p0, p1), _mm512_packus_epi32(p2, p3));
-        _mm512_storeu_si512(target + x, _mm512_maskz_permutexvar_epi32(0xFFFF, order, result));
+        __m512i result;
+        if (vbmiLookUp(v, _mm512_packus_epi32(p0, p1), _mm512_packus_epi32(p2, p3), result)) {
+            _mm512_storeu_si512(target + x, _mm512_maskz_permutexvar_epi32(0xFFFF, order, result));
+            continue;
+        }
+        for (int32_t k = x; k < x + 64; ++k)
+            target[k] = entries[static_cast<uint32_t>(source[k]) - lowest];
     }
     return x;
 }
@@ -489,7 +511,7 @@ int16_t RenderGrey(const ZvDecodedImage& image, const ModalityRescale& rescale, 
                 int32_t done = 0;
 #if defined(__x86_64__)
                 if (ramp.Chunks > 0 && haveVbmi())
-                    done = lookUpVbmi(source, target, w, ramp);
+                    done = lookUpVbmi(source, target, w, ramp, entries);
 #endif
                 for (int32_t x = done; x < w; ++x)
                     target[x] = entries[source[x]];
@@ -503,7 +525,7 @@ int16_t RenderGrey(const ZvDecodedImage& image, const ModalityRescale& rescale, 
             int32_t done = 0;
 #if defined(__x86_64__)
             if (ramp.Chunks > 0 && haveVbmi())
-                done = lookUpVbmi(source, target, w, ramp, lowest);
+                done = lookUpVbmi(source, target, w, ramp, entries, lowest);
 #endif
             for (int32_t x = done; x < w; ++x)
                 target[x] = entries[static_cast<uint32_t>(source[x]) - lowest];
