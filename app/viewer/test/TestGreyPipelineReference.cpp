@@ -16,18 +16,19 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
 
-// Writes every case's file, its reference picture (<name>.pgm, binary
-// 8-bit, rows from the top) and its density boxes (<name>.txt: left top
-// width height, then the mean of the modality values of the box's pixels
-// that are not padding, or "none" when every pixel is padding).
+// Writes the case its second argument names into the folder of its first:
+// the file, its reference picture (<name>.pgm, binary 8-bit, rows from the
+// top) and its density boxes (<name>.txt: left top width height, then the
+// mean of the modality values of the box's pixels that are not padding, or
+// "none" when every pixel is padding).
 constexpr const char* WriteCases = R"(
 import sys
 import numpy as np
@@ -283,7 +284,10 @@ protected:
         std::string mean;
         while (in >> box.left >> box.top >> box.width >> box.height >> mean) {
             box.measured = mean != "none";
-            box.mean = box.measured ? std::stod(mean) : 0.0;
+            // Python's text of the number, whatever the locale's decimal sign.
+            box.mean = 0.0;
+            if (box.measured)
+                std::from_chars(mean.data(), mean.data() + mean.size(), box.mean);
             list.push_back(box);
         }
         return list;
