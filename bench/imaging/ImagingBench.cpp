@@ -11,7 +11,10 @@
 //                                handle freed (as a series load does)
 //   DcmtkSeriesDecodeAndWindow   DCMTK's straightforward path: loadFile,
 //                                DicomImage, setWindow, getOutputData(8)
-//   DcmtkRewindow                a new window of a kept DicomImage
+//   DcmtkRewindow                a new window of a kept DicomImage, with the
+//                                windows of Rewindow and RewindowLibraryKept
+//                                (P_ChangeCW): whole units, real values, and
+//                                real values at a wide bone window
 // The threads:4 variants split the slices among four threads. Compare their
 // items_per_second (slices per second of the whole run) with the one-thread
 // figure: Google Benchmark divides the Time column of a threaded run by the
@@ -115,19 +118,37 @@ void DecodeAndWindow(benchmark::State& state, E_TransferSyntax xfer)
     DecodedFrameCache::Instance().SetBudget(DecodedFrameCache::kDefaultBudget);
 }
 
+// The windows of a drag: whole units from 40/400 on, or real values (a
+// quarter unit a step, as a slow drag over a fine image gives) at 40.5/400.5
+// or at a bone window of 400.5/2000.5, whose ramp is wider.
+struct DragWindows {
+    double Centre;
+    double Width;
+    double Step;
+};
+constexpr DragWindows kWholeUnits{40, 400, 1};
+constexpr DragWindows kRealValues{40.5, 400.5, 0.25};
+constexpr DragWindows kRealBone{400.5, 2000.5, 0.25};
+
+double centreAt(const DragWindows& windows, int32_t step)
+{
+    return windows.Centre + (step % 200) * windows.Step;
+}
+
 // Windowing a kept decoded frame with a new window each time.
-void Rewindow(benchmark::State& state)
+void Rewindow(benchmark::State& state, DragWindows windows)
 {
     HGLOBAL block = objectBlock(EXS_LittleEndianExplicit);
     tagCtrl ctrl;
     tagCW cw = softTissue();
+    cw.Width = windows.Width;
     BITMAPHANDLE bitmap;
     ZvDecodedImage* kept = nullptr;
     P_GenerateLeadBitmap(block, &bitmap, &ctrl, &cw, nullptr, nullptr, "", nullptr, nullptr, nullptr, nullptr, &kept,
                          0, 1, nullptr);
     int32_t step = 0;
     for (auto _ : state) {
-        cw.Centre = 40 + (step++ % 200);
+        cw.Centre = centreAt(windows, step++);
         const int16_t status = P_GenerateLeadBitmap(block, &bitmap, &ctrl, &cw, nullptr, nullptr, "", nullptr, nullptr,
                                                     nullptr, nullptr, &kept, 0, 1, nullptr);
         if (status != ZV_OK)
@@ -139,19 +160,20 @@ void Rewindow(benchmark::State& state)
     GlobalFree(block);
 }
 
-// Windowing with a new window each time, nothing kept by the caller: the
-// library keeps the decoded frame from the second render on.
-void RewindowLibraryKept(benchmark::State& state)
+// Windowing with a new window each time through P_ChangeCW, nothing kept
+// by the caller: the library keeps the decoded frame from the second render
+// on.
+void RewindowLibraryKept(benchmark::State& state, DragWindows windows)
 {
     HGLOBAL block = objectBlock(EXS_LittleEndianExplicit);
     tagCtrl ctrl;
     tagCW cw = softTissue();
+    cw.Width = windows.Width;
     BITMAPHANDLE bitmap;
     int32_t step = 0;
     for (auto _ : state) {
-        cw.Centre = 40 + (step++ % 200);
-        const int16_t status = P_GenerateLeadBitmap(block, &bitmap, &ctrl, &cw, nullptr, nullptr, "", nullptr, nullptr,
-                                                    nullptr, nullptr, nullptr, 0, 0, nullptr);
+        cw.Centre = centreAt(windows, step++);
+        const int16_t status = P_ChangeCW(block, &bitmap, &ctrl, &cw);
         if (status != ZV_OK)
             state.SkipWithError("render failed");
         benchmark::DoNotOptimize(bitmap.Data.data());
@@ -254,8 +276,8 @@ void DcmtkSeriesDecodeAndWindow(benchmark::State& state)
     state.SetItemsProcessed(int64_t(state.iterations()) * kSeriesSlices / state.threads());
 }
 
-// DCMTK's re-windowing of a decoded frame it keeps.
-void DcmtkRewindow(benchmark::State& state)
+// DCMTK's re-windowing of a decoded frame it keeps, with the same windows.
+void DcmtkRewindow(benchmark::State& state, DragWindows windows)
 {
     DcmFileFormat file;
     if (file.loadFile(seriesFiles().front().c_str()).bad()) {
@@ -265,7 +287,7 @@ void DcmtkRewindow(benchmark::State& state)
     DicomImage image(&file, file.getDataset()->getOriginalXfer());
     int32_t step = 0;
     for (auto _ : state) {
-        image.setWindow(40 + (step++ % 200), 400);
+        image.setWindow(centreAt(windows, step++), windows.Width);
         const void* out = image.getOutputData(8);
         if (out == nullptr)
             state.SkipWithError("no output");
@@ -279,9 +301,15 @@ BENCHMARK(SeriesDecodeAndWindow)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(SeriesDecodeAndWindow)->Threads(4)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(DcmtkSeriesDecodeAndWindow)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(DcmtkSeriesDecodeAndWindow)->Threads(4)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(DcmtkRewindow)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(DcmtkRewindow, WholeUnits, kWholeUnits)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(DcmtkRewindow, RealValues, kRealValues)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(DcmtkRewindow, RealBone, kRealBone)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(DecodeAndWindow, Uncompressed, EXS_LittleEndianExplicit)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(DecodeAndWindow, RLE, EXS_RLELossless)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(DecodeAndWindow, JpegLsLossless, EXS_JPEGLSLossless)->Unit(benchmark::kMillisecond);
-BENCHMARK(Rewindow)->Unit(benchmark::kMillisecond);
-BENCHMARK(RewindowLibraryKept)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Rewindow, WholeUnits, kWholeUnits)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Rewindow, RealValues, kRealValues)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Rewindow, RealBone, kRealBone)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RewindowLibraryKept, WholeUnits, kWholeUnits)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RewindowLibraryKept, RealValues, kRealValues)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RewindowLibraryKept, RealBone, kRealBone)->Unit(benchmark::kMillisecond);

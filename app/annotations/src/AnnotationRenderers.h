@@ -153,7 +153,8 @@ TQVString DistanceLabel(BQVAnnotation* annotation, IAnnotationViewer& viewer, fl
 TQVString AreaLabel(BQVAnnotation* annotation, IAnnotationViewer& viewer, float area);
 TQVString AngleLabel(BQVAnnotation* annotation, IAnnotationViewer& viewer, float angle);
 // The four lines of a density region (average, deviation, minimum,
-// maximum); lines switched off are empty and keep their place.
+// maximum); question marks where the region's values were not measured;
+// lines switched off are empty and keep their place.
 std::array<TQVString, 4> DensityLabelLines(BQVAnnotation* annotation, IAnnotationViewer& viewer,
                                            int32_t series, int32_t image, float minimum, float maximum,
                                            float deviation, float average);

@@ -60,7 +60,7 @@ public:
     virtual void RedrawTextOverlay(HDC dc, int32_t series, int32_t tileHeight, int32_t tileWidth,
                                    int32_t image) = 0;
     // The statistics of the request's region of the image's frame (-1: the
-    // current frame); false with the average -2000 when nothing was measured.
+    // current frame); false, with no pixel counted, when nothing was measured.
     virtual bool MeasureRegionDensity(int32_t series, int32_t image, int32_t frame,
                                       DensityRequest& request) = 0;
     // Repaints every tile of the window.

@@ -20,8 +20,6 @@
 
 namespace {
 
-constexpr float DensityNotMeasured = -2000.0f;
-
 // The request for the box between two image positions (hundredths of a
 // pixel), in whole stored pixels; rows scaled back to stored rows when the
 // image is shown with the non-square correction.
@@ -58,9 +56,10 @@ std::array<TQVString, 4> DensityLabelLines(BQVAnnotation* annotation, IAnnotatio
 {
     const bool legend = IsMeasurementLegendOn(annotation, viewer.AnnotationViewerObject());
     std::array<TQVString, 4> lines;
+    const auto* values = dynamic_cast<const QVAnnotationFloat*>(annotation);
     if (legend) {
         lines[1] = GetMeasurementNumber(annotation, viewer.AnnotationViewerObject(), series, image);
-    } else if (average == DensityNotMeasured) {
+    } else if (values != nullptr && !values->HasMeasuredValues()) {
         lines = {DensityAverageSymbol + "?", DensityDeviationSymbol + " ?", DensityMinSymbol + " ?",
                  DensityMaxSymbol + " ?"};
     } else {
@@ -94,8 +93,9 @@ void DrawDensityAnnotation(BQVAnnotation* annotation, QObject* viewer, HDC dc, i
     if (live) {
         DensityRequest request =
             densityRequest(window->AnnotationStore(), series, image, imageX0, imageY0, imageX1, imageY1);
-        if (!window->MeasureRegionDensity(series, image, -1, request)) {
-            request.Average = DensityNotMeasured;
+        const bool measured = window->MeasureRegionDensity(series, image, -1, request);
+        if (!measured) {
+            request.Average = 0.0f;
             request.Deviation = 0.0f;
             request.Minimum = 0;
             request.Maximum = 0;
@@ -104,6 +104,7 @@ void DrawDensityAnnotation(BQVAnnotation* annotation, QObject* viewer, HDC dc, i
         LastMeasurement[MeasuredDensityMax] = static_cast<float>(request.Maximum);
         LastMeasurement[MeasuredDensityDeviation] = request.Deviation;
         LastMeasurement[MeasuredDensityAverage] = request.Average;
+        LastMeasurement[MeasuredDensityPixels] = measured ? static_cast<float>(std::max(request.Counted, 1)) : 0.0f;
     }
 
     // The label shows the values stored with the annotation; a live draw's

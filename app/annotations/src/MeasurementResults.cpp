@@ -1,6 +1,15 @@
 #include "MeasurementResults.h"
 
-std::array<float, 7> LastMeasurement{};
+std::array<float, 8> LastMeasurement{};
+
+void StoreDensityResult(QVAnnotationFloat& density)
+{
+    density.SetValue0(LastMeasurement[MeasuredDensityMin]);
+    density.SetValue1(LastMeasurement[MeasuredDensityMax]);
+    density.SetValue2(LastMeasurement[MeasuredDensityDeviation]);
+    density.SetValue3(LastMeasurement[MeasuredDensityAverage]);
+    density.SetMeasuredValues(LastMeasurement[MeasuredDensityPixels] > 0.0f);
+}
 
 const QVAnnotationFloat* AsMeasurementResult(const BQVAnnotation* annotation)
 {

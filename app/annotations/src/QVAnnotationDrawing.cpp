@@ -181,10 +181,7 @@ void QVAnnotationPointList::Draw(QObject* viewer, HDC dc, bool atInputPositions,
                 values->SetValue0(LastMeasurement[MeasuredAngle]);
                 break;
             case AnnotationDensity:
-                values->SetValue0(LastMeasurement[MeasuredDensityMin]);
-                values->SetValue1(LastMeasurement[MeasuredDensityMax]);
-                values->SetValue2(LastMeasurement[MeasuredDensityDeviation]);
-                values->SetValue3(LastMeasurement[MeasuredDensityAverage]);
+                StoreDensityResult(*values);
                 break;
             default:
                 break;

@@ -96,6 +96,7 @@ void QVAnnotationFloat::CopyValuesInto(QVAnnotationFloat& target) const
     target.value1 = value1;
     target.value2 = value2;
     target.value3 = value3;
+    target.measured = measured;
 }
 
 std::unique_ptr<BQVAnnotation> QVAnnotationFloat::Clone() const

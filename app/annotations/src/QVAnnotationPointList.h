@@ -98,6 +98,11 @@ public:
     void SetValue1(float value) { value1 = value; }
     void SetValue2(float value) { value2 = value; }
     void SetValue3(float value) { value3 = value; }
+    // A density region's statistics stand apart from whether they were
+    // measured at all: a region the library could not measure (no pixel of
+    // the frame in it, no library) has no values, whatever they hold.
+    bool HasMeasuredValues() const { return measured; }
+    void SetMeasuredValues(bool value) { measured = value; }
 
 protected:
     void CopyValuesInto(QVAnnotationFloat& target) const;
@@ -106,6 +111,7 @@ protected:
     float value1 = 0.0f;   // maximum pixel value
     float value2 = 0.0f;   // standard deviation
     float value3 = 0.0f;   // average pixel value
+    bool measured = true;
 };
 
 // The MPR control: a cut line through a centre at the angle value0 (degrees;

@@ -17,9 +17,13 @@ std::string WindowValueText(double value)
     if (!std::isfinite(value))
         return "0";
     const double whole = std::round(value);
-    if (std::fabs(value - whole) <= 1e-9 * std::max(1.0, std::fabs(value)) || std::fabs(value) >= 1000.0)
+    if (std::fabs(value - whole) <= 1e-9 * std::max(1.0, std::fabs(value)))
         return qvnum::intText(static_cast<long long>(whole));
-    return qvnum::generalText(value, 4);
+    // Four significant digits, and two decimals at least beside a whole part
+    // of more digits: a centre of 1000.5 is shown as the picture uses it,
+    // not rounded to a neighbour.
+    const int wholeDigits = std::fabs(value) < 1.0 ? 0 : int(std::floor(std::log10(std::fabs(value)))) + 1;
+    return qvnum::generalText(value, std::max(4, wholeDigits + 2));
 }
 
 bool IsLookupTableWindow(const VoiLutParam* entry)

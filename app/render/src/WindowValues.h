@@ -9,7 +9,8 @@ class TDataMan;
 
 // A window value as the overlay, the window list and the records' texts show
 // it: whole numbers as they are ("40", "-600"), fractions with four
-// significant digits ("0.1077", "0.000967"), large values whole.
+// significant digits ("0.1077", "0.000967"), and with two decimals at least
+// beside a longer whole part ("1000.5", "2345.6").
 std::string WindowValueText(double value);
 
 // Stores the image's window and marks every frame bitmap for rebuilding at

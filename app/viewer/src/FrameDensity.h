@@ -14,7 +14,7 @@ class TDataMan;
 // frame when frame is -1). The library renders while it measures: it renders
 // into a scratch bitmap with copies of the image's control and window
 // records, so that the shown frame and the records stay as they are. False,
-// with the average -2000, when nothing could be measured (no such image or
+// with no pixel counted, when nothing could be measured (no such image or
 // frame, no store, no library, a failed render). store: the image store the
 // image lies in; entries: the imaging library's.
 bool MeasureFrameDensity(TDataMan* store, const TImagingEntries* entries, int32_t series, int32_t image,

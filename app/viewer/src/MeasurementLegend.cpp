@@ -9,9 +9,6 @@
 
 namespace {
 
-// The mean a density region carries while it has not been computed.
-constexpr float DensityNotComputed = -2000.0f;
-
 TQVString legendNumber(float value)
 {
     return FormatFloat("#,##0.00", value);
@@ -35,7 +32,7 @@ std::vector<TQVString> MeasurementTexts(const QVAnnotationFloat& result, const T
     case AnnotationArea:
         return {AreaSymbol + AreaText(result.GetValue0(), calibration, result.GetValue0() > 100.0f)};
     case AnnotationDensity:
-        if (result.GetValue3() == DensityNotComputed)
+        if (!result.HasMeasuredValues())
             return {DensityAverageSymbol + "?", DensityDeviationSymbol + " ?", DensityMinSymbol + "?",
                     DensityMaxSymbol + "?"};
         return {DensityAverageSymbol + densityNumber(result.GetValue3()) + " " + unit,

@@ -10,6 +10,7 @@
 #include "DeviceContext.h"
 #include "ImageStoreRecords.h"
 #include "LogNames.h"
+#include "MeasurementResults.h"
 #include "MouseToolState.h"
 #include "OutputDebugString.h"
 #include "QVLog.h"
@@ -37,16 +38,6 @@ TAnnotationList* currentFrameAnnotations(TDataMan* store, int32_t series, int32_
     if (data == nullptr)
         return nullptr;
     return presentationState ? &data->PRGraphics : &data->Annotations;
-}
-
-// The four density statistics the last drawing left, as the annotation
-// keeps them.
-void storeDensityValues(QVAnnotationFloat& density)
-{
-    density.SetValue0(LastMeasurement[MeasuredDensityMin]);
-    density.SetValue1(LastMeasurement[MeasuredDensityMax]);
-    density.SetValue2(LastMeasurement[MeasuredDensityDeviation]);
-    density.SetValue3(LastMeasurement[MeasuredDensityAverage]);
 }
 
 // The vertices an outline needs besides the one that closes it on its start.
@@ -263,7 +254,7 @@ void TFORM_MAIN::ContinueAnnotation(TImage* tile, TShiftState, int32_t image, in
         break;
     case AnnotationDensity:
         if (values != nullptr)
-            storeDensityValues(*values);
+            StoreDensityResult(*values);
         break;
     case AnnotationAngle:
         ClearRightPressPoint();
@@ -577,7 +568,7 @@ bool TFORM_MAIN::DragSelectedAnnotation(TImage* tile, TShiftState, int32_t x, in
         break;
     case AnnotationDensity:
         if (values != nullptr)
-            storeDensityValues(*values);
+            StoreDensityResult(*values);
         break;
     case AnnotationMprCutLine:
         SyncReconstructionTo(tile);

@@ -109,7 +109,7 @@ bool TFORM_MAIN::ReadDensityAt(TImage* tile, int32_t x, int32_t y, int32_t& dens
 bool MeasureFrameDensity(TDataMan* store, const TImagingEntries* entries, int32_t series, int32_t image,
                          int32_t frame, DensityRequest& request)
 {
-    request.Average = -2000.0f;
+    request.Counted = 0;
     if (entries == nullptr || store == nullptr || !store->IsImageLoaded(series, image))
         return false;
     DataChange* change = store->HasDataChange(series, image);
@@ -133,10 +133,10 @@ bool MeasureFrameDensity(TDataMan* store, const TImagingEntries* entries, int32_
         store->GetHDO(series, image), &scratch, &probeCtrl, &probeCw, frameData, change->CurrentVoiLut, "",
         &stateText, &stateTextMore, &change->DisplayFileFormat, nullptr, nullptr, 0, 0, &request);
     if (status < 0) {
-        request.Average = -2000.0f;
+        request.Counted = 0;
         return false;
     }
-    return request.Average != -2000.0f;
+    return request.Counted > 0;
 }
 
 void TFORM_MAIN::UpdateDensityReadout(TImage* tile, int32_t x, int32_t y)

@@ -112,7 +112,7 @@ protected:
     ScopedGlobal<int32_t> mprPart{MprDrawPart, 3};
     ScopedGlobal<bool> hitTest{AnnotationHitTestMode, false};
     ScopedGlobal<bool> legend{AnnoLegend, false};
-    ScopedGlobal<std::array<float, 7>> last{LastMeasurement, std::array<float, 7>{}};
+    ScopedGlobal<decltype(LastMeasurement)> last{LastMeasurement, decltype(LastMeasurement){}};
 };
 
 } // namespace drawingtest

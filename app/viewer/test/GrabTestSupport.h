@@ -129,7 +129,7 @@ protected:
     ScopedGlobal<int32_t> arrowWidth{AnnoPfeilBreite, 3};
     ScopedGlobal<bool> vertical{MprVerticalLineGrabbed, false};
     ScopedGlobal<bool> horizontal{MprHorizontalLineGrabbed, false};
-    ScopedGlobal<std::array<float, 7>> last{LastMeasurement, std::array<float, 7>{}};
+    ScopedGlobal<decltype(LastMeasurement)> last{LastMeasurement, decltype(LastMeasurement){}};
 };
 
 // What a file says: size, Pixel Spacing (row spacing first) and the modality

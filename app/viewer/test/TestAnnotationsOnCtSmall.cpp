@@ -98,7 +98,7 @@ protected:
     ScopedGlobal<int32_t> screenPen{AnnoPenSizeScreen, 1};
     ScopedGlobal<int32_t> activePen{TFORM_MAIN::ActivePenWidth, 1};
     ScopedGlobal<bool> centres{ShowAnnotationCenter, false};
-    ScopedGlobal<std::array<float, 7>> last{LastMeasurement, std::array<float, 7>{}};
+    ScopedGlobal<decltype(LastMeasurement)> last{LastMeasurement, decltype(LastMeasurement){}};
 };
 
 TEST_F(AnnotationsOnCtSmall, DistanceGetsTheFilesPixelSpacingAndTheZoomOfTileAndImage)

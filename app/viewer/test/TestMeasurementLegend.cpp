@@ -81,6 +81,7 @@ struct TextCase {
     const char* unit;
     LengthCalibration calibration;
     std::vector<std::string> expected;
+    bool measured = true;
 };
 
 class LegendTexts : public LegendChild, public ::testing::WithParamInterface<TextCase> {};
@@ -89,6 +90,7 @@ TEST_P(LegendTexts, DISABLED_OfOneResult)
 {
     const TextCase& c = GetParam();
     list.push_back(result(c.type, c.v0, c.v1, c.v2, c.v3));
+    static_cast<QVAnnotationFloat&>(*list.back()).SetMeasuredValues(c.measured);
     EXPECT_EQ(texts(MeasurementLegendLines(list, c.unit, c.calibration)), c.expected);
 }
 
@@ -101,8 +103,11 @@ INSTANTIATE_TEST_SUITE_P(
                  {"1: 100,00 mm²"}},
         TextCase{"AngleInDegrees", AnnotationAngle, 1234.5f, 0, 0, 0, "", LengthCalibration::Millimetres,
                  {"1: 1.234,50°"}},
-        TextCase{"DensityNotComputed", AnnotationDensity, 1, 2, 3, -2000, "HU", LengthCalibration::Millimetres,
-                 {"1: Ø ?", "1: Ab.  ?", "1: Min ?", "1: Max ?"}},
+        TextCase{"DensityNotComputed", AnnotationDensity, 1, 2, 3, 0, "HU", LengthCalibration::Millimetres,
+                 {"1: Ø ?", "1: Ab.  ?", "1: Min ?", "1: Max ?"}, false},
+        TextCase{"DensityWhoseMeanIsMinus2000", AnnotationDensity, -2010, -1990, 3, -2000, "HU",
+                 LengthCalibration::Millimetres,
+                 {"1: Ø -2000,00 HU", "1: Ab. 3,00 HU", "1: Min -2010,00 HU", "1: Max -1990,00 HU"}},
         TextCase{"MrDensityEndsInABlank", AnnotationDensity, 1, 2, 3, 4, "", LengthCalibration::Millimetres,
                  {"1: Ø 4,00 ", "1: Ab. 3,00 ", "1: Min 1,00 ", "1: Max 2,00 "}},
         TextCase{"DistanceFromImagerSpacing", AnnotationDistance, 7, 0, 0, 0, "",
@@ -176,7 +181,7 @@ TEST(MeasurementLegendLocale, GermanSeparators)
         output);
     EXPECT_EQ(status, 0) << output;
     EXPECT_EQ(output.find("SKIPPED"), std::string::npos) << output;
-    EXPECT_NE(output.find("[  PASSED  ] 15 tests"), std::string::npos) << output;
+    EXPECT_NE(output.find("[  PASSED  ] 16 tests"), std::string::npos) << output;
 }
 
 // Where the legend's first line starts on a tile of 960 x 540 with lines

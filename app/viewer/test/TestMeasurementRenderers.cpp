@@ -291,6 +291,7 @@ int16_t recordDensity(HGLOBAL, pBITMAPHANDLE, tagCtrl* ctrl, tagCW*, tagFrameDat
     request->Deviation = 2.5f;
     request->Minimum = -3;
     request->Maximum = 90;
+    request->Counted = 4;
     return 0;
 }
 
@@ -342,13 +343,37 @@ TEST_F(DensityMeasurement, RequestIsTheBoxInWholePixelsEitherWayAtLeastTwoWide)
     world.entries.P_GenerateLeadBitmap = nullptr;
     DrawDensityAnnotation(&annotation, viewer.get(), dc.get(), 10, 10, 50, 50, 0, 0, 900, 900, MeasureRedRef, 0, 0, Slot, 1,
                           true, 0, 0, 0, 0, false);
-    EXPECT_FLOAT_EQ(LastMeasurement[MeasuredDensityAverage], -2000.0f);
+    EXPECT_FLOAT_EQ(LastMeasurement[MeasuredDensityPixels], 0.0f);
 }
 
 TEST_F(DensityMeasurement, UnmeasurableValuesReadQuestionMarks)
 {
-    EXPECT_EQ(DensityLabelLines(&annotation, *viewer, Slot, 1, 0, 0, 0, -2000.0f),
+    annotation.SetMeasuredValues(false);
+    EXPECT_EQ(DensityLabelLines(&annotation, *viewer, Slot, 1, 0, 0, 0, 0.0f),
               (std::array<TQVString, 4>{"Ø ?", "Ab.  ?", "Min  ?", "Max  ?"}));
+}
+
+// A mean of -2000 (a box of air below a CT's -1024, a padded region's
+// neighbour) is a value like any other.
+TEST_F(DensityMeasurement, AMeasuredMeanOfMinus2000IsShown)
+{
+    world.entries.P_GenerateLeadBitmap = [](HGLOBAL, pBITMAPHANDLE, tagCtrl*, tagCW*, tagFrameData*, VoiLutParam*,
+                                            const char*, std::string*, std::string*, DcmFileFormat**, DcmFileFormat**,
+                                            ZvDecodedImage**, int32_t, int32_t, DensityRequest* request) -> int16_t {
+        request->Average = -2000.0f;
+        request->Deviation = 0.0f;
+        request->Minimum = request->Maximum = -2000;
+        request->Counted = 4;
+        return 0;
+    };
+    auto region = std::make_unique<QVAnnotationFloat>(AnnotationDensity);
+    region->AddPoint(std::make_unique<QVAnnotationPoint>(20, 20));
+    region->AddPoint(std::make_unique<QVAnnotationPoint>(60, 60));
+    region->Draw(viewer.get(), dc.get(), true, false);
+    EXPECT_TRUE(region->HasMeasuredValues());
+    EXPECT_EQ(DensityLabelLines(region.get(), *viewer, Slot, 1, region->GetValue0(), region->GetValue1(),
+                                region->GetValue2(), region->GetValue3()),
+              (std::array<TQVString, 4>{"Ø  -2000.00", "Ab.  0.00", "Min  -2000.00", "Max  -2000.00"}));
 }
 
 TEST_F(DensityMeasurement, LinesSwitchedOffKeepTheirPlace)

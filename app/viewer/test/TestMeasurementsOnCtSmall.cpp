@@ -81,7 +81,7 @@ protected:
     ScopedGlobal<ColorSet> screenColours{ScreenColorSet, measurementColours()};
     ScopedGlobal<ColorSet> activeColours{ActiveColorSet, measurementColours()};
     ScopedGlobal<bool> legend{AnnoLegend, false};
-    ScopedGlobal<std::array<float, 7>> last{LastMeasurement, std::array<float, 7>{}};
+    ScopedGlobal<decltype(LastMeasurement)> last{LastMeasurement, decltype(LastMeasurement){}};
 };
 
 TEST_F(MeasurementsOnCtSmall, DistanceIsTheSpacingWeightedLengthAtFitAndAtTwoHundredFifty)

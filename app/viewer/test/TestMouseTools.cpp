@@ -275,12 +275,12 @@ TEST_F(MouseFixture, ResetMouseToolClearsTheDrawingState)
     makeViewer(1, 999);
     CurrentMouseTool = MouseTool{7};
     LastDrawPoint = DrawPoint{5, 6};
-    LastMeasurement = {1, 2, 3, 4, 5, 6, 7};
+    LastMeasurement = {1, 2, 3, 4, 5, 6, 7, 8};
     form->ViewerGrid->ResetMouseTool();
     EXPECT_EQ(CurrentMouseTool, MouseTool{0});
     EXPECT_EQ(LastDrawPoint.X, -1);
     EXPECT_EQ(LastDrawPoint.Y, -1);
-    EXPECT_EQ(LastMeasurement, (std::array<float, 7>{0, 0, 0, 4, 5, 6, 7}));
+    EXPECT_EQ(LastMeasurement, (std::array<float, 8>{0, 0, 0, 4, 5, 6, 7, 8}));
 }
 
 TEST_F(MouseFixture, AFreeViewportIsAVisibleOneWithoutSeries)

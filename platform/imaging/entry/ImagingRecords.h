@@ -179,7 +179,9 @@ struct ScanlineParams {
 // The density request handed as the last argument of P_GenerateLeadBitmap:
 // the library fills the four statistics of the modality values of the frame's
 // pixels whose centres lie in the ellipse inscribed in the box (Left, Top,
-// Width, Height), clipped to the frame; Average is -2000 when no pixel counts.
+// Width, Height), clipped to the frame, padding left out, and the number of
+// pixels it counted: 0 when nothing was measured, whatever the statistics
+// hold (every value, -2000 too, can be a real mean).
 struct DensityRequest {
     int32_t Left = 0;
     int32_t Top = 0;
@@ -191,5 +193,5 @@ struct DensityRequest {
     float Deviation = 0.0f;
     int32_t Minimum = 0;
     int32_t Maximum = 0;
-    int32_t Reserved10 = 0;
+    int32_t Counted = 0;
 };

@@ -44,6 +44,32 @@ using StoredValues = std::vector<int32_t, UninitialisedAllocator<int32_t>>;
 // The bias of unsigned 32-bit stored values that do not fit int32.
 inline constexpr double kUnsignedBias = 2147483648.0;
 
+// How a window maps a value onto the grey range: the file's VOI LUT Function.
+enum class VoiFunction : uint8_t { Linear, LinearExact, Sigmoid };
+// The file's Presentation LUT Shape, or none.
+enum class PresentationShape : uint8_t { FromPhotometric, Identity, Inverse };
+
+// What a greyscale frame's header says besides its rescale about turning a
+// stored value into a grey: its Modality LUT, its VOI LUT Function, its
+// Presentation LUT Shape and its padding.
+struct GreyTransforms {
+    // The Modality LUT: stored value ModalityLutFirst + i gives entry i,
+    // values below and above the table its first and last entry. Empty:
+    // the rescale applies.
+    int32_t ModalityLutFirst = 0;
+    std::vector<uint16_t> ModalityLut;
+    VoiFunction Function = VoiFunction::Linear;
+    // Presentation LUT Shape: INVERSE turns the grey scale round, IDENTITY
+    // leaves it (a MONOCHROME1 frame too); without one MONOCHROME1 is
+    // turned round.
+    PresentationShape Shape = PresentationShape::FromPhotometric;
+    // Stored values PaddingLow..PaddingHigh (the pixel's value, bias added)
+    // are padding: background in the picture, left out of every statistic.
+    bool Padding = false;
+    double PaddingLow = 0.0;
+    double PaddingHigh = 0.0;
+};
+
 struct ZvDecodedImage {
     // Where the frame came from: the block's address and the library's
     // generation of its bytes, and the frame number.
@@ -76,6 +102,7 @@ struct ZvDecodedImage {
     // when the range fits 16 bits (else empty). A new window then reads half
     // the bytes the values take.
     std::vector<uint16_t> Offsets;
+    GreyTransforms Transforms;
 
     // Colour: red, green, blue per pixel, rows from the top.
     std::vector<uint8_t> Rgb;
@@ -95,6 +122,10 @@ bool DecodeNativeGrey(DcmItem& header, const NativeFrameBytes& bytes, ZvDecodedI
 // its top level, takes the one of its Pixel Value Transformation: the frame's
 // own item of the per-frame functional groups, else the shared item.
 void TakeFrameRescale(DcmItem& header, int32_t frame, ZvDecodedImage& image);
+
+// The frame's transforms from its header (ReadGreyTransforms.cpp), for a
+// greyscale image whose Signed and StoredBias are set.
+GreyTransforms ReadGreyTransforms(DcmItem& header, const ZvDecodedImage& image);
 
 // A decoded image to fill, holding the buffers of one this thread gave back;
 // and giving one back once it is no longer needed.

@@ -259,3 +259,60 @@ std::string DatasetText(DcmItem& dataset, const DcmTagKey& key)
         ElementText(*element, text);
     return text;
 }
+
+namespace {
+
+bool descriptorValue(DcmElement& element, unsigned long position, bool asSigned, int32_t& value)
+{
+    if (element.ident() == EVR_SS) {
+        Sint16 v = 0;
+        if (element.getSint16(v, position).bad())
+            return false;
+        value = asSigned ? int32_t(v) : int32_t(static_cast<uint16_t>(v));
+        return true;
+    }
+    Uint16 v = 0;
+    if (element.getUint16(v, position).bad())
+        return false;
+    value = asSigned ? int32_t(static_cast<int16_t>(v)) : int32_t(v);
+    return true;
+}
+
+} // namespace
+
+bool ReadLutDescriptor(DcmItem& item, bool signedInput, LutDescriptor& descriptor)
+{
+    DcmElement* element = nullptr;
+    if (item.findAndGetElement(DCM_LUTDescriptor, element).bad() || element == nullptr || element->getVM() < 3)
+        return false;
+    int32_t entries = 0, first = 0, bits = 0;
+    // The count and the bits are unsigned whatever the VR; the first value
+    // is signed where the VR or the input says so.
+    if (!descriptorValue(*element, 0, false, entries) ||
+        !descriptorValue(*element, 1, signedInput || element->ident() == EVR_SS, first) ||
+        !descriptorValue(*element, 2, false, bits) || bits < 1 || bits > 16)
+        return false;
+    descriptor.Entries = entries == 0 ? 65536 : size_t(entries);
+    descriptor.First = first;
+    descriptor.Bits = bits;
+    return true;
+}
+
+std::vector<uint16_t> ReadLutData(DcmItem& item, const LutDescriptor& descriptor)
+{
+    std::vector<uint16_t> table;
+    DcmElement* data = nullptr;
+    if (item.findAndGetElement(DCM_LUTData, data).bad() || data == nullptr)
+        return table;
+    const size_t count = descriptor.Entries;
+    if (data->getLength() == count && descriptor.Bits <= 8) {
+        Uint8* bytes = nullptr;
+        if (data->getUint8Array(bytes).good() && bytes != nullptr)
+            table.assign(bytes, bytes + count);
+    } else {
+        Uint16* words = nullptr;
+        if (data->getUint16Array(words).good() && words != nullptr && data->getLength() / 2 >= count)
+            table.assign(words, words + count);
+    }
+    return table;
+}

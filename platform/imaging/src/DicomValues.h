@@ -42,5 +42,20 @@ bool ElementFloat(DcmElement& element, double& value);
 // included), cut at a character boundary; the number of bytes written.
 int16_t CopyText(const std::string& text, char* buffer, int32_t maxLength);
 
+// The LUT Descriptor of a Modality or VOI LUT item, whether its VR is US or
+// SS: the number of entries (0 in the file stands for 65536), the first
+// value mapped (a US value of signed input read as its 16-bit two's
+// complement) and the bits of an entry. False unless it has all three
+// values and 1 to 16 bits.
+struct LutDescriptor {
+    size_t Entries = 0;
+    int32_t First = 0;
+    int32_t Bits = 0;
+};
+bool ReadLutDescriptor(DcmItem& item, bool signedInput, LutDescriptor& descriptor);
+// The item's LUT Data for the descriptor: 8-bit entries packed two to a
+// word, or one entry a word; empty when it holds fewer entries.
+std::vector<uint16_t> ReadLutData(DcmItem& item, const LutDescriptor& descriptor);
+
 // A text element of the dataset (top level), "" when absent.
 std::string DatasetText(DcmItem& dataset, const DcmTagKey& key);

@@ -209,6 +209,7 @@ std::unique_ptr<ZvDecodedImage> DecodeFrame(FramePixels& frame, int16_t& status,
             intercept = 0.0;
         decoded->FileSlope = slope;
         decoded->FileIntercept = intercept;
+        decoded->Transforms = ReadGreyTransforms(dataset, *decoded);
     } else {
         decoded->Colour = true;
         const auto* rgb = static_cast<const Uint8*>(image.getOutputData(8, 0, 0));

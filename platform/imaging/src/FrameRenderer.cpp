@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <iterator>
 #include <limits>
 #include <vector>
 
@@ -18,12 +20,40 @@ constexpr int32_t kGreyMax = LEAD_GREY_MAX;   // 250: 251..255 are reserved colo
 // Stored ranges up to this size are mapped through a table.
 constexpr int64_t kMaxTableRange = int64_t(1) << 20;
 
-double modality(int32_t stored, const ModalityRescale& r)
+inline double modality(int32_t stored, const ModalityRescale& r)
 {
     // The bias first: the sum is exact, and the rescale of a large value
     // does not cancel against a large intercept.
     const double value = r.Bias == 0.0 ? double(stored) : double(stored) + r.Bias;
+    if (r.Lut != nullptr) {
+        const auto& table = r.Lut->ModalityLut;
+        const double index = std::clamp(value - double(r.Lut->ModalityLutFirst), 0.0, double(table.size() - 1));
+        return double(table[size_t(index)]);
+    }
     return value * r.Slope + r.Intercept;
+}
+
+// The lowest and highest modality value of the image's pixels that are not
+// padding; false when every pixel is padding.
+bool modalityRange(const ZvDecodedImage& image, const ModalityRescale& r, double& lo, double& hi)
+{
+    if (!image.Transforms.Padding && r.Lut == nullptr) {
+        lo = modality(image.MinStored, r);
+        hi = modality(image.MaxStored, r);
+        return true;
+    }
+    lo = std::numeric_limits<double>::max();
+    hi = std::numeric_limits<double>::lowest();
+    bool any = false;
+    for (int32_t v : image.Stored) {
+        if (IsPadding(image, v))
+            continue;
+        const double m = modality(v, r);
+        lo = std::min(lo, m);
+        hi = std::max(hi, m);
+        any = true;
+    }
+    return any;
 }
 
 // The step between two modality values of the image: whole units, or the
@@ -75,11 +105,73 @@ int32_t lutValue(double value, const VoiLutParam& lut, double top)
     return static_cast<int32_t>(std::lround(data[size_t(index)] * kGreyMax / top));
 }
 
-// The grey value of a stored value under the chosen window.
-uint8_t greyOf(int32_t stored, const ModalityRescale& rescale, const WindowChoice& window, double top, bool invert)
+// The nearest whole number of a grey value the callers have kept within
+// -1 .. 251 (halves up): std::lround's call costs more than the rest of a
+// table entry.
+inline int32_t nearest(double y)
 {
+    return static_cast<int32_t>(std::floor(y + 0.5));
+}
+
+inline int32_t linearWindow(double value, double centre, double width)
+{
+    if (width < 1.0) {
+        // A window of real values (narrower than one unit, which the
+        // whole-unit form below cannot have): the exact linear ramp.
+        if (!(width > 0.0))
+            return value <= centre ? 0 : kGreyMax;
+        const double y = ((value - centre) / width + 0.5) * kGreyMax;
+        return std::clamp(static_cast<int32_t>(nearest(std::clamp(y, -1.0, double(kGreyMax) + 1.0))), 0,
+                          kGreyMax);
+    }
+    if (width <= 1.0)
+        return value <= centre - 0.5 ? 0 : kGreyMax;
+    const double lower = centre - 0.5 - (width - 1.0) / 2.0;
+    const double upper = centre - 0.5 + (width - 1.0) / 2.0;
+    if (value <= lower)
+        return 0;
+    if (value > upper)
+        return kGreyMax;
+    const double y = ((value - (centre - 0.5)) / (width - 1.0) + 0.5) * kGreyMax;
+    return std::clamp(static_cast<int32_t>(nearest(y)), 0, kGreyMax);
+}
+
+inline int32_t windowGrey(double value, double centre, double width, VoiFunction function)
+{
+    switch (function) {
+    case VoiFunction::Linear:
+        break;
+    case VoiFunction::LinearExact: {
+        if (!(width > 0.0))
+            return value <= centre ? 0 : kGreyMax;
+        if (value <= centre - width / 2.0)
+            return 0;
+        if (value > centre + width / 2.0)
+            return kGreyMax;
+        const double y = ((value - centre) / width + 0.5) * kGreyMax;
+        return std::clamp(static_cast<int32_t>(nearest(y)), 0, kGreyMax);
+    }
+    case VoiFunction::Sigmoid: {
+        if (!(width > 0.0))
+            return value <= centre ? 0 : kGreyMax;
+        const double y = kGreyMax / (1.0 + std::exp(-4.0 * (value - centre) / width));
+        return std::isfinite(y) ? std::clamp(static_cast<int32_t>(nearest(y)), 0, kGreyMax) : 0;
+    }
+    }
+    return linearWindow(value, centre, width);
+}
+
+// The grey value of a stored value: the modality value under the chosen
+// window, the grey scale turned round where `invert` says; padding is the
+// background, black.
+inline uint8_t greyOf(const ZvDecodedImage& image, int32_t stored, const ModalityRescale& rescale,
+                      const WindowChoice& window, double top, bool invert)
+{
+    if (IsPadding(image, stored))
+        return 0;
     const double m = modality(stored, rescale);
-    int32_t y = window.Lut != nullptr ? lutValue(m, *window.Lut, top) : LinearWindow(m, window.Centre, window.Width);
+    int32_t y = window.Lut != nullptr ? lutValue(m, *window.Lut, top)
+                                      : windowGrey(m, window.Centre, window.Width, window.Function);
     y = std::clamp(y, 0, kGreyMax);
     return static_cast<uint8_t>(invert ? kGreyMax - y : y);
 }
@@ -90,16 +182,20 @@ uint8_t greyOf(int32_t stored, const ModalityRescale& rescale, const WindowChoic
 // The part of a window's table where it changes: every index below First
 // gives the entry at First, every index above Last the entry at Last, so an
 // index clamped to First..Last finds the same entry. Kept in chunks of 128
-// entries for the byte permutes of the vector path; no chunks when the part
-// is too long for it.
+// entries for the byte permutes of the vector path, up to the 65536 entries
+// of any 16-bit range (a DX's window over all its 14 bits too).
 struct RampTable {
     uint16_t First = 0;
     uint16_t Last = 0;
     int Chunks = 0;
-    alignas(64) uint8_t Entries[1024] = {};
+    std::vector<uint8_t> Entries;   // Chunks x 128
 };
 
-constexpr int kMaxRampChunks = 8;
+// Up to this many chunks every group of pixels is looked up in each; of a
+// longer ramp only the chunks a group spans, and a group spanning more than
+// kMaxSpanChunks (noise over the whole range) is looked up pixel by pixel.
+constexpr int kAllChunksUpTo = 8;
+constexpr int kMaxSpanChunks = 8;
 
 RampTable rampOf(const std::vector<uint8_t>& table)
 {
@@ -119,12 +215,11 @@ RampTable rampOf(const std::vector<uint8_t>& table)
     if (last < first)
         last = first;
     const size_t length = last - first + 1;
-    if (length > size_t(kMaxRampChunks) * 128)
-        return ramp;
     ramp.First = static_cast<uint16_t>(first);
     ramp.Last = static_cast<uint16_t>(last);
     ramp.Chunks = static_cast<int>((length + 127) / 128);
-    std::memcpy(ramp.Entries, table.data() + first, length);
+    ramp.Entries.assign(size_t(ramp.Chunks) * 128, 0);
+    std::memcpy(ramp.Entries.data(), table.data() + first, length);
     return ramp;
 }
 
@@ -142,7 +237,7 @@ bool haveVbmi()
 // packs that narrow the values interleave them by lanes; `order` puts the
 // looked-up bytes back in pixel order (as 32-bit groups).
 struct VbmiRamp {
-    __m512i Tables[2 * kMaxRampChunks];
+    const uint8_t* Entries;
     int Chunks;
     __m512i First;
     __m512i Last;
@@ -151,46 +246,82 @@ struct VbmiRamp {
 __attribute__((target("avx512f,avx512bw,avx512vbmi"))) inline VbmiRamp vbmiRamp(const RampTable& ramp)
 {
     VbmiRamp v;
+    v.Entries = ramp.Entries.data();
     v.Chunks = ramp.Chunks;
-    for (int c = 0; c < ramp.Chunks; ++c) {
-        v.Tables[2 * c] = _mm512_load_si512(ramp.Entries + 128 * c);
-        v.Tables[2 * c + 1] = _mm512_load_si512(ramp.Entries + 128 * c + 64);
-    }
     v.First = _mm512_set1_epi16(static_cast<short>(ramp.First));
     v.Last = _mm512_set1_epi16(static_cast<short>(ramp.Last));
     return v;
 }
 
+// The smallest of 32 16-bit values.
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) inline uint16_t vbmiLeast(__m512i v)
+{
+    const __m256i half = _mm256_min_epu16(_mm512_castsi512_si256(v), _mm512_extracti64x4_epi64(v, 1));
+    const __m128i quarter = _mm_min_epu16(_mm256_castsi256_si128(half), _mm256_extracti128_si256(half, 1));
+    return static_cast<uint16_t>(_mm_cvtsi128_si32(_mm_minpos_epu16(quarter)));
+}
+
+// Chunk c of the ramp looked up at the indexes (bits 0..6 of the offsets).
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) inline __m512i vbmiChunk(const VbmiRamp& v, int c,
+                                                                                 __m512i index)
+{
+    const uint8_t* chunk = v.Entries + 128 * size_t(c);
+    return _mm512_permutex2var_epi8(_mm512_loadu_si512(chunk), index, _mm512_loadu_si512(chunk + 64));
+}
+
 // The bytes of 64 offsets given as two vectors of 32, in the order the
-// 16-to-8-bit pack leaves them.
-__attribute__((target("avx512f,avx512bw,avx512vbmi"))) inline __m512i vbmiLookUp(const VbmiRamp& v, __m512i a,
-                                                                                  __m512i b)
+// 16-to-8-bit pack leaves them; false, with nothing looked up, for a group
+// that spans more chunks than the vector path takes. Neighbouring pixels
+// mostly lie in one or two chunks.
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) inline bool vbmiLookUp(const VbmiRamp& v, __m512i a, __m512i b,
+                                                                               __m512i& result)
 {
     const __m512i low7 = _mm512_set1_epi16(0x7F);
     a = _mm512_sub_epi16(_mm512_min_epu16(_mm512_max_epu16(a, v.First), v.Last), v.First);
     b = _mm512_sub_epi16(_mm512_min_epu16(_mm512_max_epu16(b, v.First), v.Last), v.First);
-    // Index bits 0..6 pick the entry in a chunk, bits 7..9 the chunk.
+    // Index bits 0..6 pick the entry in a chunk, the bits above the chunk.
     const __m512i index = _mm512_packus_epi16(_mm512_and_si512(a, low7), _mm512_and_si512(b, low7));
-    const __m512i chunkBytes = _mm512_packus_epi16(_mm512_srli_epi16(a, 7), _mm512_srli_epi16(b, 7));
-    __m512i result = _mm512_permutex2var_epi8(v.Tables[0], index, v.Tables[1]);
-    for (int c = 1; c < v.Chunks; ++c) {
-        const __mmask64 in = _mm512_cmpeq_epi8_mask(chunkBytes, _mm512_set1_epi8(static_cast<char>(c)));
-        result = _mm512_mask_mov_epi8(result, in, _mm512_permutex2var_epi8(v.Tables[2 * c], index, v.Tables[2 * c + 1]));
+    // A few chunks are cheaper to look through all than to narrow down.
+    int lowest = 0;
+    int highest = v.Chunks - 1;
+    if (v.Chunks > kAllChunksUpTo) {
+        const __m512i ones = _mm512_set1_epi16(-1);
+        lowest = vbmiLeast(_mm512_min_epu16(a, b)) >> 7;
+        highest = (0xFFFF - vbmiLeast(_mm512_xor_si512(_mm512_max_epu16(a, b), ones))) >> 7;
+        if (highest - lowest >= kMaxSpanChunks)
+            return false;
     }
-    return result;
+    result = vbmiChunk(v, lowest, index);
+    if (highest == lowest)
+        return true;
+    // The chunks counted from the lowest, which keeps them within a byte.
+    const __m512i base = _mm512_set1_epi16(static_cast<short>(lowest));
+    const __m512i chunkBytes = _mm512_packus_epi16(_mm512_sub_epi16(_mm512_srli_epi16(a, 7), base),
+                                                   _mm512_sub_epi16(_mm512_srli_epi16(b, 7), base));
+    for (int c = lowest + 1; c <= highest; ++c) {
+        const __mmask64 in = _mm512_cmpeq_epi8_mask(chunkBytes, _mm512_set1_epi8(static_cast<char>(c - lowest)));
+        result = _mm512_mask_mov_epi8(result, in, vbmiChunk(v, c, index));
+    }
+    return true;
 }
 
-// From the 16-bit offsets of a kept frame.
+// From the 16-bit offsets of a kept frame; `entries` the whole table, for
+// the groups the vector path leaves.
 __attribute__((target("avx512f,avx512bw,avx512vbmi"))) int32_t lookUpVbmi(const uint16_t* source, uint8_t* target,
-                                                                           int32_t count, const RampTable& ramp)
+                                                                           int32_t count, const RampTable& ramp,
+                                                                           const uint8_t* entries)
 {
     const VbmiRamp v = vbmiRamp(ramp);
     const __m512i order = _mm512_setr_epi32(0, 1, 4, 5, 8, 9, 12, 13, 2, 3, 6, 7, 10, 11, 14, 15);
     int32_t x = 0;
     for (; x + 64 <= count; x += 64) {
-        const __m512i result =
-            vbmiLookUp(v, _mm512_loadu_si512(source + x), _mm512_loadu_si512(source + x + 32));
-        _mm512_storeu_si512(target + x, _mm512_maskz_permutexvar_epi32(0xFFFF, order, result));
+        __m512i result;
+        if (vbmiLookUp(v, _mm512_loadu_si512(source + x), _mm512_loadu_si512(source + x + 32), result)) {
+            _mm512_storeu_si512(target + x, _mm512_maskz_permutexvar_epi32(0xFFFF, order, result));
+            continue;
+        }
+        for (int32_t k = x; k < x + 64; ++k)
+            target[k] = entries[source[k]];
     }
     return x;
 }
@@ -199,7 +330,7 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) int32_t lookUpVbmi(const 
 // lowest, which leaves it below 65536, narrowed with the 32-to-16-bit pack.
 __attribute__((target("avx512f,avx512bw,avx512vbmi"))) int32_t lookUpVbmi(const int32_t* source, uint8_t* target,
                                                                            int32_t count, const RampTable& ramp,
-                                                                           uint32_t lowest)
+                                                                           const uint8_t* entries, uint32_t lowest)
 {
     const VbmiRamp v = vbmiRamp(ramp);
     const __m512i base = _mm512_set1_epi32(static_cast<int32_t>(lowest));
@@ -210,8 +341,13 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) int32_t lookUpVbmi(const 
         const __m512i p1 = _mm512_sub_epi32(_mm512_loadu_si512(source + x + 16), base);
         const __m512i p2 = _mm512_sub_epi32(_mm512_loadu_si512(source + x + 32), base);
         const __m512i p3 = _mm512_sub_epi32(_mm512_loadu_si512(source + x + 48), base);
-        const __m512i result = vbmiLookUp(v, _mm512_packus_epi32(p0, p1), _mm512_packus_epi32(p2, p3));
-        _mm512_storeu_si512(target + x, _mm512_maskz_permutexvar_epi32(0xFFFF, order, result));
+        __m512i result;
+        if (vbmiLookUp(v, _mm512_packus_epi32(p0, p1), _mm512_packus_epi32(p2, p3), result)) {
+            _mm512_storeu_si512(target + x, _mm512_maskz_permutexvar_epi32(0xFFFF, order, result));
+            continue;
+        }
+        for (int32_t k = x; k < x + 64; ++k)
+            target[k] = entries[static_cast<uint32_t>(source[k]) - lowest];
     }
     return x;
 }
@@ -248,30 +384,19 @@ ModalityRescale RescaleFor(const ZvDecodedImage& image, const tagCW* cw)
         r.Intercept = image.FileIntercept;
     }
     r.Bias = image.StoredBias;
+    if (!image.Transforms.ModalityLut.empty())
+        r.Lut = &image.Transforms;
     return r;
 }
 
 int32_t LinearWindow(double value, double centre, double width)
 {
-    if (width < 1.0) {
-        // A window of real values (narrower than one unit, which the
-        // whole-unit form below cannot have): the exact linear ramp.
-        if (!(width > 0.0))
-            return value <= centre ? 0 : kGreyMax;
-        const double y = ((value - centre) / width + 0.5) * kGreyMax;
-        return std::clamp(static_cast<int32_t>(std::lround(std::clamp(y, -1.0, double(kGreyMax) + 1.0))), 0,
-                          kGreyMax);
-    }
-    if (width <= 1.0)
-        return value <= centre - 0.5 ? 0 : kGreyMax;
-    const double lower = centre - 0.5 - (width - 1.0) / 2.0;
-    const double upper = centre - 0.5 + (width - 1.0) / 2.0;
-    if (value <= lower)
-        return 0;
-    if (value > upper)
-        return kGreyMax;
-    const double y = ((value - (centre - 0.5)) / (width - 1.0) + 0.5) * kGreyMax;
-    return std::clamp(static_cast<int32_t>(std::lround(y)), 0, kGreyMax);
+    return linearWindow(value, centre, width);
+}
+
+int32_t WindowGrey(double value, double centre, double width, VoiFunction function)
+{
+    return windowGrey(value, centre, width, function);
 }
 
 void AutoLevelWindow(const ZvDecodedImage& image, const ModalityRescale& rescale, int kind, double& centre,
@@ -285,22 +410,42 @@ void AutoLevelWindow(const ZvDecodedImage& image, const ModalityRescale& rescale
     if (kind == 3) {
         // The whole range the stored bits can hold.
         const int bits = std::clamp(image.BitsStored, 1, 32);
-        const double lo = image.Signed ? -std::ldexp(1.0, bits - 1) : 0.0;
-        const double hi = image.Signed ? std::ldexp(1.0, bits - 1) - 1.0 : std::ldexp(1.0, bits) - 1.0;
-        windowFromRange(lo * rescale.Slope + rescale.Intercept, hi * rescale.Slope + rescale.Intercept,
-                        valueStep(rescale), centre, width);
+        double lo = image.Signed ? -std::ldexp(1.0, bits - 1) : 0.0;
+        double hi = image.Signed ? std::ldexp(1.0, bits - 1) - 1.0 : std::ldexp(1.0, bits) - 1.0;
+        if (rescale.Lut != nullptr) {
+            // What the table can give.
+            const auto [least, most] =
+                std::minmax_element(rescale.Lut->ModalityLut.begin(), rescale.Lut->ModalityLut.end());
+            lo = *least;
+            hi = *most;
+        } else {
+            lo = lo * rescale.Slope + rescale.Intercept;
+            hi = hi * rescale.Slope + rescale.Intercept;
+        }
+        windowFromRange(lo, hi, valueStep(rescale), centre, width);
         return;
     }
     if (kind == 4) {
-        // The 1st to the 99th percentile of the values.
-        const size_t n = image.Stored.size();
+        // The 1st to the 99th percentile of the values, padding left out.
+        StoredValues unpadded;
+        const bool padded = image.Transforms.Padding;
+        if (padded)
+            std::copy_if(image.Stored.begin(), image.Stored.end(), std::back_inserter(unpadded),
+                         [&image](int32_t v) { return !IsPadding(image, v); });
+        const StoredValues& values = padded ? unpadded : image.Stored;
+        if (values.empty()) {
+            centre = 0;
+            width = 1;
+            return;
+        }
+        const size_t n = values.size();
         const size_t lowRank = static_cast<size_t>(std::floor(0.01 * double(n - 1)));
         const size_t highRank = static_cast<size_t>(std::ceil(0.99 * double(n - 1)));
         int32_t lowValue = image.MinStored, highValue = image.MaxStored;
         const int64_t range = int64_t(image.MaxStored) - image.MinStored + 1;
         if (range <= kMaxTableRange) {
             std::vector<uint32_t> counts(static_cast<size_t>(range), 0);
-            for (int32_t v : image.Stored)
+            for (int32_t v : values)
                 ++counts[size_t(int64_t(v) - image.MinStored)];
             size_t seen = 0;
             bool lowFound = false;
@@ -316,7 +461,7 @@ void AutoLevelWindow(const ZvDecodedImage& image, const ModalityRescale& rescale
                 }
             }
         } else {
-            std::vector<int32_t> copy(image.Stored.begin(), image.Stored.end());
+            std::vector<int32_t> copy(values.begin(), values.end());
             std::nth_element(copy.begin(), copy.begin() + std::ptrdiff_t(lowRank), copy.end());
             lowValue = copy[lowRank];
             std::nth_element(copy.begin(), copy.begin() + std::ptrdiff_t(highRank), copy.end());
@@ -325,8 +470,13 @@ void AutoLevelWindow(const ZvDecodedImage& image, const ModalityRescale& rescale
         windowFromRange(modality(lowValue, rescale), modality(highValue, rescale), valueStep(rescale), centre, width);
         return;
     }
-    windowFromRange(modality(image.MinStored, rescale), modality(image.MaxStored, rescale), valueStep(rescale), centre,
-                    width);
+    double lo = 0, hi = 0;
+    if (!modalityRange(image, rescale, lo, hi)) {
+        centre = 0;
+        width = 1;
+        return;
+    }
+    windowFromRange(lo, hi, valueStep(rescale), centre, width);
 }
 
 int16_t RenderGrey(const ZvDecodedImage& image, const ModalityRescale& rescale, const WindowChoice& window,
@@ -339,7 +489,9 @@ int16_t RenderGrey(const ZvDecodedImage& image, const ModalityRescale& rescale, 
 
     const int32_t w = image.Width;
     const int32_t h = image.Height;
-    const bool invert = image.Monochrome1;
+    const PresentationShape shape = image.Transforms.Shape;
+    const bool invert = shape == PresentationShape::Inverse ||
+                        (shape == PresentationShape::FromPhotometric && image.Monochrome1);
     const double top = window.Lut != nullptr ? lutTop(*window.Lut) : 0.0;
     const int64_t range = int64_t(image.MaxStored) - image.MinStored + 1;
     uint8_t* pixels = bitmap->Data.data();
@@ -347,7 +499,7 @@ int16_t RenderGrey(const ZvDecodedImage& image, const ModalityRescale& rescale, 
     if (range <= kMaxTableRange) {
         std::vector<uint8_t> table(static_cast<size_t>(range));
         for (int64_t i = 0; i < range; ++i)
-            table[size_t(i)] = greyOf(static_cast<int32_t>(image.MinStored + i), rescale, window, top, invert);
+            table[size_t(i)] = greyOf(image, static_cast<int32_t>(image.MinStored + i), rescale, window, top, invert);
         // Every stored value lies in MinStored .. MaxStored, so the unsigned
         // difference is the table index.
         const uint8_t* entries = table.data();
@@ -360,7 +512,7 @@ int16_t RenderGrey(const ZvDecodedImage& image, const ModalityRescale& rescale, 
                 int32_t done = 0;
 #if defined(__x86_64__)
                 if (ramp.Chunks > 0 && haveVbmi())
-                    done = lookUpVbmi(source, target, w, ramp);
+                    done = lookUpVbmi(source, target, w, ramp, entries);
 #endif
                 for (int32_t x = done; x < w; ++x)
                     target[x] = entries[source[x]];
@@ -374,7 +526,7 @@ int16_t RenderGrey(const ZvDecodedImage& image, const ModalityRescale& rescale, 
             int32_t done = 0;
 #if defined(__x86_64__)
             if (ramp.Chunks > 0 && haveVbmi())
-                done = lookUpVbmi(source, target, w, ramp, lowest);
+                done = lookUpVbmi(source, target, w, ramp, entries, lowest);
 #endif
             for (int32_t x = done; x < w; ++x)
                 target[x] = entries[static_cast<uint32_t>(source[x]) - lowest];
@@ -384,7 +536,7 @@ int16_t RenderGrey(const ZvDecodedImage& image, const ModalityRescale& rescale, 
             const int32_t* source = image.Stored.data() + size_t(y) * size_t(w);
             uint8_t* target = pixels + size_t(h - 1 - y) * size_t(line);
             for (int32_t x = 0; x < w; ++x)
-                target[x] = greyOf(source[x], rescale, window, top, invert);
+                target[x] = greyOf(image, source[x], rescale, window, top, invert);
         }
     }
     return ZV_OK;
@@ -423,10 +575,11 @@ int16_t RenderColour(const ZvDecodedImage& image, pBITMAPHANDLE bitmap)
 
 void FillDensity(const ZvDecodedImage& image, const ModalityRescale& rescale, DensityRequest& request)
 {
-    request.Average = -2000.0f;
+    request.Average = 0.0f;
     request.Deviation = 0.0f;
     request.Minimum = 0;
     request.Maximum = 0;
+    request.Counted = 0;
     if (request.Width <= 0 || request.Height <= 0)
         return;
     // The region is the ellipse the user sees drawn in the box: a pixel
@@ -455,6 +608,8 @@ void FillDensity(const ZvDecodedImage& image, const ModalityRescale& rescale, De
                 const uint8_t* p = image.Rgb.data() + index * 3;
                 v = 0.299 * p[0] + 0.587 * p[1] + 0.114 * p[2];
             } else {
+                if (IsPadding(image, image.Stored[index]))
+                    continue;
                 v = modality(image.Stored[index], rescale);
             }
             sum += v;
@@ -472,6 +627,7 @@ void FillDensity(const ZvDecodedImage& image, const ModalityRescale& rescale, De
     request.Deviation = static_cast<float>(std::sqrt(variance));
     request.Minimum = RoundToInt32(lo);
     request.Maximum = RoundToInt32(hi);
+    request.Counted = static_cast<int32_t>(std::min<size_t>(count, std::numeric_limits<int32_t>::max()));
 }
 
 bool ModalityValueAt(const ZvDecodedImage& image, const ModalityRescale& rescale, int32_t column, int32_t row,
@@ -486,7 +642,7 @@ bool ModalityValueAt(const ZvDecodedImage& image, const ModalityRescale& rescale
         const uint8_t* p = image.Rgb.data() + index * 3;
         value = 0.299 * p[0] + 0.587 * p[1] + 0.114 * p[2];
     } else {
-        if (image.Stored.size() <= index)
+        if (image.Stored.size() <= index || IsPadding(image, image.Stored[index]))
             return false;
         value = modality(image.Stored[index], rescale);
     }

@@ -95,6 +95,8 @@ bool readWholeFile(const std::string& name, std::vector<uint8_t>& bytes)
 WindowChoice chooseWindow(const ZvDecodedImage& image, const ModalityRescale& rescale, VoiLutParam* voi, tagCW* cw)
 {
     WindowChoice choice;
+    // The file's function holds for every window of the image.
+    choice.Function = image.Transforms.Function;
     if (voi != nullptr) {
         if ((voi->Kind == 1 || voi->Kind == 6) && !voi->LutData.empty()) {
             choice.Lut = voi;

@@ -212,6 +212,7 @@ bool DecodeNativeGrey(DcmItem& header, const NativeFrameBytes& bytes, ZvDecodedI
         intercept = 0.0;
     image.FileSlope = slope;
     image.FileIntercept = intercept;
+    image.Transforms = ReadGreyTransforms(header, image);
     image.Rgb.clear();
     return true;
 }

@@ -66,7 +66,21 @@ void appendWindows(DicomObject& object, DcmItem& source, TVoiLutParamList& list,
     }
 }
 
-void appendLookupTables(DcmItem& source, TVoiLutParamList& list, int16_t& added)
+// Whether the image's modality values can be negative: signed pixels, or
+// a negative intercept.
+bool modalityValuesSigned(DcmDataset& dataset)
+{
+    Uint16 representation = 0;
+    Float64 intercept = 0.0;
+    dataset.findAndGetUint16(DCM_PixelRepresentation, representation);
+    dataset.findAndGetFloat64(DCM_RescaleIntercept, intercept);
+    return representation == 1 || intercept < 0.0;
+}
+
+// signedInput: the values the tables map (the modality values) can be
+// negative, so a first value of 32768 or more in a US descriptor is its
+// 16-bit two's complement.
+void appendLookupTables(DcmItem& source, bool signedInput, TVoiLutParamList& list, int16_t& added)
 {
     DcmSequenceOfItems* sequence = nullptr;
     if (source.findAndGetSequence(DCM_VOILUTSequence, sequence).bad() || sequence == nullptr)
@@ -76,41 +90,18 @@ void appendLookupTables(DcmItem& source, TVoiLutParamList& list, int16_t& added)
         DcmItem* item = sequence->getItem(i);
         if (item == nullptr)
             continue;
-        Uint16 entries = 0, bits = 0;
-        Sint32 first = 0;
-        if (item->findAndGetUint16(DCM_LUTDescriptor, entries, 0).bad() ||
-            item->findAndGetUint16(DCM_LUTDescriptor, bits, 2).bad())
+        LutDescriptor descriptor;
+        if (!ReadLutDescriptor(*item, signedInput, descriptor))
             continue;
-        Uint16 firstUnsigned = 0;
-        Sint16 firstSigned = 0;
-        if (item->findAndGetUint16(DCM_LUTDescriptor, firstUnsigned, 1).good())
-            first = firstUnsigned;
-        else if (item->findAndGetSint16(DCM_LUTDescriptor, firstSigned, 1).good())
-            first = firstSigned;
-        const size_t count = entries == 0 ? 65536 : entries;
-        DcmElement* data = nullptr;
-        if (item->findAndGetElement(DCM_LUTData, data).bad() || data == nullptr || bits == 0 || bits > 16)
+        std::vector<uint16_t> table = ReadLutData(*item, descriptor);
+        if (table.empty())
             continue;
         auto* entry = new VoiLutParam();
         entry->Kind = 1;
         entry->Number = ++number;
-        entry->LutFirstValue = first;
-        entry->LutBits = bits;
-        Uint16* words = nullptr;
-        const Uint32 length = data->getLength();
-        if (length == count && bits <= 8) {
-            // Eight-bit entries packed two to a word.
-            Uint8* bytes = nullptr;
-            if (data->getUint8Array(bytes).good() && bytes != nullptr)
-                entry->LutData.assign(bytes, bytes + count);
-        } else if (data->getUint16Array(words).good() && words != nullptr && length / 2 >= count) {
-            entry->LutData.assign(words, words + count);
-        }
-        if (entry->LutData.empty()) {
-            delete entry;
-            --number;
-            continue;
-        }
+        entry->LutFirstValue = descriptor.First;
+        entry->LutBits = descriptor.Bits;
+        entry->LutData = std::move(table);
         OFString explanation;
         if (item->findAndGetOFString(DCM_LUTExplanation, explanation).good())
             setName(*entry, explanation.c_str());
@@ -135,7 +126,7 @@ try {
     int16_t added = 0;
     if (DcmItem* source = windowSource(ds, frame)) {
         appendWindows(access.Object(), *source, *list, added);
-        appendLookupTables(*source, *list, added);
+        appendLookupTables(*source, modalityValuesSigned(ds), *list, added);
     }
     OFString photometric;
     ds.findAndGetOFString(DCM_PhotometricInterpretation, photometric);

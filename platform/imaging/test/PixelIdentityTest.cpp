@@ -50,9 +50,12 @@ void expectSameImage(const ZvDecodedImage& general, const ZvDecodedImage& direct
 }
 
 // The grey value of a stored value under the linear window, computed pixel by
-// pixel as the general path defines it.
+// pixel as the general path defines it; padding black.
 uint8_t referenceGrey(int32_t stored, const ZvDecodedImage& image, const tagCW& cw)
 {
+    // Padding is black.
+    if (IsPadding(image, stored))
+        return 0;
     const double value = stored * image.FileSlope + image.FileIntercept;
     const int32_t y = std::clamp(LinearWindow(value, cw.Centre, cw.Width), 0, LEAD_GREY_MAX);
     return static_cast<uint8_t>(image.Monochrome1 ? LEAD_GREY_MAX - y : y);

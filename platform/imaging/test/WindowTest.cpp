@@ -293,7 +293,7 @@ TEST(Density, StatisticsOfTheRectangleInModalityValues)
     outside.Height = 2;
     ASSERT_EQ(ZV_OK, P_GenerateLeadBitmap(hdo.get(), &bitmap, &ctrl, &cw, nullptr, nullptr, "", nullptr, nullptr,
                                           nullptr, nullptr, nullptr, 0, 0, &outside));
-    EXPECT_EQ(-2000.0f, outside.Average);
+    EXPECT_EQ(0, outside.Counted);
     double value = 0.0;
     EXPECT_EQ(1, P_Density(hdo.get(), 0, 3, 2, &value));
     EXPECT_DOUBLE_EQ(-65.0, value);
@@ -337,7 +337,7 @@ TEST(Density, TheEllipseInTheBoxPicksThePixelsClippedToTheFrame)
         ASSERT_EQ(ZV_OK, P_GenerateLeadBitmap(hdo.get(), &bitmap, &ctrl, &cw, nullptr, nullptr, "", nullptr, nullptr,
                                               nullptr, nullptr, nullptr, 0, 0, &request));
         if (c.pixels.empty()) {
-            EXPECT_EQ(-2000.0f, request.Average);
+            EXPECT_EQ(0, request.Counted);
             continue;
         }
         double sum = 0.0;
