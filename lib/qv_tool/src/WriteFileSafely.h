@@ -34,6 +34,11 @@ FileWriteEnd WriteFileSafely(const std::string& path, std::string_view bytes, mo
 // write anything: a file made read-only stays untouched.
 bool IsReadOnlyFile(const std::string& path);
 
+// The reason a file could not be written, in German, for the user's
+// messages ("kein Speicherplatz auf dem Datenträger", ...); the system's own
+// text for the rare ones.
+std::string WriteFailureText(int error);
+
 // Writes all of `bytes` to the descriptor, again after an interruption;
 // false with errno set when a write failed.
 bool WriteAllBytes(int fd, std::string_view bytes);
