@@ -453,6 +453,12 @@ int32_t TNEWDATAFORM::AddImportFile(const TQVString& fileName, uint32_t& size, T
         }
     }
 
+    // Bytes that stop making elements before the image is described are a
+    // damaged file; one whose size was read still lists, and its tile says
+    // what is wrong.
+    if (pixelKind == ZV_ERR_DAMAGED && (header.DisplayWidth <= 0 || header.DisplayHeight <= 0))
+        return ImportFileDamaged;
+
     const auto readText = [this, &scratch](uint16_t group, uint16_t element) {
         char buffer[ElementTextLength + 1] = {};
         if (ImagingEntries.P_GetDOString != nullptr)
