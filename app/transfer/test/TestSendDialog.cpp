@@ -1160,6 +1160,30 @@ protected:
     }
     // A local patient with one study of one series of the file, ticked.
     void LocalPatient(const std::string& name, const std::string& file) { LocalFiles(name, {file}); }
+    // The dialog shown for an export into `folder` of a local patient
+    // "Muster^Max" with one study of one series of the files, ticked: the
+    // copy window runs when the export is clicked.
+    void TickLocalStudy(const std::string& folder, const std::vector<std::string>& files)
+    {
+        dialog->RunCopyWindowCall = nullptr;
+        // Showing fills the lists from the navigator; the source is a local tab.
+        dialog->show();
+        dialog->TreeSelection->setCurrentIndex(dialog->TreeSelection->findText("Bilder"));
+        ASSERT_GT(dialog->TreeSelection->currentIndex(), 0);
+        Destination("Verzeichnis Export");
+        dialog->edPath->setText(QString::fromStdString(folder));
+        source->Items().Clear();
+        Tags keys = PatientKeys("Muster^Max");
+        TItemData* series = Record(keys, 'R');
+        for (const std::string& file : files) {
+            auto* image = new TListItem;
+            image->SetSubItem(4, file);
+            series->ImageItems.push_back(image);
+        }
+        Add(Add(Add(nullptr, "Muster", Record(keys, 'P')), "S", Record(keys, 'S')), "1", series);
+        dialog->CopyTree(source.get(), dialog->ElTree1);
+        Click(Item({0}));
+    }
     // The last message window's text and details.
     std::string LastMessage()
     {
@@ -1410,24 +1434,7 @@ TEST_F(SendExport, ATickedLocalStudyExportedFromTheDialogArrivesInThePatientsFol
 {
     const std::string ct = devodirtest::pydicomFile("CT_small.dcm").string();
     const std::string mr = devodirtest::pydicomFile("MR_small.dcm").string();
-    dialog->RunCopyWindowCall = nullptr;
-    // Showing fills the lists from the navigator; the source is a local tab.
-    dialog->show();
-    dialog->TreeSelection->setCurrentIndex(dialog->TreeSelection->findText("Bilder"));
-    ASSERT_GT(dialog->TreeSelection->currentIndex(), 0);
-    Destination("Verzeichnis Export");
-    dialog->edPath->setText(QString::fromStdString(exportRoot.path()));
-    source->Items().Clear();
-    Tags keys = PatientKeys("Muster^Max");
-    TItemData* series = Record(keys, 'R');
-    for (const std::string& file : {ct, mr}) {
-        auto* image = new TListItem;
-        image->SetSubItem(4, file);
-        series->ImageItems.push_back(image);
-    }
-    Add(Add(Add(nullptr, "Muster", Record(keys, 'P')), "S", Record(keys, 'S')), "1", series);
-    dialog->CopyTree(source.get(), dialog->ElTree1);
-    Click(Item({0}));
+    ASSERT_NO_FATAL_FAILURE(TickLocalStudy(exportRoot.path(), {ct, mr}));
     devodirtest::LogCapture log{QV_LOG_INFO};
     dialog->btnCopyClick();
     EXPECT_FALSE(dialog->isVisible());
@@ -1454,23 +1461,7 @@ TEST_F(SendExport, AnExportIntoAFullFolderNamesTheFilesAndTheIndexNotWritten)
     devodirtest::FullDisk disk(exportRoot.path() + "/full");
     std::cout << "[ full disk ] " << disk.How() << std::endl;
     disk.Fill();
-    dialog->RunCopyWindowCall = nullptr;
-    dialog->show();
-    dialog->TreeSelection->setCurrentIndex(dialog->TreeSelection->findText("Bilder"));
-    ASSERT_GT(dialog->TreeSelection->currentIndex(), 0);
-    Destination("Verzeichnis Export");
-    dialog->edPath->setText(QString::fromStdString(disk.Path()));
-    source->Items().Clear();
-    Tags keys = PatientKeys("Muster^Max");
-    TItemData* series = Record(keys, 'R');
-    for (const std::string& file : files) {
-        auto* image = new TListItem;
-        image->SetSubItem(4, file);
-        series->ImageItems.push_back(image);
-    }
-    Add(Add(Add(nullptr, "Muster", Record(keys, 'P')), "S", Record(keys, 'S')), "1", series);
-    dialog->CopyTree(source.get(), dialog->ElTree1);
-    Click(Item({0}));
+    ASSERT_NO_FATAL_FAILURE(TickLocalStudy(disk.Path(), files));
     dialog->btnCopyClick();
 
     const std::string folder = disk.Path() + "/Muster^Max/";
