@@ -25,8 +25,6 @@ using namespace programtest;
 
 namespace {
 
-
-
 constexpr int FolderImages = 40;
 
 enum class ReadOnly { Mounted, ByItsMode };
