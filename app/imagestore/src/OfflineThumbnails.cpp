@@ -192,6 +192,12 @@ void RenderOfflineThumbnail(const TImagingEntries& entries, const OfflineThumbna
         makePrivateFolder(recipe.TempDir + "/Devodir");
         makePrivateFolder(recipe.TempDir + "/Devodir/OfflineThumbs");
     } else {
+        // A medium made read-only (the pictures' folder or the images'
+        // folder) stays as it is, the administrator's writes included: the
+        // picture then goes below TEMP.
+        const std::filesystem::path pictures = target.parent_path();
+        if (IsReadOnlyFile(pictures.parent_path().string()) || IsReadOnlyFile(pictures.string()))
+            throw QVException("Vorschaubild-Ordner ist schreibgeschützt: " + TQVString(pictures.string()));
         std::error_code ec;
         std::filesystem::create_directories(target.parent_path(), ec);
         if (ec)

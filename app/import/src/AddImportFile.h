@@ -17,6 +17,10 @@ constexpr int32_t ImportFileNotOpened = -4;
 constexpr int32_t ImportFileWithoutIdentity = -5;
 // The same for an object that lacks its Series Instance UID as well.
 constexpr int32_t ImportFileWithoutIdentityAndSeries = -6;
+// A file whose elements break off before its image is described (no size,
+// no pixel data reached): a damaged image file, told as such, not an object
+// without an image.
+constexpr int32_t ImportFileDamaged = -7;
 
 // The running number of the image rows AddImportFile makes (column 9); 1 when
 // the program starts, never reset.

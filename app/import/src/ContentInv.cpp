@@ -259,6 +259,13 @@ int32_t WriteContentInvFile(const TQVString& folder, const TListView* images, co
     // new one is complete.
     // The caller learns the system's error from errno (or the exception):
     // a full disk is told to the user, a read-only medium is not.
+    // A folder made read-only takes no index, the administrator's writes
+    // included: its owner's write bit says so, as a file's does.
+    if (IsReadOnlyFile(FolderWithoutSeparator(folder))) {
+        QV_LOG(QV_LOG_DEBUG, "cannot create " << path << ": the folder is read-only");
+        errno = EACCES;
+        return -2;
+    }
     std::string error;
     FileWriteEnd end = FileWriteEnd::NotCreated;
     int code = 0;

@@ -30,6 +30,8 @@ const char* ReasonText(ImportSkipReason reason)
         return "kein Speicherplatz für das Vorschaubild";
     case ImportSkipReason::NoMemory:
         return "zu wenig Arbeitsspeicher";
+    case ImportSkipReason::Damaged:
+        return "Die Bilddatei ist beschädigt";
     case ImportSkipReason::Failed:
         break;
     }
@@ -134,6 +136,8 @@ void FolderImportReport::AddResult(const TQVString& file, int32_t result, int er
         reason = ImportSkipReason::NoThumbnail;
     else if (result == AddNoMemory)
         reason = ImportSkipReason::NoMemory;
+    else if (result == ImportFileDamaged)
+        reason = ImportSkipReason::Damaged;
     FileSkipped(file, reason, error);
 }
 

@@ -24,6 +24,7 @@ enum class ImportSkipReason {
     NoThumbnail,      // its thumbnail could not be written anywhere
     NoSpaceThumbnail, // the same, because the disk is full
     NoMemory,         // no memory for its header
+    Damaged,          // its elements break off before its image is described
     Failed,           // an error while reading it
 };
 

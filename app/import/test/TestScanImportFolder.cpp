@@ -4,6 +4,7 @@
 
 #include "ContentInv.h"
 #include "FolderImportTestSupport.h"
+#include "DiskConditions.h"
 #include "IndexWithItsFiles.h"
 
 #include "ControllerGlobals.h"
@@ -20,7 +21,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/mount.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -569,79 +569,7 @@ TEST_F(ScanImportFolderTest, FilesLeftOutAreLoggedInOneLinePerReason)
         << log.text();
 }
 
-// A full disk under a folder: a small file system of its own, filled up,
-// where the tests may mount one (as the administrator); elsewhere (a
-// container without the right to mount) every write into a file below the
-// folder fails as the system fails it on a full disk, through the call all
-// of the program's safe writes go through.
-class FullDisk
-{
-public:
-    explicit FullDisk(const std::string& at) : m_at(at)
-    {
-        fs::create_directories(m_at);
-        // As the system names the files a descriptor writes to.
-        m_at = fs::canonical(m_at).string();
-        if (::mount("tmpfs", m_at.c_str(), "tmpfs", 0, "size=256k") == 0) {
-            m_mounted = true;
-            m_how = "a tmpfs of 256 KiB mounted at " + m_at + ", filled up";
-            return;
-        }
-        m_how = "no tmpfs can be mounted (" + std::string(std::strerror(errno)) + "): writes below " + m_at +
-                " fail with ENOSPC";
-        Refused() = m_at + "/";
-        m_replaced = SetFileWriteCall(&RefusingWrite);
-    }
-    ~FullDisk()
-    {
-        if (m_mounted)
-            ::umount2(m_at.c_str(), MNT_DETACH);
-        else
-            SetFileWriteCall(m_replaced);
-    }
-    FullDisk(const FullDisk&) = delete;
-    FullDisk& operator=(const FullDisk&) = delete;
-
-    // How the disk is full, for the test's output.
-    const std::string& How() const { return m_how; }
-    // Fills what is left with a file of its own (in a folder the import
-    // does not enter).
-    void Fill() const
-    {
-        if (!m_mounted)
-            return;
-        fs::create_directories(m_at + "/fill");
-        std::ofstream filler(m_at + "/fill/filler", std::ios::binary);
-        const std::string block(4096, 'x');
-        while (filler.write(block.data(), static_cast<std::streamsize>(block.size())))
-            ;
-    }
-
-private:
-    // The folder whose files cannot grow; set before the import starts the
-    // threads that write.
-    static std::string& Refused()
-    {
-        static std::string folder;
-        return folder;
-    }
-    static ssize_t RefusingWrite(int fd, const void* data, size_t size)
-    {
-        char target[4096];
-        const std::string link = "/proc/self/fd/" + std::to_string(fd);
-        const ssize_t length = ::readlink(link.c_str(), target, sizeof target - 1);
-        if (length > 0 && std::string_view(target, static_cast<size_t>(length)).starts_with(Refused())) {
-            errno = ENOSPC;
-            return -1;
-        }
-        return ::write(fd, data, size);
-    }
-
-    std::string m_at;
-    std::string m_how;
-    bool m_mounted = false;
-    FileWriteCall m_replaced = nullptr;
-};
+using devodirtest::FullDisk;
 
 TEST_F(ScanImportFolderTest, AnImportIntoAFullDiskTellsThatTheIndexWasNotWritten)
 {

@@ -26,7 +26,6 @@
 #include "TzComboBox.h"
 #include "TzGauge.h"
 
-#include <QFile>
 #include <QLabel>
 #include <QPainter>
 #include <QPointer>
@@ -229,11 +228,10 @@ void TImagePrinter::abortPrintJob()
     }
     printer->abort();
     m_canvas.reset();
-    // The PDF writer cannot abort: what it wrote is removed.
-    if (!PrinterDC->OutputFile().empty() && QFile::exists(QString::fromStdString(PrinterDC->OutputFile()))) {
-        QV_LOG(QV_LOG_WARN, "Print job aborted, removing " << PrinterDC->OutputFile());
-        QFile::remove(QString::fromStdString(PrinterDC->OutputFile()));
-    }
+    // A PDF job's document lies in memory until it is complete: nothing of
+    // it has reached the documents folder.
+    if (PrinterDC->IsPdf())
+        QV_LOG(QV_LOG_WARN, "Print job aborted, no PDF file written");
 }
 
 void TImagePrinter::PaperPrint_Vorlage()
@@ -352,6 +350,18 @@ void TImagePrinter::PaperPrint_Vorlage()
         return;
     }
     Printing = false;
+    TQVString notWritten;
+    if (IsWindowsPrinter && PrinterDC != nullptr && !PrinterDC->FinishPdf(notWritten)) {
+        // The pages stay for another try once there is room.
+        PrintFailed = true;
+        QV_LOG(QV_LOG_ERROR, "Print job failed: " << total << " images on " << pages << " pages, no PDF file: "
+                                                  << notWritten);
+        if (Application != nullptr)
+            Application->MessageBox("Der Ausdruck wurde nicht gespeichert: die PDF-Datei kann nicht geschrieben "
+                                    "werden.\n" + notWritten + "\n\nDie Seiten bleiben erhalten.",
+                                    "Devodir - Druck Fehler", MB_OK | MB_ICONERROR);
+        return;
+    }
     // One line for the job: what was printed and where it went.
     TQVString target = "the film printer";
     if (IsWindowsPrinter && PrinterDC != nullptr) {
@@ -363,7 +373,7 @@ void TImagePrinter::PaperPrint_Vorlage()
     QV_LOG(QV_LOG_INFO, "Print job done: " << total << " images on " << pages << " pages to " << target);
     // A print into a file leaves nothing on paper: the user is told where
     // the pages went.
-    if (IsWindowsPrinter && PrinterDC != nullptr && !PrinterDC->OutputFile().empty()) {
+    if (IsWindowsPrinter && PrinterDC != nullptr && PrinterDC->IsPdf()) {
         if (Application != nullptr)
             Application->MessageBox("Der Ausdruck wurde als PDF-Datei gespeichert:\n" + PrinterDC->OutputFile(),
                                     "Devodir", MB_OK | MB_ICONINFORMATION);

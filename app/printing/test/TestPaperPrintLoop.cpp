@@ -4,6 +4,7 @@
 // and the ways a job stops.
 
 #include "PaperPrintTestSupport.h"
+#include "DiskConditions.h"
 #include "ReviewPictures.h"
 
 #include <regex>
@@ -517,6 +518,63 @@ TEST_F(PaperPrintLoop, AFailedPageStartAbortsTheJobAndLeavesNoHalfWrittenPdf)
     EXPECT_EQ(log.count("StartPage failed, aborting print."), 1u);
     printer->PrinterDC.reset();
     EXPECT_TRUE(pdfFiles().empty());
+}
+
+TEST_F(PaperPrintLoop, APdfIntoAFullDocumentsFolderIsToldAsNotSavedAndLeavesNoFile)
+{
+    ASSERT_NO_FATAL_FAILURE(readSeries(0, 3));
+    show(gridPage("1 x 1", true).at(0), 0, TwoByTwo);
+    const std::string documents = folder.path() + "/Documents";
+    const auto jobFiles = [&documents] {
+        std::vector<std::string> pdfs;
+        for (const std::string& name : devodirtest::fileNamesIn(documents))
+            if (name.ends_with(".pdf"))
+                pdfs.push_back(name);
+        return pdfs;
+    };
+    devodirtest::LogCapture log(QV_LOG_ERROR);
+    {
+        devodirtest::FullDisk disk(documents);
+        std::cout << "[ full disk ] " << disk.How() << std::endl;
+        disk.Fill();
+        // While the pages are drawn, the folder holds nothing of the job: a
+        // program killed meanwhile leaves no broken file behind.
+        std::vector<size_t> filesWhileDrawing;
+        printer->MakePrintBitmap = [&](int32_t w, int32_t h) {
+            filesWhileDrawing.push_back(jobFiles().size());
+            return QImage(w, h, QImage::Format_RGB888);
+        };
+        printer->PrintStatusWaitMs = 0;
+        printer->ElPopupButton4Click();
+
+        EXPECT_EQ(filesWhileDrawing, (std::vector<size_t>{0, 0, 0}));
+        EXPECT_TRUE(jobFiles().empty());
+        EXPECT_TRUE(printer->PrintFailed);
+        ASSERT_EQ(questions.size(), 1u);
+        EXPECT_EQ(questions[0].rfind("Der Ausdruck wurde nicht gespeichert: die PDF-Datei kann nicht geschrieben "
+                                     "werden.\n" + disk.Path() + "/Devodir-Druck-", 0),
+                  0u)
+            << questions[0];
+        EXPECT_NE(questions[0].find(".pdf: kein Speicherplatz auf dem Datenträger"), std::string::npos)
+            << questions[0];
+        EXPECT_EQ(questionFlags, static_cast<uint32_t>(MB_OK | MB_ICONERROR));
+        EXPECT_EQ(log.count("Print job failed: 3 images on 1 pages, no PDF file"), 1u) << log.text();
+        // The pages stay for another try.
+        EXPECT_EQ(printer->GetAllImagesCount(), 3);
+    }
+    // With room again the same pages give the whole document.
+    questions.clear();
+    printer->MakePrintBitmap = nullptr;
+    printer->ElPopupButton4Click();
+    const std::vector<std::string> written = jobFiles();
+    ASSERT_EQ(written.size(), 1u);
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_EQ(questions[0], "Der Ausdruck wurde als PDF-Datei gespeichert:\n" + documents + "/" + written[0]);
+    ASSERT_TRUE(devodirtest::SetupProgram("pdfinfo", "poppler-utils"));
+    devodirtest::TempFolder out("devodir-pdfinfo");
+    const std::string info = out.file("info.txt");
+    ASSERT_EQ(std::system(("pdfinfo '" + documents + "/" + written[0] + "' > '" + info + "'").c_str()), 0);
+    EXPECT_TRUE(std::regex_search(devodirtest::readFile(info), std::regex("Pages:\\s+1\\b")));
 }
 
 TEST_F(PaperPrintLoop, APageDeletedDuringTheJobEndsItWithoutTouchingItsViewports)

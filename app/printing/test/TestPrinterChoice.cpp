@@ -250,6 +250,8 @@ TEST_F(PrinterChoice, OnThePdfFileEachPageTakesThePapersOrientation)
             QPainter painter(pdf);
             painter.fillRect(QRect(0, 0, 100, 100), Qt::black);
         }
+        TQVString error;
+        ASSERT_TRUE(printer->PrinterDC->FinishPdf(error)) << error;
         files.push_back(printer->PrinterDC->OutputFile());
         printer->PrinterDC.reset();
     }
@@ -265,10 +267,11 @@ TEST_F(PrinterChoice, OnThePdfFileEachPageTakesThePapersOrientation)
     EXPECT_NE(files[0], files[1]);
     EXPECT_NE(files[1], files[2]);
     // A job that printed nothing leaves no file.
+    const size_t before = devodirtest::fileNamesIn(files[0].substr(0, files[0].rfind('/'))).size();
     choose(0);
-    const std::string unused = printer->PrinterDC->OutputFile();
+    EXPECT_EQ(printer->PrinterDC->OutputFile(), "");
     printer->PrinterDC.reset();
-    EXPECT_FALSE(std::filesystem::exists(unused));
+    EXPECT_EQ(devodirtest::fileNamesIn(files[0].substr(0, files[0].rfind('/'))).size(), before);
 
     ASSERT_TRUE(devodirtest::SetupProgram("pdfinfo", "poppler-utils"));
     for (size_t i = 0; i < files.size(); ++i) {

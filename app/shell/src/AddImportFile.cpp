@@ -435,6 +435,8 @@ int32_t TNEWDATAFORM::AddImportFile(const TQVString& fileName, uint32_t& size, T
     const int32_t frames = readInt(0x0028, 0x0008);
     const int32_t bits = readInt(0x0028, 0x0100);
 
+    // The bytes the object holds: the caller may bound them below the file.
+    uint64_t held = readLen;
     if (frames == 0 && !complete) {
         HGLOBAL whole = ReadBlock(fileName, size, failure);
         if (whole == nullptr)
@@ -442,6 +444,7 @@ int32_t TNEWDATAFORM::AddImportFile(const TQVString& fileName, uint32_t& size, T
         scratch.set(whole);
         scratch.littleEndian();
         complete = true;
+        held = size;
     }
     // Whether the object has a picture to show, told only of a file read
     // whole: a first part may end before its pixel data.
@@ -453,6 +456,13 @@ int32_t TNEWDATAFORM::AddImportFile(const TQVString& fileName, uint32_t& size, T
             QV_LOG(QV_LOG_WARN, "AddImportFile: pixel data of " << fileName << " not told: " << e.what());
         }
     }
+
+    // A whole file whose elements stop before the image is described is
+    // damaged; one whose size was read still lists, and its tile says what
+    // is wrong. A first part the caller asked for only may end anywhere.
+    if (pixelKind == ZV_ERR_DAMAGED && held == static_cast<uint64_t>(info.st_size) &&
+        (header.DisplayWidth <= 0 || header.DisplayHeight <= 0))
+        return ImportFileDamaged;
 
     const auto readText = [this, &scratch](uint16_t group, uint16_t element) {
         char buffer[ElementTextLength + 1] = {};

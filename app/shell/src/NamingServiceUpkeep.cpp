@@ -12,6 +12,7 @@
 #include "FileBytes.h"
 #include "QVEnvironment.h"
 #include "QVLog.h"
+#include "WriteFileSafely.h"
 #include "QVProcess_Win32.h"
 #include "QVSpawn.h"
 #include "QVTextHelpers.h"
@@ -191,6 +192,13 @@ TQVString upkeepEndOwnWatchdog(TStartScreen& screen)
 // one replacement of the file; the values read at start stay as they are.
 void upkeepWriteMarkers(const char* first, const char* second)
 {
+    // A settings file made read-only stays as it is; the step then runs
+    // again at the next start.
+    if (IsReadOnlyFile(GetConfigDir() + "zuvor.ini")) {
+        QV_LOG(QV_LOG_INFO, GetConfigDir() << "zuvor.ini is read-only: " << first << " and " << second
+                                           << " are not stored");
+        return;
+    }
     try {
         // Both in one replacement of the file; 1 as a written true is.
         TIniFileBatch ini(GetConfigDir() + "zuvor.ini");

@@ -14,6 +14,7 @@
 #include "QVLastError.h"
 #include "QVLog.h"
 #include "QVSystemFactory_Win32.h"
+#include "RuntimeFolder.h"
 #include "SkinPictures.h"
 #include "StartScreen.h"
 #include "TApplication.h"
@@ -128,12 +129,15 @@ void makeEntryForms(TApplication& application, ProgramContext& context)
     application.CreateForm(ToolIconForm);
 }
 
-void runApplication(int& argc, char** argv, const InstanceDecision& decision)
+void runApplication(int& argc, char** argv, const InstanceDecision& decision, const TQVString& runtimeRefusal)
 {
     if (IsLogEnabled()) {
         OpenLog(Loki::SingletonHolder<QVSystemFactory_Win32>::Instance().createCriticalSection());
         QV_LOG(QV_LOG_INFO, "Devodir starting ...");
     }
+    // Said on the terminal already, before the instances were asked.
+    if (!runtimeRefusal.empty())
+        QV_LOG(QV_LOG_WARN, runtimeRefusal);
     // DCMTK reports into the log, never to the terminal, from its first file on.
     RouteDcmtkLogToProgramLog();
     // The program's data dictionaries need nothing of the application: they
@@ -301,9 +305,21 @@ int WinMain(int& argc, char** argv)
         parameters.emplace_back(argv[i] != nullptr ? argv[i] : "");
     const bool force = !parameters.empty() && parameters[0].find(ForceNewInstanceSwitch) != std::string::npos;
 
+    // A runtime folder that cannot be used (another user's after su or
+    // sudo -E, a missing one, one too long for a socket) is said at once,
+    // and the instances meet in the fallback folder. The whole process takes
+    // it, the libraries and the programs it starts too: one the toolkit
+    // made later in the missing folder's place would part the instance's
+    // registration from its windows.
+    const TQVString runtimeRefusal = RuntimeFolderRefusal();
+    if (!runtimeRefusal.empty()) {
+        std::cerr << "Devodir: " << runtimeRefusal << std::endl;
+        if (const TQVString fallback = GetRuntimeFolder(); !fallback.empty())
+            ::setenv("XDG_RUNTIME_DIR", fallback.c_str(), 1);
+    }
     InstanceDecision decision = DecideInstance(force);
     if (decision.startApplication)
-        runApplication(argc, argv, decision);
+        runApplication(argc, argv, decision, runtimeRefusal);
     else
         HandOverParameters(decision.runningWindow, parameters);
 

@@ -7,6 +7,7 @@
 
 #include "QVEnvironment.h"
 #include "QVLog.h"
+#include "WriteFileSafely.h"
 #include "TApplication.h"
 #include "TIniFile.h"
 #include "VclException.h"
@@ -357,6 +358,13 @@ void TStartScreen::ReadSettings()
 void TStartScreen::SaveMonitorSettings()
 {
     const TQVString path = MainSettingsPath();
+    // A settings file the administrator made read-only stays as it is: the
+    // table holds for this run only. The start goes on either way; a file
+    // that cannot be written is the log's, never a box that holds the start.
+    if (IsReadOnlyFile(path)) {
+        QV_LOG(QV_LOG_INFO, path << " is read-only: the monitor table of this start is not stored");
+        return;
+    }
     // Every key in one replacement of the file: the start writes the table
     // once, not once a key (each a synced file and folder).
     TIniFileBatch ini(path);
@@ -383,11 +391,7 @@ void TStartScreen::SaveMonitorSettings()
         }
         ini.Commit();
     } catch (const Exception& e) {
-        QV_LOG(QV_LOG_ERROR, e.Message);
-        const TQVString text = "Die Einstellungen können nicht gespeichert werden.\n\nDie Datei " + GetConfigDir() +
-                               MainSettingsFileName + " kann nicht geschrieben werden";
-        if (Application != nullptr)
-            Application->MessageBox(text, "Fehler beim speichern", MB_OK);
+        QV_LOG(QV_LOG_ERROR, e.Message << "; the monitor table of this start is not stored");
     }
 }
 

@@ -1,19 +1,26 @@
 // A damaged file opened from the command line with the real program: a file
 // of a few kilobytes declaring two thousand million frames is loaded as the
 // frames its pixel data holds, the log stays short, and SIGTERM ends the
-// program. A file of zeros beside two images is refused at once.
+// program. A file of zeros beside two images is refused at once. A JPEG-LS
+// ultrasound image whose meta group length is wrong and whose data set
+// breaks off inside an item is told as a damaged file.
 
 #include "TestProgramRun.h"
 
 #include "CtSliceWriter.h"
 
 #include <dcmtk/dcmdata/dcdeftag.h>
+#include <dcmtk/dcmdata/dcdict.h>
+#include <dcmtk/dcmdata/dcitem.h>
+#include <dcmtk/dcmdata/dcsequen.h>
 #include <dcmtk/dcmdata/dcfilefo.h>
 #include <dcmtk/dcmdata/dcuid.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <csignal>
 #include <iostream>
 #include <string>
@@ -164,5 +171,87 @@ INSTANTIATE_TEST_SUITE_P(
                       // toolkit walks it, and its warnings are told once.
                       BesideCase{"ZerosAfterThePreamble", std::string(128, '\0') + "DICM"}),
     [](const ::testing::TestParamInfo<BesideCase>& info) { return std::string(info.param.label); });
+
+// The bytes of a JPEG-LS ultrasound image (pydicom's JPEG-LS MR, made an
+// ultrasound object with its region sequence) with two faults: the meta
+// group length is six bytes too large, and the region item breaks off after
+// its first element, where the sequence's delimiter follows at once.
+std::string DamagedUltrasound()
+{
+    DcmFileFormat file;
+    const std::string source = devodirtest::pydicomFile("MR_small_jpeg_ls_lossless.dcm").string();
+    EXPECT_TRUE(file.loadFile(source.c_str()).good()) << source;
+    DcmDataset& ds = *file.getDataset();
+    ds.putAndInsertString(DCM_Modality, "US");
+    ds.putAndInsertString(DCM_SOPClassUID, UID_UltrasoundImageStorage);
+    file.getMetaInfo()->putAndInsertString(DCM_MediaStorageSOPClassUID, UID_UltrasoundImageStorage);
+    DcmItem* region = nullptr;
+    EXPECT_TRUE(ds.findOrCreateSequenceItem(DCM_SequenceOfUltrasoundRegions, region, 0).good());
+    region->putAndInsertUint16(DCM_RegionSpatialFormat, 1);
+    region->putAndInsertUint16(DCM_RegionDataType, 1);
+    region->putAndInsertUint32(DCM_RegionFlags, 0);
+    region->putAndInsertUint32(DCM_RegionLocationMinX0, 0);
+    region->putAndInsertUint32(DCM_RegionLocationMaxX1, 63);
+    devodirtest::TempFolder folder("damaged-us");
+    const std::string whole = folder.file("whole.dcm");
+    EXPECT_TRUE(file.saveFile(whole.c_str(), EXS_Unknown, EET_UndefinedLength).good());
+    std::string bytes = readFile(whole);
+    // The meta group length's value: (0002,0000) "UL", 4, value.
+    const size_t groupLength = 132 + 8;
+    EXPECT_EQ(bytes.compare(132, 6, std::string("\x02\x00\x00\x00UL", 6)), 0);
+    uint32_t length = 0;
+    std::memcpy(&length, bytes.data() + groupLength, 4);
+    length += 6;
+    std::memcpy(bytes.data() + groupLength, &length, 4);
+    // The sequence, undefined in length, and its item's first element
+    // (RegionSpatialFormat: a tag, "US", 2, a value of 2 bytes).
+    const std::string sequence("\x18\x00\x11\x60SQ\x00\x00\xff\xff\xff\xff\xfe\xff\x00\xe0\xff\xff\xff\xff", 20);
+    const size_t at = bytes.find(sequence);
+    EXPECT_NE(at, std::string::npos);
+    const size_t itemFirstEnd = at + sequence.size() + 10;
+    const std::string itemEnd("\xfe\xff\x0d\xe0\x00\x00\x00\x00", 8);
+    const size_t delimiter = bytes.find(itemEnd, itemFirstEnd);
+    EXPECT_NE(delimiter, std::string::npos);
+    bytes.erase(itemFirstEnd, delimiter + itemEnd.size() - itemFirstEnd);
+    return bytes;
+}
+
+TEST(HostileFileProcess, AnUltrasoundImageBrokenOffInsideAnItemIsToldAsDamaged)
+{
+    ASSERT_TRUE(devodirtest::SetupPydicomFile(devodirtest::pydicomFile("MR_small_jpeg_ls_lossless.dcm")));
+    const std::string bytes = DamagedUltrasound();
+    ASSERT_FALSE(testing::Test::HasFailure());
+    TempFolder folder("damaged-us-folder");
+    writeFile(folder.file("US1"), bytes);
+    // DCMTK's own reading finds both faults.
+    if (devodirtest::SetupProgram("dcmdump", "dcmtk")) {
+        const std::string dump = folder.file("dump.txt");
+        std::system(("dcmdump '" + folder.file("US1") + "' > '" + dump + "' 2>&1").c_str());
+        const std::string text = readFile(dump);
+        EXPECT_NE(text.find("Group Length of Meta Information Header has incorrect value"), std::string::npos) << text;
+        EXPECT_NE(text.find("Parse error in sequence item"), std::string::npos) << text;
+        std::filesystem::remove(dump);
+    }
+    ProgramRun run;
+    run.start(DEVODIR_PROGRAM, {QString::fromStdString("PATH:" + folder.path())});
+    std::string told;
+    ASSERT_TRUE(pumpUntil([&] {
+        told += run.standardError();
+        return told.find("MessageBox [Devodir - Import]") != std::string::npos || run.finished();
+    }, 120)) << run.log();
+    ASSERT_TRUE(pumpUntil([&] {
+        told += run.standardError();
+        return told.find("beschädigt") != std::string::npos || told.find("kein Bild.") != std::string::npos ||
+               run.finished();
+    }, 60)) << told;
+    EXPECT_NE(told.find("1 von 1 Dateien aus " + folder.path() + " wurde nicht importiert:\nUS1 (Die Bilddatei ist "
+                        "beschädigt)"),
+              std::string::npos)
+        << told;
+    EXPECT_EQ(told.find("enthält kein Bild"), std::string::npos) << told;
+    EXPECT_FALSE(run.finished());
+    ::kill(run.pid(), SIGTERM);
+    EXPECT_EQ(run.waitForExit(), 157);
+}
 
 } // namespace

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -489,19 +491,36 @@ TEST_F(MainSettingsFile, TheMonitorTableHasTheBytesOfItsKeysWrittenOneByOne)
     EXPECT_EQ(readFile(saved), readFile(byKey));
 }
 
-TEST_F(MainSettingsFile, AFileThatCannotBeWrittenGetsAMessageBox)
+// The table is written at the start: a file that cannot take it is a line of
+// the log, never a box that holds the start until it is answered.
+TEST_F(MainSettingsFile, AFileThatCannotBeWrittenIsALogLineAndNoBox)
 {
     const TQVString missing = config.path() + "missing/";
     ScopedConfigFolder elsewhere(missing);
     SetMonitorTable({Record(0, 0, 800, 600, 0, true, 1)});
+    devodirtest::LogCapture log(QV_LOG_INFO);
 
     screen->SaveMonitorSettings();
 
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(std::get<1>(boxes[0]), "Fehler beim speichern");
-    EXPECT_EQ(std::get<0>(boxes[0]), "Die Einstellungen können nicht gespeichert werden.\n\nDie Datei " + missing +
-                                         "zuvor.ini kann nicht geschrieben werden");
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(log.count("the monitor table of this start is not stored"), 1u) << log.text();
     EXPECT_FALSE(std::filesystem::exists(std::string(missing)));
+}
+
+TEST_F(MainSettingsFile, AReadOnlyFileKeepsItsBytesAndTheStartGoesOn)
+{
+    const std::string start = "[ViewerSettings]\r\nUseDatabase=0\r\n";
+    WriteMain(start);
+    const std::string path = config.file("zuvor.ini");
+    ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+    SetMonitorTable({Record(0, 0, 800, 600, 0, true, 1)});
+    devodirtest::LogCapture log(QV_LOG_INFO);
+
+    screen->SaveMonitorSettings();
+
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(readFile(path), start);
+    EXPECT_EQ(log.count(path + " is read-only: the monitor table of this start is not stored"), 1u) << log.text();
 }
 
 } // namespace

@@ -130,6 +130,29 @@ TEST(StartupProcess, SettingsFilesACutShortStartLeftAreMadeAnewAndNamed)
     EXPECT_EQ(run.waitForExit(), 157);
 }
 
+// A settings file the administrator made read-only: the start writes none
+// of its own keys into it, asks nothing and goes on to its message loop.
+TEST(StartupProcess, AReadOnlySettingsFileIsLeftAsItIsAndHoldsNoStart)
+{
+    ProgramRun run;
+    const std::string main = run.config.file("zuvor.ini");
+    const std::string before = readFile(main);
+    ASSERT_EQ(::chmod(main.c_str(), 0444), 0);
+    run.start(DEVODIR_PROGRAM);
+
+    ASSERT_TRUE(run.waitForLog("KeepAlive 1")) << run.log() << run.standardError();
+    EXPECT_EQ(readFile(main), before);
+    const std::string log = run.log();
+    EXPECT_NE(log.find(main + " is read-only: the monitor table of this start is not stored"), std::string::npos)
+        << log;
+    EXPECT_NE(log.find(main + " is read-only: Omninames420 and Watchdog59 are not stored"), std::string::npos);
+    EXPECT_EQ(log.find("Cannot write"), std::string::npos) << log;
+    EXPECT_EQ(run.standardError().find("MessageBox"), std::string::npos) << run.standardError();
+    EXPECT_FALSE(run.finished());
+    ::kill(run.pid(), SIGTERM);
+    EXPECT_EQ(run.waitForExit(), 157);
+}
+
 TEST(StartupProcess, TheDemoScriptStartsTheProgramOnTheDemoConfiguration)
 {
     ProgramRun run;

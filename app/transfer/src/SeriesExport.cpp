@@ -31,6 +31,8 @@
 namespace {
 
 constexpr const char* NoDetails = "Keine Details.";
+// The message window's kind with the warning picture.
+constexpr int32_t WarningMessageKind = 3;
 
 // The navigator's page, from the third on, whose caption is the text and
 // that carries a media record; null when there is none.
@@ -223,7 +225,9 @@ void TNewSeriesMove::RunCopyWindow(const TQVString& files, const TQVString& targ
         return;
     }
     copy->ShowModal();
-    // The copy window has closed: where the images went and how many.
+    // The copy window has closed: where the images went and how many, and
+    // a warning of what did not.
     if (end == CopyEnd::TellWrittenFiles)
-        ShowProgramMessage(monitor, 0, "Export", copy->WrittenFilesText(), NoDetails);
+        ShowProgramMessage(monitor, copy->SomethingNotWritten() ? WarningMessageKind : 0, "Export",
+                           copy->WrittenFilesText(), NoDetails);
 }

@@ -27,9 +27,11 @@
 #include "TzGauge.h"
 
 #include "ModalShow.h"
+#include "OpenRegularFile.h"
 #include "PathParts.h"
 #include "TransferProgramCalls.h"
 #include "ViewerControllerCalls.h"
+#include "WriteFileSafely.h"
 
 #include <QDateTime>
 #include <QLabel>
@@ -57,6 +59,14 @@ constexpr int32_t DefaultArchiveWaitMs = 60000;
 constexpr COLORREF CopyGaugeColour = 10982219;
 constexpr int32_t CopyWindowSkin = 710;
 constexpr int32_t LastTargetCandidate = 50000;
+// The files not written that the end's message names; the rest it counts.
+constexpr size_t NamedNotWritten = 5;
+
+// Why a file could not be written, for the user, from the system's code.
+TQVString targetFailure(int error)
+{
+    return error == EEXIST ? TQVString("kein freier Dateiname") : TQVString(WriteFailureText(error));
+}
 
 // A file descriptor closed with its owner.
 class CopyTargetFile
@@ -226,8 +236,27 @@ void TFileCopy::setProgress(const TQVString& caption, int32_t done, int32_t tota
 TQVString TFileCopy::WrittenFilesText() const
 {
     const TQVString count = std::to_string(m_written);
-    return m_written == 1 ? "1 Datei wurde nach " + targetFolder + " geschrieben."
-                          : count + " Dateien wurden nach " + targetFolder + " geschrieben.";
+    TQVString text = m_written == 1 ? "1 Datei wurde nach " + targetFolder + " geschrieben."
+                                    : count + " Dateien wurden nach " + targetFolder + " geschrieben.";
+    if (m_notWrittenCount > 0) {
+        text += "\n\n" + TQVString(std::to_string(m_notWrittenCount)) +
+                (m_notWrittenCount == 1 ? " Datei wurde" : " Dateien wurden") + " nicht geschrieben:";
+        for (const NotWritten& file : m_notWritten)
+            text += "\n" + file.Name + " (" + file.Reason + ")";
+        if (m_notWrittenCount > static_cast<int32_t>(m_notWritten.size()))
+            text += "\nund " + TQVString(std::to_string(m_notWrittenCount - static_cast<int32_t>(m_notWritten.size()))) +
+                    " weitere.";
+    }
+    if (m_indexNotWritten)
+        text += "\n\nDas Inhaltsverzeichnis content.inv wurde nicht geschrieben.";
+    return text;
+}
+
+void TFileCopy::notWritten(const TQVString& name, const TQVString& reason)
+{
+    ++m_notWrittenCount;
+    if (m_notWritten.size() < NamedNotWritten)
+        m_notWritten.push_back({name, reason});
 }
 
 void TFileCopy::CopyTimerTimer(TTimer* sender)
@@ -250,6 +279,8 @@ void TFileCopy::CopyTimerTimer(TTimer* sender)
         if (server == nullptr || server->controlConnection == nullptr || server->dataConnection == nullptr) {
             QV_LOG(QV_LOG_ERROR, "Bilder kopieren: no DATA server with its connections; " << n
                                                                                           << " archive files not copied");
+            for (const TQVString& line : lines)
+                notWritten(copySourceName(line), "keine Verbindung zum Bildserver");
             Close();
             return;
         }
@@ -263,6 +294,7 @@ void TFileCopy::CopyTimerTimer(TTimer* sender)
         if (archiveSource) {
             const TQVString target = MakeTargetName(targetFolder, copySourceName(lines[i]), ".dcm");
             if (target.empty()) {
+                notWritten(copySourceName(lines[i]), targetFailure(errno));
                 ++failures;
             } else if (FetchFromArchive(lines[i], target)) {
                 fetched.push_back(target);
@@ -272,6 +304,7 @@ void TFileCopy::CopyTimerTimer(TTimer* sender)
                 if (copiedNames != nullptr)
                     *copiedNames += target + " ";
             } else {
+                notWritten(copySourceName(lines[i]), m_failure);
                 ++failures;
             }
             processMessages();
@@ -300,7 +333,11 @@ void TFileCopy::CopyTimerTimer(TTimer* sender)
                 failures += ConvertImage(lines[j], targetFolder, outputFormat, withAnnotations);
             } else {
                 const TQVString target = MakeTargetName(targetFolder, copySourceName(lines[j]), ".dcm");
-                if (target.empty() || !copyLocalFile(lines[j], target)) {
+                if (target.empty()) {
+                    notWritten(copySourceName(lines[j]), targetFailure(errno));
+                    ++failures;
+                } else if (!copyLocalFile(lines[j], target)) {
+                    notWritten(copySourceName(lines[j]), m_failure);
                     ++failures;
                 } else {
                     ++m_written;
@@ -338,6 +375,7 @@ bool TFileCopy::copyLocalFile(const TQVString& source, const TQVString& target)
 {
     std::ifstream in(source, std::ios::binary);
     if (!in) {
+        m_failure = "nicht lesbar: " + OpenFailureText(errno);
         QV_LOG(QV_LOG_ERROR, "Bilder kopieren: cannot read " << source << ": " << std::strerror(errno));
         ::unlink(target.c_str());
         return false;
@@ -351,6 +389,7 @@ bool TFileCopy::copyLocalFile(const TQVString& source, const TQVString& target)
     }
     good = good && !in.bad() && out.close();
     if (!good) {
+        m_failure = in.bad() ? "nicht lesbar: " + OpenFailureText(errno) : targetFailure(errno);
         QV_LOG(QV_LOG_ERROR, "Bilder kopieren: cannot copy " << source << " to " << target << ": "
                                                              << std::strerror(errno));
         ::unlink(target.c_str());
@@ -368,13 +407,16 @@ TQVString TFileCopy::MakeTargetName(const TQVString& folder, const TQVString& na
             ::close(fd);
             return candidate;
         }
-        if (errno != EEXIST) {
-            QV_LOG(QV_LOG_ERROR, "Bilder kopieren: cannot create " << candidate << ": " << std::strerror(errno));
+        const int error = errno;
+        if (error != EEXIST) {
+            QV_LOG(QV_LOG_ERROR, "Bilder kopieren: cannot create " << candidate << ": " << std::strerror(error));
+            errno = error;
             return TQVString();
         }
     }
     QV_LOG(QV_LOG_ERROR, "Bilder kopieren: every name of " << folder << name << extension << " up to number "
                                                            << LastTargetCandidate << " is taken; file skipped");
+    errno = EEXIST;
     return TQVString();
 }
 
@@ -383,6 +425,7 @@ bool TFileCopy::FetchFromArchive(const TQVString& reference, const TQVString& ta
     QVIODServer* server = GetIODServer("DATA", "");
     if (server == nullptr || server->controlConnection == nullptr || server->dataConnection == nullptr) {
         QV_LOG(QV_LOG_ERROR, "Bilder kopieren: no DATA server to fetch " << reference);
+        m_failure = "keine Verbindung zum Bildserver";
         ::unlink(target.c_str());
         return false;
     }
@@ -407,6 +450,7 @@ bool TFileCopy::FetchFromArchive(const TQVString& reference, const TQVString& ta
                 QV_LOG(QV_LOG_ERROR, "Bilder kopieren: the fetch of " << reference << " was stopped");
             else
                 QV_LOG(QV_LOG_ERROR, "Bilder kopieren: the archive refused " << request);
+            m_failure = end == imagereading::WaitEnd::Stopped ? "abgebrochen" : "vom Bildserver nicht geliefert";
             if (pieces == 0)
                 ::unlink(target.c_str());
             return false;
@@ -418,6 +462,7 @@ bool TFileCopy::FetchFromArchive(const TQVString& reference, const TQVString& ta
         GlobalUnlock(answer);
         GlobalFree(answer);
         if (!written) {
+            m_failure = targetFailure(errno);
             QV_LOG(QV_LOG_ERROR, "Bilder kopieren: cannot write " << target << ": " << std::strerror(errno));
             ::unlink(target.c_str());
             return false;
@@ -433,12 +478,16 @@ int32_t TFileCopy::ConvertImage(const TQVString& source, const TQVString& folder
 {
     const TransferProgramCalls& store = TransferCalls;
     TDataMan* const imageStore = m_context.Store;
+    const TQVString name = copySourceName(source);
     if (imageStore == nullptr || !store.FreeSeriesSlot || !store.ReserveSeries || !store.ReadImage ||
-        !store.AddImageGeometry || !store.AddOverlayTexts || !store.IsAsymPixelSpacing || !store.ReleaseSeries)
+        !store.AddImageGeometry || !store.AddOverlayTexts || !store.IsAsymPixelSpacing || !store.ReleaseSeries) {
+        notWritten(name, "nicht umwandelbar");
         return 1;
+    }
     const int32_t slot = store.FreeSeriesSlot();
     if (slot < 0 || slot >= 999) {
         QV_LOG(QV_LOG_ERROR, "Bilder kopieren: no free series slot to convert " << source);
+        notWritten(name, "nicht umwandelbar: zu viele Serien geladen");
         return 1;
     }
     store.ReserveSeries(slot, 1);
@@ -462,12 +511,14 @@ int32_t TFileCopy::ConvertImage(const TQVString& source, const TQVString& folder
     const tagData* data = imageStore->IsImageLoaded(slot, 1) ? imageStore->GetDataStruct(slot, 1) : nullptr;
     if (data == nullptr || data->DisplayWidth <= 0 || data->DisplayHeight <= 0) {
         QV_LOG(QV_LOG_ERROR, "Bilder kopieren: cannot read " << source << " for conversion");
+        notWritten(name, "nicht lesbar");
         store.ReleaseSeries(slot);
         return 1;
     }
 
     DataChange* change = imageStore->GetDataChange(slot, 1);
     if (change == nullptr) {
+        notWritten(name, "nicht umwandelbar");
         store.ReleaseSeries(slot);
         return 1;
     }
@@ -497,7 +548,10 @@ int32_t TFileCopy::ConvertImage(const TQVString& source, const TQVString& folder
     viewer.ScaleOn = annotations;
 
     int32_t failures = 0;
-    const TQVString name = copySourceName(source);
+    // A frame of a file of several frames is named with its number.
+    const auto frameName = [&name, change](int32_t frame) {
+        return change->FrameCount > 1 ? name + " Bild " + TQVString(std::to_string(frame + 1)) : name;
+    };
     QImage picture(width, height, QImage::Format_RGB32);
     for (int32_t frame = 0; frame < change->FrameCount; ++frame) {
         if (BITMAPHANDLE* bitmap = imageStore->GetLeadBitmap(slot, 1, frame)) {
@@ -513,12 +567,14 @@ int32_t TFileCopy::ConvertImage(const TQVString& source, const TQVString& folder
         const bool bitmapFile = format == 1;
         const TQVString target = MakeTargetName(folder, name, bitmapFile ? ".bmp" : ".jpg");
         if (target.empty()) {
+            notWritten(frameName(frame), targetFailure(errno));
             ++failures;
             continue;
         }
         const std::string bytes = bitmapFile ? EncodeBmp(picture, colourIndex != 0)
                                              : EncodeJpeg(picture, 100 - 10 * std::clamp(qualityIndex, 0, 9));
         if (bytes.empty() || !writeCopyTarget(target, bytes)) {
+            notWritten(frameName(frame), bytes.empty() ? TQVString("nicht umwandelbar") : targetFailure(errno));
             QV_LOG(QV_LOG_ERROR, "Bilder kopieren: cannot save frame " << frame << " of " << source << " as "
                                                                        << target);
             ::unlink(target.c_str());
@@ -572,10 +628,14 @@ void TFileCopy::writeIndex(int32_t& failures)
         try {
             if (index.WriteContentInv(folder) != 0) {
                 QV_LOG(QV_LOG_ERROR, "Bilder kopieren: cannot create " << folder << "/content.inv");
+                m_indexNotWritten = true;
                 ++failures;
             }
         } catch (...) {
+            // Whatever the index writer raised, the index is missing: told
+            // with the files.
             QV_LOG(QV_LOG_ERROR, "Bilder kopieren: writing " << folder << "/content.inv failed");
+            m_indexNotWritten = true;
             ++failures;
         }
     }

@@ -62,8 +62,12 @@ public:
     // The image files the run wrote into the target folder (copies, fetched
     // DICOM files and converted frames; the index not counted).
     int32_t FilesWritten() const { return m_written; }
-    // "121 Dateien wurden nach <folder> geschrieben." for the user.
+    // "121 Dateien wurden nach <folder> geschrieben." for the user, followed
+    // by what the run did not write: the files (the first few by name, each
+    // with its reason) and the folder's index.
     TQVString WrittenFilesText() const;
+    // Whether the run left out a file or the index it was to write.
+    bool SomethingNotWritten() const { return m_notWrittenCount > 0 || m_indexNotWritten; }
 
     QLabel* Label1 = nullptr;
     TzGauge* GAU_COMPL = nullptr;
@@ -109,11 +113,27 @@ private:
     bool copyLocalFile(const TQVString& source, const TQVString& target);
     void writeIndex(int32_t& failures);
     void clearRequestedFlags();
+    // Notes a file of the list (or a frame of it) that was not written, and
+    // why (for the user).
+    void notWritten(const TQVString& name, const TQVString& reason);
+
+    // A file not written and why.
+    struct NotWritten
+    {
+        TQVString Name;
+        TQVString Reason;
+    };
 
     ProgramContext& m_context;
     TTimer* m_copyTimer = nullptr;
     bool m_ran = false;
     int32_t m_written = 0;
+    // The first few files not written, and how many there were.
+    std::vector<NotWritten> m_notWritten;
+    int32_t m_notWrittenCount = 0;
+    bool m_indexNotWritten = false;
+    // Why the last copy or fetch failed (for the user).
+    TQVString m_failure;
 };
 
 extern TFileCopy* FileCopy;

@@ -9,6 +9,7 @@
 #include "ReviewPictures.h"
 
 #include "DicomTestPeers.h"
+#include "DiskConditions.h"
 
 #include "DicomNodeList.h"
 #include "ImagingEntries.h"
@@ -1159,6 +1160,30 @@ protected:
     }
     // A local patient with one study of one series of the file, ticked.
     void LocalPatient(const std::string& name, const std::string& file) { LocalFiles(name, {file}); }
+    // The dialog shown for an export into `folder` of a local patient
+    // "Muster^Max" with one study of one series of the files, ticked: the
+    // copy window runs when the export is clicked.
+    void TickLocalStudy(const std::string& folder, const std::vector<std::string>& files)
+    {
+        dialog->RunCopyWindowCall = nullptr;
+        // Showing fills the lists from the navigator; the source is a local tab.
+        dialog->show();
+        dialog->TreeSelection->setCurrentIndex(dialog->TreeSelection->findText("Bilder"));
+        ASSERT_GT(dialog->TreeSelection->currentIndex(), 0);
+        Destination("Verzeichnis Export");
+        dialog->edPath->setText(QString::fromStdString(folder));
+        source->Items().Clear();
+        Tags keys = PatientKeys("Muster^Max");
+        TItemData* series = Record(keys, 'R');
+        for (const std::string& file : files) {
+            auto* image = new TListItem;
+            image->SetSubItem(4, file);
+            series->ImageItems.push_back(image);
+        }
+        Add(Add(Add(nullptr, "Muster", Record(keys, 'P')), "S", Record(keys, 'S')), "1", series);
+        dialog->CopyTree(source.get(), dialog->ElTree1);
+        Click(Item({0}));
+    }
     // The last message window's text and details.
     std::string LastMessage()
     {
@@ -1409,24 +1434,7 @@ TEST_F(SendExport, ATickedLocalStudyExportedFromTheDialogArrivesInThePatientsFol
 {
     const std::string ct = devodirtest::pydicomFile("CT_small.dcm").string();
     const std::string mr = devodirtest::pydicomFile("MR_small.dcm").string();
-    dialog->RunCopyWindowCall = nullptr;
-    // Showing fills the lists from the navigator; the source is a local tab.
-    dialog->show();
-    dialog->TreeSelection->setCurrentIndex(dialog->TreeSelection->findText("Bilder"));
-    ASSERT_GT(dialog->TreeSelection->currentIndex(), 0);
-    Destination("Verzeichnis Export");
-    dialog->edPath->setText(QString::fromStdString(exportRoot.path()));
-    source->Items().Clear();
-    Tags keys = PatientKeys("Muster^Max");
-    TItemData* series = Record(keys, 'R');
-    for (const std::string& file : {ct, mr}) {
-        auto* image = new TListItem;
-        image->SetSubItem(4, file);
-        series->ImageItems.push_back(image);
-    }
-    Add(Add(Add(nullptr, "Muster", Record(keys, 'P')), "S", Record(keys, 'S')), "1", series);
-    dialog->CopyTree(source.get(), dialog->ElTree1);
-    Click(Item({0}));
+    ASSERT_NO_FATAL_FAILURE(TickLocalStudy(exportRoot.path(), {ct, mr}));
     devodirtest::LogCapture log{QV_LOG_INFO};
     dialog->btnCopyClick();
     EXPECT_FALSE(dialog->isVisible());
@@ -1439,6 +1447,33 @@ TEST_F(SendExport, ATickedLocalStudyExportedFromTheDialogArrivesInThePatientsFol
     EXPECT_EQ(1u, log.count("Bilder kopieren: 2 files written to " + folder)) << log.text();
     EXPECT_EQ(1u, log.count("files written"));
     EXPECT_EQ("2 Dateien wurden nach " + folder + " geschrieben.|Keine Details.", LastMessage());
+}
+
+TEST_F(SendExport, AnExportIntoAFullFolderNamesTheFilesAndTheIndexNotWritten)
+{
+    const std::string ct = devodirtest::pydicomFile("CT_small.dcm").string();
+    devodirtest::TempFolder sources("devodir-export-sources");
+    std::vector<std::string> files;
+    for (int32_t k = 1; k <= 7; ++k) {
+        files.push_back(sources.file("IM" + std::to_string(k)));
+        std::filesystem::copy_file(ct, files.back());
+    }
+    devodirtest::FullDisk disk(exportRoot.path() + "/full");
+    std::cout << "[ full disk ] " << disk.How() << std::endl;
+    disk.Fill();
+    ASSERT_NO_FATAL_FAILURE(TickLocalStudy(disk.Path(), files));
+    dialog->btnCopyClick();
+
+    const std::string folder = disk.Path() + "/Muster^Max/";
+    EXPECT_EQ(devodirtest::fileNamesIn(folder), std::vector<std::string>{});
+    // The message says what is missing, not only what was written.
+    const std::string full = " (kein Speicherplatz auf dem Datenträger)";
+    EXPECT_EQ("0 Dateien wurden nach " + folder + " geschrieben.\n\n7 Dateien wurden nicht geschrieben:\nIM1" + full +
+                  "\nIM2" + full + "\nIM3" + full + "\nIM4" + full + "\nIM5" + full +
+                  "\nund 2 weitere.\n\nDas Inhaltsverzeichnis content.inv wurde nicht geschrieben.|Keine Details.",
+              LastMessage());
+    ASSERT_FALSE(MessageWindowList.empty());
+    EXPECT_EQ(MessageWindowList.back()->kind, 3);
 }
 
 } // namespace

@@ -116,6 +116,30 @@ bool WriteAllBytes(int fd, std::string_view bytes)
     return true;
 }
 
+std::string WriteFailureText(int error)
+{
+    switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+        return "kein Speicherplatz auf dem Datenträger";
+    case EFBIG:
+        return "die Datei ist zu groß für den Datenträger";
+    case EROFS:
+        return "der Datenträger ist schreibgeschützt";
+    case EACCES:
+    case EPERM:
+        return "Zugriff verweigert";
+    case ENOENT:
+    case ENOTDIR:
+        return "Ordner nicht vorhanden";
+    case EIO:
+        return "Ein-/Ausgabefehler";
+    default:
+        break;
+    }
+    return std::strerror(error);
+}
+
 bool IsReadOnlyFile(const std::string& path)
 {
     struct stat st {};

@@ -28,11 +28,17 @@ enum class FileWriteEnd
 // and `error` says why ("<path>: <reason>"; errno holds the reason's code).
 FileWriteEnd WriteFileSafely(const std::string& path, std::string_view bytes, mode_t mode, std::string& error);
 
-// True when the file at `path` (a link followed) is there and the user may
-// not change it: the system refuses write access, or the owner's write bit
-// is clear. The bit counts even for the administrator, whom the system lets
-// write anything: a file made read-only stays untouched.
+// True when the file (or folder) at `path` (a link followed) is there and
+// the user may not change it: the system refuses write access, or the
+// owner's write bit is clear. The bit counts even for the administrator,
+// whom the system lets write anything: a file or folder made read-only
+// stays untouched.
 bool IsReadOnlyFile(const std::string& path);
+
+// The reason a file could not be written, in German, for the user's
+// messages ("kein Speicherplatz auf dem Datenträger", ...); the system's own
+// text for the rare ones.
+std::string WriteFailureText(int error);
 
 // Writes all of `bytes` to the descriptor, again after an interruption;
 // false with errno set when a write failed.

@@ -56,8 +56,11 @@ int16_t buildNativeObject(DicomObject& object, const LockedBlock& block, DcmFile
     result = object.File();
     DcmDataset& target = *result.getDataset();
     DropCompressedIcon(target);
+    // Nothing but the header: rewritten as it is, unless its elements break
+    // off before any pixel data, when the rewrite would make a sound file
+    // without an image of a damaged one.
     if (!object.Scan().HasPixelData)
-        return ZV_OK;   // nothing but the header
+        return object.Scan().HeaderTruncated ? ZV_ERR_DAMAGED : ZV_OK;
     const int32_t frames = object.FrameCount();
     Uint16 rows = 0, columns = 0, samples = 1, bitsAllocated = 0;
     object.Dataset().findAndGetUint16(DCM_Rows, rows);

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -252,6 +253,22 @@ TEST(LittleEndian, ALockedOrTruncatedObjectIsLeftAlone)
     EXPECT_LT(P_GetDOImVrLittleEndian(truncated.get()), 0);
     EXPECT_EQ(cut, truncated.Bytes());
     EXPECT_EQ(ZV_ERR_NO_OBJECT, P_GetDOImVrLittleEndian(nullptr));
+}
+
+// A compressed object whose elements break off before its pixel data is
+// not rewritten into a sound file without an image: it stays as it is and
+// is told as damaged.
+TEST(LittleEndian, ACompressedObjectBrokenOffBeforeItsPixelsIsLeftDamaged)
+{
+    std::vector<uint8_t> cut = ReadFileBytes(kTestFiles + "MR_small_jpeg_ls_lossless.dcm");
+    const std::string uid = "1.3.6.1.4.1.5962";
+    const auto at = std::find_end(cut.begin(), cut.end(), uid.begin(), uid.end());
+    ASSERT_NE(at, cut.end());
+    cut.resize(size_t(at - cut.begin()) + 5);   // inside the dataset's last UID
+    Hdo hdo(cut);
+    EXPECT_EQ(ZV_ERR_DAMAGED, P_GetDOImVrLittleEndian(hdo.get()));
+    EXPECT_EQ(cut, hdo.Bytes());
+    EXPECT_EQ(ZV_ERR_DAMAGED, P_GetDOPixelKind(hdo.get()));
 }
 
 TEST(Ruler, DrawsARoundLengthCentredAtTheGivenEdge)

@@ -12,6 +12,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace winapitest;
 
 namespace {
@@ -121,20 +124,49 @@ TEST(RuntimeFolder, IsXdgRuntimeDirWhenSet)
     EXPECT_EQ(GetRuntimeFolder(), folder.path());
 }
 
-TEST(RuntimeFolder, SymbolicLinkOrFileIsRefused)
+// An XDG_RUNTIME_DIR that cannot be used gives the fallback folder, never
+// the folder itself nor a link's target, and says why.
+TEST(RuntimeFolder, AnUnusableXdgRuntimeDirGivesTheFallbackAndSaysWhy)
 {
     TempFolder folder;
     const std::string link = folder.path() + "/link";
     std::filesystem::create_directory_symlink(folder.path(), link);
-    {
-        ScopedEnv env("XDG_RUNTIME_DIR", link);
-        EXPECT_EQ(GetRuntimeFolder(), "");
-        EXPECT_EQ(GetLastError(), static_cast<uint32_t>(ELOOP));
-        EXPECT_FALSE(WinSemaphore::open("s", 1));
-    }
     const std::string file = folder.path() + "/file";
     std::ofstream(file) << "x";
-    ScopedEnv env("XDG_RUNTIME_DIR", file);
-    EXPECT_EQ(GetRuntimeFolder(), "");
-    EXPECT_EQ(GetLastError(), static_cast<uint32_t>(ENOTDIR));
+    const std::string other = folder.path() + "/other";
+    std::filesystem::create_directory(other);
+    ASSERT_EQ(::chown(other.c_str(), ::getuid() + 1, ::getgid()), ::geteuid() == 0 ? 0 : -1);
+    const std::string foreign = ::geteuid() == 0 ? other : std::string("/");
+    ASSERT_LT(folder.path().size(), 63u) << "no room for a folder of the longest usable path below " << folder.path();
+    const std::string tooLong = folder.path() + "/" + std::string(64 - folder.path().size(), 'r');
+    std::filesystem::create_directory(tooLong);
+    const std::string longest = tooLong.substr(0, tooLong.size() - 1);
+    std::filesystem::create_directory(longest);
+    const std::string fallback = "/tmp/devodir-" + std::to_string(::getuid());
+    struct Case
+    {
+        std::string xdg;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {link, "is a symbolic link"},
+        {file, "is no folder"},
+        {folder.path() + "/gone", "does not exist"},
+        {foreign, "belongs to another user"},
+        {tooLong, "is too long for the windows' sockets (65 characters, at most 64)"},
+    };
+    for (const Case& c : cases) {
+        ScopedEnv env("XDG_RUNTIME_DIR", c.xdg);
+        EXPECT_EQ(GetRuntimeFolder(), fallback) << c.xdg;
+        EXPECT_EQ(RuntimeFolderRefusal(),
+                  "XDG_RUNTIME_DIR " + c.xdg + " " + c.reason + "; instances meet in " + fallback + " instead");
+        EXPECT_TRUE(WinSemaphore::open("s", 1)) << c.xdg;
+    }
+    // One character less is used as it is; an unset one says nothing.
+    ScopedEnv env("XDG_RUNTIME_DIR", longest);
+    EXPECT_EQ(GetRuntimeFolder(), longest);
+    EXPECT_EQ(RuntimeFolderRefusal(), "");
+    ::unsetenv("XDG_RUNTIME_DIR");
+    EXPECT_EQ(GetRuntimeFolder(), fallback);
+    EXPECT_EQ(RuntimeFolderRefusal(), "");
 }
