@@ -64,8 +64,9 @@ public:
     // Makes the path this user's.
     void own(const std::string& path) const
     {
-        if (m_uid != ::getuid())
+        if (m_uid != ::getuid()) {
             EXPECT_EQ(::chown(path.c_str(), m_uid, m_uid), 0) << path;
+        }
     }
     std::string Log() const { return LogUnder(temp()); }
 

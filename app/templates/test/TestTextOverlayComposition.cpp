@@ -215,7 +215,7 @@ TEST_F(OverlayForm, AModalityLayoutIsPreferredOverDefaultAndPrintFallsBackToDefa
     EXPECT_STREQ(screen().FontName, "Arial");
     EXPECT_EQ(screen().FontSize, 12);
     EXPECT_EQ(screen().Cols, 30);
-    EXPECT_EQ(line(screen(), 0), "Muster^Hans");
+    EXPECT_EQ(line(screen(), 0), "Muster Hans");
     EXPECT_EQ(screen().Entries[0].Bold, 1);
     EXPECT_EQ(line(screen(), 1), "Datum: 16.12.2019");
     EXPECT_EQ(screen().Entries[1].Italic, 1);
@@ -479,17 +479,17 @@ TEST_F(OverlayForm, TheDatabaseRowReplacesPatientAndStudyLines)
     store.GetDataChange(Slot, 1)->ServerDataset = std::make_unique<QVDicomDataset>(dcm, true);
 
     form->AddOverlayInfoToStruct(Slot, 1, false);
-    EXPECT_EQ(line(screen(), 0), "Datei^Name");   // the switch is off
+    EXPECT_EQ(line(screen(), 0), "Datei Name");   // the switch is off
     ::PatchPatientInformationFromDB = true;
     form->AddOverlayInfoToStruct(Slot, 1, false);
-    EXPECT_EQ(line(screen(), 0), "Bank^Name");
+    EXPECT_EQ(line(screen(), 0), "Bank Name");
     EXPECT_EQ(line(screen(), 1), "ID: DB-1");
     EXPECT_EQ(line(screen(), 2), "Geb.: 02.01.1960");
     EXPECT_EQ(line(screen(), 3), "M");                 // absent in the row: the file's value stays
     EXPECT_EQ(line(screen(), 4), "31.01.2020");
     EXPECT_EQ(line(screen(), 5), "10:15:00");
     EXPECT_EQ(line(screen(), 6), "Acc.: A-9");
-    EXPECT_EQ(line(screen(), 7), "Dr^Weber");
+    EXPECT_EQ(line(screen(), 7), "Dr Weber");
     EXPECT_EQ(line(screen(), 8), "Datei-Studie");
     EXPECT_EQ(line(screen(), 9), "Serie aus Datei");   // not a patched element
 }

@@ -9,6 +9,7 @@
 
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcfilefo.h>
+#include <dcmtk/dcmdata/dcvrpn.h>
 
 #include <gtest/gtest.h>
 
@@ -78,7 +79,12 @@ TEST_F(OverlayForm, ARealCtFileWithTheShippedLayouts)
         const OverlayLayoutEntry* entry = entryOf(screen(), group, element);
         return entry != nullptr ? std::string(entry->ValueText) : std::string("(no entry)");
     };
-    EXPECT_EQ(text(0x0010, 0x0010), dcmtkText(d, DCM_PatientName));
+    // The name as the navigator shows it: DCMTK's family and given name.
+    OFString family, given, middle, prefix, suffix;
+    ASSERT_TRUE(DcmPersonName::getNameComponentsFromString(dcmtkText(d, DCM_PatientName).c_str(), family, given,
+                                                           middle, prefix, suffix)
+                    .good());
+    EXPECT_EQ(text(0x0010, 0x0010), std::string(family.c_str()) + " " + given.c_str());
     EXPECT_EQ(text(0x0010, 0x0020), "ID: " + dcmtkText(d, DCM_PatientID));
     EXPECT_EQ(text(0x0010, 0x0030), "Geb.: ");   // empty in the file
     EXPECT_EQ(text(0x0008, 0x0080), dcmtkText(d, DCM_InstitutionName));

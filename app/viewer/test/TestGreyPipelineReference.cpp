@@ -376,11 +376,13 @@ TEST_P(GreyPipelineReference, PictureAndDensityAgreeWithPydicom)
         request.Height = box.height;
         const bool measured = MeasureFrameDensity(&store, viewer->Context.Imaging, Slot, 1, 0, request);
         EXPECT_EQ(measured, box.measured) << name << " box at " << box.left << ", " << box.top;
-        if (box.measured)
+        if (box.measured) {
             EXPECT_NEAR(request.Average, box.mean, 0.01) << name << " box at " << box.left << ", " << box.top;
+        }
     }
-    if (name == "CtRealCentre")
+    if (name == "CtRealCentre") {
         EXPECT_EQ(overlayCentreText(viewer), "C: 1000.5");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, GreyPipelineReference,

@@ -231,6 +231,11 @@ bool haveVbmi()
     return have;
 }
 
+// GCC 12's AVX-512 headers start some intrinsics from a deliberately undefined
+// vector and warn of it wherever they are inlined; nothing here reads one.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
 // Sixty-four pixels at a time: the offsets clamped to the changing part,
 // narrowed to bytes, and looked up 128 entries at a time with two-table byte
 // permutes, each chunk's results taken where the index falls in it. The
@@ -351,6 +356,7 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) int32_t lookUpVbmi(const 
     }
     return x;
 }
+#pragma GCC diagnostic pop
 #endif
 
 int16_t describe(pBITMAPHANDLE bitmap, int32_t width, int32_t height, int32_t bits)
