@@ -63,37 +63,19 @@ fs::path workFolder()
     return benchsupport::WorkFolder("devodir-openbench");
 }
 
-std::string sliceName(int32_t k)
-{
-    std::string number = std::to_string(k);
-    return "CT" + std::string(number.size() < 4 ? 4 - number.size() : 0, '0') + number + ".dcm";
-}
-
 // The series of `slices` slices, written once beside the benchmark.
 fs::path writtenSeries(int32_t slices)
 {
     std::error_code ec;
     const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
     const fs::path made = exe.parent_path() / "bench-data" / ("open-ct-" + std::to_string(slices));
-    if (fs::exists(made / sliceName(slices)))
+    if (fs::exists(made / ctstudy::LongSeriesFileName(slices)))
         return made;
     OFLog::configure(OFLogger::ERROR_LOG_LEVEL);
-    fs::create_directories(made, ec);
-    ctstudy::CtSlice slice = ctstudy::DemoSlice(2);
-    const std::string seriesUid = slice.SeriesUid + ".open" + std::to_string(slices);
-    slice.SeriesUid = seriesUid;
-    slice.SeriesDescription = "Axial " + std::to_string(slices);
-    for (int32_t k = 1; k <= slices; ++k) {
-        slice.InstanceNumber = k;
-        slice.SopUid = seriesUid + "." + std::to_string(k);
-        slice.Position[2] = ctstudy::DemoTopZ - (k - 1);
-        slice.SliceLocation = slice.Position[2];
-        slice.SpacingBetweenSlices = 1;
-        slice.Thickness = 1;
-        std::string error;
-        if (!ctstudy::WriteCtSliceFile((made / sliceName(k)).string(), slice, error))
-            return fs::path();
-    }
+    std::string error;
+    if (!ctstudy::WriteLongAxialSeries(made.string(), slices, ".open" + std::to_string(slices),
+                                       "Axial " + std::to_string(slices), error))
+        return fs::path();
     return made;
 }
 
@@ -120,8 +102,8 @@ class GrowingLog
 public:
     explicit GrowingLog(fs::path folder) : m_folder(std::move(folder)) {}
 
-    // Reads what was added; how often `part` occurs in it (counted once per
-    // added piece).
+    // Reads the whole lines added since the last look; how often `part`
+    // occurs in them.
     size_t read(const char* part)
     {
         size_t found = 0;

@@ -81,6 +81,26 @@ protected:
     ScopedGlobal<bool> cache{UseScrollCache, false};
     ScopedGlobal<bool> dots{ShowIODStatus, false};
     ScopedGlobal<bool> async{RedrawImagesAsynchrone, false};
+
+    // A viewer window in the fixture's frame showing the slot in that tile
+    // layout, the image alone (no texts, letters, ruler or switches).
+    TFORM_MAIN* showSlot(int32_t tileLayoutCode)
+    {
+        frame.resize(1000, 800);
+        frame.show();
+        auto* viewer = new TFORM_MAIN(&frame, world.context(), 0, 0, 600, 500, 1, 1);
+        viewer->OrientationLabelsOn = false;
+        viewer->ScaleOn = false;
+        viewer->OverlayTextOn = false;
+        viewer->SwitchButtonsOn = false;
+        viewer->TileLayoutCode = tileLayoutCode;
+        viewer->Show();
+        viewer->SeriesSlot = Slot;
+        viewer->UpdateScrollRange();
+        return viewer;
+    }
+
+    QWidget frame;
 };
 
 TEST_F(RealSeries, EachTileShowsItsSliceAtEveryPosition)
@@ -92,18 +112,7 @@ TEST_F(RealSeries, EachTileShowsItsSliceAtEveryPosition)
         ASSERT_TRUE(IsRealHdo(store.PeekHDO(Slot, k))) << k;
     }
 
-    QWidget frame;
-    frame.resize(1000, 800);
-    frame.show();
-    auto* viewer = new TFORM_MAIN(&frame, world.context(), 0, 0, 600, 500, 1, 1);
-    viewer->OrientationLabelsOn = false;
-    viewer->ScaleOn = false;
-    viewer->OverlayTextOn = false;
-    viewer->SwitchButtonsOn = false;
-    viewer->TileLayoutCode = 5;
-    viewer->Show();
-    viewer->SeriesSlot = Slot;
-    viewer->UpdateScrollRange();
+    TFORM_MAIN* viewer = showSlot(5);
     ASSERT_EQ(viewer->ScrollBar1->Max(), 13);
 
     // The grey in the middle of each tile, by slice, over all positions: the
@@ -156,17 +165,7 @@ TEST_F(RealSeries, SlicesPagedBackToAfterTheirBitmapsWentShowAsBefore)
     store.PaintedBitmapBytes = 0;
     store.GetDataChange(Slot, 4)->Inverted = true;
 
-    QWidget frame;
-    frame.resize(1000, 800);
-    frame.show();
-    auto* viewer = new TFORM_MAIN(&frame, world.context(), 0, 0, 600, 500, 1, 1);
-    viewer->OrientationLabelsOn = false;
-    viewer->ScaleOn = false;
-    viewer->OverlayTextOn = false;
-    viewer->SwitchButtonsOn = false;
-    viewer->Show();
-    viewer->SeriesSlot = Slot;
-    viewer->UpdateScrollRange();
+    TFORM_MAIN* viewer = showSlot(1);
     ASSERT_EQ(viewer->ScrollBar1->Max(), Slices - 1);
 
     std::vector<QImage> first(Slices + 1);
