@@ -27,6 +27,14 @@ int main(int argc, char** argv)
     // thread stood a third of a second for it, or waited on the lock. Freed
     // small pieces join their neighbours as they are freed instead.
     mallopt(M_MXFAST, 0);
+    // Every thread that allocates would get a heap of its own (up to eight
+    // per core), and each keeps the free top of its heap under the high
+    // threshold above, which only the main heap can be made to give back
+    // later: the picture workers of an import kept several megabytes each
+    // long after they were done. The workers share one heap beside the
+    // main one instead; their large blocks are mapped for themselves
+    // (GlobalAlloc) and never wait on it.
+    mallopt(M_ARENA_MAX, 2);
     // The report window's web engine shares its OpenGL contexts with one the
     // engine's module makes when the first page is shown. Asked for here
     // (Qt::AA_ShareOpenGLContexts before the application object), the

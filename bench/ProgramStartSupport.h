@@ -17,6 +17,7 @@
 #include <fstream>
 #include <initializer_list>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -179,14 +180,37 @@ public:
     std::string log() const { return StartLog(m_root); }
 
     // The highest resident memory of the program so far, in bytes.
-    double peakBytes() const
+    double peakBytes() const { return statusBytes("VmHWM"); }
+
+    // A memory value of the program's /proc status ("VmRSS", "VmHWM") in
+    // bytes; 0 when missing.
+    double statusBytes(const std::string& key) const
     {
         std::ifstream status("/proc/" + std::to_string(m_pid) + "/status");
         std::string line;
         while (std::getline(status, line))
-            if (line.rfind("VmHWM:", 0) == 0)
-                return std::atof(line.c_str() + 6) * 1024;
+            if (line.rfind(key + ":", 0) == 0)
+                return std::atof(line.c_str() + key.size() + 1) * 1024;
         return 0;
+    }
+
+    // The CPU time the program took so far, user and system, of all its
+    // threads (those that ended too), in seconds.
+    double cpuSeconds() const
+    {
+        const std::string stat = ReadWholeFile("/proc/" + std::to_string(m_pid) + "/stat");
+        // Fields after the command's closing parenthesis: state is the 3rd
+        // field of the line, utime the 14th and stime the 15th.
+        const size_t close = stat.rfind(')');
+        if (close == std::string::npos)
+            return 0;
+        std::istringstream fields(stat.substr(close + 2));
+        std::string field;
+        double ticks = 0;
+        for (int n = 3; n <= 15 && fields >> field; ++n)
+            if (n >= 14)
+                ticks += std::atof(field.c_str());
+        return ticks / static_cast<double>(::sysconf(_SC_CLK_TCK));
     }
 
     std::string tail() const { return StartTail(m_root, 2000); }

@@ -133,28 +133,11 @@ const fs::path& largeSeries()
         std::error_code ec;
         const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
         const fs::path made = exe.parent_path() / "bench-data" / "large-ct-500";
-        const auto fileName = [](int32_t k) {
-            std::string name = std::to_string(k);
-            return "CT" + std::string(name.size() < 4 ? 4 - name.size() : 0, '0') + name + ".dcm";
-        };
-        if (fs::exists(made / fileName(LargeSeriesSlices)))
+        if (fs::exists(made / ctstudy::LongSeriesFileName(LargeSeriesSlices)))
             return made;
-        fs::create_directories(made, ec);
-        ctstudy::CtSlice slice = ctstudy::DemoSlice(2);
-        const std::string seriesUid = slice.SeriesUid + ".500";
-        slice.SeriesUid = seriesUid;
-        slice.SeriesDescription = "Axial 500";
-        for (int32_t k = 1; k <= LargeSeriesSlices; ++k) {
-            slice.InstanceNumber = k;
-            slice.SopUid = seriesUid + "." + std::to_string(k);
-            slice.Position[2] = ctstudy::DemoTopZ - (k - 1);
-            slice.SliceLocation = slice.Position[2];
-            slice.SpacingBetweenSlices = 1;
-            slice.Thickness = 1;
-            std::string error;
-            if (!ctstudy::WriteCtSliceFile((made / fileName(k)).string(), slice, error))
-                return fs::path();
-        }
+        std::string error;
+        if (!ctstudy::WriteLongAxialSeries(made.string(), LargeSeriesSlices, ".500", "Axial 500", error))
+            return fs::path();
         return made;
     }();
     return folder;

@@ -281,4 +281,37 @@ bool WriteDemoStudy(const std::string& folder, std::string& error)
     return true;
 }
 
+std::string LongSeriesFileName(int32_t k)
+{
+    char name[32];
+    std::snprintf(name, sizeof name, "CT%04d.dcm", k);
+    return name;
+}
+
+bool WriteLongAxialSeries(const std::string& folder, int32_t slices, const std::string& uidSuffix,
+                          const std::string& description, std::string& error)
+{
+    std::error_code made;
+    std::filesystem::create_directories(folder, made);
+    if (made) {
+        error = folder + ": " + made.message();
+        return false;
+    }
+    CtSlice slice = DemoSlice(2);
+    const std::string seriesUid = slice.SeriesUid + uidSuffix;
+    slice.SeriesUid = seriesUid;
+    slice.SeriesDescription = description;
+    for (int32_t k = 1; k <= slices; ++k) {
+        slice.InstanceNumber = k;
+        slice.SopUid = seriesUid + "." + std::to_string(k);
+        slice.Position[2] = DemoTopZ - (k - 1);
+        slice.SliceLocation = slice.Position[2];
+        slice.SpacingBetweenSlices = 1;
+        slice.Thickness = 1;
+        if (!WriteCtSliceFile((std::filesystem::path(folder) / LongSeriesFileName(k)).string(), slice, error))
+            return false;
+    }
+    return true;
+}
+
 } // namespace ctstudy

@@ -46,6 +46,16 @@ CtSlice DemoSlice(int32_t n);
 // names are replaced). False with the reason in `error`.
 bool WriteDemoStudy(const std::string& folder, std::string& error);
 
+// The name of slice k of a long series: CT0001.dcm, CT0002.dcm, ...
+std::string LongSeriesFileName(int32_t k);
+
+// Writes one axial series of `slices` slices into `folder` (made when
+// missing): the demo study's first axial slice 1 mm apart, each its own
+// instance, under a series UID of its own ending in `uidSuffix`, named by
+// LongSeriesFileName. False with the reason in `error`.
+bool WriteLongAxialSeries(const std::string& folder, int32_t slices, const std::string& uidSuffix,
+                          const std::string& description, std::string& error);
+
 // The phantom's Hounsfield value at a point of the patient coordinate system
 // (mm; x to the patient's left, y to the back, z to the head).
 int32_t PhantomHounsfield(double x, double y, double z);

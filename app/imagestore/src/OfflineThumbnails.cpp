@@ -149,7 +149,21 @@ void RenderOfflineThumbnail(const TImagingEntries& entries, const OfflineThumbna
     const RECT rect = OfflineThumbnailRect(recipe.DisplayWidth, recipe.DisplayHeight);
     const int32_t width = rect.right - rect.left;
     const int32_t height = rect.bottom - rect.top;
-    if (frameBitmap.IsAllocated() && width > 0 && height > 0) {
+    if (frameBitmap.IsAllocated() && width > 0 && height > 0 && !overlay) {
+        // The picture takes every pixel it shows from one pixel of the frame
+        // (L_ResizeBitmap samples, it does not blend): sampled first and
+        // coloured after, it is the same picture for the cost of its own few
+        // pixels instead of the whole frame's.
+        BITMAPHANDLE scaled;
+        if (L_InitBitmap(&scaled, sizeof(BITMAPHANDLE), width, height, frameBitmap.BitsPerPixel) == LEAD_SUCCESS &&
+            L_AllocateBitmap(&scaled, 1) == LEAD_SUCCESS &&
+            L_CopyBitmapProperties(&scaled, &frameBitmap) == LEAD_SUCCESS &&
+            L_ResizeBitmap(&frameBitmap, &scaled, 0) == LEAD_SUCCESS &&
+            L_ColorResBitmap(&scaled, &scaled, sizeof(BITMAPHANDLE), 24, 4) == LEAD_SUCCESS)
+            copyInto(picture, scaled, rect.left, rect.top);
+        L_FreeBitmap(&scaled);
+    } else if (frameBitmap.IsAllocated() && width > 0 && height > 0) {
+        // The overlay is drawn on the whole frame before it is sampled.
         BITMAPHANDLE work;
         if (L_CopyBitmap(&work, &frameBitmap, sizeof(BITMAPHANDLE)) == LEAD_SUCCESS &&
             L_ColorResBitmap(&work, &work, sizeof(BITMAPHANDLE), 24, 4) == LEAD_SUCCESS) {

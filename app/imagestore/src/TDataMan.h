@@ -147,6 +147,23 @@ public:
     // The record of a moved-out image (frame 0), or null.
     OutSourceParams* PeekOutSourceParams(int32_t series, int32_t image) const;
 
+    // ---- display bitmaps kept between paints
+    // A frame's display bitmap was painted. It stays built while it is among
+    // the last MinKeptDisplayBitmaps painted, or the later ones within
+    // PaintedBitmapBytes; an older one's pixels go back and its bitmap is
+    // made anew, unbuilt, so that its next paint builds it again from the
+    // image (window, inversion, overlays and the stored orientation, as the
+    // first build did). Kept whatever their age: image 1's (its bitmap
+    // describes the series to the others), those of multi-frame images and
+    // a bitmap being drawn on.
+    // As many as the tiles of two viewers of four by four.
+    static constexpr size_t MinKeptDisplayBitmaps = 32;
+    // 32 CT slices of 512 x 512 (tests set less).
+    size_t PaintedBitmapBytes = 8u * 1024u * 1024u;
+    void KeepPaintedBitmap(int32_t series, int32_t image, int32_t frame);
+    // The painted bitmaps still remembered, built or given back since.
+    size_t PaintedBitmapCount() const { return m_painted.size(); }
+
     // ---- questions the controller form asks about slots
     bool IsSeriesLoaded(int32_t series) const;           // 0..998 with a record
     bool IsImageLoaded(int32_t series, int32_t image) const; // 1..4998 with a record
@@ -195,6 +212,8 @@ private:
     void deleteImageRecords(int64_t imageKey);
     void moveImage(int32_t series, int32_t from, int32_t to);
     void exchangeImages(int32_t series, int32_t a, int32_t b);
+    // Whether the painted frame's bitmap must stay built.
+    bool keepsBuilt(int32_t series, int32_t image, const BITMAPHANDLE& bitmap) const;
 
     // Before the records: the file records leave it when they are freed.
     FileNameIndex m_fileNames;
@@ -208,6 +227,15 @@ private:
     RecordMap<BITMAPHANDLE> m_bitmaps;
     RecordMap<tagFrameDataEx> m_frameData;
     RecordMap<OutSourceParams> m_outsourced;
+    // The painted display bitmaps, the latest first, and where each stands.
+    struct PaintedFrame
+    {
+        int32_t Series;
+        int32_t Image;
+        int32_t Frame;
+    };
+    std::list<PaintedFrame> m_painted;
+    std::map<int64_t, std::list<PaintedFrame>::iterator> m_paintedAt;
 
     const TImagingEntries* m_entries = nullptr;
 };

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include <malloc.h>
 #include <sys/mman.h>
 
 namespace {
@@ -87,4 +88,9 @@ size_t WarmUpHeap(const HeapWarmUpLimits& limits, const std::function<int64_t()>
         blocks.push_back(std::move(block));
     }
     return done;
+}
+
+bool ReturnFreeHeap(size_t keptBytes)
+{
+    return ::malloc_trim(keptBytes) != 0;
 }

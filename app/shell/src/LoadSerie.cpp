@@ -8,6 +8,7 @@
 #include "TNEWDATAFORM.h"
 
 #include "ControllerGlobals.h"
+#include "HeapWarmUp.h"
 #include "ImageStoreRecords.h"
 #include "ImageStoreState.h"
 #include "LogNames.h"
@@ -227,6 +228,11 @@ void TNEWDATAFORM::FinishSerieLoad(SeriesLoadState& load)
     if (load.window != nullptr && load.next > 0 && load.window->SeriesSlot != load.series)
         load.window = nullptr;
     LoadSerieImages(*this, load, load.count);
+    if (load.next == load.count) {
+        // The files' blocks and the read-ahead's workers are done with.
+        ReturnFreeHeap();
+        QV_LOG(QV_LOG_DEBUG, "Series read whole: " << load.count << " images in slot " << load.series);
+    }
     if (load.loadAll && load.window != nullptr) {
         load.window->Loading = false;
         load.window->RepaintTiles(0, true);

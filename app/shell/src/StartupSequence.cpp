@@ -7,6 +7,7 @@
 #include "ControllerGlobals.h"
 #include "DownloadPanel.h"
 #include "GuardedCall.h"
+#include "HeapWarmUp.h"
 #include "ImagingEntries.h"
 #include "QVConfigRepository.h"
 #include "QVEnvironment.h"
@@ -223,6 +224,9 @@ void TStartScreen::RunStartup()
     runCommandLineOrDiscTool();
     LogStartupPhase("study calls");
     workOffStudyCalls();
+    // The warm-up served the start's windows; what the start and the study
+    // it opened left free goes back.
+    ReturnFreeHeap();
     LogStartupPhase("end of sequence");
 }
 

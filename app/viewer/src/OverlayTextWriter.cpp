@@ -29,6 +29,19 @@ namespace {
 // Shaped texts a window keeps at most; the store starts afresh beyond it.
 constexpr size_t MaxShapedTexts = 512;
 constexpr size_t MaxCopyPictures = 64;
+// Each picture holds a whole set of an image's texts, which differs from
+// image to image (its number, its position): paging through a series adds
+// one of about 300 KB for every image, so pictures are also bounded by their
+// bytes together.
+constexpr qsizetype MaxCopyPictureBytes = 2 * 1024 * 1024;
+
+qsizetype pictureBytes(const OverlayTextShapes& shapes)
+{
+    qsizetype bytes = 0;
+    for (const auto& [key, copies] : shapes.Pictures)
+        bytes += copies.Picture.sizeInBytes();
+    return bytes;
+}
 
 } // namespace
 
@@ -145,7 +158,8 @@ void OverlayTextWriter::MakeShadows(std::vector<Prepared>& texts, int32_t copies
         }
         painter.end();
         if (m_shapes != nullptr) {
-            if (m_shapes->Pictures.size() >= MaxCopyPictures)
+            if (m_shapes->Pictures.size() >= MaxCopyPictures ||
+                pictureBytes(*m_shapes) + made.Picture.sizeInBytes() > MaxCopyPictureBytes)
                 m_shapes->Pictures.clear();
             copiesPicture = &m_shapes->Pictures.emplace(key, std::move(made)).first->second;
         } else {

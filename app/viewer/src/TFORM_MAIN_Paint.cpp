@@ -287,6 +287,10 @@ void TFORM_MAIN::PaintTile(HDC dc, int32_t image, int32_t mode, const DraggedWin
     const bool hasObject = Store()->PeekHDO(paint.Series, image) != nullptr;
     if (hasObject && paint.Bitmap != nullptr && !paint.Bitmap->IsAllocated() && !change->bInvalidFile)
         runGuarded("LoadImageFinal", [&] { LoadImageFinal(paint.Series, image, paint.Frame, false); });
+    // The store keeps the bitmaps of the last images painted; older ones are
+    // built again when they come back.
+    if (paint.Bitmap != nullptr && paint.Bitmap->IsAllocated())
+        Store()->KeepPaintedBitmap(paint.Series, image, paint.Frame);
 
     // 8. Window changes make the cached picture stale. The flags stay the
     // signal: they also reach the images and viewers a drag only marked.

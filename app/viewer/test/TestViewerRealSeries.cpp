@@ -81,6 +81,26 @@ protected:
     ScopedGlobal<bool> cache{UseScrollCache, false};
     ScopedGlobal<bool> dots{ShowIODStatus, false};
     ScopedGlobal<bool> async{RedrawImagesAsynchrone, false};
+
+    // A viewer window in the fixture's frame showing the slot in that tile
+    // layout, the image alone (no texts, letters, ruler or switches).
+    TFORM_MAIN* showSlot(int32_t tileLayoutCode)
+    {
+        frame.resize(1000, 800);
+        frame.show();
+        auto* viewer = new TFORM_MAIN(&frame, world.context(), 0, 0, 600, 500, 1, 1);
+        viewer->OrientationLabelsOn = false;
+        viewer->ScaleOn = false;
+        viewer->OverlayTextOn = false;
+        viewer->SwitchButtonsOn = false;
+        viewer->TileLayoutCode = tileLayoutCode;
+        viewer->Show();
+        viewer->SeriesSlot = Slot;
+        viewer->UpdateScrollRange();
+        return viewer;
+    }
+
+    QWidget frame;
 };
 
 TEST_F(RealSeries, EachTileShowsItsSliceAtEveryPosition)
@@ -92,18 +112,7 @@ TEST_F(RealSeries, EachTileShowsItsSliceAtEveryPosition)
         ASSERT_TRUE(IsRealHdo(store.PeekHDO(Slot, k))) << k;
     }
 
-    QWidget frame;
-    frame.resize(1000, 800);
-    frame.show();
-    auto* viewer = new TFORM_MAIN(&frame, world.context(), 0, 0, 600, 500, 1, 1);
-    viewer->OrientationLabelsOn = false;
-    viewer->ScaleOn = false;
-    viewer->OverlayTextOn = false;
-    viewer->SwitchButtonsOn = false;
-    viewer->TileLayoutCode = 5;
-    viewer->Show();
-    viewer->SeriesSlot = Slot;
-    viewer->UpdateScrollRange();
+    TFORM_MAIN* viewer = showSlot(5);
     ASSERT_EQ(viewer->ScrollBar1->Max(), 13);
 
     // The grey in the middle of each tile, by slice, over all positions: the
@@ -139,3 +148,46 @@ TEST_F(RealSeries, EachTileShowsItsSliceAtEveryPosition)
 }
 
 } // namespace
+
+// Paging through more slices than the store keeps built: the bitmaps of the
+// slices paged past give their pixels back, and each slice paged back to is
+// built again as it was first shown, the one the user inverted still
+// inverted.
+TEST_F(RealSeries, SlicesPagedBackToAfterTheirBitmapsWentShowAsBefore)
+{
+    ASSERT_TRUE(useRealLibrary());
+    // More slices than the store keeps built.
+    constexpr int32_t Slices = 40;
+    allocate(Slot, Slices);
+    for (int32_t k = 1; k <= Slices; ++k)
+        ASSERT_EQ(world.loader->BildInSpeicher(writeSlice(folder, k), false, Slot, k, false), 0) << k;
+    // Only the last 32 painted stay.
+    store.PaintedBitmapBytes = 0;
+    store.GetDataChange(Slot, 4)->Inverted = true;
+
+    TFORM_MAIN* viewer = showSlot(1);
+    ASSERT_EQ(viewer->ScrollBar1->Max(), Slices - 1);
+
+    std::vector<QImage> first(Slices + 1);
+    for (int32_t position = 0; position < Slices; ++position) {
+        viewer->ScrollBar1->SetPosition(position);
+        viewer->RepaintTiles(0, true);
+        first[static_cast<size_t>(position + 1)] = viewer->FindTile(1)->Picture().copy();
+    }
+    int32_t built = 0;
+    for (int32_t k = 1; k <= Slices; ++k)
+        built += store.GetLeadBitmap(Slot, k, 0)->IsAllocated() ? 1 : 0;
+    EXPECT_EQ(built, static_cast<int32_t>(TDataMan::MinKeptDisplayBitmaps) + 1) << "the last 32 and image 1";
+    ASSERT_FALSE(store.GetLeadBitmap(Slot, 4, 0)->IsAllocated());
+
+    for (int32_t position = Slices - 1; position >= 0; --position) {
+        viewer->ScrollBar1->SetPosition(position);
+        viewer->RepaintTiles(0, true);
+        const QImage again = viewer->FindTile(1)->Picture();
+        EXPECT_TRUE(again == first[static_cast<size_t>(position + 1)]) << "slice " << position + 1;
+    }
+    // The inverted slice shows its marker light, beside slice 5's dark one.
+    const QPoint middle = first[4].rect().center();
+    EXPECT_GT(qGray(first[4].pixel(middle)), 128);
+    EXPECT_LT(qGray(first[5].pixel(middle)), 128);
+}

@@ -229,7 +229,10 @@ try {
         shared = cache.Find(cacheBlock, frame, cacheVersion);
         return shared.get();
     };
-    std::unique_ptr<DcmFileFormat> fileFromName;
+    // A file read by name, parsed once; its object is the file object
+    // behind the frame (copied only when the caller keeps one).
+    std::vector<uint8_t> bytesFromName;
+    std::unique_ptr<DicomObject> objectFromName;
     DcmFileFormat* sourceFile = nullptr;   // the file object behind the frame
     if (image == nullptr) {
         int16_t status = ZV_OK;
@@ -287,10 +290,11 @@ try {
             }
             sourceFile = &access->Object().File();
         } else if (fileName != nullptr && *fileName != '\0') {
-            std::vector<uint8_t> bytes;
+            std::vector<uint8_t>& bytes = bytesFromName;
             if (!readWholeFile(fileName, bytes))
                 return fail(stateText, stateTextMore, ZV_ERR_FILE, std::string(zv_text::kDetailFile) + fileName);
-            auto object = std::make_unique<DicomObject>(bytes.data(), bytes.size());
+            objectFromName = std::make_unique<DicomObject>(bytes.data(), bytes.size());
+            DicomObject* object = objectFromName.get();
             if (!object->Readable())
                 return fail(stateText, stateTextMore, ZV_ERR_NOT_DICOM, std::string(zv_text::kDetailFile) + fileName);
             NativeFrameBytes native;
@@ -302,8 +306,7 @@ try {
             }
             if (decoded)
                 TakeFrameRescale(object->Dataset(), frame, *decoded);
-            fileFromName = std::make_unique<DcmFileFormat>(object->File());
-            sourceFile = fileFromName.get();
+            sourceFile = &objectFromName->File();
         } else {
             return fail(stateText, stateTextMore, ZV_ERR_NO_OBJECT, std::string());
         }

@@ -2,12 +2,15 @@
 
 #include "WinError.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+
+#include <sys/mman.h>
 
 struct GlobalMemoryBlock
 {
@@ -22,6 +25,9 @@ struct GlobalMemoryBlock
     std::atomic<uint64_t> writeStamp{0};
     size_t size = 0;
     unsigned char* data = nullptr;
+    // The bytes are a mapping of their own (see MappedBlockBytes), given
+    // back to the system when the block is freed.
+    bool mapped = false;
 };
 
 namespace {
@@ -49,6 +55,43 @@ bool usable(HGLOBAL handle)
     return true;
 }
 
+// Blocks of this size and more (a file's bytes, an image's pixels) are
+// mapped from the system for themselves and unmapped when freed. Taken from
+// the heap, they would be cut from the arena of the worker that read the
+// file and stay with that arena after the store let them go: the heap keeps
+// large freed blocks for the windows' pictures (main), so a load of a few
+// hundred files left hundreds of megabytes mapped that nothing used.
+constexpr size_t MappedBlockBytes = 256 * 1024;
+
+size_t mappedLength(size_t bytes)
+{
+    const size_t page = 4096;
+    return (bytes + page - 1) / page * page;
+}
+
+// The bytes of a new block, zeroed when asked (a mapping always is); null
+// when the system has none.
+unsigned char* allocateBytes(size_t bytes, bool zeroed, bool& mapped)
+{
+    mapped = bytes >= MappedBlockBytes;
+    if (!mapped)
+        return static_cast<unsigned char*>(zeroed ? std::calloc(bytes == 0 ? 1 : bytes, 1)
+                                                  : std::malloc(bytes == 0 ? 1 : bytes));
+    // Mapped at once: the block is filled right after (a file read, a copy),
+    // and one call maps its pages for a fraction of a fault per page.
+    void* data = ::mmap(nullptr, mappedLength(bytes), PROT_READ | PROT_WRITE,
+                        MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+    return data == MAP_FAILED ? nullptr : static_cast<unsigned char*>(data);
+}
+
+void freeBytes(unsigned char* data, size_t bytes, bool mapped)
+{
+    if (mapped)
+        ::munmap(data, mappedLength(bytes));
+    else
+        std::free(data);
+}
+
 } // namespace
 
 extern "C" {
@@ -62,20 +105,21 @@ bool IsGlobalMarker(HGLOBAL handle)
 HGLOBAL GlobalAlloc(uint32_t flags, size_t bytes)
 {
     // One byte at least, so that a lock of an empty block gives an address.
-    unsigned char* data = static_cast<unsigned char*>(
-        (flags & GMEM_ZEROINIT) != 0 ? std::calloc(bytes == 0 ? 1 : bytes, 1) : std::malloc(bytes == 0 ? 1 : bytes));
+    bool mapped = false;
+    unsigned char* data = allocateBytes(bytes, (flags & GMEM_ZEROINIT) != 0, mapped);
     if (data == nullptr) {
         SetLastErrorFromErrno(ENOMEM);
         return nullptr;
     }
     HGLOBAL block = new (std::nothrow) GlobalMemoryBlock;
     if (block == nullptr) {
-        std::free(data);
+        freeBytes(data, bytes, mapped);
         SetLastErrorFromErrno(ENOMEM);
         return nullptr;
     }
     block->size = bytes;
     block->data = data;
+    block->mapped = mapped;
     block->writeStamp = nextWriteStamp();
     return block;
 }
@@ -88,7 +132,18 @@ HGLOBAL GlobalReAlloc(HGLOBAL handle, size_t bytes, uint32_t flags)
         SetLastErrorFromErrno(EBUSY);
         return nullptr;
     }
-    unsigned char* data = static_cast<unsigned char*>(std::realloc(handle->data, bytes == 0 ? 1 : bytes));
+    unsigned char* data = nullptr;
+    bool mapped = false;
+    if (!handle->mapped && bytes < MappedBlockBytes) {
+        data = static_cast<unsigned char*>(std::realloc(handle->data, bytes == 0 ? 1 : bytes));
+    } else {
+        // Into new bytes of the size's own kind; the old ones go after the copy.
+        data = allocateBytes(bytes, false, mapped);
+        if (data != nullptr) {
+            std::memcpy(data, handle->data, std::min(bytes, handle->size));
+            freeBytes(handle->data, handle->size, handle->mapped);
+        }
+    }
     if (data == nullptr) {
         SetLastErrorFromErrno(ENOMEM);
         return nullptr;
@@ -96,6 +151,7 @@ HGLOBAL GlobalReAlloc(HGLOBAL handle, size_t bytes, uint32_t flags)
     if ((flags & GMEM_ZEROINIT) != 0 && bytes > handle->size)
         std::memset(data + handle->size, 0, bytes - handle->size);
     handle->data = data;
+    handle->mapped = mapped;
     handle->size = bytes;
     handle->writeStamp = nextWriteStamp();
     return handle;
@@ -187,7 +243,7 @@ HGLOBAL GlobalFree(HGLOBAL handle)
 {
     if (!usable(handle))
         return handle;
-    std::free(handle->data);
+    freeBytes(handle->data, handle->size, handle->mapped);
     handle->magic = 0;
     delete handle;
     return nullptr;

@@ -5,9 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
 #include <cerrno>
 #include <cstring>
+#include <fstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 TEST(GlobalMemory, ZeroInitialisedBlockLocksToItsData)
 {
@@ -59,6 +64,57 @@ TEST(GlobalMemory, ReAllocKeepsTheHandleAndTheDataAndZeroesTheGrowth)
 
 // Sanitizer allocators stop the process on such a request instead of failing it.
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+namespace {
+
+// The process's anonymous resident memory in KiB (RssAnon of /proc/self/status).
+long residentAnonymousKiB()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("RssAnon:", 0) == 0)
+            return std::stol(line.substr(8));
+    return -1;
+}
+
+} // namespace
+
+// A load reads files into blocks on worker threads, and the store frees them
+// once it has copied their bytes. With the heap tuned as the program tunes it
+// (large freed blocks kept for the windows' pictures), blocks from the heap
+// left their memory with the worker's arena after they were freed.
+TEST(GlobalMemory, LargeBlocksFreedGiveTheirMemoryBack)
+{
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 128 * 1024 * 1024);
+    constexpr size_t BlockBytes = 512 * 1024 + 1234;
+    constexpr int Blocks = 128;   // 64 MiB
+    std::vector<HGLOBAL> blocks;
+    const long before = residentAnonymousKiB();
+    std::thread worker([&] {
+        for (int n = 0; n < Blocks; ++n) {
+            HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, BlockBytes);
+            ASSERT_NE(block, nullptr);
+            std::memset(GlobalLock(block), n, BlockBytes);
+            GlobalUnlock(block);
+            blocks.push_back(block);
+        }
+    });
+    worker.join();
+    const long filled = residentAnonymousKiB();
+    // The bytes stay what was written until freed.
+    EXPECT_EQ(static_cast<const unsigned char*>(GlobalLock(blocks[77]))[BlockBytes - 1], 77);
+    GlobalUnlock(blocks[77]);
+    for (HGLOBAL block : blocks)
+        GlobalFree(block);
+    const long freed = residentAnonymousKiB();
+    mallopt(M_TRIM_THRESHOLD, 128 * 1024);
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+    EXPECT_GT(filled - before, 60 * 1024);
+    EXPECT_LT(freed - before, 8 * 1024) << "resident before " << before << " KiB, filled " << filled << ", freed "
+                                        << freed;
+}
+
 TEST(GlobalMemory, FlagsCountTheLocks)
 {
     HGLOBAL block = GlobalAlloc(GHND, 8);
