@@ -73,6 +73,9 @@ void ViewportServices::ClearAllViewports()
     // Emptied viewports hold no mammography layout any more: the next
     // mammography button takes the study of the viewport then selected.
     m_calls.ForgetMammographyStudy();
+    // The series released below free their annotations: one still being
+    // drawn must not be reached by the next pointer move over a viewer.
+    TFORM_MAIN::ResetAnnotationState();
     m_calls.ReleaseUnprintedSeries();
     forEachViewer(m_context.Viewers, [](TFORM_MAIN* viewer) {
         viewer->Selected = false;

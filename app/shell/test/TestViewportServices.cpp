@@ -12,6 +12,7 @@
 #include "../../viewer/test/DriverTestSupport.h"
 
 #include "MonitorWindowsEdgeBar.h"
+#include "QVAnnotationPointList.h"
 #include "TElScrollBar.h"
 #include "TImage.h"
 #include "TItemData.h"
@@ -412,6 +413,23 @@ TEST_F(Viewports, ClearAllViewportsKeepsASeriesAPrintPageShows)
         EXPECT_EQ(v->ScrollBar1->Max(), 0);
         EXPECT_EQ(centre(v->FindTile(1)), QColor(10, 120, 200));
     }
+}
+
+TEST_F(Viewports, ClearAllViewportsLetsGoOfAnAnnotationBeingDrawnOnAReleasedSeries)
+{
+    makeImages(4, 3);
+    TFORM_MAIN* viewer = makeViewer(5, 4, 400, 300, 0);
+    viewer->UpdateScrollRange();
+    TAnnotationList& annotations = store.GetFrameData(4, 1, 0)->Annotations;
+    annotations.push_back(std::make_unique<QVAnnotationFloat>(AnnotationAngle));
+    CurrentAnnotation = annotations.back().get();
+
+    form->Viewports->ClearAllViewports();
+    ASSERT_FALSE(form->IsSeriesLoaded(4));
+    EXPECT_EQ(CurrentAnnotation, nullptr);
+    // A move over the emptied viewer reaches no freed annotation.
+    viewer->PAN_TEMP_1_MouseMove(viewer->PAN_TEMP_1, TShiftState(), 100, 100);
+    EXPECT_EQ(CurrentAnnotation, nullptr);
 }
 
 TEST_F(Viewports, DeleteActiveImageOnTheLastImageEmptiesTheViewport)
