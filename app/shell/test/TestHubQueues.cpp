@@ -126,21 +126,35 @@ public:
     bool isConnected() override { return true; }
 };
 
+// The "DEFAULT" server of the table on the connections given while it lives.
+class DefaultServer
+{
+public:
+    DefaultServer(QVControlConnection& control, QVDataConnection& data)
+    {
+        m_server.name = "Default";
+        m_server.controlConnection = devodirtest::unowned(control);
+        m_server.dataConnection = devodirtest::unowned(data);
+        AddIODServer(&m_server);
+    }
+    ~DefaultServer() { RemoveIODServer("Default"); }
+    DefaultServer(const DefaultServer&) = delete;
+    DefaultServer& operator=(const DefaultServer&) = delete;
+
+private:
+    QVIODServer m_server;
+};
+
 TEST_F(HubQueueTest, StudyCallInDatabaseModeWaitsForTheDefaultServer)
 {
     UseDatabase = true;
     TextQueueReady = true;
     SlowConnection control;
     SlowDataConnection data;
-    QVIODServer server;
-    server.name = "Default";
-    server.controlConnection = devodirtest::unowned(control);
-    server.dataConnection = devodirtest::unowned(data);
-    AddIODServer(&server);
-
-    controller.sendCommand("zuvor://text:call");
-
-    RemoveIODServer("Default");
+    {
+        const DefaultServer server(control, data);
+        controller.sendCommand("zuvor://text:call");
+    }
     EXPECT_GE(control.asked, 3);
     EXPECT_THAT(withoutFront(controller.calls), ElementsAre("DownloadStudyIndex(call)"));
 }
@@ -169,11 +183,7 @@ TEST_F(HubQueueTest, StudyCallHandedOverInsideTheConnectionCheckIsServedOnceTheC
     TextQueueReady = true;
     ConnectionOfTheCheck control;
     SlowDataConnection data;
-    QVIODServer server;
-    server.name = "Default";
-    server.controlConnection = devodirtest::unowned(control);
-    server.dataConnection = devodirtest::unowned(data);
-    AddIODServer(&server);
+    const DefaultServer server(control, data);
     bool checkUnderWay = true;
     controller.form->Calls.ConnectionCheckBusy = [&] { return checkUnderWay; };
 
@@ -185,7 +195,6 @@ TEST_F(HubQueueTest, StudyCallHandedOverInsideTheConnectionCheckIsServedOnceTheC
     control.made = true;
     checkUnderWay = false;
     EXPECT_TRUE(pumpUntil([&] { return TextCommandQueue.empty() && !withoutFront(controller.calls).empty(); }));
-    RemoveIODServer("Default");
     EXPECT_THAT(withoutFront(controller.calls), ElementsAre("DownloadStudyIndex(call)"));
 }
 
