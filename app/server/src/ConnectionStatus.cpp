@@ -25,6 +25,11 @@ void ConnectionStatusCheckConnection()
         frmConnectionStatus->CheckConnection();
 }
 
+bool ConnectionStatusCheckBusy()
+{
+    return frmConnectionStatus != nullptr && frmConnectionStatus->ConnectionCheckBusy;
+}
+
 bool ConnectionStatusShouldReconnect()
 {
     return frmConnectionStatus != nullptr && frmConnectionStatus->shouldReconnect();

@@ -17,6 +17,9 @@ extern TIODConStatus* frmConnectionStatus;
 bool ConnectionStatusVisible();
 // TIODConStatus::CheckConnection: starts or restarts the connection check.
 void ConnectionStatusCheckConnection();
+// Whether a connection check is under way (TIODConStatus::ConnectionCheckBusy;
+// also set for good once the program works without the database).
+bool ConnectionStatusCheckBusy();
 // TIODConStatus::shouldReconnect.
 bool ConnectionStatusShouldReconnect();
 // Centres the window over the first monitor's frame window and shows it.

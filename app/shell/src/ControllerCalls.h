@@ -40,6 +40,8 @@ struct ControllerCalls
     std::function<bool()> ConnectionStatusExists;
     std::function<bool()> ConnectionStatusVisible;
     std::function<void()> CheckConnection;
+    // A connection check is under way (it waits with the messages running).
+    std::function<bool()> ConnectionCheckBusy;
     std::function<bool()> ShouldReconnect;
     // Centres the window over the first monitor's frame window and shows it.
     std::function<void()> ShowConnectionStatus;

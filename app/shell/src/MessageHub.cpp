@@ -24,6 +24,9 @@
 #include "WinEvent.h"
 #include "WinWindows.h"
 
+#include <QTimer>
+
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -86,6 +89,10 @@ double progressValue(const TQVString& text)
         throw Exception("'" + text + "' is not a valid floating point value");
     return value;
 }
+
+// How often a study call held while the servers are being connected asks
+// again whether the check has ended.
+constexpr std::chrono::milliseconds HeldCallRetry{100};
 
 // Waits about 100 ms while serving what other threads send to the GUI thread.
 void pauseServingMessages()
@@ -350,13 +357,14 @@ void TNEWDATAFORM::runTextCommand(const TQVString& argument)
 {
     Calls.BringToFront();
     if (UseDatabase) {
-        // The study call needs the "DEFAULT" server with both connections up.
-        while (!StopFlag) {
-            QVIODServer* server = Calls.GetIODServer("DEFAULT", "");
-            if (server != nullptr && server->bothConnected())
-                break;
-            processMessages();
-            pauseServingMessages();
+        if (!awaitCallServer()) {
+            // Handed over inside the connection check's own wait: waiting
+            // here for the connection would keep the check below from ever
+            // making it. The call is held until the check has ended.
+            TextCommandQueue.push_back(argument);
+            QV_LOG(QV_LOG_INFO, "Study call held until the image server is connected: " << argument);
+            resumeHeldTextCommands();
+            return;
         }
     } else if (UpServer.empty()) {
         const TQVString base = Calls.GetPortalBaseAddress(argument);
@@ -373,6 +381,46 @@ void TNEWDATAFORM::runTextCommand(const TQVString& argument)
     }
 
     TextCommandQueue.push_back(argument);
+    workTextCommands();
+}
+
+bool TNEWDATAFORM::awaitCallServer()
+{
+    // The study call needs the "DEFAULT" server with both connections up.
+    while (!StopFlag) {
+        // Everything runs on this thread: a check under way is below this
+        // message, and a call taken inside it would run its queries there.
+        if (Calls.ConnectionCheckBusy && Calls.ConnectionCheckBusy())
+            return false;
+        QVIODServer* server = Calls.GetIODServer("DEFAULT", "");
+        if (server != nullptr && server->bothConnected())
+            return true;
+        processMessages();
+        pauseServingMessages();
+    }
+    return true;
+}
+
+void TNEWDATAFORM::resumeHeldTextCommands()
+{
+    if (m_textCommandsHeld)
+        return;
+    m_textCommandsHeld = true;
+    QTimer::singleShot(HeldCallRetry, this, [this] {
+        m_textCommandsHeld = false;
+        if (StopFlag || TextCommandQueue.empty())
+            return;
+        // Still inside the check (this timer fires in its wait too): later.
+        if (UseDatabase && !awaitCallServer()) {
+            resumeHeldTextCommands();
+            return;
+        }
+        workTextCommands();
+    });
+}
+
+void TNEWDATAFORM::workTextCommands()
+{
     if (m_textLoopRunning)
         return;
     BusyScope busy(m_textLoopRunning);

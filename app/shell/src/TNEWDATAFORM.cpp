@@ -312,6 +312,7 @@ void TNEWDATAFORM::fillCalls()
     c.ConnectionStatusExists = [] { return frmConnectionStatus != nullptr; };
     c.ConnectionStatusVisible = ConnectionStatusVisible;
     c.CheckConnection = ConnectionStatusCheckConnection;
+    c.ConnectionCheckBusy = ConnectionStatusCheckBusy;
     c.ShouldReconnect = ConnectionStatusShouldReconnect;
     c.ShowConnectionStatus = ShowConnectionStatusWindow;
     c.AddConnectionStatusLine = AddConnectionStatusLine;

@@ -1133,6 +1133,16 @@ private:
     // imported and shown (HandedOverFolders).
     void runHandedOverFolder(const TQVString& folder);
     void runTextCommand(const TQVString& argument);
+    // Waits with the messages running until the "DEFAULT" server has both
+    // connections (true; also when the program stops). False at once while
+    // the connection check is under way: this runs inside its wait then.
+    bool awaitCallServer();
+    // The held study calls worked once no check is under way and the
+    // server is connected; one timer for all of them.
+    void resumeHeldTextCommands();
+    // The study calls of TextCommandQueue, in order, once the start-up has
+    // ended; a call that fails is logged and dropped.
+    void workTextCommands();
     void runProgressCommand(const TQVString& argument, DownloadPanelGauge gauge);
     void runMessageCommand(const TQVString& argument);
     void runCallFileCommand(const TQVString& argument);
@@ -1188,6 +1198,7 @@ private:
     bool m_anotherProgramActive = false;
     bool m_pathLoopRunning = false;
     bool m_textLoopRunning = false;
+    bool m_textCommandsHeld = false;
 };
 
 // The controller form while it exists.

@@ -126,22 +126,75 @@ public:
     bool isConnected() override { return true; }
 };
 
+// The "DEFAULT" server of the table on the connections given while it lives.
+class DefaultServer
+{
+public:
+    DefaultServer(QVControlConnection& control, QVDataConnection& data)
+    {
+        m_server.name = "Default";
+        m_server.controlConnection = devodirtest::unowned(control);
+        m_server.dataConnection = devodirtest::unowned(data);
+        AddIODServer(&m_server);
+    }
+    ~DefaultServer() { RemoveIODServer("Default"); }
+    DefaultServer(const DefaultServer&) = delete;
+    DefaultServer& operator=(const DefaultServer&) = delete;
+
+private:
+    QVIODServer m_server;
+};
+
 TEST_F(HubQueueTest, StudyCallInDatabaseModeWaitsForTheDefaultServer)
 {
     UseDatabase = true;
     TextQueueReady = true;
     SlowConnection control;
     SlowDataConnection data;
-    QVIODServer server;
-    server.name = "Default";
-    server.controlConnection = devodirtest::unowned(control);
-    server.dataConnection = devodirtest::unowned(data);
-    AddIODServer(&server);
+    {
+        const DefaultServer server(control, data);
+        controller.sendCommand("zuvor://text:call");
+    }
+    EXPECT_GE(control.asked, 3);
+    EXPECT_THAT(withoutFront(controller.calls), ElementsAre("DownloadStudyIndex(call)"));
+}
+
+// The control connection that the connection check below the call is still
+// making: it comes up only when the check goes on. A call that waits for it
+// there keeps the check from going on; after a bound of questions the
+// connection stops the program, which ends such a wait.
+class ConnectionOfTheCheck : public QVControlConnection
+{
+public:
+    static constexpr int AskBound = 20;
+    bool isConnected() override
+    {
+        if (!made && ++askedBeforeMade >= AskBound)
+            StopFlag = true;
+        return made;
+    }
+    bool made = false;
+    int askedBeforeMade = 0;
+};
+
+TEST_F(HubQueueTest, StudyCallHandedOverInsideTheConnectionCheckIsServedOnceTheCheckHasEnded)
+{
+    UseDatabase = true;
+    TextQueueReady = true;
+    ConnectionOfTheCheck control;
+    SlowDataConnection data;
+    const DefaultServer server(control, data);
+    bool checkUnderWay = true;
+    controller.form->Calls.ConnectionCheckBusy = [&] { return checkUnderWay; };
 
     controller.sendCommand("zuvor://text:call");
+    EXPECT_FALSE(StopFlag) << "the call waited for the connection inside the check";
+    EXPECT_THAT(withoutFront(controller.calls), ElementsAre());
 
-    RemoveIODServer("Default");
-    EXPECT_GE(control.asked, 3);
+    // The check makes the connection and ends.
+    control.made = true;
+    checkUnderWay = false;
+    EXPECT_TRUE(pumpUntil([&] { return TextCommandQueue.empty() && !withoutFront(controller.calls).empty(); }));
     EXPECT_THAT(withoutFront(controller.calls), ElementsAre("DownloadStudyIndex(call)"));
 }
 

@@ -162,4 +162,41 @@ TEST_F(PortalCallProcess, XdgOpenOfACallAddressReachesTheRunningInstance)
     EXPECT_EQ(run.waitForExit(), 157);
 }
 
+// A second start's call that arrives while the first instance is still
+// making its first connection to the server: the server has read the
+// control connection's handshake and holds its answer, so the connection
+// check waits for it with the messages running when the call is handed
+// over. The call waits for the connection and is then served, and the
+// program goes on.
+TEST_F(PortalCallProcess, ACallHandedOverWhileTheFirstConnectionIsMadeIsServedOnceItStands)
+{
+    portal.putFile("/zuvor/calls/c3.txt", "studyid: " + study + "\r\nusername: Bob\r\n");
+    ASSERT_EQ(zaz.command("hold greeting on"), "ok hold greeting on");
+    run.start(DEVODIR_PROGRAM);
+    ASSERT_TRUE(zaz.waitForJournal([](const std::vector<zaztest::ZazJournalRow>& rows) {
+        for (const auto& row : rows)
+            if (row.channel == "control" && row.frameClass == 0)
+                return true;
+        return false;
+    })) << run.log();
+
+    // The second start hands its call over and ends.
+    QProcess second;
+    second.setProcessEnvironment(run.environment());
+    second.start(QString::fromStdString(DEVODIR_PROGRAM),
+                 {QString::fromStdString("zuvor://TEXT:" + portal.url("/zuvor/calls/c3.txt"))});
+    ASSERT_TRUE(second.waitForStarted(int(std::chrono::milliseconds(devodirtest::WaitBound).count())));
+    ASSERT_TRUE(pumpUntil([&] { return second.state() == QProcess::NotRunning || second.waitForFinished(0); }, 120))
+        << run.log();
+    EXPECT_EQ(second.exitCode(), 157) << second.readAllStandardError().toStdString();
+    ASSERT_FALSE(run.finished()) << run.standardError();
+
+    ASSERT_EQ(zaz.command("hold greeting off"), "ok hold greeting off");
+    ExpectCallWorked(run, portal, study, "/zuvor/calls/c3.txt");
+    EXPECT_FALSE(run.finished());
+
+    ::kill(run.pid(), SIGTERM);
+    EXPECT_EQ(run.waitForExit(), 157);
+}
+
 } // namespace

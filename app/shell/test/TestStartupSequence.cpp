@@ -360,6 +360,7 @@ TEST_F(StartupSequenceTest, TheStartLeavesNoHookBetweenThePartsEmpty)
             DEVODIR_HOOK_STATE(c, ConnectionStatusExists),
             DEVODIR_HOOK_STATE(c, ConnectionStatusVisible),
             DEVODIR_HOOK_STATE(c, CheckConnection),
+            DEVODIR_HOOK_STATE(c, ConnectionCheckBusy),
             DEVODIR_HOOK_STATE(c, ShouldReconnect),
             DEVODIR_HOOK_STATE(c, ShowConnectionStatus),
             DEVODIR_HOOK_STATE(c, AddConnectionStatusLine),

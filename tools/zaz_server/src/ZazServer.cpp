@@ -430,6 +430,10 @@ void ZazServer::controlConnection(int fd)
     m_database.journal(entry);
     client->worker = std::thread(&ZazServer::worker, this, client);
 
+    {
+        std::unique_lock<std::mutex> lock(m_lock);
+        m_changed.wait(lock, [&] { return !m_holdGreeting || m_stopping; });
+    }
     if (sendAll(fd, answer.data(), answer.size())) {
         while (true) {
             ZazFrame frame;
@@ -875,6 +879,14 @@ std::string ZazServer::command(const std::string& line)
         if ((name == "hold" || name == "cut") && !words.empty() && words[0] == "files") {
             std::lock_guard<std::mutex> lock(m_lock);
             return switchFiles(name, words, name == "hold" ? m_unansweredFiles : m_cutFiles);
+        }
+        if (name == "hold" && !words.empty() && words[0] == "greeting") {
+            if (words.size() != 2 || (words[1] != "on" && words[1] != "off"))
+                return "error hold greeting on|off";
+            std::lock_guard<std::mutex> lock(m_lock);
+            m_holdGreeting = words[1] == "on";
+            m_changed.notify_all();
+            return "ok hold greeting " + words[1];
         }
         if (name == "hold") {
             if (words.size() != 1 || (words[0] != "on" && words[0] != "off"))

@@ -102,6 +102,9 @@ private:
     std::condition_variable m_changed;
     bool m_stopping = false;
     bool m_holdStop = false;
+    // Control handshakes are read and journalled but not answered until it
+    // is off: a client stays in the middle of making its first connection.
+    bool m_holdGreeting = false;
     // File requests whose name starts with this get no answer at all (a
     // server that never delivers); none while empty.
     std::optional<std::string> m_unansweredFiles;

@@ -12,6 +12,8 @@
 //   greeting HEX                             the next control handshake's answer
 //   drop CLIENT|* control|data|both          closes the connections
 //   hold on|off                              IOD_STOP waits until "hold off"
+//   hold greeting on|off                     control handshakes are journalled but not answered
+//                                            until "hold greeting off"
 //   hold files on [PREFIX]|off               file requests (starting with PREFIX) get no answer
 //   cut files on [PREFIX]|off                their answers stop halfway; the data connection stays
 //                                            open and carries nothing more

@@ -265,6 +265,30 @@ TEST_F(ZazServerTest, HoldKeepsTheStopMarkerBackUntilReleased)
     EXPECT_EQ(kVersionAnswer, client.data.readFrame().frameClass);
 }
 
+TEST_F(ZazServerTest, HoldGreetingAnswersTheHandshakesReadMeanwhileOnceReleased)
+{
+    ASSERT_EQ("ok hold greeting on", server.command("hold greeting on"));
+    ZazRawClient held;
+    ASSERT_TRUE(held.connect(server.controlPort()));
+    held.send(RawFrameBytes(1, 0, 0, ClientFeatureBlock(), "KV: 1.0.0.0 TESTSTATION"));
+    ASSERT_TRUE(server.waitForJournal([](const std::vector<ZazJournalRow>& rows) {
+        for (const auto& row : rows)
+            if (row.channel == "control" && row.frameClass == 0)
+                return true;
+        return false;
+    }));
+    EXPECT_EQ("ok 1:waiting", server.command("clients"));
+    EXPECT_EQ(0u, server.command("hold greeting sometimes").rfind("error hold greeting on|off", 0));
+
+    ASSERT_EQ("ok hold greeting off", server.command("hold greeting off"));
+    const RawFrame answer = held.readFrame();
+    EXPECT_EQ(0, answer.frameClass);
+    EXPECT_EQ(1, answer.clientId);
+    // Later clients are answered at once.
+    Client client = connect();
+    barrier(client);
+}
+
 TEST_F(ZazServerTest, StatementsOfTheProgramChangeTheirTables)
 {
     Client client = connect();
