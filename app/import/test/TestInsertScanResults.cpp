@@ -84,6 +84,27 @@ TEST_F(InsertScanResultsTest, NamesRepeatedInASeriesAreToldOnceWithTheirCount)
         << log.text();
 }
 
+// The same study opened again from another folder (a copy): its files'
+// names meet those of the first import, which the second does not repeat;
+// neither import tells repeated names.
+TEST_F(InsertScanResultsTest, ACopyOfAListedSeriesFromAnotherFolderRepeatsNoNames)
+{
+    drive->Name = "DL";
+    for (const char* folder : {"/a/", "/b/"}) {
+        for (int k = 1; k <= 4; ++k)
+            SeriesRow(folder + std::string("IM") + std::to_string(k), std::to_string(k));
+        devodirtest::LogCapture log(QV_LOG_INFO);
+
+        scan->InsertScanResults(drive.get());
+
+        EXPECT_EQ(log.count("repeat a name"), 0u) << folder << log.text();
+        scanList().Items().Clear();
+    }
+    ASSERT_EQ(SeriesItems(tree).size(), 1u);
+    // The downloads page attaches a name once.
+    EXPECT_EQ(Attached(SeriesItems(tree)[0]).size(), 4u);
+}
+
 TEST_F(InsertScanResultsTest, AnEmptyListShowsTheInsertingTextThenNothingFound)
 {
     scan->InsertScanResults(drive.get());

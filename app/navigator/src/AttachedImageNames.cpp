@@ -123,7 +123,7 @@ AttachedImageNames::Met AttachedImageNames::First(Entries& entries, const std::s
     Met best;
     uint64_t bestOrder = std::numeric_limits<uint64_t>::max();
     lookUp(names.ByName, lowerName, false, best, bestOrder, Meeting::SameName);
-    if (best.How == Meeting::SameName)
+    if (best.How == Meeting::SameName && m_added.count(*best.At) != 0)
         ++m_repeatedNames;
     if (!picture) {
         lookUp(names.ByShorterName, lowerName, true, best, bestOrder, Meeting::AttachedIsLonger);
@@ -138,6 +138,7 @@ void AttachedImageNames::Added(Entries& entries)
 {
     if (entries.empty())
         return;
+    m_added.insert(entries.back());
     Names& names = m_lists[&entries];
     // Only a list seen up to the entry before is kept up; any other is
     // looked at again when next asked about.
@@ -152,6 +153,7 @@ void AttachedImageNames::Added(Entries& entries)
 void AttachedImageNames::Removing(Entries& entries, Place at)
 {
     Names& names = namesOf(entries);
+    m_added.erase(*at);
     const std::string name = NameOf(*at);
     const auto drop = [at](RefsByHash& map, std::string_view key) {
         const auto found = map.find(HashOf(key));

@@ -21,6 +21,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 
 class TListItem;
 
@@ -58,8 +59,10 @@ public:
     // entry four characters longer; for a picture an entry four characters
     // shorter.
     Met First(Entries& entries, const std::string& lowerName, bool picture);
-    // The entries that met an attached entry of the same name, since the
-    // object was made: an index that names files more than once.
+    // The entries that met an entry of the same name attached by this
+    // object's import: an index that names files more than once. An entry
+    // meeting one listed before the import (the same study opened again from
+    // another folder) repeats nothing of the import and is not counted.
     size_t RepeatedNames() const { return m_repeatedNames; }
     // To be told after an entry was added at the end of the list.
     void Added(Entries& entries);
@@ -89,5 +92,7 @@ private:
                        Meeting how);
 
     std::unordered_map<const Entries*, Names> m_lists;
+    // The entries this object was told of as added.
+    std::unordered_set<const TListItem*> m_added;
     size_t m_repeatedNames = 0;
 };

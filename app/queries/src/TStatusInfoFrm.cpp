@@ -1,5 +1,6 @@
 #include "TStatusInfoFrm.h"
 
+#include "EscapeAction.h"
 #include "IQVDataset.h"
 #include "QVLanguage.h"
 #include "QueryFormLabels.h"
@@ -126,6 +127,9 @@ TStatusInfoFrm::TStatusInfoFrm(QWidget*) : TForm(nullptr)
     Label3->setText(keywordFormText(822, "Neues Schlagwort anlegen:"));
     zColorBtn3->SetCaption(keywordFormText(823, "anlegen").toStdString());
 
+    // Esc closes the form as every window of the program; a keyword not yet
+    // saved stays typed until the form opens again.
+    SetEscapeAction(this, [this] { Close(); });
     RegisterToolFormWindow(this, "TStatusInfoFrm", nullptr);
 }
 

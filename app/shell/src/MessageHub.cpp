@@ -227,8 +227,10 @@ bool TNEWDATAFORM::handleCopyData(const COPYDATASTRUCT& record, TQVString& comma
         // A second start's command line asks for a study like a call: what
         // showing it takes counts from now. Without parameters the second
         // start only brings this one to the front.
-        if (text.find_first_not_of(' ') != TQVString::npos)
+        if (text.find_first_not_of(' ') != TQVString::npos) {
             MarkStudyCall();
+            QV_LOG(QV_LOG_INFO, "Call handed over by a second start: " << text);
+        }
         break;
     default:
         // An event's text goes on as the bytes sent: its sized fields count

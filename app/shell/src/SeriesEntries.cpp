@@ -224,6 +224,9 @@ void TNEWDATAFORM::DatasetFromSeriesEntry(TListItem* entry, IQVDataset* dataset)
     const TQVString count = entry->SubItem(EntryImageCount);
     const TQVString scout = entry->SubItem(EntryScout);
 
+    // The entries hold UTF-8, and so does the row: without a set of its own
+    // it would hold Windows-1252, and a Greek or Arabic name would read "?".
+    rowvalues::Put(dataset, 0x0008, 0x0005, "ISO_IR 192");
     rowvalues::Put(dataset, 0x0010, 0x0010, entry->Caption);
     rowvalues::Put(dataset, 0x0010, 0x0030, entry->SubItem(EntryBirthDate));
     rowvalues::Put(dataset, 0x0010, 0x0040, entry->SubItem(EntrySex));

@@ -1,5 +1,6 @@
 #include "TMoveMonitor.h"
 
+#include "EscapeAction.h"
 #include "QVLanguage.h"
 #include "QVLog.h"
 #include "QVSingleMoveHandler.h"
@@ -34,6 +35,13 @@ QVSingleMoveHandler* jobOfRow(TElTreeItem* row)
 {
     return row == nullptr ? nullptr : MoveJobTable[static_cast<int32_t>(row->Tag)].get();
 }
+
+// The buttons' designed places: their right edge, top, height and widths.
+constexpr int DesignedButtonsRight = 921;
+constexpr int DesignedButtonTop = 498;
+constexpr int DesignedButtonHeight = 36;
+constexpr int DesignedClearWidth = 281;
+constexpr int DesignedCancelWidth = 257;
 
 // The columns' captions and designed widths.
 const std::array<std::pair<const char*, int32_t>, 5> DesignedColumns{
@@ -105,6 +113,10 @@ TMoveMonitor::TMoveMonitor(QWidget* parent) : TForm(parent)
         applyText(801 + i, [this, i](const TQVString& text) { ElTree1->SetHeaderSectionText(i, text); });
     applyText(806, [this](const TQVString& text) { btnClear->SetCaption(text); });
     applyText(807, [this](const TQVString& text) { btnCancel->SetCaption(text); });
+    FitButtonsToCaptions();
+
+    // Esc hides the monitor as every window of the program; the transfers go on.
+    SetEscapeAction(this, [this] { Close(); });
 
     m_handle = RegisterToolFormWindow(this, "TMoveMonitor", nullptr);
 }
@@ -209,6 +221,33 @@ void TMoveMonitor::btnLogClick(QObject*)
     if (row == nullptr || Application == nullptr)
         return;
     Application->MessageBox(LogTextOf(row), "Dicom Move", MB_OK);
+}
+
+void TMoveMonitor::FitButtonsToCaptions()
+{
+    // Room between a caption and its button's sides.
+    constexpr int CaptionMargin = 12;
+    // Between the two buttons, as designed.
+    constexpr int ButtonGap = 23;
+    const auto needed = [](TzColorBtn* button, int designed) {
+        const int caption = button->fontMetrics().horizontalAdvance(QString::fromStdString(button->Caption()));
+        return std::max(designed, caption + 2 * CaptionMargin);
+    };
+    const int height = std::max(DesignedButtonHeight, btnCancel->fontMetrics().height() + CaptionMargin);
+    const int bottom = DesignedButtonTop + DesignedButtonHeight;
+    // The right edge stays where the design has it, the clear button left
+    // of the cancel button.
+    const int cancelWidth = needed(btnCancel, DesignedCancelWidth);
+    btnCancel->setGeometry(DesignedButtonsRight - cancelWidth, bottom - height, cancelWidth, height);
+    const int clearWidth = needed(btnClear, DesignedClearWidth);
+    btnClear->setGeometry(btnCancel->x() - ButtonGap - clearWidth, bottom - height, clearWidth, height);
+}
+
+void TMoveMonitor::showEvent(QShowEvent* event)
+{
+    // The text size may have changed since the form was made.
+    FitButtonsToCaptions();
+    TForm::showEvent(event);
 }
 
 void TMoveMonitor::btnHideClick(QObject*)

@@ -62,11 +62,17 @@ public:
     // The log text of a row: its job's output, or "DICOM Move ist schon
     // beendet." when it has no job.
     TQVString LogTextOf(TElTreeItem* row);
+    // The two buttons as wide and high as their captions need in their font
+    // (at a large text size), never smaller than designed, right-aligned.
+    void FitButtonsToCaptions();
 
     TElTree* ElTree1 = nullptr;
     TzColorBtn* btnClear = nullptr;
     TzColorBtn* btnCancel = nullptr;
     TTimer* ThreadStarter = nullptr;
+
+protected:
+    void showEvent(QShowEvent* event) override;
 
 private:
     HWND m_handle = nullptr;

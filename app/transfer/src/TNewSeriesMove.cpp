@@ -571,13 +571,17 @@ void TNewSeriesMove::TreeSelectionChange(QObject*)
         PreselectCurrentStudy(ElTree1);
         return;
     }
+    // A study opened from a folder or a download stands on that page, which
+    // the dialog starts on: its study is ticked there as on the archive's.
     TElPageControl* pages = NavigationForm->ElPageControl1;
     const TQVString caption = TreeSelection->currentText().toStdString();
     for (int32_t i = 0; pages != nullptr && i < pages->PageCount(); ++i) {
         if (i == 1 || pages->Pages(i)->Caption() != caption)
             continue;
-        if (const TOpticalDriveData* record = TNavigationForm::PageRecord(pages->Pages(i)))
+        if (const TOpticalDriveData* record = TNavigationForm::PageRecord(pages->Pages(i))) {
             CopyTree(record->Tree, ElTree1);
+            PreselectCurrentStudy(ElTree1);
+        }
         return;
     }
 }

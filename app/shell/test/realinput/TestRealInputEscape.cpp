@@ -95,6 +95,9 @@ INSTANTIATE_TEST_SUITE_P(
                       EscapeCase{"print", "Drucken", Opening::Keys, 0, "ctrl+p"},
                       EscapeCase{"cine", "Slide Show", Opening::BandButton, 2, ""},
                       EscapeCase{"send", "Original senden", Opening::Keys, 0, "ctrl+m"},
+                      // The band's buttons after "Original senden".
+                      EscapeCase{"transfers", "Übertragungsmonitor", Opening::BandButton, 9, ""},
+                      EscapeCase{"keywords", "Schlagwörter", Opening::BandButton, 10, ""},
                       // The last two buttons of the band's page "Anzeige".
                       EscapeCase{"templates", "Vorlagen Editor", Opening::BandButton, 15, "", 4},
                       EscapeCase{"overlay", "Viewport Overlay", Opening::BandButton, 16, "", 4}),

@@ -663,38 +663,72 @@ constexpr size_t DisplayPageTab = 4;
 constexpr size_t OverlayButtonIndex = 16;
 const std::string OverlayTitle = "Viewport Overlay";
 
-// The lowest button of a picture of the monitor settings: the run of the
-// skin's button face along the lowest row that has one right of the
-// picture's middle, and the rows up and down its sides that keep that
-// face; none without one.
-std::optional<QRect> LowestFaceButton(const QImage& picture)
+// The buttons of the lowest row of a picture that has the skin's button
+// face: the runs of that face along the row, left to right, each with the
+// rows up and down its sides that keep that face; none without one.
+std::vector<QRect> LowestFaceButtons(const QImage& picture)
 {
-    // The face runs from light to a darker teal down the button.
+    // The face runs from light to a darker teal down a push button; the
+    // colour buttons have the hot keys' flat colour.
     const auto isFace = [&](int x, int y) {
         const QColor c = picture.pixelColor(x, y);
-        return c.red() >= 95 && c.red() <= 140 && c.green() >= 155 && c.green() <= 200 && c.blue() >= 170 &&
-               c.blue() <= 220;
+        return (c.red() >= 95 && c.red() <= 140 && c.green() >= 155 && c.green() <= 200 && c.blue() >= 170 &&
+                c.blue() <= 220) ||
+               c == HotKeyColour;
     };
     for (int y = picture.height() - 8; y > picture.height() / 2; --y) {
-        int right = picture.width() - 1;
-        while (right > picture.width() / 2 && !isFace(right, y))
-            --right;
-        if (right <= picture.width() / 2)
-            continue;
-        int left = right;
-        while (left > 0 && isFace(left - 1, y))
-            --left;
-        if (right - left < 40)
-            continue;
-        int top = y;
-        while (top > 0 && (isFace(left + 1, top - 1) || isFace(right - 1, top - 1)))
-            --top;
-        int bottom = y;
-        while (bottom + 1 < picture.height() && (isFace(left + 1, bottom + 1) || isFace(right - 1, bottom + 1)))
-            ++bottom;
-        return QRect(QPoint(left, top), QPoint(right, bottom));
+        std::vector<QRect> buttons;
+        for (int x = 0; x < picture.width(); ++x) {
+            if (!isFace(x, y))
+                continue;
+            const int left = x;
+            while (x + 1 < picture.width() && isFace(x + 1, y))
+                ++x;
+            const int right = x;
+            if (right - left < 40)
+                continue;
+            int top = y;
+            while (top > 0 && (isFace(left + 1, top - 1) || isFace(right - 1, top - 1)))
+                --top;
+            int bottom = y;
+            while (bottom + 1 < picture.height() && (isFace(left + 1, bottom + 1) || isFace(right - 1, bottom + 1)))
+                ++bottom;
+            buttons.emplace_back(QPoint(left, top), QPoint(right, bottom));
+        }
+        if (!buttons.empty())
+            return buttons;
     }
-    return std::nullopt;
+    return {};
+}
+
+// The lowest button right of the picture's middle (the monitor settings'
+// only one); none without one.
+std::optional<QRect> LowestFaceButton(const QImage& picture)
+{
+    const std::vector<QRect> buttons = LowestFaceButtons(picture);
+    if (buttons.empty() || buttons.back().right() <= picture.width() / 2)
+        return std::nullopt;
+    return buttons.back();
+}
+
+// Whether a button's caption (its light pixels) ends inside its face with
+// face to spare on both sides.
+::testing::AssertionResult CaptionWithinButton(const QImage& form, const QRect& button)
+{
+    int first = -1;
+    int last = -1;
+    for (int x = button.left(); x <= button.right(); ++x)
+        if (LightPixels(form, QRect(x, button.top(), 1, button.height())) > 0) {
+            first = first < 0 ? x : first;
+            last = x;
+        }
+    if (first < 0)
+        return ::testing::AssertionFailure() << "the button shows no caption";
+    if (first - button.left() < 4 || button.right() - last < 4)
+        return ::testing::AssertionFailure() << "the caption (x " << first << "-" << last
+                                             << ") reaches the button's sides (x " << button.left() << "-"
+                                             << button.right() << ")";
+    return ::testing::AssertionSuccess();
 }
 
 // At the largest text size the monitor settings, opened from the band,
@@ -718,17 +752,40 @@ TEST(RealInputTextSize, TheMonitorSettingsAtTheLargestTextSizeShowTheirButtonsCa
     const std::string saved = SavePicture(form, NameInRun("text-size-monitor-settings"));
     ASSERT_TRUE(painted) << "no button on the monitor settings: " << saved;
     EXPECT_TRUE(QRect(0, 0, ScreenWidth, ScreenHeight).contains(*shown)) << saved;
-    // The caption's columns: light pixels within the button's rows.
-    int first = -1;
-    int last = -1;
-    for (int x = button->left(); x <= button->right(); ++x)
-        if (LightPixels(form, QRect(x, button->top(), 1, button->height())) > 0) {
-            first = first < 0 ? x : first;
-            last = x;
-        }
-    ASSERT_GE(first, 0) << "the button shows no caption: " << saved;
-    EXPECT_GE(first - button->left(), 4) << "the caption reaches the button's left side: " << saved;
-    EXPECT_GE(button->right() - last, 4) << "the caption reaches the button's right side: " << saved;
+    EXPECT_TRUE(CaptionWithinButton(form, *button)) << saved;
+}
+
+// The transfer monitor: the band's button after "Original senden".
+constexpr size_t TransferMonitorButtonIndex = 9;
+const std::string TransferMonitorTitle = "Übertragungsmonitor";
+
+// At the largest text size the transfer monitor, opened from the band,
+// shows its two buttons' captions whole ("Lösche fertige Übertragungen",
+// "Übertragung Abbrechen"; they read "che fertige Übertragun" and
+// "bertragung Abbreche" in buttons of the design's widths).
+TEST(RealInputTextSize, TheTransferMonitorAtTheLargestTextSizeShowsItsButtonsCaptionsWhole)
+{
+    LargestTextStart start;
+    ASSERT_TRUE(StartedAtLargestText(start));
+    XDisplay& display = *start.display;
+    Input& input = *start.input;
+
+    ASSERT_TRUE(BandButtonClicked(display, input, *start.run, TransferMonitorButtonIndex));
+    std::optional<QRect> shown;
+    QImage form;
+    std::vector<QRect> buttons;
+    const bool painted = WindowPainted(
+        display, input, TransferMonitorTitle,
+        [&](const QImage& picture) { return (buttons = LowestFaceButtons(picture)).size() == 2; }, shown, form);
+    const std::string saved = SavePicture(form, NameInRun("text-size-transfer-monitor"));
+    std::string found;
+    for (const QRect& button : buttons)
+        found += " " + std::to_string(button.left()) + "-" + std::to_string(button.right()) + "," +
+                 std::to_string(button.top()) + "-" + std::to_string(button.bottom());
+    ASSERT_TRUE(painted) << "not two buttons on the transfer monitor but" << found << ": " << saved;
+    EXPECT_TRUE(QRect(0, 0, ScreenWidth, ScreenHeight).contains(*shown)) << saved;
+    for (const QRect& button : buttons)
+        EXPECT_TRUE(CaptionWithinButton(form, button)) << saved;
 }
 
 // A panel of 26 pixels along the top edge, in a colour of its own.
