@@ -6,6 +6,8 @@
 #include "Tmprf.h"
 
 #include "FormatFloat.h"
+#include "FrameGroups.h"
+#include "ImageStoreRecords.h"
 #include "IMprController.h"
 #include "MprNumberText.h"
 #include "NewUid.h"
@@ -28,6 +30,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <stdexcept>
 
 namespace {
@@ -209,10 +212,21 @@ TQVString Tmprf::GetSourceTagValue(int32_t series, int32_t image, uint16_t group
             return " ";
         char buffer[255] = {};
         const int16_t status = entries->P_GetDOString(object, group, element, buffer, 200);
-        if (status < 0)
-            return " ";
-        buffer[sizeof buffer - 1] = '\0';
-        return status == 0 ? TQVString() : TQVString(buffer);
+        if (status > 0) {
+            buffer[sizeof buffer - 1] = '\0';
+            return TQVString(buffer);
+        }
+        // An enhanced source keeps a plain image's values (its rescale, its
+        // thickness) in the functional groups: the middle slice's frame tells.
+        if (const DataChange* change = store->HasDataChange(series, image);
+            change != nullptr && change->FrameCount > 1 && HasFrameGroups(*entries, object)) {
+            const MprSourceStack stack = SourceStack(series);
+            const MprSourceSlice* middle = stack.Slice(std::max(stack.Count() / 2, 1));
+            std::string text;
+            if (FrameGroupText(*entries, object, middle != nullptr ? middle->Frame : 0, group, element, text))
+                return TQVString(text);
+        }
+        return status < 0 ? TQVString(" ") : TQVString();
     }
     if (entries == nullptr || entries->P_GetDOInt == nullptr || IsGlobalMarker(object))
         return TQVString();

@@ -8,6 +8,7 @@
 
 #include "GlobalMemory.h"
 #include "MprLoading.h"
+#include "MprSourceStack.h"
 #include "TForm.h"
 #include "TQVString.h"
 
@@ -55,6 +56,15 @@ public:
     int32_t HeightFromSource(int32_t series, int32_t image, int32_t* plane = nullptr);
     // HeightFromSource of the reconstructed series' source series.
     int32_t HeightOfReconstruction(int32_t series, int32_t image);
+
+    // ---- the slices of a source series: its images, or the frames of its
+    // one enhanced image. An enhanced image's are read from its functional
+    // groups once (a refusal logged then) and kept while the image keeps its
+    // object and frames.
+    MprSourceStack SourceStack(int32_t series);
+    // Whether the series can be a reconstruction source: its slices make a
+    // stack and need no Modality LUT (whose refusal is logged here).
+    MprStackCheck CheckSource(int32_t series);
 
     // ---- the source volume
     // What one reconstruction pass reads of a source series, with every
@@ -193,7 +203,17 @@ private:
     // The image of the source series every copied value is read from.
     int32_t sourceImageOf(int32_t series) const;
 
+    // The frames of an enhanced source as last read, with the object and
+    // frame count they were read from.
+    struct ReadFrames
+    {
+        HGLOBAL Object = nullptr;
+        int32_t Frames = 0;
+        MprSourceStack Stack;
+    };
+
     ProgramContext& m_program;
+    std::map<int32_t, ReadFrames> m_frameStacks;
     // Block handle to the address it is locked at.
     std::map<HGLOBAL, void*> m_locked;
 };

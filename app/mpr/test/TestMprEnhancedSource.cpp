@@ -1,0 +1,308 @@
+// An Enhanced CT written by python3-pydicom in the test as the source of the
+// menu band's coronal and sagittal commands: its frames are the volume's
+// slices, placed, measured and scaled by their functional groups. The
+// phantom's truth is the test's own: 20 axial frames of 64 x 64 pixels of
+// 1 mm, at z = 0, 2 ... 38 mm, written out of order; inside the column
+// x, y in [16, 48) the density is 5 HU per mm of z, outside -1000 HU; the
+// rescale (intercept -1024) only in the shared groups. A reconstructed row
+// j lies at z = 38 - j, so its density there is 5 x (38 - j). Frames that
+// are not one even stack, and values that need a Modality LUT, are refused.
+
+#include "MprDriverTestSupport.h"
+
+#include "DevodirTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+using mprtest::Source;
+
+constexpr int32_t Side = 64;
+constexpr int32_t FrameCount = 20;
+constexpr double Step = 2.0;          // mm between frames
+constexpr double Origin = -32.0;      // x and y of the first pixel (mm)
+constexpr double TopZ = Step * (FrameCount - 1);
+constexpr double HuPerMm = 5.0;
+constexpr int32_t Air = -1000;
+
+// Writes the files into the folder named by argv[1]: enhanced.dcm, the
+// refused variants and a plain series whose values need a Modality LUT.
+const char* const WriterScript = R"(
+import struct, sys, os
+from pydicom.dataset import Dataset, FileMetaDataset
+from pydicom.sequence import Sequence
+from pydicom.uid import ExplicitVRLittleEndian, generate_uid
+
+SIDE, FRAMES, STEP, ORIGIN, HU_PER_MM, AIR = 64, 20, 2.0, -32.0, 5.0, -1000
+folder = sys.argv[1]
+STUDY = generate_uid()
+
+def item(**values):
+    d = Dataset()
+    for k, v in values.items():
+        setattr(d, k, v)
+    return d
+
+def pixels(z):
+    inside = int(round(HU_PER_MM * z)) + 1024
+    return [inside if 16 <= x < 48 and 16 <= y < 48 else AIR + 1024 for y in range(SIDE) for x in range(SIDE)]
+
+def base(sop_class):
+    meta = FileMetaDataset()
+    meta.MediaStorageSOPClassUID = sop_class
+    meta.MediaStorageSOPInstanceUID = generate_uid()
+    meta.TransferSyntaxUID = ExplicitVRLittleEndian
+    ds = Dataset()
+    ds.file_meta = meta
+    ds.is_little_endian = True
+    ds.is_implicit_VR = False
+    ds.SOPClassUID = sop_class
+    ds.SOPInstanceUID = meta.MediaStorageSOPInstanceUID
+    ds.StudyInstanceUID = STUDY
+    ds.SeriesInstanceUID = generate_uid()
+    ds.FrameOfReferenceUID = STUDY + '.1'
+    ds.PatientName = 'Phantom^Saeule'
+    ds.PatientID = 'MPR-ENH'
+    ds.Modality = 'CT'
+    ds.InstanceNumber = 1
+    ds.Rows = SIDE
+    ds.Columns = SIDE
+    ds.SamplesPerPixel = 1
+    ds.PhotometricInterpretation = 'MONOCHROME2'
+    ds.BitsAllocated = 16
+    ds.BitsStored = 16
+    ds.HighBit = 15
+    ds.PixelRepresentation = 0
+    return ds
+
+# Written out of order: the frames' positions give the order.
+ORDER = [(k * 7) % FRAMES for k in range(FRAMES)]
+
+def enhanced(name, tilt=None, shift=None, spacing=None):
+    ds = base('1.2.840.10008.5.1.4.1.1.2.1')
+    ds.NumberOfFrames = FRAMES
+    ds.SharedFunctionalGroupsSequence = Sequence([item(
+        PixelMeasuresSequence=Sequence([item(PixelSpacing=[1.0, 1.0], SliceThickness=STEP)]),
+        PlaneOrientationSequence=Sequence([item(ImageOrientationPatient=[1, 0, 0, 0, 1, 0])]),
+        PixelValueTransformationSequence=Sequence([item(RescaleSlope=1, RescaleIntercept=-1024,
+                                                        RescaleType='HU')]),
+        FrameVOILUTSequence=Sequence([item(WindowCenter=40, WindowWidth=400)]))])
+    per_frame = []
+    values = []
+    for n, k in enumerate(ORDER):
+        z = STEP * k + (1.0 if shift == k else 0.0)
+        frame = item(PlanePositionSequence=Sequence([item(ImagePositionPatient=[ORIGIN, ORIGIN, z])]),
+                     FrameContentSequence=Sequence([item(InStackPositionNumber=k + 1)]))
+        if tilt == k:
+            frame.PlaneOrientationSequence = Sequence([item(ImageOrientationPatient=[1, 0, 0, 0, 0.996195, 0.087156])])
+        if spacing == k:
+            frame.PixelMeasuresSequence = Sequence([item(PixelSpacing=[1.5, 1.5], SliceThickness=STEP)])
+        per_frame.append(frame)
+        values += pixels(STEP * k)
+    ds.PerFrameFunctionalGroupsSequence = Sequence(per_frame)
+    ds.PixelData = struct.pack('<%dH' % len(values), *values)
+    ds.save_as(os.path.join(folder, name), write_like_original=False)
+
+enhanced('enhanced.dcm')
+enhanced('tilted.dcm', tilt=5)
+enhanced('uneven.dcm', shift=7)
+enhanced('spacing.dcm', spacing=3)
+
+# A plain series of eight slices whose stored values become densities
+# through a Modality LUT alone.
+series = generate_uid()
+for k in range(8):
+    ds = base('1.2.840.10008.5.1.4.1.1.2')
+    ds.SeriesInstanceUID = series
+    ds.InstanceNumber = k + 1
+    ds.ImagePositionPatient = [ORIGIN, ORIGIN, STEP * (7 - k)]
+    ds.ImageOrientationPatient = [1, 0, 0, 0, 1, 0]
+    ds.PixelSpacing = [1.0, 1.0]
+    ds.ModalityLUTSequence = Sequence([item(LUTDescriptor=[4096, 0, 16], ModalityLUTType='HU',
+                                            LUTData=struct.pack('<4096H', *[4095 - v for v in range(4096)]))])
+    values = [1000] * (SIDE * SIDE)
+    ds.PixelData = struct.pack('<%dH' % len(values), *values)
+    ds.save_as(os.path.join(folder, 'lut%d.dcm' % (k + 1)), write_like_original=False)
+)";
+
+class MprEnhancedSource : public mprtest::MprDriver
+{
+protected:
+    // Writes the files and reads `names` through the program's loader as the
+    // images of the source, shown in viewport 0 and selected, with a free
+    // viewport beside it.
+    TFORM_MAIN* showSource(const std::vector<std::string>& names)
+    {
+        if (!useRealLibrary()) {
+            ADD_FAILURE() << "the imaging library is not there";
+            return nullptr;
+        }
+        devodirtest::writeFile(folder.path() + "/write.py", WriterScript);
+        const std::string command = "/usr/bin/python3 " + folder.path() + "/write.py " + folder.path() + " > " +
+                                    folder.path() + "/write.log 2>&1";
+        if (std::system(command.c_str()) != 0) {
+            ADD_FAILURE() << devodirtest::readFile(folder.path() + "/write.log");
+            return nullptr;
+        }
+        allocate(Source, static_cast<int32_t>(names.size()));
+        int32_t k = 0;
+        for (const std::string& name : names) {
+            const std::string path = folder.path() + "/" + name;
+            if (form->Loader->BildInSpeicher(path, false, Source, ++k, false) != 0) {
+                ADD_FAILURE() << path << " did not load";
+                return nullptr;
+            }
+            form->Loader->AddScanlineInfoToStruct(Source, k);
+        }
+        TFORM_MAIN* viewer = addViewer(0, 0, Source);
+        viewer->Selected = true;
+        target = addViewer(0, 1, NO_SERIES_SLOT);
+        return viewer;
+    }
+
+    // The image of the reconstructed series that shows source line `line`,
+    // computed; 0 when the series has none.
+    int32_t computedImageOf(int32_t series, int32_t line)
+    {
+        const SerieBilder* record = store.HasSerieBilder(series);
+        for (int32_t k = 1; record != nullptr && k <= record->ImageCount; ++k) {
+            if (store.HasDataChange(series, k)->ReconstructionValue != line)
+                continue;
+            if (!IsRealHdo(store.PeekHDO(series, k)))
+                form->Loader->BildInSpeicher("", false, series, k, false);
+            return IsRealHdo(store.PeekHDO(series, k)) ? k : 0;
+        }
+        return 0;
+    }
+
+    // The density of the reconstructed image's pixel: its stored sample
+    // with the rescale the image carries.
+    double densityAt(int32_t series, int32_t image, int32_t column, int32_t row)
+    {
+        const std::vector<uint16_t> samples = mprtest::StoredSamples(store, series, image);
+        const DataChange* change = store.HasDataChange(series, image);
+        const tagCW* cw = store.HasCWStruct(series, image);
+        if (samples.empty() || change == nullptr || cw == nullptr)
+            return std::nan("");
+        const size_t at = static_cast<size_t>(row) * static_cast<size_t>(change->Columns) + static_cast<size_t>(column);
+        const double slope = cw->RescaleSlope == 0.0f ? 1.0 : cw->RescaleSlope;
+        return static_cast<int16_t>(samples.at(at)) * slope + cw->RescaleIntercept;
+    }
+
+    TFORM_MAIN* target = nullptr;
+    viewertest::ScopedGlobal<bool> fixedMpr{UserDefinedMPR, false};
+};
+
+struct PlaneCase
+{
+    const char* name;
+    void (TNEWTOPFORM_R::*command)(QObject*);
+    int32_t kind;
+    // The reconstruction's row and column directions and its first pixel.
+    float row[3];
+    float column[3];
+    float position[3];
+};
+
+class MprEnhancedPlanes : public MprEnhancedSource, public ::testing::WithParamInterface<PlaneCase>
+{
+};
+
+// The plane through the middle of the column: row 32 (coronal) or column 32
+// (sagittal) of every frame, from the head end down.
+TEST_P(MprEnhancedPlanes, TheFramesGiveThePlanesPixelsAndGeometry)
+{
+    const PlaneCase& c = GetParam();
+    ASSERT_NE(showSource({"enhanced.dcm"}), nullptr);
+    ASSERT_EQ(store.HasDataChange(Source, 1)->FrameCount, FrameCount);
+
+    (band.get()->*c.command)(nullptr);
+
+    ASSERT_TRUE(messages().empty()) << messages().front();
+    const int32_t series = target->SeriesSlot;
+    ASSERT_NE(series, NO_SERIES_SLOT);
+    EXPECT_EQ(store.HasSerieBilder(series)->SeriesKind, c.kind);
+    const int32_t image = computedImageOf(series, Side / 2);
+    ASSERT_GT(image, 0);
+    const DataChange* change = store.HasDataChange(series, image);
+    // One row per millimetre from z = 38 down to z = 0, as wide as the frames.
+    EXPECT_EQ(change->Columns, Side);
+    EXPECT_EQ(change->Rows, static_cast<int32_t>(TopZ));
+    EXPECT_NEAR(change->RowSpacing, 1.0, 1e-4);
+    EXPECT_NEAR(change->ColumnSpacing, 1.0, 1e-4);
+    for (int axis = 0; axis < 3; ++axis) {
+        EXPECT_NEAR(change->RowCosines[axis], c.row[axis], 1e-4) << axis;
+        EXPECT_NEAR(change->ColumnCosines[axis], c.column[axis], 1e-4) << axis;
+        EXPECT_NEAR(change->ImagePosition[axis], c.position[axis], 1e-3) << axis;
+    }
+    for (const int32_t row : {0, 1, 10, 19, 25, 37}) {
+        SCOPED_TRACE("row " + std::to_string(row));
+        const double z = TopZ - row;
+        EXPECT_NEAR(densityAt(series, image, Side / 2, row), HuPerMm * z, 1.0);
+        EXPECT_NEAR(densityAt(series, image, 20, row), HuPerMm * z, 1.0);
+        EXPECT_NEAR(densityAt(series, image, 4, row), Air, 1.0);
+        EXPECT_NEAR(densityAt(series, image, 60, row), Air, 1.0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Planes, MprEnhancedPlanes,
+    ::testing::Values(PlaneCase{"Coronal", &TNEWTOPFORM_R::SpeedButton132Click, 10, {1, 0, 0}, {0, 0, -1},
+                                {static_cast<float>(Origin), 0.0f, static_cast<float>(TopZ)}},
+                      PlaneCase{"Sagittal", &TNEWTOPFORM_R::SpeedButton133Click, 11, {0, 1, 0}, {0, 0, -1},
+                                {0.0f, static_cast<float>(Origin), static_cast<float>(TopZ)}}),
+    [](const ::testing::TestParamInfo<PlaneCase>& info) { return std::string(info.param.name); });
+
+struct RefusedCase
+{
+    const char* name;     // the file, or "lut" for the series of eight
+    const char* reason;   // as the log line gives it
+};
+
+class MprRefusedSources : public MprEnhancedSource, public ::testing::WithParamInterface<RefusedCase>
+{
+};
+
+// A stack of frames or images the reconstruction cannot read as one even
+// volume of modality values is refused with the band's warning, the reason
+// in the log, and no series is made.
+TEST_P(MprRefusedSources, AreRefusedWithTheWarning)
+{
+    const std::string name = GetParam().name;
+    std::vector<std::string> names{name + ".dcm"};
+    if (name == "lut") {
+        names.clear();
+        for (int k = 1; k <= 8; ++k)
+            names.push_back("lut" + std::to_string(k) + ".dcm");
+    }
+    ASSERT_NE(showSource(names), nullptr);
+    devodirtest::LogCapture log(QV_LOG_WARN);
+
+    band->SpeedButton132Click(nullptr);
+
+    EXPECT_EQ(messages(), std::vector<std::string>{"Die ausgewählte Serie kann nicht für eine MPR verwendet werden."});
+    EXPECT_EQ(target->SeriesSlot, NO_SERIES_SLOT);
+    EXPECT_EQ(form->GetFreeSeriesSlot(), 2);
+    EXPECT_GE(log.count(std::string("refused, ") + GetParam().reason), 1u) << log.text();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sources, MprRefusedSources,
+    ::testing::Values(RefusedCase{"tilted", "frames of differing orientation"},
+                      RefusedCase{"uneven", "a pixel spacing or a step between frames that varies"},
+                      RefusedCase{"spacing", "a pixel spacing or a step between frames that varies"},
+                      RefusedCase{"lut", "a Modality LUT Sequence"}),
+    [](const ::testing::TestParamInfo<RefusedCase>& info) {
+        std::string text = info.param.name;
+        text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+        return text;
+    });
+
+} // namespace
