@@ -111,6 +111,7 @@ MprSourceStack Tmprf::SourceStack(int32_t series)
     read.Object = store->PeekHDO(series, 1);
     read.Frames = change->FrameCount;
     read.Stack = stack;
+    read.Texts.clear();
     return stack;
 }
 

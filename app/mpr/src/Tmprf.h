@@ -16,6 +16,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 class IMprController;
@@ -200,6 +201,9 @@ private:
     // The cut line of the source's MPR control moved by `shift` pixels;
     // false (and `line` untouched) without a control that gives both ends.
     bool obliqueCutLine(const SerieBilder* sourceRecord, float shift, MprCutLine& line) const;
+    // A plain image's value as the groups of the enhanced source's middle
+    // slice give it; false when the source is none or its groups hold none.
+    bool frameGroupText(int32_t series, HGLOBAL object, uint16_t group, uint16_t element, std::string& text);
     // The image of the source series every copied value is read from.
     int32_t sourceImageOf(int32_t series) const;
 
@@ -210,6 +214,9 @@ private:
         HGLOBAL Object = nullptr;
         int32_t Frames = 0;
         MprSourceStack Stack;
+        // Values of the groups looked up so far, by group << 16 | element;
+        // empty for one they do not hold.
+        std::map<uint32_t, std::string> Texts;
     };
 
     ProgramContext& m_program;

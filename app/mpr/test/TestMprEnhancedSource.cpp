@@ -11,6 +11,8 @@
 #include "MprDriverTestSupport.h"
 
 #include "DevodirTestSupport.h"
+#include "MonitorLayoutCalls.h"
+#include "MprSavedLayout.h"
 
 #include <gtest/gtest.h>
 
@@ -140,16 +142,28 @@ protected:
     // viewport beside it.
     TFORM_MAIN* showSource(const std::vector<std::string>& names)
     {
+        if (!loadSource(names))
+            return nullptr;
+        TFORM_MAIN* viewer = addViewer(0, 0, Source);
+        viewer->Selected = true;
+        target = addViewer(0, 1, NO_SERIES_SLOT);
+        return viewer;
+    }
+
+    // Writes the files and reads `names` through the program's loader as the
+    // images of the source.
+    bool loadSource(const std::vector<std::string>& names)
+    {
         if (!useRealLibrary()) {
             ADD_FAILURE() << "the imaging library is not there";
-            return nullptr;
+            return false;
         }
         devodirtest::writeFile(folder.path() + "/write.py", WriterScript);
         const std::string command = "/usr/bin/python3 " + folder.path() + "/write.py " + folder.path() + " > " +
                                     folder.path() + "/write.log 2>&1";
         if (std::system(command.c_str()) != 0) {
             ADD_FAILURE() << devodirtest::readFile(folder.path() + "/write.log");
-            return nullptr;
+            return false;
         }
         allocate(Source, static_cast<int32_t>(names.size()));
         int32_t k = 0;
@@ -157,14 +171,11 @@ protected:
             const std::string path = folder.path() + "/" + name;
             if (form->Loader->BildInSpeicher(path, false, Source, ++k, false) != 0) {
                 ADD_FAILURE() << path << " did not load";
-                return nullptr;
+                return false;
             }
             form->Loader->AddScanlineInfoToStruct(Source, k);
         }
-        TFORM_MAIN* viewer = addViewer(0, 0, Source);
-        viewer->Selected = true;
-        target = addViewer(0, 1, NO_SERIES_SLOT);
-        return viewer;
+        return true;
     }
 
     // The image of the reconstructed series that shows source line `line`,
@@ -259,6 +270,44 @@ INSTANTIATE_TEST_SUITE_P(
                       PlaneCase{"Sagittal", &TNEWTOPFORM_R::SpeedButton133Click, 11, {0, 1, 0}, {0, 0, -1},
                                 {0.0f, static_cast<float>(Origin), static_cast<float>(TopZ)}}),
     [](const ::testing::TestParamInfo<PlaneCase>& info) { return std::string(info.param.name); });
+
+// The MPR layout (the command behind F8) on the enhanced source: the
+// source in viewport 9, its coronal and sagittal views beside it, their
+// middle images the planes through the column.
+TEST_F(MprEnhancedSource, TheMprLayoutShowsTheFramesCoronalAndSagittalViews)
+{
+    viewertest::ScopedGlobal<bool> noOblique{MPRLoadObl, false};
+    viewertest::ScopedGlobal<bool> autoControls{MPRAutoAddControls, true};
+    viewertest::ScopedGlobal<int32_t> savedLayout{MprSavedLayout, 5};
+    ASSERT_TRUE(loadSource({"enhanced.dcm"}));
+    for (int32_t place = 0; place < static_cast<int32_t>(ViewportsPerMonitor); ++place)
+        addViewer(0, place, place == 0 ? Source : NO_SERIES_SLOT);
+    table()[0][0]->Selected = true;
+    MonitorFrames[0]->Tag = 3;
+    band->Commands.SetMonitorLayout = [](int32_t monitor, int32_t code) {
+        ForceLayout = false;
+        MonitorFrames[static_cast<size_t>(monitor)]->Tag = code;
+    };
+
+    band->CreateMprView(nullptr, 15);
+
+    ASSERT_TRUE(messages().empty()) << messages().front();
+    EXPECT_EQ(MonitorFrames[0]->Tag, 15);
+    EXPECT_EQ(table()[0][9]->SeriesSlot, Source);
+    for (const int32_t place : {10, 11}) {
+        SCOPED_TRACE("place " + std::to_string(place));
+        const int32_t series = table()[0][static_cast<size_t>(place)]->SeriesSlot;
+        ASSERT_NE(series, NO_SERIES_SLOT);
+        EXPECT_EQ(store.HasSerieBilder(series)->SeriesKind, place);
+        const int32_t image = computedImageOf(series, Side / 2);
+        ASSERT_GT(image, 0);
+        EXPECT_EQ(store.HasDataChange(series, image)->Rows, static_cast<int32_t>(TopZ));
+        for (const int32_t row : {0, 19, 37}) {
+            EXPECT_NEAR(densityAt(series, image, Side / 2, row), HuPerMm * (TopZ - row), 1.0) << row;
+            EXPECT_NEAR(densityAt(series, image, 4, row), Air, 1.0) << row;
+        }
+    }
+}
 
 struct RefusedCase
 {
