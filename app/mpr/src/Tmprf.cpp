@@ -101,7 +101,8 @@ MprSourceStack Tmprf::SourceStack(int32_t series)
     }
     const HGLOBAL object = store->PeekHDO(series, 1);
     const auto kept = m_frameStacks.find(series);
-    if (kept != m_frameStacks.end() && kept->second.Object == object && kept->second.Frames == change->FrameCount)
+    if (kept != m_frameStacks.end() && kept->second.Object == object && kept->second.Frames == change->FrameCount &&
+        kept->second.Instance == change->SOPInstanceUID)
         return kept->second.Stack;
     MprSourceStack stack = ReadMprSourceStack(*store, series);
     if (stack.Check != MprStackCheck::Usable)
@@ -110,6 +111,7 @@ MprSourceStack Tmprf::SourceStack(int32_t series)
     ReadFrames& read = m_frameStacks[series];
     read.Object = store->PeekHDO(series, 1);
     read.Frames = change->FrameCount;
+    read.Instance = change->SOPInstanceUID;
     read.Stack = stack;
     read.Texts.clear();
     return stack;

@@ -61,7 +61,7 @@ public:
     // ---- the slices of a source series: its images, or the frames of its
     // one enhanced image. An enhanced image's are read from its functional
     // groups once (a refusal logged then) and kept while the image keeps its
-    // object and frames.
+    // object, frames and instance.
     MprSourceStack SourceStack(int32_t series);
     // Whether the series can be a reconstruction source: its slices make a
     // stack and need no Modality LUT (whose refusal is logged here).
@@ -207,12 +207,14 @@ private:
     // The image of the source series every copied value is read from.
     int32_t sourceImageOf(int32_t series) const;
 
-    // The frames of an enhanced source as last read, with the object and
-    // frame count they were read from.
+    // The frames of an enhanced source as last read, with the object, frame
+    // count and instance they were read from (a slot loaded anew may get a
+    // block at the same address).
     struct ReadFrames
     {
         HGLOBAL Object = nullptr;
         int32_t Frames = 0;
+        TQVString Instance;
         MprSourceStack Stack;
         // Values of the groups looked up so far, by group << 16 | element;
         // empty for one they do not hold.
