@@ -253,6 +253,13 @@ TEST_P(MprEnhancedPlanes, TheFramesGiveThePlanesPixelsAndGeometry)
         EXPECT_NEAR(change->ColumnCosines[axis], c.column[axis], 1e-4) << axis;
         EXPECT_NEAR(change->ImagePosition[axis], c.position[axis], 1e-3) << axis;
     }
+    // The slice thickness the frames' groups give, copied as a plain image's would be.
+    char thickness[64] = {};
+    ASSERT_NE(form->ImagingEntries.P_GetDOString, nullptr);
+    ASSERT_GT(form->ImagingEntries.P_GetDOString(store.PeekHDO(series, image), 0x0018, 0x0050, thickness,
+                                                 sizeof thickness - 1),
+              0);
+    EXPECT_NEAR(std::atof(thickness), Step, 1e-6) << thickness;
     for (const int32_t row : {0, 1, 10, 19, 25, 37}) {
         SCOPED_TRACE("row " + std::to_string(row));
         const double z = TopZ - row;
