@@ -11,6 +11,8 @@
 #include "DevodirTestSupport.h"
 #include "RealInputSupport.h"
 
+#include "../../../mpr/test/EnhancedColumnPhantom.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -23,64 +25,6 @@
 // where the other files' unnamed namespaces are this one's too.
 namespace realinput::mprenhanced {
 
-constexpr const char* PhantomWriter = R"(
-import struct, sys, os
-from pydicom.dataset import Dataset, FileMetaDataset
-from pydicom.sequence import Sequence
-from pydicom.uid import ExplicitVRLittleEndian, generate_uid
-
-SIDE, FRAMES, STEP = 64, 20, 2.0
-
-def item(**values):
-    d = Dataset()
-    for k, v in values.items():
-        setattr(d, k, v)
-    return d
-
-meta = FileMetaDataset()
-meta.MediaStorageSOPClassUID = '1.2.840.10008.5.1.4.1.1.2.1'
-meta.MediaStorageSOPInstanceUID = generate_uid()
-meta.TransferSyntaxUID = ExplicitVRLittleEndian
-ds = Dataset()
-ds.file_meta = meta
-ds.is_little_endian = True
-ds.is_implicit_VR = False
-ds.SOPClassUID = meta.MediaStorageSOPClassUID
-ds.SOPInstanceUID = meta.MediaStorageSOPInstanceUID
-ds.StudyInstanceUID = generate_uid()
-ds.SeriesInstanceUID = generate_uid()
-ds.FrameOfReferenceUID = generate_uid()
-ds.PatientName = 'Phantom^Saeule'
-ds.PatientID = 'MPR-ENH'
-ds.Modality = 'CT'
-ds.SeriesNumber = 1
-ds.InstanceNumber = 1
-ds.Rows = SIDE
-ds.Columns = SIDE
-ds.SamplesPerPixel = 1
-ds.PhotometricInterpretation = 'MONOCHROME2'
-ds.BitsAllocated = 16
-ds.BitsStored = 16
-ds.HighBit = 15
-ds.PixelRepresentation = 0
-ds.NumberOfFrames = FRAMES
-ds.SharedFunctionalGroupsSequence = Sequence([item(
-    PixelMeasuresSequence=Sequence([item(PixelSpacing=[1.0, 1.0], SliceThickness=STEP)]),
-    PlaneOrientationSequence=Sequence([item(ImageOrientationPatient=[1, 0, 0, 0, 1, 0])]),
-    PixelValueTransformationSequence=Sequence([item(RescaleSlope=1, RescaleIntercept=-1024, RescaleType='HU')]),
-    FrameVOILUTSequence=Sequence([item(WindowCenter=40, WindowWidth=400)]))])
-per_frame = []
-values = []
-for k in [(n * 7) % FRAMES for n in range(FRAMES)]:
-    z = STEP * k
-    per_frame.append(item(PlanePositionSequence=Sequence([item(ImagePositionPatient=[-32, -32, z])]),
-                          FrameContentSequence=Sequence([item(InStackPositionNumber=k + 1)])))
-    inside = int(round(5.0 * z)) + 1024
-    values += [inside if 16 <= x < 48 and 16 <= y < 48 else 24 for y in range(SIDE) for x in range(SIDE)]
-ds.PerFrameFunctionalGroupsSequence = Sequence(per_frame)
-ds.PixelData = struct.pack('<%dH' % len(values), *values)
-ds.save_as(os.path.join(sys.argv[1], 'ENHANCED.dcm'), write_like_original=False)
-)";
 
 constexpr const char* Settings = "[ViewerSettings]\r\nUseDatabase=0\r\nKVHttpPort=0\r\n";
 
@@ -174,8 +118,8 @@ protected:
 
 TEST_F(RealInputMprEnhanced, F8ShowsTheFramesCoronalAndSagittalViewsHeadEndUp)
 {
-    devodirtest::writeFile(folder.file("write.py"), PhantomWriter);
-    ASSERT_EQ(devodirtest::SpawnAndWait({"/usr/bin/python3", folder.file("write.py"), folder.path()},
+    devodirtest::writeFile(folder.file("write.py"), enhancedphantom::WriterScript);
+    ASSERT_EQ(devodirtest::SpawnAndWait({"/usr/bin/python3", folder.file("write.py"), folder.path(), "enhanced"},
                                         devodirtest::EnvironmentReplacing({}, {}), folder.file("write.log")),
               0)
         << devodirtest::readFile(folder.file("write.log"));
