@@ -6,6 +6,8 @@
 #include "Tmprf.h"
 
 #include "FormatFloat.h"
+#include "FrameGroups.h"
+#include "ImageStoreRecords.h"
 #include "IMprController.h"
 #include "MprNumberText.h"
 #include "NewUid.h"
@@ -28,6 +30,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <stdexcept>
 
 namespace {
@@ -209,16 +212,46 @@ TQVString Tmprf::GetSourceTagValue(int32_t series, int32_t image, uint16_t group
             return " ";
         char buffer[255] = {};
         const int16_t status = entries->P_GetDOString(object, group, element, buffer, 200);
-        if (status < 0)
-            return " ";
-        buffer[sizeof buffer - 1] = '\0';
-        return status == 0 ? TQVString() : TQVString(buffer);
+        if (status > 0) {
+            buffer[sizeof buffer - 1] = '\0';
+            return TQVString(buffer);
+        }
+        // An enhanced source keeps a plain image's values (its rescale, its
+        // thickness) in the functional groups: the middle slice's frame tells.
+        if (const DataChange* change = store->HasDataChange(series, image);
+            change != nullptr && change->FrameCount > 1) {
+            std::string text;
+            if (frameGroupText(series, object, group, element, text))
+                return TQVString(text);
+        }
+        return status < 0 ? TQVString(" ") : TQVString();
     }
     if (entries == nullptr || entries->P_GetDOInt == nullptr || IsGlobalMarker(object))
         return TQVString();
     int32_t value = 0;
     const int16_t status = entries->P_GetDOInt(object, group, element, &value);
     return status >= 0 ? TQVString(qvnum::intText(value)) : TQVString();
+}
+
+bool Tmprf::frameGroupText(int32_t series, HGLOBAL object, uint16_t group, uint16_t element, std::string& text)
+{
+    const TImagingEntries* entries = Store()->ImagingEntries();
+    // Only the frames of one enhanced image are kept, with their texts.
+    if (!SourceStack(series).Enhanced || m_frameStacks.count(series) == 0 || !HasFrameGroups(*entries, object))
+        return false;
+    // Every image of a reconstruction copies the same values: each is looked
+    // up in the groups once while the source's frames stay as they were read.
+    ReadFrames& read = m_frameStacks[series];
+    const uint32_t key = static_cast<uint32_t>(group) << 16 | element;
+    if (const auto found = read.Texts.find(key); found != read.Texts.end()) {
+        text = found->second;
+        return !text.empty();
+    }
+    const MprSourceSlice* middle = read.Stack.Slice(std::max(read.Stack.Count() / 2, 1));
+    if (!FrameGroupText(*entries, object, middle != nullptr ? middle->Frame : 0, group, element, text))
+        text.clear();
+    read.Texts[key] = text;
+    return !text.empty();
 }
 
 void Tmprf::WriteSeriesGeometry(IQVDataset* imageDataset, IQVDataset* seriesDataset)

@@ -102,15 +102,17 @@ void Tmprf::ComputePlaneGeometry(TQVString& position, TQVString& orientation, in
     Vec3 p1, r, c, pn;
     float s = 0.0f;
     const SerieBilder* sourceRecord = store->HasSerieBilder(source);
-    const int32_t n = sourceRecord != nullptr ? sourceRecord->ImageCount : 0;
+    const MprSourceStack stack = SourceStack(source);
     if (const DataChange* first = store->HasDataChange(source, 1)) {
-        p1 = vecOf(first->ImagePosition);
         r = vecOf(first->RowCosines);
         c = vecOf(first->ColumnCosines);
         s = first->PixelSpacing;
+        if (const MprSourceSlice* slice = stack.Slice(1))
+            p1 = vecOf(slice->Position);
     }
-    if (const DataChange* last = store->HasDataChange(source, n))
-        pn = vecOf(last->ImagePosition);
+    const MprSourceSlice* lastSlice = stack.Slice(stack.Count());
+    if (lastSlice != nullptr && (stack.Enhanced || store->HasDataChange(source, lastSlice->Image) != nullptr))
+        pn = vecOf(lastSlice->Position);
 
     const SerieBilder* targetRecord = store->HasSerieBilder(target);
     const int32_t kind = targetRecord != nullptr ? targetRecord->SeriesKind : 0;

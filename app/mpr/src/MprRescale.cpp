@@ -79,13 +79,15 @@ void Tmprf::ChooseRescale(int32_t series, float& slope, float& intercept)
         return;
     }
 
-    auto scaleOf = [&](int32_t image, float& s, float& i) {
-        const tagCW* cw = store->HasCWStruct(series, image);
-        s = effectiveSlope(cw != nullptr ? cw->RescaleSlope : 1.0f);
-        i = cw != nullptr ? cw->RescaleIntercept : 0.0f;
+    // Each slice's scale: an image's from the store, a frame's from its groups.
+    const MprSourceStack stack = SourceStack(series);
+    auto scaleOf = [&](int32_t k, float& s, float& i) {
+        const MprSourceSlice* slice = stack.Slice(k);
+        s = effectiveSlope(slice != nullptr ? slice->Slope : 1.0f);
+        i = slice != nullptr ? slice->Intercept : 0.0f;
     };
     bool varying = false;
-    for (int32_t k = 1; k < record->ImageCount && !varying; ++k) {
+    for (int32_t k = 1; k < stack.Count() && !varying; ++k) {
         float s1 = 0, i1 = 0, s2 = 0, i2 = 0;
         scaleOf(k, s1, i1);
         scaleOf(k + 1, s2, i2);
@@ -97,13 +99,13 @@ void Tmprf::ChooseRescale(int32_t series, float& slope, float& intercept)
         ReadRescaleFromSource(series, slope, intercept);
         return;
     }
-    // The image with the lowest slope x intercept, image 1 unless another
+    // The slice with the lowest slope x intercept, slice 1 unless another
     // one's product is lower: stored values of that scale reach down furthest.
     float bestSlope = 1.0f;
     float bestIntercept = 0.0f;
     scaleOf(1, bestSlope, bestIntercept);
     double lowest = static_cast<double>(bestSlope) * bestIntercept;
-    for (int32_t k = 2; k <= record->ImageCount; ++k) {
+    for (int32_t k = 2; k <= stack.Count(); ++k) {
         float s = 0, i = 0;
         scaleOf(k, s, i);
         const double product = static_cast<double>(s) * i;

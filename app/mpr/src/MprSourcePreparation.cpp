@@ -84,6 +84,16 @@ bool IsAscendingStackOf(MprLoading& below, int32_t series)
     return std::fabs(dz) >= std::fabs(dx) && std::fabs(dz) >= std::fabs(dy) && dz < 0;
 }
 
+bool MprSourceAccepted(int32_t series)
+{
+    return mprf != nullptr && mprf->CheckSource(series) == MprStackCheck::Usable;
+}
+
+int32_t MprSourceSliceCount(int32_t series)
+{
+    return mprf != nullptr ? mprf->SourceStack(series).Count() : 0;
+}
+
 int32_t MprHeightFromSource(int32_t source, int32_t image)
 {
     QV_LOG(QV_LOG_TRACE, "ReconstructImageHeightFromSource (source:" << source << ", image: " << image << ")");

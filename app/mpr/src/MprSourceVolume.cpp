@@ -5,6 +5,7 @@
 #include "QVLog.h"
 #include "TDataMan.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 
@@ -73,7 +74,10 @@ std::unique_ptr<MprSourceVolume> Tmprf::OpenSourceVolume(int32_t series)
     const SerieBilder* record = store != nullptr ? store->HasSerieBilder(series) : nullptr;
     if (record == nullptr || record->ImageCount <= 0)
         return volume;
-    const int32_t count = record->ImageCount;
+    const MprSourceStack stack = SourceStack(series);
+    const int32_t count = stack.Count();
+    if (count <= 0)
+        return volume;
     MprSourceVolume& v = *volume;
     v.Count = count;
 
@@ -85,14 +89,14 @@ std::unique_ptr<MprSourceVolume> Tmprf::OpenSourceVolume(int32_t series)
     if (const DataChange* first = store->HasDataChange(series, 1)) {
         v.PixelSpacing = first->PixelSpacing;
         for (int axis = 0; axis < 3; ++axis) {
-            v.FirstPosition[axis] = first->ImagePosition[axis];
+            v.FirstPosition[axis] = stack.Slices.front().Position[axis];
             v.RowDirection[axis] = first->RowCosines[axis];
             v.ColumnDirection[axis] = first->ColumnCosines[axis];
         }
     }
-    if (const DataChange* last = store->HasDataChange(series, count))
+    if (stack.Enhanced || store->HasDataChange(series, stack.Slices.back().Image) != nullptr)
         for (int axis = 0; axis < 3; ++axis)
-            v.LastPosition[axis] = last->ImagePosition[axis];
+            v.LastPosition[axis] = stack.Slices.back().Position[axis];
     if (const tagData* header = store->HasDataStruct(series, 1))
         v.Modality = header->Modality;
     v.Height = HeightFromSource(series, 1, &v.Plane);
@@ -104,21 +108,23 @@ std::unique_ptr<MprSourceVolume> Tmprf::OpenSourceVolume(int32_t series)
     // PixelRepresentation of image 1 tells how every sample reads.
     v.SignedSamples = frameBytes > 0 && GetSourceTagValue(series, 1, 0x0028, 0x0103, false) == "1";
 
-    // A block shared by several images is locked once.
+    // A block shared by several slices is locked once.
     std::map<HGLOBAL, const uint8_t*> locked;
     v.Images.resize(static_cast<size_t>(count));
-    for (int32_t k = 1; k <= count; ++k) {
-        MprSourceImage& image = v.Images[static_cast<size_t>(k - 1)];
-        if (const tagCW* cw = store->HasCWStruct(series, k)) {
-            image.Slope = cw->RescaleSlope == 0.0f || !std::isfinite(cw->RescaleSlope) ? 1.0f : cw->RescaleSlope;
-            image.Intercept = interceptOf(cw->RescaleIntercept);
-        }
+    for (int32_t n = 1; n <= count; ++n) {
+        const MprSourceSlice& slice = stack.Slices[static_cast<size_t>(n - 1)];
+        const int32_t k = slice.Image;
+        MprSourceImage& image = v.Images[static_cast<size_t>(n - 1)];
+        image.Slope = slice.Slope;
+        image.Intercept = interceptOf(slice.Intercept);
         if (frameBytes == 0 || !store->IsImageLoaded(series, k))
             continue;
         const DataChange* change = store->HasDataChange(series, k);
         const tagCtrl* ctrl = store->HasControlStruct(series, k);
+        // Only the frames of an enhanced stack are read out of an image of several.
         if (change == nullptr || ctrl == nullptr || ctrl->Width != v.Columns || ctrl->Height != v.Rows
-            || ctrl->BytesPerSample != v.BytesPerSample || change->FrameCount > 1 || change->Encapsulated
+            || ctrl->BytesPerSample != v.BytesPerSample || (change->FrameCount > 1 && !stack.Enhanced)
+            || slice.Frame >= std::max(change->FrameCount, 1) || change->Encapsulated
             || change->TransferSyntaxUID == BigEndianSyntax)
             continue;
         // A moved-out object comes back here.
@@ -128,7 +134,10 @@ std::unique_ptr<MprSourceVolume> Tmprf::OpenSourceVolume(int32_t series)
         int64_t offset = change->PixelDataOffset;
         if (offset <= 0 && entries != nullptr && entries->P_GetDOOffsetEx != nullptr)
             offset = entries->P_GetDOOffsetEx(handle, nullptr);
-        if (offset <= 0 || GlobalSize(handle) < static_cast<size_t>(offset) + frameBytes)
+        if (offset <= 0)
+            continue;
+        offset += static_cast<int64_t>(slice.Frame) * static_cast<int64_t>(frameBytes);
+        if (GlobalSize(handle) < static_cast<size_t>(offset) + frameBytes)
             continue;
         const uint8_t* base = nullptr;
         const auto held = locked.find(handle);
@@ -145,7 +154,7 @@ std::unique_ptr<MprSourceVolume> Tmprf::OpenSourceVolume(int32_t series)
         image.Pixels = base + offset;
     }
     if (const int32_t missing = v.MissingCount(); missing > 0)
-        QV_LOG(QV_LOG_WARN, "OpenSourceVolume: " << missing << " of " << count << " images of series " << series
+        QV_LOG(QV_LOG_WARN, "OpenSourceVolume: " << missing << " of " << count << " slices of series " << series
                                                   << " not in memory");
     return volume;
 }

@@ -15,13 +15,15 @@
 
 struct MprSourceImage
 {
-    // False when the image's pixels cannot be read in place: no object, a
-    // failed lock, no pixel data, a size or sample size unlike image 1's,
-    // several frames, encapsulated or big-endian pixels, a short block.
+    // One slice of the source (MprSourceStack.h): an image, or a frame of an
+    // enhanced one. False when its pixels cannot be read in place: no
+    // object, a failed lock, no pixel data, a size or sample size unlike
+    // image 1's, several frames outside an enhanced stack, encapsulated or
+    // big-endian pixels, a short block.
     bool InMemory = false;
     const uint8_t* Pixels = nullptr;   // the first pixel, rows x columns samples
-    float Slope = 1.0f;                // the store's slope; 0 reads 1
-    int32_t Intercept = 0;             // the store's intercept, truncated toward zero
+    float Slope = 1.0f;                // the slice's slope; 0 reads 1
+    int32_t Intercept = 0;             // the slice's intercept, truncated toward zero
 };
 
 class MprSourceVolume
@@ -32,20 +34,20 @@ public:
     MprSourceVolume(const MprSourceVolume&) = delete;
     MprSourceVolume& operator=(const MprSourceVolume&) = delete;
 
-    int32_t Count = 0;              // images 1..Count; 0 for an empty volume
+    int32_t Count = 0;              // slices 1..Count; 0 for an empty volume
     int32_t Columns = 0;            // of image 1
     int32_t Rows = 0;
     int32_t BytesPerSample = 0;
     bool SignedSamples = false;     // PixelRepresentation 1
     float PixelSpacing = 0.0f;      // the first pixel spacing value of image 1
-    float FirstPosition[3] = {};    // P1
+    float FirstPosition[3] = {};    // P1, of slice 1
     float RowDirection[3] = {};     // R
     float ColumnDirection[3] = {};  // C
-    float LastPosition[3] = {};     // PN
+    float LastPosition[3] = {};     // PN, of slice Count
     TQVString Modality;             // of image 1
     int32_t Plane = 60;             // 60 axial, 61 coronal, 62 sagittal
     int32_t Height = 0;             // rows of a reconstructed image
-    std::vector<MprSourceImage> Images;   // image k at index k - 1
+    std::vector<MprSourceImage> Images;   // slice k at index k - 1
 
     const MprSourceImage* Image(int32_t k) const;
     int32_t RowBytes() const { return Columns * BytesPerSample; }

@@ -2,7 +2,9 @@
 
 #include "IMprController.h"
 #include "ProgramContext.h"
+#include "ImageStoreRecords.h"
 #include "QVAnnotationPointList.h"
+#include "QVLog.h"
 #include "TDataMan.h"
 
 #include <algorithm>
@@ -86,6 +88,51 @@ int32_t Tmprf::sourceImageOf(int32_t series) const
     return std::max(count / 2, 1);
 }
 
+MprSourceStack Tmprf::SourceStack(int32_t series)
+{
+    TDataMan* store = Store();
+    if (store == nullptr)
+        return {};
+    const SerieBilder* record = store->HasSerieBilder(series);
+    const DataChange* change = record != nullptr ? store->HasDataChange(series, 1) : nullptr;
+    if (record == nullptr || record->ImageCount != 1 || change == nullptr || change->FrameCount <= 1) {
+        m_frameStacks.erase(series);
+        return ReadMprSourceStack(*store, series);
+    }
+    const HGLOBAL object = store->PeekHDO(series, 1);
+    const auto kept = m_frameStacks.find(series);
+    if (kept != m_frameStacks.end() && kept->second.Object == object && kept->second.Frames == change->FrameCount &&
+        kept->second.Instance == change->SOPInstanceUID)
+        return kept->second.Stack;
+    MprSourceStack stack = ReadMprSourceStack(*store, series);
+    if (stack.Check != MprStackCheck::Usable)
+        QV_LOG(QV_LOG_WARN, "MPR source: series " << series << " refused, " << MprStackCheckText(stack.Check));
+    // Read again, the object may have come back into memory under another handle.
+    ReadFrames& read = m_frameStacks[series];
+    read.Object = store->PeekHDO(series, 1);
+    read.Frames = change->FrameCount;
+    read.Instance = change->SOPInstanceUID;
+    read.Stack = stack;
+    read.Texts.clear();
+    return stack;
+}
+
+MprStackCheck Tmprf::CheckSource(int32_t series)
+{
+    TDataMan* store = Store();
+    if (store == nullptr)
+        return MprStackCheck::NoSlices;
+    // The frames of an enhanced source told their refusal when read.
+    const MprStackCheck check = SourceStack(series).Check;
+    if (check != MprStackCheck::Usable)
+        return check;
+    if (!MprSourceNeedsModalityLut(*store, series))
+        return MprStackCheck::Usable;
+    QV_LOG(QV_LOG_WARN, "MPR source: series " << series << " refused, "
+                                              << MprStackCheckText(MprStackCheck::ModalityLut));
+    return MprStackCheck::ModalityLut;
+}
+
 int32_t Tmprf::HeightFromSource(int32_t series, int32_t, int32_t* plane)
 {
     int32_t code = 60;
@@ -97,12 +144,12 @@ int32_t Tmprf::HeightFromSource(int32_t series, int32_t, int32_t* plane)
         float low[3] = {};
         float high[3] = {};
         bool any = false;
-        for (int32_t k = 1; k <= record->ImageCount; ++k) {
-            const DataChange* change = store->HasDataChange(series, k);
-            if (change == nullptr)
+        const MprSourceStack stack = SourceStack(series);
+        for (const MprSourceSlice& slice : stack.Slices) {
+            if (!stack.Enhanced && store->HasDataChange(series, slice.Image) == nullptr)
                 continue;
             for (int axis = 0; axis < 3; ++axis) {
-                const float p = change->ImagePosition[axis];
+                const float p = slice.Position[axis];
                 low[axis] = any ? std::min(low[axis], p) : p;
                 high[axis] = any ? std::max(high[axis], p) : p;
             }

@@ -8,6 +8,7 @@
 
 #include "GlobalMemory.h"
 #include "MprLoading.h"
+#include "MprSourceStack.h"
 #include "TForm.h"
 #include "TQVString.h"
 
@@ -15,6 +16,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 class IMprController;
@@ -55,6 +57,15 @@ public:
     int32_t HeightFromSource(int32_t series, int32_t image, int32_t* plane = nullptr);
     // HeightFromSource of the reconstructed series' source series.
     int32_t HeightOfReconstruction(int32_t series, int32_t image);
+
+    // ---- the slices of a source series: its images, or the frames of its
+    // one enhanced image. An enhanced image's are read from its functional
+    // groups once (a refusal logged then) and kept while the image keeps its
+    // object, frames and instance.
+    MprSourceStack SourceStack(int32_t series);
+    // Whether the series can be a reconstruction source: its slices make a
+    // stack and need no Modality LUT (whose refusal is logged here).
+    MprStackCheck CheckSource(int32_t series);
 
     // ---- the source volume
     // What one reconstruction pass reads of a source series, with every
@@ -190,10 +201,28 @@ private:
     // The cut line of the source's MPR control moved by `shift` pixels;
     // false (and `line` untouched) without a control that gives both ends.
     bool obliqueCutLine(const SerieBilder* sourceRecord, float shift, MprCutLine& line) const;
+    // A plain image's value as the groups of the enhanced source's middle
+    // slice give it; false when the source is none or its groups hold none.
+    bool frameGroupText(int32_t series, HGLOBAL object, uint16_t group, uint16_t element, std::string& text);
     // The image of the source series every copied value is read from.
     int32_t sourceImageOf(int32_t series) const;
 
+    // The frames of an enhanced source as last read, with the object, frame
+    // count and instance they were read from (a slot loaded anew may get a
+    // block at the same address).
+    struct ReadFrames
+    {
+        HGLOBAL Object = nullptr;
+        int32_t Frames = 0;
+        TQVString Instance;
+        MprSourceStack Stack;
+        // Values of the groups looked up so far, by group << 16 | element;
+        // empty for one they do not hold.
+        std::map<uint32_t, std::string> Texts;
+    };
+
     ProgramContext& m_program;
+    std::map<int32_t, ReadFrames> m_frameStacks;
     // Block handle to the address it is locked at.
     std::map<HGLOBAL, void*> m_locked;
 };

@@ -16,6 +16,7 @@
 #include "MprControlCentre.h"
 #include "MprGeometryPass.h"
 #include "MprSavedLayout.h"
+#include "MprSourcePreparation.h"
 #include "NoFreeSeriesSlot.h"
 #include "QVLog.h"
 #include "SettingsGlobals.h"
@@ -137,16 +138,18 @@ void convertSourceToLittleEndian(TDataMan& store, const MprLoading& below, int32
     }
 }
 
-// Samples of other than 16 bits, or images of several frames, cannot be read
-// by the reconstruction.
+// Samples of other than 16 bits, images of several frames other than one
+// enhanced image of parallel frames, or slices the engine refuses cannot be
+// read by the reconstruction.
 bool sourceSamplesUsable(const TDataMan& store, int32_t source)
 {
     const SerieBilder* record = store.HasSerieBilder(source);
-    if (record == nullptr)
+    if (record == nullptr || !MprSourceAccepted(source))
         return false;
+    const bool frameStack = MprSourceSliceCount(source) > record->ImageCount;
     for (int32_t k = 1; k <= record->ImageCount; ++k) {
         const DataChange* change = store.HasDataChange(source, k);
-        if (change != nullptr && change->FrameCount > 1)
+        if (change != nullptr && change->FrameCount > 1 && !frameStack)
             return false;
         const tagData* header = store.HasDataStruct(source, k);
         if (header != nullptr && header->BitsAllocated != 0 && header->BitsAllocated != 16)
@@ -316,7 +319,7 @@ void TNEWTOPFORM_R::runReconstructionCommand(int32_t kind)
             return;
         }
 
-        const float factor = static_cast<float>(height) / static_cast<float>(images);
+        const float factor = static_cast<float>(height) / static_cast<float>(MprSourceSliceCount(source));
         const int32_t series = buildOrthogonalView(store, *this, form, below, source, kind, factor, *target);
         if (series == NO_SERIES_SLOT)
             return;
@@ -430,7 +433,7 @@ void TNEWTOPFORM_R::CreateMprView(QObject*, int32_t layout)
             // Laid around the control centre at once, whatever update runs.
             UpdateMprViews(active);
         } else {
-            const float factor = static_cast<float>(height) / static_cast<float>(record->ImageCount);
+            const float factor = static_cast<float>(height) / static_cast<float>(MprSourceSliceCount(source));
             if (buildOrthogonalView(store, *this, form, below, source, 10, factor, *coronalView) ==
                     NO_SERIES_SLOT ||
                 buildOrthogonalView(store, *this, form, below, source, 11, factor, *sagittalView) ==
