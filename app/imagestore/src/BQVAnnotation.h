@@ -63,7 +63,15 @@ class BQVAnnotation
 {
 public:
     explicit BQVAnnotation(int32_t typeCode) : type(typeCode) {}
-    virtual ~BQVAnnotation() = default;
+    // Whoever frees an annotation (the store freeing a frame or a series, a
+    // deletion, an undo, a rebuild), the viewer must not keep drawing on it:
+    // the hook (the viewer's, null when none) hears of every one destroyed.
+    static inline void (*Destroyed)(const BQVAnnotation* annotation) = nullptr;
+    virtual ~BQVAnnotation()
+    {
+        if (Destroyed != nullptr)
+            Destroyed(this);
+    }
 
     BQVAnnotation(const BQVAnnotation&) = delete;
     BQVAnnotation& operator=(const BQVAnnotation&) = delete;

@@ -12,6 +12,7 @@
 #include "../../viewer/test/DriverTestSupport.h"
 
 #include "MonitorWindowsEdgeBar.h"
+#include "MouseToolState.h"
 #include "QVAnnotationPointList.h"
 #include "TElScrollBar.h"
 #include "TImage.h"
@@ -431,6 +432,74 @@ TEST_F(Viewports, ClearAllViewportsLetsGoOfAnAnnotationBeingDrawnOnAReleasedSeri
     viewer->PAN_TEMP_1_MouseMove(viewer->PAN_TEMP_1, TShiftState(), 100, 100);
     EXPECT_EQ(CurrentAnnotation, nullptr);
 }
+
+// Every path that frees an annotation (its frame, image or series, or the
+// annotation alone) while it is the one being drawn lets go of it: the next
+// pointer move over a viewer must not reach freed memory.
+struct FreedAnnotationCase {
+    const char* name;
+    // Where the annotation lives: a frame's list of image 2 of series 2 (the
+    // active image), its presentation graphics, or the series' own list.
+    TAnnotationList& (*list)(TDataMan& store);
+    std::function<void(TNEWDATAFORM&, TDataMan&)> action;
+};
+
+class FreedAnnotation : public Viewports, public ::testing::WithParamInterface<FreedAnnotationCase>
+{
+};
+
+TEST_P(FreedAnnotation, IsLetGoOfWhileBeingDrawn)
+{
+    makeImages(2, 3);
+    TFORM_MAIN* viewer = makeViewer(1, 2, 400, 300, 0);
+    viewer->Selected = true;
+    viewer->UpdateScrollRange();
+    change(2, 2).ActiveImage = true;
+    TAnnotationList& annotations = GetParam().list(store);
+    annotations.push_back(std::make_unique<QVAnnotationFloat>(AnnotationAngle));
+    CurrentAnnotation = annotations.back().get();
+    OpenAnnotationOwner = OpenAnnotationPlace{CurrentAnnotation, viewer, 2};
+
+    GetParam().action(*form, store);
+    EXPECT_EQ(CurrentAnnotation, nullptr);
+    EXPECT_EQ(OpenAnnotationOwner.Annotation, nullptr);
+    // A move over the viewer reaches no freed annotation.
+    viewer->PAN_TEMP_1_MouseMove(viewer->PAN_TEMP_1, TShiftState(), 100, 100);
+    EXPECT_EQ(CurrentAnnotation, nullptr);
+}
+
+namespace {
+TAnnotationList& frameAnnotations(TDataMan& store) { return store.GetFrameData(2, 2, 0)->Annotations; }
+TAnnotationList& frameGraphics(TDataMan& store) { return store.GetFrameData(2, 2, 0)->PRGraphics; }
+TAnnotationList& seriesAnnotations(TDataMan& store) { return store.GetSerieBilder(2)->SeriesAnnotations; }
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, FreedAnnotation,
+    ::testing::Values(
+        FreedAnnotationCase{"ActiveImageDeleted", frameAnnotations,
+                            [](TNEWDATAFORM& f, TDataMan&) { f.Viewports->DeleteActiveImage(); }},
+        FreedAnnotationCase{"SeriesRemovedFromItsViewport", frameAnnotations,
+                            [](TNEWDATAFORM& f, TDataMan&) { f.Viewports->UnLoadSeries(); }},
+        FreedAnnotationCase{"StoreUnloadsTheSeries", frameAnnotations,
+                            [](TNEWDATAFORM&, TDataMan& s) { s.UnloadSeries(2); }},
+        FreedAnnotationCase{"StoreUnloadsTheImage", frameAnnotations,
+                            [](TNEWDATAFORM&, TDataMan& s) { s.UnloadImage(2, 2); }},
+        FreedAnnotationCase{"StoreUnloadsImages", frameAnnotations,
+                            [](TNEWDATAFORM&, TDataMan& s) { s.UnloadImages(2, {1, 2}); }},
+        FreedAnnotationCase{"StoreFreesTheFrame", frameAnnotations,
+                            [](TNEWDATAFORM&, TDataMan& s) { s.deleteFrameData(TDataMan::FrameKey(2, 2, 0)); }},
+        FreedAnnotationCase{"OneAnnotationDeleted", frameAnnotations,
+                            [](TNEWDATAFORM&, TDataMan& s) { frameAnnotations(s).pop_back(); }},
+        FreedAnnotationCase{"FrameAnnotationsCleared", frameAnnotations,
+                            [](TNEWDATAFORM&, TDataMan& s) { frameAnnotations(s).clear(); }},
+        FreedAnnotationCase{"PresentationGraphicsReplaced", frameGraphics,
+                            [](TNEWDATAFORM&, TDataMan& s) { frameGraphics(s).clear(); }},
+        FreedAnnotationCase{"SeriesAnnotationOfAnUnloadedSeries", seriesAnnotations,
+                            [](TNEWDATAFORM&, TDataMan& s) { s.UnloadSeries(2); }},
+        FreedAnnotationCase{"ViewportsEmptied", frameAnnotations,
+                            [](TNEWDATAFORM& f, TDataMan&) { f.Viewports->ClearAllViewports(); }}),
+    [](const ::testing::TestParamInfo<FreedAnnotationCase>& info) { return std::string(info.param.name); });
 
 TEST_F(Viewports, DeleteActiveImageOnTheLastImageEmptiesTheViewport)
 {

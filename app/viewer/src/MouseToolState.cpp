@@ -1,5 +1,7 @@
 #include "MouseToolState.h"
 
+#include "BQVAnnotation.h"
+#include "TFORM_MAIN.h"
 #include "TFORM_MAIN_Repaint.h"
 
 MouseTool SavedMouseTool = MouseTool::Pointer;
@@ -9,6 +11,27 @@ MousePressRecord LastMousePress;
 RightPressPosition RightPressPoint;
 int32_t GrabHandle = -1;
 OpenAnnotationPlace OpenAnnotationOwner;
+
+namespace {
+// An annotation freed while it is the one being drawn or grabbed, by any path
+// (its image, frame or series released, deleted, replaced), leaves no drawing
+// state pointing at it: the next pointer move would reach freed memory.
+void LetGoOfDestroyedAnnotation(const BQVAnnotation* annotation)
+{
+    if (annotation != nullptr && annotation == CurrentAnnotation)
+        TFORM_MAIN::ResetAnnotationState();
+}
+
+// Defined after the drawing state it resets, so it stops listening before
+// that state is destroyed at exit.
+struct DestroyedAnnotationListener {
+    DestroyedAnnotationListener() { BQVAnnotation::Destroyed = &LetGoOfDestroyedAnnotation; }
+    ~DestroyedAnnotationListener() { BQVAnnotation::Destroyed = nullptr; }
+    DestroyedAnnotationListener(const DestroyedAnnotationListener&) = delete;
+    DestroyedAnnotationListener& operator=(const DestroyedAnnotationListener&) = delete;
+};
+const DestroyedAnnotationListener destroyedAnnotationListener;
+} // namespace
 bool Cursor3DMarksRemovalPending = false;
 bool Cursor3DShown = false;
 bool MprControlOn = true;

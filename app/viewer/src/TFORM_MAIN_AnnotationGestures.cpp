@@ -330,11 +330,13 @@ void TFORM_MAIN::RemoveEditedAnnotation(int32_t image)
 {
     if (TAnnotationList* list = currentFrameAnnotations(Store(), SeriesSlot, image)) {
         BQVAnnotation* edited = CurrentAnnotation;
+        // Read before the erase frees it.
+        const int32_t type = edited != nullptr ? edited->GetType() : 0;
         const auto removed =
             std::erase_if(*list, [edited](const std::unique_ptr<BQVAnnotation>& a) { return a.get() == edited; });
         if (removed > 0 && edited != nullptr)
             QV_LOG(QV_LOG_INFO, "Annotation deleted: "
-                                    << AnnotationLogName(edited->GetType()) << " on image " << image << " of "
+                                    << AnnotationLogName(type) << " on image " << image << " of "
                                     << SeriesLogName(Store()->HasSerieBilder(SeriesSlot), SeriesSlot));
     }
     FreeDrawingBackground();
