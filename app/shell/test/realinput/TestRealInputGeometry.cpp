@@ -112,9 +112,14 @@ if kind in ('axial', 'tilted'):
               (-150 + cs / 2, 0.0, 75 - rs / 2), (1.0, 0.0, 0.0, 0.0, 0.0, -1.0), [value] * (rows * cols),
               'Topogramm %g %g' % (rs, cs), localizer=True)
 elif kind == 'rows':
+    # Beside the one-row lines, bands 5 mm high (10 rows, stored 600) every
+    # 40 mm from rows 20 - 29 on, in columns 150 - 199: where the rows lie
+    # on the screen however the picture is zoomed.
     pixels = []
     for r in range(400):
-        pixels += [900 if r in (41, 84, 126, 161, 204, 246, 281, 324, 366) else 300] * 500
+        value = 900 if r in (41, 84, 126, 161, 204, 246, 281, 324, 366) else 300
+        band = 600 if r % 80 >= 20 and r % 80 < 30 else value
+        pixels += [value] * 150 + [band] * 50 + [value] * 300
     write('ROWS.dcm', generate_uid(), 1, 1, 400, 500, (0.5, 0.8), (-200.0, -100.0, 0.0),
           (1.0, 0.0, 0.0, 0.0, 1.0, 0.0), pixels, 'Zeilen')
 elif kind == 'measure':
@@ -486,9 +491,28 @@ ShownGrid GridIn(const QImage& screen, const QRect& area, int ground, double ste
     return grid;
 }
 
-class RealInputMeasureGeometry : public RealInputGeometry, public ::testing::WithParamInterface<ViewCase>
+// The checks of a picture in each layout and at each zoom.
+class RealInputViewGeometry : public RealInputGeometry, public ::testing::WithParamInterface<ViewCase>
 {
 protected:
+    // In 1 x 1: the first viewport selected by a click on the ground beside
+    // its picture (`first`, as 2 x 2 shows it) and alone on the monitor.
+    void intoLayout(const ShownPicture& first, const std::string& name)
+    {
+        if (GetParam().In != Layout::OneByOne)
+            return;
+        const QRect screenArea(0, 0, ScreenWidth, ScreenHeight);
+        const std::optional<QPoint> ground = GroundOf(ViewportArea(0), first.Place);
+        ASSERT_TRUE(ground.has_value()) << "no ground beside the picture";
+        input->click(*ground);
+        input->key("F1");
+        ASSERT_TRUE(WaitUntil(
+            [&] { return PictureIn(display->grab(), screenArea).Place.height() > first.Place.height() * 3 / 2; },
+            WaitSeconds))
+            << "F1 did not show the first picture alone: " << SavePicture(display->grab(), name + "-no-1x1")
+            << run->logTail();
+    }
+
     // A button of a page of the menu band, brought in at the screen's top
     // edge; then the pointer off the band, which goes up again. The band
     // lies over no picture's middle, and a right click on a picture would
@@ -522,9 +546,18 @@ protected:
                             (picture.center().y() >= ScreenHeight / 2 ? 2 : 0));
     }
 
-    // The dark ground of a tile left of its picture, below the orientation
-    // letter, where no tool draws.
-    static QPoint GroundOf(const QRect& tile) { return QPoint(tile.left() + 60, tile.center().y() + 60); }
+    // The dark ground of a tile beside its picture, where no tool draws:
+    // left of it below the orientation letter, else below it between the
+    // corner texts; none when the picture covers the tile.
+    static std::optional<QPoint> GroundOf(const QRect& tile, const QRect& picture)
+    {
+        const QPoint left(tile.left() + 60, tile.center().y() + 60);
+        if (picture.left() > left.x() + 10)
+            return left;
+        if (picture.bottom() < tile.bottom() - 10)
+            return QPoint(tile.center().x(), (picture.bottom() + tile.bottom()) / 2);
+        return std::nullopt;
+    }
 
     // The picture's viewport selected by a click on the ground beside it in
     // 2 x 2 and the navigation window closed, then zoomed as the case
@@ -532,11 +565,12 @@ protected:
     void zoom(ShownPicture& shown, const std::string& name)
     {
         const QRect tile = tileOf(shown.Place);
-        ASSERT_FALSE(shown.Place.contains(GroundOf(tile))) << "no ground beside the picture";
+        const std::optional<QPoint> ground = GroundOf(tile, shown.Place);
+        ASSERT_TRUE(ground.has_value()) << "no ground beside the picture";
         // The one viewport of 1 x 1 stays selected, where the click would
         // be the measuring tool's.
         if (GetParam().In == Layout::TwoByTwo)
-            input->click(GroundOf(tile));
+            input->click(*ground);
         // The navigation window the start opened lies over the pictures.
         if (const std::optional<QPoint> navigator = NavigationWindowAt(stillScreen()))
             input->click(*navigator + NavigatorClose);
@@ -557,6 +591,9 @@ protected:
         ASSERT_GE(shown.Grey, 0) << SavePicture(display->grab(), name + "-gone");
     }
 };
+
+class RealInputMeasureGeometry : public RealInputViewGeometry
+{};
 
 // Lengths, areas and angles on pictures of square pixels, of rows closer
 // than columns and without any spacing (measured in pixels and saying so),
@@ -583,16 +620,7 @@ TEST_P(RealInputMeasureGeometry, EveryMeasurementReadsThePhantomsTrueSize)
     input->focusAt(shown[0].Place.center());
     stillScreen();
     const QRect screenArea(0, 0, ScreenWidth, ScreenHeight);
-    if (view.In == Layout::OneByOne) {
-        // The first picture's viewport selected, and alone on the monitor.
-        input->click(QPoint(ViewportArea(0).left() + 60, ViewportArea(0).center().y() + 60));
-        input->key("F1");
-        ASSERT_TRUE(WaitUntil([&] { return PictureIn(display->grab(), screenArea).Place.height() >
-                                           shown[0].Place.height() * 3 / 2; },
-                              WaitSeconds))
-            << "F1 did not show the first picture alone: " << SavePicture(display->grab(), picture + "-no-1x1")
-            << run->logTail();
-    }
+    ASSERT_NO_FATAL_FAILURE(intoLayout(shown[0], picture));
     const std::array<double, 3> step = {40.0, 40.0, 50.0};
     // The units of the scale: millimetres, or image pixels.
     const std::array<const char*, 3> unit = {"mm", "mm", "px"};
@@ -620,7 +648,7 @@ TEST_P(RealInputMeasureGeometry, EveryMeasurementReadsThePhantomsTrueSize)
             if (view.In == Layout::OneByOne) {
                 // The next series in the one viewport.
                 if (current > 0) {
-                    input->focusAt(GroundOf(screenArea));
+                    input->focusAt(QPoint(60, ScreenHeight / 2 + 60));
                     input->key("Next");
                 }
                 ASSERT_TRUE(WaitUntil([&] { return PictureIn(display->grab(), screenArea).Grey ==
@@ -713,32 +741,106 @@ INSTANTIATE_TEST_SUITE_P(Views, RealInputMeasureGeometry,
 // Rows 0.5 mm apart, columns 0.8 mm: the picture (400 mm wide, 200 mm high)
 // is shown with square pixels, and each one-row line in it, wherever its row
 // lies among the eight that five shown rows stand for, is shown at its
-// place: (row + 0.5) x 0.5 mm below the picture's top edge.
-TEST_F(RealInputGeometry, EveryOneRowLineOfNonSquarePixelsIsShownAtItsRow)
+// place, (row + 0.5) x 0.5 mm from the picture's top edge, fitted, at 100 %
+// and enlarged, in 2 x 2 and in 1 x 1. Where the rows lie on the screen the
+// picture's bands tell: 5 mm high every 40 mm, their middles 12.5 mm + k x
+// 40 mm from the top edge.
+class RealInputRowGeometry : public RealInputViewGeometry
+{};
+
+// The middles of the runs of band pixels (the bands' grey, between the
+// ground's and the lines') at least four rows long down a column between
+// `top` and `bottom`, none touching either end, where the column `apart`
+// (outside the bands, across the lines) shows the ground: a line smoothed
+// over several rows passes through the bands' grey too.
+std::vector<double> BandsDown(const QImage& screen, int x, int apart, int top, int bottom, int ground, int line)
 {
+    std::vector<double> middles;
+    const int band = (ground + line) / 2;
+    int first = -1;
+    for (int y = top; y <= bottom + 1; ++y) {
+        const bool in = y <= bottom && std::abs(qGreen(screen.pixel(x, y)) - band) <= 25 &&
+                        std::abs(qGreen(screen.pixel(apart, y)) - ground) <= 15;
+        if (in && first < 0)
+            first = y;
+        if (in || first < 0)
+            continue;
+        if (y - first >= 4 && first > top && y - 1 < bottom)
+            middles.push_back((first + y) / 2.0);
+        first = -1;
+    }
+    return middles;
+}
+
+TEST_P(RealInputRowGeometry, EveryOneRowLineOfNonSquarePixelsIsShownAtItsRow)
+{
+    const ViewCase& view = GetParam();
     ASSERT_NO_FATAL_FAILURE(
         start("rows", [](const QImage& screen) { return PictureIn(screen, ViewportArea(0)).Grey >= 0; }));
-    input->click(PictureIn(display->grab(), ViewportArea(0)).Place.center());
+    const std::string picture = NameInRun(std::string("geometry-rows-") + view.Name);
+    ShownPicture shown = PictureIn(stillScreen(), ViewportArea(0));
+    input->focusAt(shown.Place.center());
+    stillScreen();
+    ASSERT_NO_FATAL_FAILURE(intoLayout(shown, picture));
+    shown = PictureIn(stillScreen(), tileOf(shown.Place));
+    ASSERT_GE(shown.Grey, 0);
+    // Fitted, the whole picture shows: its middle, 100 mm below its top.
+    const double fittedPerMm = shown.Place.width() / 400.0;
+    EXPECT_NEAR(shown.Place.height() / fittedPerMm, 200.0, 1.5)
+        << "shown " << shown.Place.width() << " x " << shown.Place.height();
+    const double fittedMiddle = shown.Place.center().y();
+    ASSERT_NO_FATAL_FAILURE(zoom(shown, picture));
+    input->moveTo(QPoint(shown.Place.center().x(), ScreenHeight - 5));
     const QImage screen = stillScreen();
-    const std::string saved = SavePicture(screen, NameInRun("geometry-rows"));
-    const ShownPicture shown = PictureIn(screen, ViewportArea(0));
-    ASSERT_GE(shown.Grey, 0) << saved;
-    const QRect place = shown.Place;
-    const double perMm = place.width() / 400.0;
-    EXPECT_NEAR(place.height() / perMm, 200.0, 1.5) << "shown " << place.width() << " x " << place.height() << ": "
-                                                    << saved;
-    const int x = place.center().x();
+    const std::string saved = SavePicture(screen, picture);
+    const QRect tile = tileOf(shown.Place);
+    // The part of the picture clear of the corner texts.
+    const QRect inside = shown.Place & tile.adjusted(0, 20, 0, -20);
+    const int lineGrey = std::min(255, shown.Grey + 153);
+
+    // The bands, down the first column left of the middle that shows two.
+    std::vector<double> bands;
+    int x = inside.center().x();
+    for (; x > inside.left() && bands.size() < 2; x -= 5)
+        bands = BandsDown(screen, x, inside.center().x(), inside.top(), inside.bottom(), shown.Grey, lineGrey);
+    ASSERT_GE(bands.size(), 2u) << "the bands are not shown: " << saved;
+    const double perMm = (bands.back() - bands.front()) / (40.0 * double(bands.size() - 1));
+    // Which band is the first: the picture's middle stays within 20 mm of
+    // where it was fitted.
+    const double firstMm = 100.0 + (bands.front() - fittedMiddle) / perMm;
+    const int k = int(std::lround((firstMm - 12.5) / 40.0));
+    // Where the top edge lies, from every band seen.
+    double top = 0;
+    for (size_t i = 0; i < bands.size(); ++i)
+        top += bands[i] - (12.5 + 40.0 * double(k + int(i))) * perMm;
+    top /= double(bands.size());
+
+    const int column = inside.center().x();
+    int seen = 0;
     for (int row : LineRows) {
-        const double truth = place.top() + (row + 0.5) * 0.5 * perMm;
+        const double truth = top + (row + 0.5) * 0.5 * perMm;
+        if (truth < inside.top() + 2 * perMm || truth > inside.bottom() - 2 * perMm)
+            continue;
+        ++seen;
         int brightest = 0;
         for (int y = int(truth - perMm); y <= int(truth + perMm) + 1; ++y)
-            brightest = std::max(brightest, qGreen(screen.pixel(x, y)));
+            brightest = std::max(brightest, qGreen(screen.pixel(column, y)));
         // The line (stored 900) against the ground (300): at least a quarter
         // of the difference of their greys.
         EXPECT_GE(brightest, shown.Grey + 38) << "the line of row " << row << " is not shown within 1 mm of screen row "
-                                              << truth << ": " << saved;
+                                              << truth << " (" << perMm << " pixels per mm): " << saved;
     }
+    EXPECT_GE(seen, 3) << "too few of the lines are in view: " << saved;
     EXPECT_TRUE(run->logLinesAt("ERROR").empty()) << run->logTail();
 }
+
+INSTANTIATE_TEST_SUITE_P(Views, RealInputRowGeometry,
+                         ::testing::Values(ViewCase{"Fit2x2", Layout::TwoByTwo, Zoom::Fit},
+                                           ViewCase{"Hundred2x2", Layout::TwoByTwo, Zoom::Hundred},
+                                           ViewCase{"Dragged2x2", Layout::TwoByTwo, Zoom::Dragged},
+                                           ViewCase{"Fit1x1", Layout::OneByOne, Zoom::Fit},
+                                           ViewCase{"Hundred1x1", Layout::OneByOne, Zoom::Hundred},
+                                           ViewCase{"Dragged1x1", Layout::OneByOne, Zoom::Dragged}),
+                         [](const ::testing::TestParamInfo<ViewCase>& info) { return info.param.Name; });
 
 } // namespace realinput::geometry
