@@ -411,6 +411,19 @@ struct ViewCase
     Zoom At;
 };
 
+// Every layout at every zoom.
+const std::array<ViewCase, 6> ViewCases = {{{"Fit2x2", Layout::TwoByTwo, Zoom::Fit},
+                                            {"Hundred2x2", Layout::TwoByTwo, Zoom::Hundred},
+                                            {"Dragged2x2", Layout::TwoByTwo, Zoom::Dragged},
+                                            {"Fit1x1", Layout::OneByOne, Zoom::Fit},
+                                            {"Hundred1x1", Layout::OneByOne, Zoom::Hundred},
+                                            {"Dragged1x1", Layout::OneByOne, Zoom::Dragged}}};
+
+std::string ViewName(const ::testing::TestParamInfo<ViewCase>& info)
+{
+    return info.param.Name;
+}
+
 // A measurement on one of the three pictures of the "measure" phantom:
 // drawn by drags (a distance, an angle's two legs) or clicks (an area's
 // corners) at screen offsets from the middle of the picture's shown part,
@@ -491,6 +504,19 @@ ShownGrid GridIn(const QImage& screen, const QRect& area, int ground, double ste
     return grid;
 }
 
+// Whether a tile wears the selected viewport's frame: a yellow line down
+// its left edge.
+bool FramedAsSelected(const QImage& screen, const QRect& tile)
+{
+    int yellow = 0;
+    for (int y = tile.top(); y <= tile.bottom(); ++y)
+        for (int x = tile.left(); x < tile.left() + 25; ++x) {
+            const QRgb p = screen.pixel(x, y);
+            yellow += qRed(p) >= 240 && qGreen(p) >= 240 && qBlue(p) <= 30 ? 1 : 0;
+        }
+    return yellow >= tile.height() / 2;
+}
+
 // The checks of a picture in each layout and at each zoom.
 class RealInputViewGeometry : public RealInputGeometry, public ::testing::WithParamInterface<ViewCase>
 {
@@ -504,7 +530,12 @@ protected:
         const QRect screenArea(0, 0, ScreenWidth, ScreenHeight);
         const std::optional<QPoint> ground = GroundOf(ViewportArea(0), first.Place);
         ASSERT_TRUE(ground.has_value()) << "no ground beside the picture";
+        // Once the start has done its steps, which select the viewport of
+        // the series loaded last.
+        ASSERT_TRUE(run->waitForLog("Start-up phase end of sequence", WaitSeconds)) << run->logTail();
         input->click(*ground);
+        ASSERT_TRUE(WaitUntil([&] { return FramedAsSelected(display->grab(), ViewportArea(0)); }, WaitSeconds))
+            << "the first viewport is not selected: " << SavePicture(display->grab(), name + "-not-selected");
         input->key("F1");
         ASSERT_TRUE(WaitUntil(
             [&] { return PictureIn(display->grab(), screenArea).Place.height() > first.Place.height() * 3 / 2; },
@@ -728,13 +759,7 @@ TEST_P(RealInputMeasureGeometry, EveryMeasurementReadsThePhantomsTrueSize)
 }
 
 INSTANTIATE_TEST_SUITE_P(Views, RealInputMeasureGeometry,
-                         ::testing::Values(ViewCase{"Fit2x2", Layout::TwoByTwo, Zoom::Fit},
-                                           ViewCase{"Hundred2x2", Layout::TwoByTwo, Zoom::Hundred},
-                                           ViewCase{"Dragged2x2", Layout::TwoByTwo, Zoom::Dragged},
-                                           ViewCase{"Fit1x1", Layout::OneByOne, Zoom::Fit},
-                                           ViewCase{"Hundred1x1", Layout::OneByOne, Zoom::Hundred},
-                                           ViewCase{"Dragged1x1", Layout::OneByOne, Zoom::Dragged}),
-                         [](const ::testing::TestParamInfo<ViewCase>& info) { return info.param.Name; });
+                         ::testing::ValuesIn(ViewCases), ViewName);
 
 // ---- one-row lines of non-square pixels ---------------------------------------------
 
@@ -835,12 +860,6 @@ TEST_P(RealInputRowGeometry, EveryOneRowLineOfNonSquarePixelsIsShownAtItsRow)
 }
 
 INSTANTIATE_TEST_SUITE_P(Views, RealInputRowGeometry,
-                         ::testing::Values(ViewCase{"Fit2x2", Layout::TwoByTwo, Zoom::Fit},
-                                           ViewCase{"Hundred2x2", Layout::TwoByTwo, Zoom::Hundred},
-                                           ViewCase{"Dragged2x2", Layout::TwoByTwo, Zoom::Dragged},
-                                           ViewCase{"Fit1x1", Layout::OneByOne, Zoom::Fit},
-                                           ViewCase{"Hundred1x1", Layout::OneByOne, Zoom::Hundred},
-                                           ViewCase{"Dragged1x1", Layout::OneByOne, Zoom::Dragged}),
-                         [](const ::testing::TestParamInfo<ViewCase>& info) { return info.param.Name; });
+                         ::testing::ValuesIn(ViewCases), ViewName);
 
 } // namespace realinput::geometry
