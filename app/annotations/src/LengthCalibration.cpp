@@ -10,12 +10,12 @@ namespace {
 const char* const PixelNumber = "#,##0";
 const char* const MillimetreNumber = "#,##0.00";
 
-TQVString detectorMark(LengthCalibration calibration)
+} // namespace
+
+TQVString DetectorMark(LengthCalibration calibration)
 {
     return calibration == LengthCalibration::DetectorMillimetres ? ImagerPixelSpacingIndicator : TQVString();
 }
-
-} // namespace
 
 LengthCalibration CalibrationOf(const DataChange* change)
 {
@@ -31,7 +31,7 @@ TQVString LengthUnit(LengthCalibration calibration)
 {
     if (calibration == LengthCalibration::Pixels)
         return " px";
-    return " mm" + detectorMark(calibration);
+    return " mm" + DetectorMark(calibration);
 }
 
 TQVString LengthText(float value, LengthCalibration calibration)
@@ -45,6 +45,6 @@ TQVString AreaText(float value, LengthCalibration calibration, bool squareCentim
     if (calibration == LengthCalibration::Pixels)
         return FormatFloat(PixelNumber, value) + " px²";
     if (squareCentimetres)
-        return FormatFloat(MillimetreNumber, value * 0.01f) + " cm²" + detectorMark(calibration);
-    return FormatFloat(MillimetreNumber, value) + " mm²" + detectorMark(calibration);
+        return FormatFloat(MillimetreNumber, value * 0.01f) + " cm²" + DetectorMark(calibration);
+    return FormatFloat(MillimetreNumber, value) + " mm²" + DetectorMark(calibration);
 }

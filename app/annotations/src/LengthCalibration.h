@@ -14,6 +14,9 @@ enum class LengthCalibration { Millimetres, DetectorMillimetres, Pixels };
 // The calibration of an image's record; millimetres for none.
 LengthCalibration CalibrationOf(const DataChange* change);
 
+// The mark after a unit of detector millimetres (the settings' indicator),
+// "" for any other calibration.
+TQVString DetectorMark(LengthCalibration calibration);
 // A length's unit after its number: " mm", " mm'" (with the indicator of
 // the settings), " px".
 TQVString LengthUnit(LengthCalibration calibration);

@@ -12,6 +12,7 @@
 #include "GdiDrawing.h"
 #include "GdiTypes.h"
 #include "LegendSurroundings.h"
+#include "LengthCalibration.h"
 #include "LeadBitmap.h"
 #include "MouseToolTable.h"
 #include "TForm.h"
@@ -689,8 +690,8 @@ public:
     // Width of a text in the font, in pixels.
     int32_t TextWidthInFont(const TQVString& text, HFONT font);
     // What a unit ruler shows: the unit in millimetres, how many of them, the
-    // length and the distance between unit ticks in pixels, and the label.
-    // Count 0: no ruler.
+    // length and the distance between unit ticks in pixels, and the label
+    // (its unit marked as the image's lengths are). Count 0: no ruler.
     struct UnitRuler {
         int32_t Unit = 0;
         int32_t Count = 0;
@@ -698,7 +699,8 @@ public:
         float PixelsPerUnit = 0.0f;
         TQVString Label;
     };
-    static UnitRuler UnitRulerFor(int32_t budget, float millimetresPerPixel);
+    static UnitRuler UnitRulerFor(int32_t budget, float millimetresPerPixel,
+                                  LengthCalibration calibration = LengthCalibration::Millimetres);
     // Millimetres per tile pixel along the tile's vertical axis.
     float RulerMillimetresPerPixel(int32_t series, int32_t image, float scale);
     // The label font of a ruler (the compact ruler's is smaller on

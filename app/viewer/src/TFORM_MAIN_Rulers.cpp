@@ -141,7 +141,8 @@ float TFORM_MAIN::RulerMillimetresPerPixel(int32_t series, int32_t image, float 
     return spacing / scale;
 }
 
-TFORM_MAIN::UnitRuler TFORM_MAIN::UnitRulerFor(int32_t budget, float millimetresPerPixel)
+TFORM_MAIN::UnitRuler TFORM_MAIN::UnitRulerFor(int32_t budget, float millimetresPerPixel,
+                                                LengthCalibration calibration)
 {
     constexpr int32_t units[4] = {1, 10, 100, 1000};
     float perUnit[4] = {};
@@ -167,11 +168,13 @@ TFORM_MAIN::UnitRuler TFORM_MAIN::UnitRulerFor(int32_t budget, float millimetres
     ruler.PixelsPerUnit = perUnit[chosen];
     ruler.Length = truncatedCount(static_cast<float>(ruler.Count) * static_cast<float>(ruler.Unit) /
                                   millimetresPerPixel);
+    // Detector millimetres carry the mark the measured lengths carry.
+    const TQVString mark = DetectorMark(calibration) + " ";
     switch (ruler.Unit) {
-    case 1: ruler.Label = std::to_string(ruler.Count) + " mm "; break;
-    case 10: ruler.Label = std::to_string(int64_t(ruler.Count) * 10) + " mm "; break;
-    case 100: ruler.Label = std::to_string(int64_t(ruler.Count) * 10) + " cm "; break;
-    default: ruler.Label = std::to_string(int64_t(ruler.Count) * 100) + " cm "; break;
+    case 1: ruler.Label = TQVString(std::to_string(ruler.Count) + " mm") + mark; break;
+    case 10: ruler.Label = TQVString(std::to_string(int64_t(ruler.Count) * 10) + " mm") + mark; break;
+    case 100: ruler.Label = TQVString(std::to_string(int64_t(ruler.Count) * 10) + " cm") + mark; break;
+    default: ruler.Label = TQVString(std::to_string(int64_t(ruler.Count) * 100) + " cm") + mark; break;
     }
     return ruler;
 }
@@ -265,8 +268,9 @@ RulerPlace TFORM_MAIN::DrawSimpleRuler(HDC dc, int32_t series, float scale, int3
         {x, y + 3 * length / 4, x + toward * (tick / 2), y + 3 * length / 4, pen},
         {twoThirds, y + length / 2, x, y + length / 2, pen},
     };
-    const TQVString label =
-        std::to_string(static_cast<int64_t>(millimetres * static_cast<float>(length))) + " mm ";
+    const TQVString label = TQVString(std::to_string(static_cast<int64_t>(millimetres * static_cast<float>(length))) +
+                                      " mm") +
+                            DetectorMark(CalibrationOf(LoadedDataChange(Store(), series, image))) + " ";
     return DrawRulerPasses(dc, series, image, false, strokes, leftSide, y + length + 3, label);
 }
 
@@ -305,7 +309,8 @@ RulerPlace TFORM_MAIN::DrawUnitRuler(HDC dc, int32_t series, float scale, int32_
     int32_t budget = compact ? static_cast<int32_t>(0.4 * hc) : hc - 20 * TextHeightInFont("Aq", measuring.get());
     if (alignment == 1 || alignment == 2)
         budget /= 2;
-    const UnitRuler ruler = UnitRulerFor(budget, RulerMillimetresPerPixel(series, image, scale));
+    const UnitRuler ruler = UnitRulerFor(budget, RulerMillimetresPerPixel(series, image, scale),
+                                         CalibrationOf(LoadedDataChange(Store(), series, image)));
     if (ruler.Count <= 0)
         return {};
 

@@ -311,6 +311,48 @@ TEST_F(RulerPictures, EightShadowCopiesOnScreenSixteenOnAPrintViewport)
     EXPECT_EQ(screen.pixelColor(300 - 18, row), White);
 }
 
+// A picture calibrated only by its detector (Imager Pixel Spacing): every
+// ruler's label carries the mark its measured lengths carry ("mm'").
+struct DetectorCase {
+    const char* name;
+    int32_t height;
+    bool compact;   // the compact unit ruler, else the fixed-length one
+    const char* label;
+};
+
+class DetectorRuler : public RulerPictures, public ::testing::WithParamInterface<DetectorCase> {};
+
+TEST_P(DetectorRuler, TheLabelCarriesTheDetectorMark)
+{
+    const DetectorCase& c = GetParam();
+    ScopedGlobal<TQVString> indicator{ImagerPixelSpacingIndicator, "'"};
+    change(1).SpacingFromImager = true;
+    QImage picture = canvas(300, c.height, Black);
+    {
+        DeviceContext dc(&picture);
+        if (c.compact)
+            viewer->DrawCompactScaleRuler(&dc, Slot, 2.0f, 1);
+        else
+            viewer->DrawSimpleRuler(&dc, Slot, 2.0f, 1);
+    }
+    // The fixed-length ruler of a 500 pixel tile is 202 long, the compact
+    // one of 1000 pixels 400.
+    const int32_t length = c.compact ? 400 : 202;
+    const int32_t y = c.height / 2 - length / 2 - 5;
+    const QImage expected = expectedLabel(*viewer, Slot, 1, c.compact, picture.size(), Black, false, y + length + 3,
+                                          c.label, RGB(255, 255, 255), false);
+    EXPECT_TRUE(sameBelow(picture, expected, y + length + 4)) << c.label;
+    EXPECT_EQ(TFORM_MAIN::UnitRulerFor(300, 0.5f, LengthCalibration::DetectorMillimetres).Label, "150 mm' ");
+    EXPECT_EQ(TFORM_MAIN::UnitRulerFor(300, 0.5f, LengthCalibration::Millimetres).Label, "150 mm ");
+}
+
+INSTANTIATE_TEST_SUITE_P(Rulers, DetectorRuler,
+                         ::testing::Values(DetectorCase{"FixedLength", 500, false, "101 mm' "},
+                                           DetectorCase{"CompactUnits", 1000, true, "20 cm' "}),
+                         [](const ::testing::TestParamInfo<DetectorCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
 struct SpacingCase {
     const char* name;
     bool fix;
