@@ -44,9 +44,10 @@ public:
     // folded value with its break mark. Else 0.
     int32_t MatchLine(std::string_view line, int32_t field, std::string& value, int16_t mode);
 
-    // Folds the umlauts of the raw bytes of a value, both Windows-1252 and
-    // DOS code page 437/850: ä 0x84 -> "ae", ö 0x94 -> "oe", ü 0x81 -> "ue",
-    // Ö 0x99 -> "Oe", Ä 0x8E -> "Ae", Ü 0x9A -> "Ue", DOS ß 0xE1 -> 0xDF.
+    // The files come from old DOS programs as well as Windows ones, so the
+    // umlauts may be in either code page. They are spelled out (ä as "ae"
+    // and so on, the DOS bytes 0x84 0x94 0x81 0x8E 0x99 0x9A); a DOS ß
+    // (0xE1) becomes the Windows ß (0xDF).
     static void FoldUmlauts(std::string& bytes);
 
     // The field id text of a number: its decimal text, with one "0" in front

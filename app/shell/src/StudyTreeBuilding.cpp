@@ -278,8 +278,8 @@ void TNEWDATAFORM::InsertSeriesRow(IQVDataset* row, TElTree* tree, TInsertOption
     if (studyItem == nullptr) {
         return;
     }
-    // A study first seen through its structured report takes the modality
-    // of its first image series.
+    // "SR" says nothing about the study, so a study row made from a report
+    // gets its modality from the first image series that turns up.
     if (TItemData* study = studytree::RecordOf(studyItem);
         study != nullptr && upperModality != "SR" && AnsiUpperCase(study->GetModality()) == "SR") {
         study->SetModality(modality);

@@ -1,13 +1,11 @@
 #pragma once
-// The skin engine: the one look every window of the program wears. A form
-// makes one TVistaOptik right after it is built (the form owns it) and hands
-// it its controls to theme. The engine takes over the form's OnPaint
-// (dropping the form's own), OnShow, OnResize and OnCanResize (calling the
-// form's own OnShow and OnResize first, so a form assigns those before it
-// makes its skin), draws the caption with glyph, title, pin and close
-// button, paints the background from the skin's first picture and keeps the
-// caption's active or inactive colours in step with the form's activation.
-// GUI thread only.
+// The skin engine gives every window the same look. Each form owns one,
+// made right after the form, and passes it the controls to theme. To paint
+// the caption (glyph, title, pin, close) and the background picture, the
+// engine hooks the form's OnPaint, replacing it, and its OnShow, OnResize
+// and OnCanResize, chaining to the form's own handlers, which is why a form
+// sets those before it creates its skin. The caption colours follow whether
+// the form is active. GUI thread only.
 
 #include "TQVString.h"
 
