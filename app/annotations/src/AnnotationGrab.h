@@ -13,8 +13,8 @@ class QObject;
 // moves the centre horizontally only. Set by the hit test, read by MoveBy
 // until the next hit test (GUI thread only).
 extern bool MprVerticalLineGrabbed;
-// The last hit hit the horizontal centre line: dragging moves the centre
-// vertically only.
+// Likewise for the horizontal centre line: the drag keeps the centre's x and
+// only moves it up or down.
 extern bool MprHorizontalLineGrabbed;
 
 // Every marker the hit test draws (handles, bodies, labels, MPR lines) is

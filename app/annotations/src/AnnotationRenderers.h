@@ -166,8 +166,8 @@ std::array<TQVString, 4> DensityLabelLines(BQVAnnotation* annotation, IAnnotatio
 // area of one pixel. 0 for a viewer that is no viewer window, an image
 // without bitmap or spacing.
 float ComputePolygonArea(BQVAnnotation* annotation, QObject* viewer, QVAnnotationPointList* outline);
-// Whether the segments p to p + r and q to q + d have a point in common;
-// false for parallel (and collinear) ones.
+// Whether the segments p..p+r and q..q+d cross. Parallel segments never
+// count, even overlapping collinear ones.
 bool SegmentsIntersect(POINT p, POINT r, POINT q, POINT d);
 // a when it lies strictly farther from the reference than b, else b.
 POINT FarthestPoint(POINT reference, POINT a, POINT b);

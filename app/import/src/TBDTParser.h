@@ -1,6 +1,7 @@
 #pragma once
-// The reader of xDT report files (BDT, GDT): lines of a three-digit length,
-// a four-digit field id and a value, written by German practice software in
+// The reader of xDT report files (BDT, GDT), the line format German practice
+// software exchanges records in: each line starts with its length (three
+// digits) and a field id (four), then the value; the bytes may be
 // Windows-1252 or the DOS code page. The import asks only whether a file
 // holds a report (a line of field 8000); the parser can also collect the text
 // of one field with the umlauts folded into letter pairs.

@@ -247,8 +247,8 @@ public:
     // The caption glyph's size for the title's point size: P x 1.4
     // truncated, one less when that is whole.
     static int32_t GlyphSizeFor(int32_t points) { return (14 * points - 1) / 10; }
-    // Where the title's shadow starts: S + 2 + S x 0.6 truncated, one less
-    // when S x 0.6 is whole (the title itself one pixel left of it).
+    // The title's shadow begins about 1.6 glyph sizes plus two pixels in (the
+    // formula keeps the rounding exact); the title sits one pixel left of it.
     static int32_t TitleXFor(int32_t glyphSize) { return glyphSize + 1 + (6 * glyphSize + 9) / 10; }
 
     // Strict hit test: x > left, x < left + width, y > top, y < top + height.

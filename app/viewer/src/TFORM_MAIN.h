@@ -230,8 +230,8 @@ public:
     // everything else answers 0.
     LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam);
 
-    // Tile grid. Tiles are numbered row by row from the top left; tile n
-    // shows image TileCols() x ScrollPosition() + n.
+    // Tile grid. Scrolling moves by whole rows, so tile n (counted across
+    // each row, top row first) shows image TileCols() x ScrollPosition() + n.
     void LayoutTiles(int32_t code);
     // Rows and columns of the tile layout code; 1 (and an error in the log)
     // for a code outside the table.
@@ -502,8 +502,8 @@ public:
     // changes; all inactive for an image that is not loaded.
     TurnSlots ImageTurnSlots(int32_t series, int32_t image);
 
-    // v / (100000 / max(w, 2)) and v x (100000 / max(w, 2)), in full
-    // precision; callers cut the result to an integer.
+    // v / (100000 / max(w, 2)) and v x (100000 / max(w, 2)). Kept as double
+    // so each caller truncates once, at the end.
     static double RelativeToPixels(int32_t tileWidth, double value);
     static double PixelsToRelative(int32_t tileWidth, double value);
     // The same conversions for pan offsets and annotation positions.
