@@ -9,9 +9,10 @@
 
 class QObject;
 
-// The last hit on an MPR control hit its vertical centre line: dragging then
-// moves the centre horizontally only. Set by the hit test, read by MoveBy
-// until the next hit test (GUI thread only).
+// Grabbing the vertical line of an MPR cross should slide it sideways
+// without shifting it up or down, so the drag keeps the centre's y while
+// this is set. Set by the hit test, read by MoveBy until the next hit test
+// (GUI thread only).
 extern bool MprVerticalLineGrabbed;
 // Likewise for the horizontal centre line: the drag keeps the centre's x and
 // only moves it up or down.

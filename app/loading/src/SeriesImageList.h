@@ -23,6 +23,6 @@ int CompareSeriesImages(const SeriesImageRow& a, const SeriesImageRow& b, bool b
 // The rows stably sorted by CompareSeriesImages.
 void SortSeriesImages(SeriesImageRows& rows, bool byPosition);
 
-// The text with "0" put in front until it is `width` characters long; the pad
-// text is ignored (every caller passes "0").
+// Left-pads `text` with zeros to `width` characters. `pad` is not used:
+// every caller passes "0" anyway.
 TQVString PadWithZeros(const TQVString& text, const TQVString& pad, int32_t width);

@@ -1,10 +1,11 @@
 #pragma once
 // The copy window "Bilder kopieren": copies a list of image files into a
-// folder while it shows its progress. Local files are copied; references of
-// the server archive are fetched piece by piece over the "DATA" server's
-// connections. Instead of the DICOM files, each frame can be rendered by a
-// hidden viewer as the viewer paints a tile and written as a BMP or JPEG
-// file; a DICOM copy can end with the folder's index "content.inv".
+// folder while it shows its progress. Local files are copied; images that
+// only exist in the server archive are downloaded in chunks over the "DATA"
+// server's connections. Instead of the DICOM files, each frame can be
+// rendered by a hidden viewer as the viewer paints a tile and written as a
+// BMP or JPEG file; a DICOM copy can end with the folder's index
+// "content.inv".
 //
 // A caller makes a window, sets the fields, calls ShowModal and frees it.
 // The copy starts from the first timer tick, so the window is visible

@@ -93,7 +93,8 @@ public:
     // Key presses reach the form before its controls.
     bool KeyPreview = true;
 
-    // Sets the scroll range from the tile grid and the series' image count.
+    // The scroll bar must reach the last image whatever the grid, so its
+    // range follows the tile layout and the number of images in the series.
     void UpdateScrollRange();
     // Repaints every tile (black where there is no image; the empty viewport
     // without a series). The paint flags go to the tile painter unchanged;
@@ -547,9 +548,10 @@ public:
     int32_t ZoomInStep(int32_t series, int32_t image);
     int32_t ZoomOutStep(int32_t series, int32_t image);
 
-    // Width, height and bytes per line of the image's first frame bitmap as
-    // its active turn slot gives them (kept or exchanged); nothing for 24-bit
-    // images, images whose turns are not replayed, or without an active slot.
+    // A quarter turn swaps the bitmap's width and height, so the first frame
+    // bitmap's size and bytes per line are taken as its active turn slot says
+    // (kept or exchanged); nothing for 24-bit images, images whose turns are
+    // not replayed, or without an active slot.
     void UpdateTurnedBitmapSize(int32_t series, int32_t image);
     // Fewer than 11 bits per pixel, or the low-depth control flag.
     bool IsLowBitDepth(int32_t series, int32_t image);

@@ -13,7 +13,8 @@ public:
 
     virtual IQVDatasetIterator& next() = 0;
     virtual IQVDatasetIterator& previous() = 0;
-    // The element at the current position as a new element object; null when none.
+    // A fresh element object for the current position (the caller owns it);
+    // null past the end.
     virtual std::unique_ptr<IQVDataElement> current() = 0;
     virtual bool isBegin() const = 0;
     virtual bool isEnd() const = 0;

@@ -37,7 +37,7 @@ enum QVWrappedResult : int {
     // The compressed data is not a valid zlib or gzip stream, or it inflates
     // to more than the inflate limit.
     WRAPPED_INFLATE_FAILED = -200,
-    // The unwrapped bytes are not a DICOM object with a SOP Class UID.
+    // What came out of the wrapper does not look like DICOM (no SOP Class UID).
     WRAPPED_NOT_DICOM = -300,
 };
 
