@@ -45,7 +45,8 @@ public:
     std::list<IQVDataset*> HangingDatasets;
     // Index in HangingDatasets of the next hanging to apply.
     int32_t NextHanging = 0;
-    // Set when a rule of the applied hanging protocol claims the series.
+    // Set once a rule of the hanging protocol has placed this series, so the
+    // fallback placement leaves it alone.
     uint8_t HangingMatched = 0;
     // Set by the per-monitor placement of the hanging protocols.
     uint8_t HangingPlaced = 0;

@@ -27,8 +27,9 @@ public:
     // A parser over bytes held in memory (what the constructor reads).
     static TBDTParser FromBytes(std::string bytes);
 
-    // True when the file has at least one line of field 8000. A line without
-    // a numeric length raises EConvertError.
+    // Whether the file is a report at all: field 8000 (the record type)
+    // appears on some line. A line without a numeric length raises
+    // EConvertError.
     bool HasRecordTypeField();
 
     // The folded values of every line of the field joined, each followed by

@@ -13,8 +13,8 @@ class IQVDataset;
 
 // Negative when a comes first. Orders by series number, then (with
 // byPosition: the orientation sort on and the list's images in one plane) by
-// the slice position along the plane's axis (descending for axial and
-// undetermined planes, ascending for coronal and sagittal ones), then by
+// the slice position along the plane's axis (axial and undetermined planes
+// from high to low, coronal and sagittal from low to high), then by
 // instance number; numbers compare as texts left-padded with "0" to ten
 // characters, without regard to ASCII case. A position that is not a number
 // sorts after every number, so the order stays a strict weak ordering.

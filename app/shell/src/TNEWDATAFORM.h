@@ -851,7 +851,7 @@ public:
     // empty: ImageLoadHandler and ImageLoadHandlerStudy.
     std::function<void(class TElTreeItem* item, TFORM_MAIN* viewer, bool flag)> ListLoadCall;
     std::function<void(class TElTreeItem* item, TFORM_MAIN* viewer, bool flag)> TestStudyLoadCall;
-    // Whether a series row stands for one image shown as a series of its own.
+    // Whether this "series" row is really a single image (SeriesRowRules.h).
     bool UsesSOPInstanceAsSeries(IQVDataset* row);
     // The series answers into the navigator (SeriesRows.cpp): an answer's
     // start and stop put the navigator tree into its counted update mode and

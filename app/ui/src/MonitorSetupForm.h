@@ -69,7 +69,8 @@ public:
     int32_t ScreenKind(int32_t id) const;
     // Whether the id's panel is used; false when there is none.
     bool ScreenUsed(int32_t id) const;
-    // 1 + the largest id among the first `capacity` entries, at least 0.
+    // An id no screen among the first `capacity` entries uses yet (one past
+    // their largest, never below 0).
     int32_t NextScreenId() const;
     // Cuts off the two top corners with a radius of 20 pixels.
     void ApplyWindowShape();

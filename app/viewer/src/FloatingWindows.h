@@ -11,8 +11,8 @@
 
 class QWidget;
 
-// lParam of a drag message: x in the low 16 bits, y in the high 16 bits, as
-// signed 16-bit values (the hub reads them back so).
+// Packs the position into a drag message's lParam as two signed 16-bit
+// halves, x below y, the way the hub unpacks it.
 LPARAM PackDragPosition(int32_t x, int32_t y);
 // Posts the drag message (WM_USER + code) with the position to the controller
 // window; false when there is none.

@@ -801,8 +801,8 @@ public:
                      const DraggedWindow* dragged = nullptr);
     // Paints the image into the picture of a floating window (mode -1 the
     // magnifier, -2 the drag picture) with the scout inset suppressed for the
-    // paint and the scout-redraw flag set, then frames it: type 0 one pixel
-    // inside the edge, type 5 on the edge.
+    // paint and the scout-redraw flag set, then draws its frame (type 0 is
+    // inset by a pixel, type 5 sits on the edge).
     void PaintFloatingPicture(TImage* picture, int32_t image, int32_t mode);
 
     // The paint-cache key of a frame: "series_image_frame" (decimal).

@@ -1,5 +1,6 @@
 #pragma once
-// A walk over the elements of a dataset, operations in slot order.
+// Steps through a dataset's elements one by one. Keep the operations in this
+// order: they are virtual slots.
 
 #include "IQVDataElement.h"
 #include "TQVString.h"
