@@ -9,12 +9,13 @@
 
 class QObject;
 
-// The last hit on an MPR control hit its vertical centre line: dragging then
-// moves the centre horizontally only. Set by the hit test, read by MoveBy
-// until the next hit test (GUI thread only).
+// Grabbing the vertical line of an MPR cross should slide it sideways
+// without shifting it up or down, so the drag keeps the centre's y while
+// this is set. Set by the hit test, read by MoveBy until the next hit test
+// (GUI thread only).
 extern bool MprVerticalLineGrabbed;
-// The last hit hit the horizontal centre line: dragging moves the centre
-// vertically only.
+// Likewise for the horizontal centre line: the drag keeps the centre's x and
+// only moves it up or down.
 extern bool MprHorizontalLineGrabbed;
 
 // Every marker the hit test draws (handles, bodies, labels, MPR lines) is

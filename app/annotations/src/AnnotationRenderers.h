@@ -166,17 +166,18 @@ std::array<TQVString, 4> DensityLabelLines(BQVAnnotation* annotation, IAnnotatio
 // area of one pixel. 0 for a viewer that is no viewer window, an image
 // without bitmap or spacing.
 float ComputePolygonArea(BQVAnnotation* annotation, QObject* viewer, QVAnnotationPointList* outline);
-// Whether the segments p to p + r and q to q + d have a point in common;
-// false for parallel (and collinear) ones.
+// Whether the segments p..p+r and q..q+d cross. Parallel segments never
+// count, even overlapping collinear ones.
 bool SegmentsIntersect(POINT p, POINT r, POINT q, POINT d);
 // a when it lies strictly farther from the reference than b, else b.
 POINT FarthestPoint(POINT reference, POINT a, POINT b);
 // The direction of the ray from s to a in degrees clockwise from the
 // positive x axis on the screen (0 to 360), as arcs count their angles.
 float LineAngleDegrees(POINT s, POINT a);
-// Whether the arc of the angle between the rays s -> a and s -> b starts on
-// the first ray, from the quadrants of s the two points lie in and, where
-// those do not decide, the intercepts of the two legs.
+// The angle's arc is drawn from one leg to the other; this picks the leg to
+// start from so the arc covers the inner angle, not its complement. The
+// quadrants of a and b around the vertex s usually settle it; when they do
+// not, the legs' intercepts do.
 bool ArcStartsAtFirstRay(POINT s, POINT a, POINT b, float interceptA, float interceptB);
 
 // ---- the dispatch's table ------------------------------------------------------------

@@ -1,7 +1,8 @@
 #pragma once
-// The displacements of the black shadow copies that overlay strokes and texts
-// get before they are drawn in their colour: indices 0 to 7 are the eight
-// neighbours at distance 1, 8 to 15 the same directions at distance 2.
+// Overlay strokes and texts are drawn a few times in black, shifted, before
+// the coloured pass, so they stay readable on any image. The first eight
+// shifts surround the pixel one step away; the next eight repeat the
+// directions two steps away for the thicker printed halo.
 
 #include <cstdint>
 

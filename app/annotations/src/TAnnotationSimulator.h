@@ -1,8 +1,8 @@
 #pragma once
-// The annotation form for the viewer's developers: it makes an annotation of
-// a chosen kind from typed image coordinates on the image of the active
-// viewport, and writes a block of this process's memory into a file. The
-// start-up sequence makes the one instance, hidden. GUI thread only.
+// A developer's tool, not for users: typing image coordinates gives
+// repeatable annotations on the active viewport's image, which mouse input
+// cannot; it can also dump a block of the process's memory to a file. The
+// start-up makes the single instance, hidden. GUI thread only.
 
 #include "TForm.h"
 #include "TQVString.h"

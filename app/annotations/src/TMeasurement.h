@@ -1,10 +1,10 @@
 #pragma once
-// The measurement form for the viewer's developers: it lists per-image display
-// values of the active viewport's series, can make the "DEFAULT" server's
-// connection look lost at a fixed interval, and keeps the marker picture of
-// the last annotation hit test that found nothing. The start-up sequence
-// makes the one instance, hidden; only its bottom panel is shown, the other
-// controls stay hidden. GUI thread only.
+// A diagnostic form for the viewer's developers: it shows the display values
+// of each image of the active viewport's series, can simulate a dropped
+// "DEFAULT" connection every few seconds to exercise the reconnect, and holds
+// the marker picture of the last annotation hit test that missed. The
+// start-up sequence makes the one instance, hidden; only its bottom panel is
+// shown, the other controls stay hidden. GUI thread only.
 
 #include "TForm.h"
 #include "WinWindows.h"

@@ -21,8 +21,8 @@ struct TileTurnSlots {
     TileTurnSlot Slot[4];
 };
 
-// v / (100000 / max(w, 2)) and v x (100000 / max(w, 2)), in full precision;
-// callers cut the result to an integer.
+// v / (100000 / max(w, 2)) and v x (100000 / max(w, 2)). Kept as double so
+// each caller truncates once, at the end.
 double TileRelativeToPixels(int32_t tileWidth, double value);
 double TilePixelsToRelative(int32_t tileWidth, double value);
 

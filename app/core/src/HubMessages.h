@@ -11,7 +11,7 @@
 // lParam: a command text handed over by PostCommandText (below); the hub takes
 // it. Posted by the download thread and the start screen.
 constexpr UINT WM_KV_COMMAND_TEXT = WM_USER + 3330;
-// lParam: x in the low 16 bits, y in the high 16 bits, both signed.
+// lParam packs the position as two signed 16-bit halves, y above x.
 constexpr UINT WM_KV_DRAG_MOVE = WM_USER + 3344;
 constexpr UINT WM_KV_DRAG_DROP = WM_USER + 3346;
 constexpr UINT WM_KV_VIEWPORT_DRAG_MOVE = WM_USER + 3355;

@@ -21,7 +21,7 @@
 #include <memory>
 #include <vector>
 
-// Colours are Windows colour values: red in the low byte, then green, blue.
+// Colours are stored as Windows COLORREF values (0x00BBGGRR).
 
 // zuvor.ini [ViewerSettings]
 extern TQVString Language;

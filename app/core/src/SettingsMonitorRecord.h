@@ -20,7 +20,8 @@ struct MonitorRecord
     int32_t MonitorID = 0;
     // The monitor takes part in the layout.
     bool Used = false;
-    // Side of the side panel: 1 at the left edge, any other value at the right.
+    // Where the side panel docks; only 1 means left, so a missing or odd value
+    // keeps the usual right-hand panel.
     int32_t Menu = 0;
 
     friend bool operator==(const MonitorRecord&, const MonitorRecord&) = default;

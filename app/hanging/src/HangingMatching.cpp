@@ -1,7 +1,7 @@
-// The matcher's steps: the hanging sets of a study item are walked in list
-// order (rows in page order, monitors 1 to 4, viewports 1 upwards) and the
-// study's series placed into their viewports, by rule first, then into the
-// first free viewport.
+// The matcher's steps. The walk order is fixed (the study item's hanging
+// sets as listed, then pages, monitors and viewports in ascending order) so
+// the same study always hangs the same way; each series goes where a rule
+// wants it, and failing that into the first viewport still free.
 
 #include "HangingMatching.h"
 

@@ -66,10 +66,10 @@ TQVString ReadSeriesRule(IQVDataset& record, int32_t monitor, int32_t viewport);
 // children; none while the viewport holds no series.
 std::optional<int32_t> ReadPlacedSeries(IQVDataset& record, int32_t viewport);
 
-// The viewport grid of a monitor layout code: 0 1 x 1, 1 1 x 2, 2 2 x 1,
-// 3 2 x 2, 6 2 x 3, 7 3 x 2, 8 3 x 3, 9 2 x 4, 10 1 x 4; any other code (4, 5,
-// negative, above 10) 1 x 1. The viewports of a protocol are its cells, row
-// by row.
+// Rows and columns behind a monitor layout code (the table is in
+// HangingGridOf). Codes the table does not know fall back to a single cell,
+// so a damaged record still places its first series. A protocol numbers its
+// viewports like the cells, row by row.
 struct HangingGrid
 {
     int32_t Rows = 1;

@@ -1,9 +1,10 @@
 #pragma once
-// The dialog "Hängung speichern": stores the way the study of the active
-// viewport is laid out over the monitors as a hanging protocol, one row of
-// ViewerStudyHangings on the "DEFAULT" server (a delete of the key's rows
-// first when asked), and has the study's protocols read again into the
-// hanging manager. The start-up sequence makes the one instance, hidden; the
+// The dialog "Hängung speichern": once a user has arranged a study over the
+// monitors, this keeps that arrangement as a hanging protocol so the next
+// study of its kind opens the same way. It is one ViewerStudyHangings row on
+// the "DEFAULT" server (the key's old rows deleted first when asked); the
+// study's protocols are then read again into the hanging manager so the new
+// one counts at once. The start-up sequence makes the one instance, hidden; the
 // menu band's save-hanging button shows it. The form keeps nothing between
 // two saves: every value comes from its controls, the viewports and the
 // navigator when Save is pressed. GUI thread only.

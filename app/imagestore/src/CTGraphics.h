@@ -13,10 +13,10 @@ public:
     CTGraphics() = default;
     virtual ~CTGraphics() = default;
 
-    // Both end pixels in the colour; every pixel between them shared between
-    // the two neighbours that straddle the exact position, the nearer one
-    // taking more of the colour. The direction of the line does not matter.
-    // Pixels outside the surface's image are left alone.
+    // An anti-aliased line (Wu's method): the ends are plain pixels, each step
+    // in between splits the colour over the two pixels closest to the ideal
+    // line by distance. Drawing from either end gives the same result, and
+    // nothing is written outside the surface's image.
     void DrawLine(HDC dc, int32_t x1, int32_t y1, int32_t x2, int32_t y2, COLORREF colour);
 };
 

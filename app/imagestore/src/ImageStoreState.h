@@ -6,9 +6,10 @@
 
 class TElTreeItem;
 
-// The series slot and image that keyboard and tool commands act on and whose
-// plane gives the scout lines: series 0 and image 1 at start, -1 each after a
-// release; the loaders set (slot, 1) when they make image 1 of a series active.
+// The image in focus: keyboard and tool commands work on it, and its plane is
+// the one scout lines are drawn for. Series 0 and image 1 at start, -1 each
+// after a release; the loaders set (slot, 1) when they make image 1 of a
+// series active.
 extern int32_t LastActiveSeries;
 extern int32_t LastActiveImage;
 

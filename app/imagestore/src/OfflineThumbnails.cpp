@@ -131,9 +131,9 @@ void RenderOfflineThumbnail(const TImagingEntries& entries, const OfflineThumbna
     L_FreeBitmap(&frameBitmap);
     ctrl.Frame = 0;
 
-    // Straight from the file (frame 0, or the middle frame when so set); the
-    // results are not tested: a failed render leaves a black or partly drawn
-    // picture, which is still saved.
+    // Rendered from the file itself (frame 0, or the middle frame if asked).
+    // Failures are deliberately ignored: a black or half-drawn thumbnail is
+    // still better than none, and it is saved like any other.
     if (entries.P_GenerateLeadBitmap != nullptr) {
         if (recipe.MultiFrameCenter && recipe.Frames > 1)
             ctrl.Frame = recipe.Frames / 2;

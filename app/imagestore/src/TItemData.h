@@ -1,7 +1,7 @@
 #pragma once
-// The data record of every study-tree item (patient, study, series and
-// report rows of the navigator, the side panels, the media pages, the
-// worklist and the series send dialog).
+// What a row of any study tree carries besides its dataset. Every tree in
+// the program (navigator, side panels, media, worklist, send dialog) uses
+// this one record, so a row can move between them without conversion.
 //
 // Ownership: the tree item owns its record, and the trees' item-deletion
 // handlers delete the row dataset first and the record after it; the record
@@ -45,7 +45,8 @@ public:
     std::list<IQVDataset*> HangingDatasets;
     // Index in HangingDatasets of the next hanging to apply.
     int32_t NextHanging = 0;
-    // Set when a rule of the applied hanging protocol claims the series.
+    // Set once a rule of the hanging protocol has placed this series, so the
+    // fallback placement leaves it alone.
     uint8_t HangingMatched = 0;
     // Set by the per-monitor placement of the hanging protocols.
     uint8_t HangingPlaced = 0;

@@ -26,7 +26,8 @@ constexpr int32_t ImportFileDamaged = -7;
 // the program starts, never reset.
 extern int32_t ImportRowNumber;
 
-// Caption and birth date of the last image row that had a patient name;
-// report rows are attached to this patient. Never cleared.
+// Report rows carry no patient of their own, so they go to the patient of
+// the most recent image row with a name (its caption and birth date). Never
+// cleared.
 extern TQVString LastImportPatientName;
 extern TQVString LastImportBirthDate;

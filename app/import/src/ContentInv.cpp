@@ -43,8 +43,8 @@ bool IsBlankOrControl(char c)
     return static_cast<unsigned char>(c) <= 0x20 || c == 0x7F;
 }
 
-// The text after the last "\" or "/", one trailing separator dropped first;
-// empty without a separator.
+// The last component of a path written with either kind of slash; a single
+// trailing slash is ignored. A path with no slash at all gives "".
 TQVString LastPathPart(const TQVString& path)
 {
     TQVString text = path;

@@ -1,6 +1,7 @@
 #pragma once
-// The reader of xDT report files (BDT, GDT): lines of a three-digit length,
-// a four-digit field id and a value, written by German practice software in
+// The reader of xDT report files (BDT, GDT), the line format German practice
+// software exchanges records in: each line starts with its length (three
+// digits) and a field id (four), then the value; the bytes may be
 // Windows-1252 or the DOS code page. The import asks only whether a file
 // holds a report (a line of field 8000); the parser can also collect the text
 // of one field with the umlauts folded into letter pairs.
@@ -26,8 +27,9 @@ public:
     // A parser over bytes held in memory (what the constructor reads).
     static TBDTParser FromBytes(std::string bytes);
 
-    // True when the file has at least one line of field 8000. A line without
-    // a numeric length raises EConvertError.
+    // Whether the file is a report at all: field 8000 (the record type)
+    // appears on some line. A line without a numeric length raises
+    // EConvertError.
     bool HasRecordTypeField();
 
     // The folded values of every line of the field joined, each followed by
@@ -44,9 +46,10 @@ public:
     // folded value with its break mark. Else 0.
     int32_t MatchLine(std::string_view line, int32_t field, std::string& value, int16_t mode);
 
-    // Folds the umlauts of the raw bytes of a value, both Windows-1252 and
-    // DOS code page 437/850: ä 0x84 -> "ae", ö 0x94 -> "oe", ü 0x81 -> "ue",
-    // Ö 0x99 -> "Oe", Ä 0x8E -> "Ae", Ü 0x9A -> "Ue", DOS ß 0xE1 -> 0xDF.
+    // The files come from old DOS programs as well as Windows ones, so the
+    // umlauts may be in either code page. They are spelled out (ä as "ae"
+    // and so on, the DOS bytes 0x84 0x94 0x81 0x8E 0x99 0x9A); a DOS ß
+    // (0xE1) becomes the Windows ß (0xDF).
     static void FoldUmlauts(std::string& bytes);
 
     // The field id text of a number: its decimal text, with one "0" in front

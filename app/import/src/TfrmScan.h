@@ -58,8 +58,9 @@ public:
     // the walk silently.
     void CheckDiscsAndDrives();
 
-    // Appends the image rows of folder + "/content.inv" to the page's scan
-    // list and its report rows to the controller form's report list. 0 when
+    // Reads the folder's index ("content.inv") instead of the files, which is
+    // much faster on a disc: image rows go to the page's scan list, report
+    // rows to the controller form's report list. 0 when
     // read or stopped, -1 when the file is missing or cannot be read, -5
     // without a page, ContentInvDamaged (no rows) when a line is longer than
     // any row (MaxContentInvLine); a first line that is no number raises

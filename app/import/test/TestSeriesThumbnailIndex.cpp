@@ -16,7 +16,7 @@ namespace {
 using folderimport::Keep;
 
 // The rule as the import states it: the rows of the list (in list order)
-// whose caption and columns 0, 1, 2, 5, 6 and 13 equal the row's; the one at
+// matching the row in caption and in columns 0, 1, 2, 5, 6, 13; the one at
 // count / 2; its column 14, else the Thumb folder's picture beside its file.
 std::string ReferenceThumbnail(TNEWDATAFORM& form, const TListItem& row, const TListView& list)
 {

@@ -1,7 +1,6 @@
 #pragma once
-// The cloud settings: process-wide values read once at start-up from section
-// [Config] of OndrelCfg.ini in the configuration folder; nothing writes them
-// back.
+// The cloud settings, read-only for the program: OndrelCfg.ini ([Config], in
+// the configuration folder) is read once at start-up and never written.
 
 #include "TQVString.h"
 

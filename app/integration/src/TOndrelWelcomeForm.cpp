@@ -225,8 +225,8 @@ TElEdit* ondrelCode(QWidget* page, const char* name, int32_t top)
     return code;
 }
 
-// Creates and places the window when it does not exist, shows it when it is
-// hidden.
+// Made and placed on first use, so callers never check; a hidden window is
+// shown again.
 TOndrelWelcomeForm& ondrelWindow()
 {
     if (OndrelWelcomeForm.isNull()) {

@@ -1,6 +1,6 @@
 #pragma once
-// The embedded web portal viewer: an empty, borderless form the start-up
-// makes hidden, owned by and placed inside the first monitor's frame window.
+// The embedded web portal viewer: an empty, borderless form that lives in the
+// first monitor's frame window (which owns it); the start-up makes it hidden.
 // Its window passes the tool windows' four messages to the keep-on-top hook
 // like every tool form. The web engine needs no preparation of the GUI
 // thread, so the form holds nothing more.

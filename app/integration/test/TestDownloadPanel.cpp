@@ -76,7 +76,7 @@ TEST(DownloadPanelWindow, DISABLED_OffscreenChild)
     ASSERT_EQ(PortalDownloadThread, nullptr);
     form.zNWColorBtn2Click(form.zNWColorBtn2);
 
-    // "Kopieren" on an empty log puts an empty text on the clipboard.
+    // An empty log still overwrites the clipboard: "Kopieren" leaves "" there.
     QGuiApplication::clipboard()->setText("older");
     form.btnCopyClick(form.btnCopy);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "");

@@ -1,6 +1,7 @@
-// Whole files and single frames of an image as movable blocks: from the
-// archive through the data connection or from the file on disc; the request
-// texts of the archive and the byte range of a frame.
+// Getting an image's bytes, whole or one frame at a time, into movable
+// blocks, whether the image sits in the archive (asked for over the data
+// connection) or on disc; plus the archive's request texts and a frame's
+// byte range.
 
 #include "OpenRegularFile.h"
 #include "SeriesLoader.h"

@@ -13,8 +13,8 @@ class IQVDataset;
 
 // Negative when a comes first. Orders by series number, then (with
 // byPosition: the orientation sort on and the list's images in one plane) by
-// the slice position along the plane's axis (descending for axial and
-// undetermined planes, ascending for coronal and sagittal ones), then by
+// the slice position along the plane's axis (axial and undetermined planes
+// from high to low, coronal and sagittal from low to high), then by
 // instance number; numbers compare as texts left-padded with "0" to ten
 // characters, without regard to ASCII case. A position that is not a number
 // sorts after every number, so the order stays a strict weak ordering.
@@ -23,6 +23,6 @@ int CompareSeriesImages(const SeriesImageRow& a, const SeriesImageRow& b, bool b
 // The rows stably sorted by CompareSeriesImages.
 void SortSeriesImages(SeriesImageRows& rows, bool byPosition);
 
-// The text with "0" put in front until it is `width` characters long; the pad
-// text is ignored (every caller passes "0").
+// Left-pads `text` with zeros to `width` characters. `pad` is not used:
+// every caller passes "0" anyway.
 TQVString PadWithZeros(const TQVString& text, const TQVString& pad, int32_t width);

@@ -154,10 +154,10 @@ public:
     SeriesLoader(const SeriesLoader&) = delete;
     SeriesLoader& operator=(const SeriesLoader&) = delete;
 
-    // The image list of one series, one row per image in display order,
-    // each with its own row dataset (from a series item's image cache only
-    // the rows the store loads, the first MAX_IMAGE_NUMBER): filled by the
-    // image query or from the cache, read by the series load.
+    // What the series load works through: a row, with its own dataset, for
+    // each image in the order they will be shown. The image query fills it,
+    // or a series item's image cache does (then only the rows the store
+    // loads, the first MAX_IMAGE_NUMBER).
     SeriesImageRows SelectedList;
     // Lists the images of a series item into SelectedList: the copies in
     // the item's image cache when it has some (not sorted again), nothing for

@@ -243,8 +243,9 @@ struct BlendCase {
 
 TEST(SlabBlend, ByteFollowsTheOpacityFormula)
 {
-    // aOld = old * 0.39215687 * 0.01, aNew likewise; wOld = 1 - aNew when
-    // aNew > aOld, else aOld; v = trunc(old * wOld + new * aNew); v / 2.
+    // Expected values worked out by hand: each sample's weight is its value
+    // scaled by 0.39215687 * 0.01; the old sample keeps 1 - aNew if the new
+    // one weighs more, otherwise its own weight; the sum is truncated, halved.
     const BlendCase cases[] = {
         {100, 200, 89}, {200, 100, 98}, {0, 0, 0}, {255, 255, 255}, {0, 250, 122},
         {250, 0, 122},  {128, 128, 64}, {10, 11, 5}, {250, 250, 245},

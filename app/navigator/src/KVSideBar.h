@@ -1,11 +1,11 @@
 #pragma once
-// The tool side bar on the right edge of the navigation window: eight section
-// headers stacked like an accordion (the favourites first, then seven groups
-// of tools mirroring the menu band's sections), under the chosen header its
-// tree of tools. A click on a tool runs it a little later (a drag in between
-// cancels it), a right click offers the favourites menu, tools dragged onto
-// the favourites are added there and favourites dragged inside it are moved.
-// The button at the top right collapses the bar to a narrow strip and back.
+// The navigator's right-hand tool bar, so tools are at hand without the menu
+// band: an accordion of eight headers (favourites, then the band's seven
+// sections), the open one showing its tool tree. A click runs its tool only
+// after a short delay, so that a drag can still cancel it; the right button
+// opens the favourites menu, and tools are dragged onto the favourites to add
+// them or within them to reorder. The top-right button folds the whole bar
+// into a thin strip when space is short, and unfolds it.
 
 #include "TPanel.h"
 #include "TQVString.h"

@@ -4,7 +4,7 @@
 
 class IQVDataset;
 
-// Whether a series row stands for one image shown as a series of its own:
-// with [Misc] UseSOPInstanceOnSeriesLevel the server answers one row per
-// image for CR, DX, XA and MG.
+// Whether this "series" row is really a single image: with [Misc]
+// UseSOPInstanceOnSeriesLevel the server lists CR, DX, XA and MG image by
+// image, so each image appears as a series.
 bool UsesSOPInstanceAsSeries(IQVDataset* row);

@@ -334,11 +334,9 @@ public:
     void AusdenFavoritenlschen1Click(QObject* sender);
     // The side bar's favourites tree, null without a side bar.
     TElTree* FavouritesTree() const;
-    // Routes the study tree of a monitor's side panel to this window: item deletion to
-    // ElTree1ItemDeletion (which frees the items' records), comparison to ElTree1CompareItems,
-    // row drawing to ElTree1ItemPostDraw_, double click to ElTree1DblClick, mouse down to
-    // ElTree1MouseDown, drag start to ElTree1OleDragStart_. An ERROR line and nothing else
-    // without the tree (a missing panel has none).
+    // A side panel's study tree behaves like our own, so its events (deletion, which frees the
+    // records, sorting, row drawing, double click, mouse down, drag start) are wired to the
+    // ElTree1* handlers of this window. A panel without a tree only logs an ERROR line.
     void AttachSidePanelTree(TElTree* tree);
 
     // ---- calls into other subsystems (tests replace them) -----------------------

@@ -58,8 +58,8 @@ public:
     std::unique_ptr<TListView> ScanList;
     // The page's study tree; not owned (the page holds it).
     TElTree* Tree = nullptr;
-    // The page's status panel with the labels CURRENT_STATUS,
-    // INDEX_USED_VALUE, FILES_FOUND_VALUE and FILES_NAME_VALUE; not owned,
-    // null for pages without one.
+    // The page's status panel (its labels: CURRENT_STATUS, INDEX_USED_VALUE,
+    // FILES_FOUND_VALUE, FILES_NAME_VALUE). Borrowed, and null on pages that
+    // have none.
     TPanel* StatusPanel = nullptr;
 };

@@ -53,10 +53,10 @@ public:
     // Reads the print-queue spool folder and lists the printers, once.
     void Initialize();
 
-    // The pages follow a print template rather than a grid of rows and
-    // columns.
+    // True when a print template decides where the images go, false for a
+    // plain grid.
     bool IsTemplateLayout();
-    // Adds a page with a regular rows x columns grid of empty print viewports.
+    // Adds a page laid out as an even grid, all viewports still empty.
     void addSymPage();
     // Adds an empty page (paper, and the logo strip with PrintLogo) and makes
     // it the current page.

@@ -7,9 +7,9 @@
 class IQVDataset;
 class TItemData;
 
-// Completes the request with the image-level return keys, sends it to the
-// "DATA" server and lists the result rows in the series loader's
-// image list (SelectedList); returns at once without a server.
+// Asks the "DATA" server for the images of the request (adding the
+// image-level keys we want back) and fills the series loader's SelectedList
+// with the answer. No server, no query.
 void queryIODImages(IQVDataset* request);
 // Sets the mark byte of the first side panel's study item of the record's
 // row (SeriesRows.cpp); nothing reads it yet.

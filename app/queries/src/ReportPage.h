@@ -15,6 +15,7 @@ TQVString ReportPageText(const TQVString& text);
 // (DefaultFontSize + TreeBigFontSizeDiff) holding ReportPageText(text).
 TQVString ReportPage(const TQVString& text, const TQVString& fontName, int32_t fontSize);
 
-// The zoom in percent for DefaultFontSize: 10 100, 12 125, 14 150, 16 200,
-// 18 250, 20 300, 22 350, any other size 100.
+// The report page has no font size of its own, so it is zoomed to match the
+// chosen DefaultFontSize (the steps are in the .cpp); unknown sizes show at
+// 100 percent.
 int32_t ReportZoomPercent(int32_t defaultFontSize);

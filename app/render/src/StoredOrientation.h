@@ -11,9 +11,9 @@
 //   turn     L_RotateBitmap   clockwise in hundredths of a degree, taking the
 //                             turned size, uncovered pixels palette entry 254
 //
-// The eight states, read off the position of the value 1 among o1, o3, o5,
-// o7 and whether the value after it is 2, and what turns a bitmap in file
-// orientation into the state:
+// Which of the eight states a record is in follows from where the 1 sits
+// (o1, o3, o5 or o7) and whether a 2 comes right after it; the bitmap must
+// then be brought from file orientation into that state like this:
 //   o1 = 1, o2 = 2   the file's orientation       nothing
 //   o1 = 1, o2 != 2  quarter turn                 flip, turn 27000
 //   o3 = 1, o4 = 2   quarter turn                 turn 9000

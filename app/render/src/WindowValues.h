@@ -16,8 +16,8 @@ std::string WindowValueText(double value);
 // Stores the image's window and marks every frame bitmap for rebuilding at
 // its next paint; nothing for an image that is not loaded.
 void SetImageWindowValues(TDataMan& store, int32_t series, int32_t image, double width, double centre);
-// Whether the image is windowed by centre and width: false for colour images
-// and lookup-table windows (kinds 1 and 6).
+// Centre/width windowing only makes sense for grey images with a linear
+// window; colour images and lookup-table windows (kinds 1 and 6) say no.
 bool UsesWindowLevel(TDataMan& store, int32_t series, int32_t image);
 // Whether the two pixel spacings differ by more than AsymPixelSpacing
 // (FixAsymPixelSpacing on).

@@ -1,9 +1,8 @@
 #pragma once
-// The sending side of one image server: a work object on its own thread that
-// connects to the server's control port, identifies the client and then, pass
-// after pass, sends what the rest of the program queued. Other threads only
-// enqueue under the connection's lock and wake the thread; answers arrive on
-// the server's data connection.
+// What we send to an image server goes out here, from a thread of its own
+// that owns the control port. After introducing the client it keeps emptying
+// the queues; any thread may add to them (under the lock) and wake it. It
+// never waits for replies: those come in on the data connection.
 //
 // An item leaves its queue only after its frame went out without error, so a
 // connection that fails keeps what it had not sent, and its replacement takes

@@ -1,12 +1,11 @@
 #pragma once
-// The receiving side of one image server: a work object on its own thread
-// that connects to the server's data port once the control connection has its
-// client id, identifies itself with that id and then reads frames until it is
-// stopped or the connection fails, handing each to its receive handler. Files
-// and result datasets go into its result store, which the GUI thread reads.
-// When the connection fails, the thread marks its server for reconnection and
-// tells the controller form once. The thread does no GUI work: what the GUI
-// does after a handshake or a version answer is posted to it.
+// Everything an image server sends us arrives here, on a thread of its own so
+// a slow transfer never blocks the GUI. The data port only accepts a client
+// the control connection has already introduced, so this side waits for that
+// client id before it dials. Received files and result datasets are parked in
+// the result store for the GUI thread; anything the GUI must do in reply is
+// posted, never done here. A broken connection flags its server for a
+// reconnect and tells the controller form, once, so the user sees one error.
 
 #include "BQVRunnable.h"
 #include "ConnectFailure.h"

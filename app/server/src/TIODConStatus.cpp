@@ -740,7 +740,8 @@ void TIODConStatus::FormClose(TCloseAction&)
 
 void TIODConStatus::zColorBtn1Click()
 {
-    // For the rest of the run; the controller form no longer starts checks.
+    // Kept until the program ends: from now on the controller form starts no
+    // more checks.
     NoDatabase = true;
     UseDatabase = false;
     if (ClearAllViewports)

@@ -136,10 +136,8 @@ std::vector<const SettingsKey*> SettingsKeysOfPage(const char* page)
 
 const std::vector<const char*>& SettingsFillOrder()
 {
-    // Colours, web portal, start layouts and scroll bar, synchronisation,
-    // scout, smoothing, server, misc, print, magnifier, text size, mouse
-    // windowing, mammography, drive watching and scan folders, export, lines,
-    // messages.
+    // The order users find the pages in, which is not the order of the page
+    // numbers (CFG_9 is the colour page and comes first).
     static const std::vector<const char*> order = {"CFG_9",  "CFG_2",  "CFG_3",  "CFG_1",  "CFG_4",  "CFG_5",
                                                    "CFG_6",  "CFG_7",  "CFG_8",  "CFG_11", "CFG_12", "CFG_13",
                                                    "CFG_14", "CFG_17", "CFG_16", "CFG_18", "CFG_19"};

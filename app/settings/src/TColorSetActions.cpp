@@ -1,5 +1,5 @@
-// The settings dialog's page actions: what each list, check box, radio
-// button and page button does at once.
+// The settings dialog's immediate reactions: the handlers that run as soon
+// as a control on one of its pages is touched.
 
 #include "TColorSet.h"
 

@@ -1,10 +1,11 @@
 #pragma once
-// The folder entry dialog "Scan": the name and the path of one scan folder
-// of the settings dialog's list. "Speichern" changes the row it was given,
-// or appends a new row and takes it as its row; "Abbrechen" leaves the list
-// as it was. The settings dialog makes one per "Hinzufügen" or "Ändern" and
-// shows it modally; the process entry also makes one at start into
-// DirChange, before the skin and the monitors are read. GUI thread only.
+// The folder entry dialog "Scan", for editing one entry (name and path) of
+// the settings dialog's scan folder list. "Speichern" changes the row it was
+// given, or appends a new row and takes it as its row; "Abbrechen" leaves
+// the list as it was. The settings dialog makes one per "Hinzufügen" or
+// "Ändern" and shows it modally; the process entry also makes one at start
+// into DirChange, before the skin and the monitors are read. GUI thread
+// only.
 
 #include "TForm.h"
 #include "WinWindows.h"

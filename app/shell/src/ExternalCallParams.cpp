@@ -1,6 +1,7 @@
-// The arguments of an external program button expanded for the study of the
-// viewer on screen; "%FILENAME%" hands the program a copy of the current
-// image, made by the copy window in the work folder.
+// Fills in the placeholders of an external program button from the study on
+// screen. For "%FILENAME%" the program gets a copy of the current image,
+// written by the copy window to the work folder, so whatever it does to the
+// file leaves the stored one alone.
 
 #include "CommandPlaceholders.h"
 #include "ControllerGlobals.h"

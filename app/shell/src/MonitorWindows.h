@@ -90,9 +90,10 @@ public:
     // and the monitor is laid out again.
     void MonitorFormResize(QObject* sender);
 
-    // The mouse-down handler of every menu band when MoveableMonitors is set:
-    // dragging the band drags its monitor's frame. Returns the answer of the
-    // frame's window to the move command; 0 when the sender is no menu band.
+    // With MoveableMonitors the menu bands double as handles: each band's
+    // mouse-down handler starts a move of its monitor's frame. Returns the
+    // answer of the frame's window to the move command; 0 when the sender is
+    // no menu band.
     LRESULT TopFormMouseDown(QObject* sender);
 
     MonitorWindowCalls Calls;

@@ -28,9 +28,10 @@ struct MonitorSetupCalls
     std::function<std::vector<MonitorInfo>()> Screens;
 };
 
-// Removes the records whose Used is false: every later record moves one place
-// down with its MonitorID decreased by one, MonitorCount decreases, and the
-// walk continues at the same place.
+// Drops the unused records so the table has no gaps: the records behind one
+// close up, their MonitorID lowered to match their new place, and
+// MonitorCount shrinks. The walk looks at the same place again after a
+// removal, so consecutive unused records all go.
 void CompactMonitorTable();
 
 // The start-up's monitor step. Saves through the start screen's

@@ -3,8 +3,8 @@
 
 #include "TQVString.h"
 
-// TNEWDATAFORM::ReadOverlayLayouts of the controller form: clears the
-// text-overlay layout table and fills it from every section of the given
-// IODOverlay.ini; an empty path means the default file. Nothing (an ERROR
-// line) while there is no controller form.
+// TNEWDATAFORM::ReadOverlayLayouts of the controller form. The file replaces
+// the text-overlay layouts wholesale (one layout per section), so a reload
+// never mixes old and new; an empty path reads the default IODOverlay.ini.
+// Without a controller form it only logs an ERROR line.
 void ReadOverlayLayouts(const TQVString& path);

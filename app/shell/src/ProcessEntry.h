@@ -1,8 +1,8 @@
 #pragma once
-// The program's entry: it decides whether this process becomes the running
-// instance or hands its command line to the instance that runs, opens the log,
-// makes the forms that exist for the whole run, runs the message loop, and
-// always ends the process with exit code -99 (status 157).
+// The program's entry. One instance runs at a time: a second start passes
+// its command line to the first and leaves. Otherwise it opens the log,
+// makes the forms that live for the whole run, runs the message loop and
+// ends the process with exit code -99 (status 157), whatever happened.
 
 #include "HubMessages.h"
 #include "TQVString.h"

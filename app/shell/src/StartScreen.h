@@ -288,5 +288,5 @@ TQVString GetModuleFolder(void* module = nullptr);
 void SplitString(const TQVString& text, std::vector<TQVString>& tokens, const TQVString& delimiters);
 
 // The default sizes of the tool forms by DefaultFontSize (step 10 of the
-// start-up): a pair is set only when both of its values are 0.
+// start-up). A stored size (either value non-zero) is kept as it is.
 void ApplyDefaultFormSizes(int32_t defaultFontSize);

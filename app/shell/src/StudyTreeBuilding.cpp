@@ -149,9 +149,9 @@ TElTreeItem* TNEWDATAFORM::CreateSeriesItem(IQVDataset* row, TElTree* tree, TIns
 
 namespace {
 
-// Attaches the scan dialog's entry to the series record: an object file
-// replaces its picture, a picture goes next to its object only with
-// KeepDuplicates, and the same picture is never attached twice. The record
+// Attaches the scan dialog's entry to the series record. The object file is
+// preferred to a picture of it, so it replaces one; keeping both needs
+// KeepDuplicates, and a picture already there is not added again. The record
 // takes an attached entry over; an entry not attached stays the caller's.
 // Answers whether the entry was attached.
 bool AttachListEntry(TItemData& record, TInsertOptions& options)
@@ -278,8 +278,8 @@ void TNEWDATAFORM::InsertSeriesRow(IQVDataset* row, TElTree* tree, TInsertOption
     if (studyItem == nullptr) {
         return;
     }
-    // A study first seen through its structured report takes the modality
-    // of its first image series.
+    // "SR" says nothing about the study, so a study row made from a report
+    // gets its modality from the first image series that turns up.
     if (TItemData* study = studytree::RecordOf(studyItem);
         study != nullptr && upperModality != "SR" && AnsiUpperCase(study->GetModality()) == "SR") {
         study->SetModality(modality);

@@ -410,8 +410,8 @@ public:
     // Stores the image's window and marks every frame bitmap for rebuilding
     // at its next paint; nothing for an image that is not loaded.
     void SetImageWindowValues(int32_t series, int32_t image, double width, double centre);
-    // Whether the image is windowed by centre and width: false for colour
-    // images and lookup-table windows (kinds 1 and 6).
+    // Centre/width windowing only makes sense for grey images with a linear
+    // window; colour images and lookup-table windows (kinds 1 and 6) say no.
     bool UsesWindowLevel(int32_t series, int32_t image);
     // Turns and mirrors one frame bitmap, built in file orientation, by the
     // image's orientation values. The size fields are not touched: they
@@ -824,9 +824,9 @@ public:
     // The worklist choice of the navigation window changed: fills its
     // worklist tree with the chosen list.
     void zcWPListChange();
-    // Opens the first item of the navigation window's patient tree through
-    // the image load handler (nothing, and the add-to-tree mode off, while
-    // that mode is on). Built with the external calls (app/integration).
+    // Loads the patient tree's first item by the usual image load handler;
+    // in the add-to-tree mode it only switches that mode off instead. Built
+    // with the external calls (app/integration).
     void OpenFirstTreeItem();
     // Opens the first study of the patient tree that is the called one
     // (RowMatchesCall), else the first tree item; with the add-to-tree mode
@@ -851,7 +851,7 @@ public:
     // empty: ImageLoadHandler and ImageLoadHandlerStudy.
     std::function<void(class TElTreeItem* item, TFORM_MAIN* viewer, bool flag)> ListLoadCall;
     std::function<void(class TElTreeItem* item, TFORM_MAIN* viewer, bool flag)> TestStudyLoadCall;
-    // Whether a series row stands for one image shown as a series of its own.
+    // Whether this "series" row is really a single image (SeriesRowRules.h).
     bool UsesSOPInstanceAsSeries(IQVDataset* row);
     // The series answers into the navigator (SeriesRows.cpp): an answer's
     // start and stop put the navigator tree into its counted update mode and

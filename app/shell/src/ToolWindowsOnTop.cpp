@@ -114,8 +114,9 @@ void TNEWDATAFORM::KeepToolWindowOnTop(HWND toolWindow)
 {
     if (toolWindow == nullptr || !IsWindowVisible(toolWindow) || !IsUnderViewerFrame(toolWindow))
         return;
-    // Not top-most, then top-most again: the window goes to the top of the
-    // top-most band even when another top-most window was raised after it.
+    // Re-setting the flag on a window that already has it is not relied on
+    // to reorder anything; clearing and setting it again brings the tool
+    // window in front of top-most windows that were raised after it.
     SetWindowPos(toolWindow, HWND_NOTOPMOST, 0, 0, 0, 0, LiftFlags);
     SetWindowPos(toolWindow, HWND_TOPMOST, 0, 0, 0, 0, LiftFlags);
 }

@@ -51,9 +51,9 @@ void FetchClientSettingsOnce()
 {
     if (ClientSettingsRead || NEWDATAFORM == nullptr)
         return;
-    // The fetch asks for RAZUzoruv.ini, IODOverlay.ini, IODHL7Template.ini
-    // and IODReportedHL7Template.ini in this order itself; queueing them
-    // here as well would fetch every file twice.
+    // FetchServerSettings already requests all four settings files
+    // (RAZUzoruv.ini, IODOverlay.ini and the two HL7 templates); asking for
+    // them here too would fetch each one twice.
     NEWDATAFORM->FetchServerSettings();
 }
 

@@ -1,10 +1,10 @@
 #pragma once
 // The program's glyphs: buttons and icons take their pictures from the
 // program's bitmap resources, addressed by an icon number, and show them at
-// sizes chosen at run time. The importer loads such a picture and fits it into
-// a requested size with its aspect kept, centred on black. A missing resource
-// never fails: the substitute resource, or a recognisable placeholder (black
-// with blue corners), comes back instead.
+// sizes chosen at run time. The importer loads such a picture and scales it
+// to the size asked for without distorting it, padding with black. A missing
+// resource never fails: the substitute resource, or a recognisable
+// placeholder (black with blue corners), comes back instead.
 //
 // Bitmaps are 32-bit QImages (Format_RGB32). GUI thread only.
 

@@ -14,8 +14,8 @@ class TVistaOptik;
 // blend), read with the other skin pictures when first asked for.
 QImage* SkinBackgroundPicture();
 
-// Converts the bitmap to 32 bits per pixel and sets the alpha byte of every
-// pixel for the skin's blending.
+// The skin blends its pictures, so they need an alpha channel: the bitmap
+// becomes 32-bit with alpha filled in for each pixel.
 void SetSkinBitmapAlpha(QImage& bitmap);
 
 // Makes the skin of a tool form (a TVistaOptik with the arguments 600 and on,

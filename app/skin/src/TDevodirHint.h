@@ -1,7 +1,8 @@
 #pragma once
-// The program's hint window: every hint as one centred line of white text on
-// the skin's control colour, the skin's hint icon at the left and a white
-// frame. The controller form makes it the application's hint window class.
+// The program's hint window, so tooltips match the skin rather than the
+// system: a single centred white line on the skin's control colour, its hint
+// icon on the left, a white border. The controller form installs it as the
+// application's hint window class.
 
 #include "THintWindow.h"
 
@@ -18,7 +19,7 @@ public:
     // margin of 20 each, at least 20 high. The maximum width does not wrap it.
     QRect CalcHintRect(int32_t maxWidth, const TQVString& hint, void* data) override;
 
-    // The room kept for the icon at the left, and the smallest text height.
+    // Pixels reserved on the left for the icon; also the minimum text height.
     static constexpr int32_t IconRoom = 20;
     static constexpr int32_t MinimumTextHeight = 20;
 

@@ -1,13 +1,11 @@
 #pragma once
-// The skin engine: the one look every window of the program wears. A form
-// makes one TVistaOptik right after it is built (the form owns it) and hands
-// it its controls to theme. The engine takes over the form's OnPaint
-// (dropping the form's own), OnShow, OnResize and OnCanResize (calling the
-// form's own OnShow and OnResize first, so a form assigns those before it
-// makes its skin), draws the caption with glyph, title, pin and close
-// button, paints the background from the skin's first picture and keeps the
-// caption's active or inactive colours in step with the form's activation.
-// GUI thread only.
+// The skin engine gives every window the same look. Each form owns one,
+// made right after the form, and passes it the controls to theme. To paint
+// the caption (glyph, title, pin, close) and the background picture, the
+// engine hooks the form's OnPaint, replacing it, and its OnShow, OnResize
+// and OnCanResize, chaining to the form's own handlers, which is why a form
+// sets those before it creates its skin. The caption colours follow whether
+// the form is active. GUI thread only.
 
 #include "TQVString.h"
 
@@ -249,8 +247,8 @@ public:
     // The caption glyph's size for the title's point size: P x 1.4
     // truncated, one less when that is whole.
     static int32_t GlyphSizeFor(int32_t points) { return (14 * points - 1) / 10; }
-    // Where the title's shadow starts: S + 2 + S x 0.6 truncated, one less
-    // when S x 0.6 is whole (the title itself one pixel left of it).
+    // The title's shadow begins about 1.6 glyph sizes plus two pixels in (the
+    // formula keeps the rounding exact); the title sits one pixel left of it.
     static int32_t TitleXFor(int32_t glyphSize) { return glyphSize + 1 + (6 * glyphSize + 9) / 10; }
 
     // Strict hit test: x > left, x < left + width, y > top, y < top + height.

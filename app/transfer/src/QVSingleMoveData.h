@@ -20,10 +20,10 @@ public:
                      const TQVString& destination, const TQVString& status, int32_t number);
 
     TQVString ToText() const;
-    // Each of the five texts is the part before the next "|||"; the sixth
-    // field is read as a lenient decimal number, so a text without the final
-    // separator (or without a sixth field) gives 0; a seventh field ended by
-    // "|||" is the reason.
+    // Fields are separated by "|||". The first five are texts; the sixth is
+    // parsed leniently as a decimal, and old texts that end early (no final
+    // separator or no sixth field) give 0 there; a seventh "|||"-terminated
+    // field, when present, is the reason.
     void FromText(const TQVString& text);
 
     const TQVString& GetPatient() const { return m_patient; }

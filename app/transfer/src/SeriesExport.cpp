@@ -1,7 +1,7 @@
-// The send dialog's export to a folder or device: the details of a drive or
-// scan folder (type, size, free space), the target folder and the options of
-// the chosen format tab, the patient sub-folder, and the hand-over to the
-// copy window.
+// The send dialog's export to a folder or device. It only prepares the job:
+// what the chosen drive or scan folder is (type, size, free space), where to
+// write and with which format tab's options, the patient sub-folder. The
+// copying itself is the copy window's.
 
 #include "TNewSeriesMove.h"
 

@@ -1,16 +1,17 @@
 #pragma once
 // The copy window "Bilder kopieren": copies a list of image files into a
-// folder while it shows its progress. Local files are copied; references of
-// the server archive are fetched piece by piece over the "DATA" server's
-// connections. Instead of the DICOM files, each frame can be rendered by a
-// hidden viewer as the viewer paints a tile and written as a BMP or JPEG
-// file; a DICOM copy can end with the folder's index "content.inv".
+// folder while it shows its progress. Local files are copied; images that
+// only exist in the server archive are downloaded in chunks over the "DATA"
+// server's connections. Instead of the DICOM files, each frame can be
+// rendered by a hidden viewer as the viewer paints a tile and written as a
+// BMP or JPEG file; a DICOM copy can end with the folder's index
+// "content.inv".
 //
-// A caller makes a window, sets the fields, shows it modally (ShowModal) and
-// frees it: the run happens in the window's first timer event, on the GUI
-// thread, which processes messages between the steps ("Abbrechen" stays
-// usable), and the window closes itself at the end. The process entry makes
-// one at start-up; it is never shown. GUI thread only.
+// A caller makes a window, sets the fields, calls ShowModal and frees it.
+// The copy starts from the first timer tick, so the window is visible
+// first; it runs on the GUI thread but lets messages through between steps
+// so that "Abbrechen" works, and the window closes itself when done. The
+// process entry makes one at start-up that is never shown. GUI thread only.
 
 #include "TForm.h"
 #include "TQVString.h"
@@ -38,8 +39,8 @@ public:
 
     // The source files, one per line (line feeds; empty lines ignored).
     TQVString fileList;
-    // When set, each DICOM file written by a copy or a fetch is appended,
-    // followed by a blank.
+    // Optional list of what was written, for callers that must act on the
+    // copies: every DICOM file name is added, a blank after each.
     TQVString* copiedNames = nullptr;
     // The folder receiving the files, ending in "/".
     TQVString targetFolder;

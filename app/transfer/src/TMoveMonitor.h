@@ -2,8 +2,8 @@
 // The transfer monitor: one row per transfer job (patient, study, progress,
 // destination, status), newest at the top. Its starter timer resumes the
 // oldest unfinished job whenever no job runs, so all store and move jobs run
-// one at a time in the order they were made. The user cancels a job, clears
-// the finished ones and opens a job's log here. The rows are written by
+// one at a time in the order they were made. From here the user can stop a
+// job, read its log or tidy away what is done. The rows are written by
 // TNEWDATAFORM::UpdateMoveMonitorRow; a row's tag is its job's number, the
 // job itself lives in MoveJobTable. GUI thread only.
 //

@@ -3,7 +3,7 @@
 // header element to overwrite (RAZUzoruv.ini [AnonymizeTags], or the built-in
 // PatientName row), each with its name, its tag and the new value, offered
 // from the settings or taken from the first file of the work folder.
-// "Senden" overwrites the elements in every ".dcm" file of the folder with
+// "Senden" rewrites those elements in each ".dcm" file of the folder with
 // the header modify tool (dcmodify), removes the tool's ".bak" backups and
 // reads the new patient name; "Abbrechen" leaves the folder as it is.
 //

@@ -15,8 +15,8 @@ void TopLoadSetMonitorLayout(int32_t monitor, int32_t code);
 // selection form (only while that form is shown) and on page 0 of monitor
 // m's side panel show the monitor layout code as pressed.
 void MarkMonitorLayoutButtons(int32_t monitor, int32_t code);
-// The same for a tile layout code on every page of the layout selection form
-// and on page 0 of every monitor's side panel.
+// The same for a tile layout code, but for all monitors at once: each
+// monitor's page of the selection form and each side panel's first page.
 void MarkTileLayoutButtons(int32_t tileCode);
 // TVistaOptik: paints the skin's header look onto the picture, and the
 // skin's scale factor (1.0 unless the skin sets another).

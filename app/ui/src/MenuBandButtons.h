@@ -4,7 +4,7 @@
 
 class TNEWTOPFORM_R;
 
-// TNEWTOPFORM_R::SpeedButton81Click, the "Verbindungs Status" button: shows
-// the ZAZ connection status window centred on the first monitor, which starts
-// connecting every configured server.
+// TNEWTOPFORM_R::SpeedButton81Click ("Verbindungs Status"): opening the ZAZ
+// status window is what makes it dial the servers, so the button is also the
+// way to reconnect. It is centred on the first monitor.
 void SpeedButton81Click(TNEWTOPFORM_R* band);

@@ -3,12 +3,12 @@
 
 class TNEWTOPFORM_R;
 
-// Rebuilds the band's buttons (TNEWTOPFORM_R::BuildMenuBand) and selects
-// again the section that was selected on it (TNEWTOPFORM_R::MainMenuImageClick);
-// then selects the favourites section (the band's second) instead when
-// [Buttons] SectionFavoritesEnabled is on, SectionFavoritesStartup is set and
-// the favourites tree of the navigator's side bar holds at least one entry.
-// Nothing for a null band.
+// Rebuilds the band's buttons (TNEWTOPFORM_R::BuildMenuBand) without making
+// the user lose their place: the section that was open is opened again
+// (TNEWTOPFORM_R::MainMenuImageClick). Users who start on their favourites
+// ([Buttons] SectionFavoritesEnabled and SectionFavoritesStartup) get the
+// favourites section, the band's second, instead, unless they have no
+// favourite yet. Nothing for a null band.
 void RefreshMenuBandSections(TNEWTOPFORM_R* band);
 
 // The favourites section of the band (its second) selected when [Buttons]

@@ -1,11 +1,11 @@
 #pragma once
-// The monitor set-up: a modal, borderless dialog that draws the PC's screens
-// to scale as a map of panels (TNXVMonitor). The user marks screens as used
-// or not (right button) and splits a used screen into a left and a right half
-// (middle button); on confirmation the dialog returns up to a given number of
-// monitor records, sorted from left to right, each with the side of its side
-// panel. At start-up with exactly one screen (and always in disc mode) it
-// confirms by itself.
+// The monitor set-up. The user decides which screens the viewer may use, so
+// the dialog (modal, borderless) shows the real screens as a scale map of
+// TNXVMonitor panels: the right button toggles a screen's use, the middle one
+// splits a used screen into two halves. Confirming yields at most the asked
+// number of monitor records, left to right, each knowing which side its
+// panel is on. At start-up with a single screen, and always in disc mode,
+// there is nothing to choose and it confirms itself.
 //
 // The screen walk, the splitting of wide screens and the first choice of used
 // screens are ReadScreens (MonitorString.h).
@@ -69,7 +69,8 @@ public:
     int32_t ScreenKind(int32_t id) const;
     // Whether the id's panel is used; false when there is none.
     bool ScreenUsed(int32_t id) const;
-    // 1 + the largest id among the first `capacity` entries, at least 0.
+    // An id no screen among the first `capacity` entries uses yet (one past
+    // their largest, never below 0).
     int32_t NextScreenId() const;
     // Cuts off the two top corners with a radius of 20 pixels.
     void ApplyWindowShape();

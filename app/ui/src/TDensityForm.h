@@ -1,6 +1,7 @@
 #pragma once
-// The point density readout: a small borderless tool window with the mouse
-// position in the tile, the matching bitmap position and the density there.
+// The point density readout: a small borderless tool window showing where
+// the pointer is, in tile and in bitmap coordinates, and the density found
+// at that point.
 // The viewer's move handler writes the value labels while the window is shown.
 // The start-up sequence makes the one instance, hidden.
 

@@ -1,11 +1,10 @@
 #pragma once
-// The loading overlay: a small borderless window with rounded corners that
-// shows "Ladevorgang ..." while a study or a page of series loads, above a
-// miniature of the viewport grids of the first two monitors (one black cell
-// per viewport, each able to show a state picture the loaders set). The
-// process entry makes the one instance, TopLoad, hidden; the loaders show it
-// over a monitor and hide it with Hide. It shows only when the server
-// settings switch it on (EnableLoadScreen).
+// Loading can take seconds, so the user gets a sign of life: this small
+// rounded window says "Ladevorgang ..." and draws the first two monitors'
+// viewport grids in miniature, a cell per viewport in which the loaders can
+// show its state. The process entry makes the single instance (TopLoad),
+// hidden; loaders show it over a monitor and Hide it again. Off unless
+// EnableLoadScreen is set in the server settings.
 
 #include "TForm.h"
 #include "WinWindows.h"

@@ -1,7 +1,8 @@
 #pragma once
-// The viewport selection popup: a borderless skinned form with one page per
-// monitor, each holding the layout buttons of that monitor. The start-up
-// sequence makes the one instance, hidden; the menu band's viewport button
+// The viewport selection popup lets the user pick a layout for the monitor
+// the button was pressed on, so it has a page of layout buttons per monitor
+// (borderless, skinned). The start-up sequence makes the one instance,
+// hidden; the menu band's viewport button
 // sets Tag to the monitor under the mouse, places the popup and shows it. Its
 // pages are built again at every show, so a change of the monitor count
 // reaches it at its next show. GUI thread only.

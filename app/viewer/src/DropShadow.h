@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-// TNEWDATAFORM::SetDropShadowAndAlpha: popup forms call it when they are
-// made and around a drag of their window. The drop shadow of a window class
+// TNEWDATAFORM::SetDropShadowAndAlpha: popup forms call it on creation and
+// before and after their window is dragged. The drop shadow of a window class
 // is the window manager's, and the alpha is never applied, whatever the
 // caller passes: the window keeps its opacity. The smoothing popup passes a
 // lower alpha around its caption drag as if it were to turn translucent while

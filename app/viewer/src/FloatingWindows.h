@@ -11,8 +11,8 @@
 
 class QWidget;
 
-// lParam of a drag message: x in the low 16 bits, y in the high 16 bits, as
-// signed 16-bit values (the hub reads them back so).
+// Packs the position into a drag message's lParam as two signed 16-bit
+// halves, x below y, the way the hub unpacks it.
 LPARAM PackDragPosition(int32_t x, int32_t y);
 // Posts the drag message (WM_USER + code) with the position to the controller
 // window; false when there is none.
@@ -20,13 +20,13 @@ bool PostDragMessage(UINT message, int32_t x, int32_t y);
 // Every monitor frame window paints its pending regions now, so that what a
 // floating window uncovered is drawn before the next move.
 void UpdateMonitorFrames();
-// For every monitor of the table, slot by slot up to the first empty slot: a
-// viewer whose drop-target mark is set loses it and its tile frames are
-// redrawn.
+// After a drop nothing may stay highlighted: every viewer still marked as a
+// drop target is unmarked and its frames repainted. A monitor's viewers end
+// at its first empty slot.
 void ClearViewerDropMarks(const ViewerTable& viewers);
-// The rounded top of the popups: the rectangle without the 20 x 20 squares
-// at both top corners, united with the circles inscribed in (0, 0)-(40, 40)
-// and (width - 40, 0)-(width + 1, 40).
+// The popups have round upper corners (radius 20) and square lower ones; the
+// region is the rectangle with those corners cut off and a circle put back
+// into each; the right circle's box runs to width + 1.
 QRegion RoundedTopRegion(int32_t width, int32_t height);
 // A window manager counts a window that fills its monitor without a border
 // (a viewer frame) as full-screen and keeps it above every window that is

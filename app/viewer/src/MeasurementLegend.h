@@ -1,7 +1,8 @@
 #pragma once
-// The lines of a tile's measurement legend: the numbered results of the
-// angle, density, distance and area measurements of a frame, written with the
-// legend symbols of the settings and the user's number separators.
+// The lines of a tile's measurement legend. Measurements on the image only
+// carry a number, so the legend is where their values are read: one numbered
+// line per measurement of the frame, with the configured legend symbols and
+// the user's number separators.
 
 #include "QVAnnotationPointList.h"
 #include "GdiDrawing.h"

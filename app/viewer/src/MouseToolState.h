@@ -18,9 +18,9 @@ class BQVAnnotation;
 class TFORM_MAIN;
 class TImage;
 
-// The tool that was current before a binding or a hover switched to another
-// one for a while, and whether one is saved (the first save of a gesture
-// wins).
+// A button binding or a hover may borrow another tool for a moment; the
+// user's own tool is parked here to come back afterwards. Only the first save
+// of a gesture counts, so nested borrowing cannot park a borrowed tool.
 extern MouseTool SavedMouseTool;
 extern bool ToolRestorePending;
 // From the delayed start of a hold tool until the saved tool is given back:
@@ -85,10 +85,10 @@ public:
 
     MouseTool Get(BindingGroup group, BindingSlot slot) const { return m_entries[index(group, slot)]; }
     void Set(BindingGroup group, BindingSlot slot, MouseTool tool) { m_entries[index(group, slot)] = tool; }
-    // The settings dialog's defaults: with the pointer tool a left drag
-    // carries the viewport, right changes the window, middle pans, both
-    // buttons scroll, a held middle button places the 3D cursor, Ctrl+click
-    // marks an image and Shift+click (also with Ctrl) marks a range.
+    // The settings dialog's defaults. With the pointer tool: left drag moves
+    // the viewport, right drag windows, middle drag pans, both buttons
+    // scroll; holding the middle button sets the 3D cursor; Ctrl+click marks
+    // one image, Shift+click (with or without Ctrl) a range.
     void SetDefaults();
     // The settings keys: the group's prefix ("M_MOUSE_STRG_") and the slot's
     // suffix ("TIMER_MIDDLE").

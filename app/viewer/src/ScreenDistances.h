@@ -3,8 +3,9 @@
 
 #include <cstdint>
 
-// Distance of (px, py) from the line through (x1, y1) and (x2, y2); note
-// the argument order. The distance to (x1, y1) when the two are one point.
+// How far (px, py) lies from the line through (x1, y1) and (x2, y2). Mind
+// the unusual parameter order. Coincident ends give the distance to that
+// point.
 double PointLineDistance(int32_t x1, int32_t y1, int32_t py, int32_t px, int32_t y2, int32_t x2);
 // Distance of (px, py) from (x1, y1); 16777215 when it is not finite.
 double PointDistance(int32_t x1, int32_t y1, int32_t py, int32_t px);

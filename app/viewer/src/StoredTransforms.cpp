@@ -1,4 +1,5 @@
-// Replaying an image's stored rotations and mirrors on its frame bitmaps.
+// Frame bitmaps are built in file orientation, so an image's saved turns and
+// flips are applied to them again here.
 
 #include "StoredTransforms.h"
 

@@ -1,10 +1,9 @@
 #pragma once
-// The magnifier: a borderless window that floats over the viewer windows,
-// follows the pointer and shows an enlarged part of the image under its
-// centre. One instance for the process, made hidden by the start-up. Its
-// moves and wheel steps post WM_USER + 3392 to the controller form, whose
-// drag handler paints the content from the viewer under the centre. GUI
-// thread only.
+// The magnifier window. It sits above the viewers and travels with the
+// pointer, so it cannot know which viewer lies beneath it: it only posts its
+// moves and wheel steps (WM_USER + 3392) to the controller form, whose drag
+// handler finds that viewer and paints the enlarged picture into it. The
+// start-up makes the single instance, hidden. GUI thread only.
 
 #include "TForm.h"
 #include "TShiftState.h"

@@ -1,9 +1,9 @@
 #pragma once
-// The user palette editor: colours the selected viewport with a palette of
-// three colours and an optional coloured band. One instance for the process,
-// made hidden by the start-up; the controller form fills it from a viewport
-// (SyncPaletteForm) with the loading flag set, so that nothing is written
-// back meanwhile. GUI thread only.
+// The user palette editor: the user builds a colour scale from three colours,
+// optionally with a highlighted band, applied to the selected viewport. One
+// instance for the process, made hidden by the start-up; the controller form
+// fills it from a viewport (SyncPaletteForm) with the loading flag set, so
+// that nothing is written back meanwhile. GUI thread only.
 
 #include "TForm.h"
 #include "WinMessages.h"

@@ -1,8 +1,8 @@
 #pragma once
 // The series drag picture: a borderless black window showing a navigator row
 // while it is dragged over the viewer windows. Whoever drags makes it over the
-// row, paints the row into Image1, records the row as the controller form's
-// dragged tree item and moves it with the window move loop. Each move posts
+// row, paints the row into Image1, tells the controller form which tree item
+// is being dragged and moves it with the window move loop. Each move posts
 // WM_USER + 3344 with the pointer position; the drop, WM_USER + 3346, is
 // posted once, at the first loss of focus or hiding (without a window manager
 // no focus change may come). GUI thread only.

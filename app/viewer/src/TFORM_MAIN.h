@@ -94,7 +94,8 @@ public:
     // Key presses reach the form before its controls.
     bool KeyPreview = true;
 
-    // Sets the scroll range from the tile grid and the series' image count.
+    // The scroll bar must reach the last image whatever the grid, so its
+    // range follows the tile layout and the number of images in the series.
     void UpdateScrollRange();
     // Repaints every tile (black where there is no image; the empty viewport
     // without a series). The paint flags go to the tile painter unchanged;
@@ -231,8 +232,8 @@ public:
     // everything else answers 0.
     LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam);
 
-    // Tile grid. Tiles are numbered row by row from the top left; tile n
-    // shows image TileCols() x ScrollPosition() + n.
+    // Tile grid. Scrolling moves by whole rows, so tile n (counted across
+    // each row, top row first) shows image TileCols() x ScrollPosition() + n.
     void LayoutTiles(int32_t code);
     // Rows and columns of the tile layout code; 1 (and an error in the log)
     // for a code outside the table.
@@ -503,8 +504,8 @@ public:
     // changes; all inactive for an image that is not loaded.
     TurnSlots ImageTurnSlots(int32_t series, int32_t image);
 
-    // v / (100000 / max(w, 2)) and v x (100000 / max(w, 2)), in full
-    // precision; callers cut the result to an integer.
+    // v / (100000 / max(w, 2)) and v x (100000 / max(w, 2)). Kept as double
+    // so each caller truncates once, at the end.
     static double RelativeToPixels(int32_t tileWidth, double value);
     static double PixelsToRelative(int32_t tileWidth, double value);
     // The same conversions for pan offsets and annotation positions.
@@ -548,9 +549,10 @@ public:
     int32_t ZoomInStep(int32_t series, int32_t image);
     int32_t ZoomOutStep(int32_t series, int32_t image);
 
-    // Width, height and bytes per line of the image's first frame bitmap as
-    // its active turn slot gives them (kept or exchanged); nothing for 24-bit
-    // images, images whose turns are not replayed, or without an active slot.
+    // A quarter turn swaps the bitmap's width and height, so the first frame
+    // bitmap's size and bytes per line are taken as its active turn slot says
+    // (kept or exchanged); nothing for 24-bit images, images whose turns are
+    // not replayed, or without an active slot.
     void UpdateTurnedBitmapSize(int32_t series, int32_t image);
     // Fewer than 11 bits per pixel, or the low-depth control flag.
     bool IsLowBitDepth(int32_t series, int32_t image);
@@ -801,8 +803,8 @@ public:
                      const DraggedWindow* dragged = nullptr);
     // Paints the image into the picture of a floating window (mode -1 the
     // magnifier, -2 the drag picture) with the scout inset suppressed for the
-    // paint and the scout-redraw flag set, then frames it: type 0 one pixel
-    // inside the edge, type 5 on the edge.
+    // paint and the scout-redraw flag set, then draws its frame (type 0 is
+    // inset by a pixel, type 5 sits on the edge).
     void PaintFloatingPicture(TImage* picture, int32_t image, int32_t mode);
 
     // The paint-cache key of a frame: "series_image_frame" (decimal).

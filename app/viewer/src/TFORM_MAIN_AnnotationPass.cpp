@@ -1,8 +1,7 @@
-// The steps of the tile paint between the bitmap and the warnings: the
-// tracking of the active image, the ruler, the annotation pass (the frame's
-// annotations, the presentation-state graphics with their corner icon, the
-// series annotations), the "Scout »" label, the text overlay, the tile border
-// and the frame counter.
+// Everything a tile paints over its bitmap before the warnings, in the order
+// that decides what covers what: active-image tracking, ruler, annotations
+// (per frame, from presentation states with their corner icon, per series),
+// the "Scout »" label, text overlay, border and frame counter.
 
 #include "TFORM_MAIN.h"
 

@@ -136,7 +136,8 @@ void TFORM_MAIN::ClearRightPressPoint()
 void TFORM_MAIN::ToolExecutionTimerTimer()
 {
     ToolExecutionTimer->SetEnabled(false);
-    // A slow click with a drawing tool never turns into a drag tool.
+    // Once a drawing tool has put down a point, holding the button still
+    // must not switch to the drag tool: the user is still drawing.
     if (LastDrawPoint.X != -1 || LastDrawPoint.Y != -1)
         return;
     // A held button means one held still. The timer can come before moves

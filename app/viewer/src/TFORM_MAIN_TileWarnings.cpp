@@ -1,8 +1,8 @@
-// The warnings, the synchronisation offset, the orientation letters and the
-// marks that a tile paint draws over its picture: before the paint-cache
-// snapshot the banner texts and the letters, after it the 3D-cursor mark,
-// the frame-of-reference warning, the loading pie, the colour bar and the
-// window start mark.
+// Warnings, sync offset, orientation letters and marks over a tile's image.
+// What stays put between paints (banner texts, letters) is drawn before the
+// paint-cache snapshot; what changes from paint to paint (3D cursor and its
+// frame-of-reference warning, loading pie, colour bar, window start mark)
+// after it, so the cache can be reused.
 
 #include "TFORM_MAIN.h"
 

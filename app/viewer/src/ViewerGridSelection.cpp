@@ -22,8 +22,8 @@
 namespace
 {
 
-// Clears the active mark of every image of the loaded series in the slots
-// 0 to lastSlot.
+// Unmarks every image of the series loaded in slots 0 to lastSlot, so no
+// stale active image remains.
 void ClearActiveMarks(TDataMan* store, int32_t lastSlot)
 {
     if (store == nullptr)

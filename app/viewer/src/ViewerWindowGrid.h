@@ -130,10 +130,11 @@ class ViewerWindowGrid
     void ShowTileLayoutButtons(int32_t tileCode);
 
     // -- synchronised scrolling (ViewerGridSync.cpp)
-    // Scrolls the viewer to its image whose centre lies nearest the
-    // reference image's (shifted by the difference of the two series'
-    // reference points when both have one), in the selected viewport's
-    // plane and nearer than Min3DCursorDistance; else nothing.
+    // Keeps a synchronised viewer on the same anatomy: it scrolls to the
+    // image whose centre is closest to the reference image's, provided that
+    // image lies in the selected viewport's plane and within
+    // Min3DCursorDistance. Series with reference points are first brought
+    // into line by their offset. Otherwise the viewer stays put.
     void AlignViewportBySlicePosition(int32_t referenceSeries, int32_t referenceImage, TFORM_MAIN* viewer);
     // The other visible windows (with onlySync: of synchronised series)
     // follow the image: by slice position (SyncType 1), else one step in

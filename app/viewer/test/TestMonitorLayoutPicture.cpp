@@ -152,8 +152,8 @@ class PointLine : public DriverWithForm, public ::testing::WithParamInterface<Li
 TEST_P(PointLine, Distance)
 {
     const LineCase& c = GetParam();
-    // Argument order: line point 1 as x, y; the point as y, x; line point 2
-    // as y, x.
+    // PointLineDistance takes its coordinates in a mixed order (first end x
+    // before y, the point and the second end y before x); the call mirrors it.
     EXPECT_NEAR(PointLineDistance(c.x1, c.y1, c.py, c.px, c.y2, c.x2), c.distance, 1e-4);
 }
 

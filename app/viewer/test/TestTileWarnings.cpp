@@ -1,7 +1,7 @@
-// The overlays a tile paint draws over its picture: the non-square pixel
-// warning, the synchronisation offset, the orientation letters, the 3D-cursor
-// mark with the frame-of-reference warning, the loading pie and the window
-// start mark; and the centre of an image that the offset is measured from.
+// The warning and status marks a tile paints over its image (non-square
+// pixels, sync offset, orientation letters, 3D cursor and its
+// frame-of-reference warning, loading pie, window start mark), and the image
+// centre the sync offset is measured from.
 
 #include "PaintTestSupport.h"
 #include "ReviewPictures.h"

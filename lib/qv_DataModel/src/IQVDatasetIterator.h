@@ -1,5 +1,6 @@
 #pragma once
-// A walk over the elements of a dataset, operations in slot order.
+// Steps through a dataset's elements one by one. Keep the operations in this
+// order: they are virtual slots.
 
 #include "IQVDataElement.h"
 #include "TQVString.h"
@@ -13,7 +14,8 @@ public:
 
     virtual IQVDatasetIterator& next() = 0;
     virtual IQVDatasetIterator& previous() = 0;
-    // The element at the current position as a new element object; null when none.
+    // A fresh element object for the current position (the caller owns it);
+    // null past the end.
     virtual std::unique_ptr<IQVDataElement> current() = 0;
     virtual bool isBegin() const = 0;
     virtual bool isEnd() const = 0;

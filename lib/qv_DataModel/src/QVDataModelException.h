@@ -1,5 +1,6 @@
 #pragma once
-// Failures of the data model that a caller is meant to handle.
+// Thrown for data-model errors a caller can recover from (bad input, missing
+// files), as opposed to programming errors.
 
 #include "QVException.h"
 

@@ -210,8 +210,9 @@ DcmObject* QVDicomDataset::find(const QVTagAddress& address)
     DcmObject* current = m_dataset;
     for (const QVTagAddressElement& step : address) {
         const DcmTagKey key(step.getGroup(), step.getElement());
-        // An item step right after a sequence step that chose an item names
-        // that item; searching would descend into sequences nested in it.
+        // Following a sequence step that already picked an item, an item step
+        // means that very item: a search here would wander into sequences
+        // nested inside it.
         if (key == kItemTag && current != m_dataset && current->getTag() == kItemTag)
             continue;
         // The first node with the tag in element order, looking into every

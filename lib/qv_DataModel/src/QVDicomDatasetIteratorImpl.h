@@ -1,7 +1,7 @@
 #pragma once
-// A depth-first walk over every element of a DICOM dataset that is not a
-// sequence: the elements of each item in order, the items of each sequence in
-// order. It walks its own copy, so later changes of the dataset are not seen.
+// Visits every leaf element of a DICOM dataset, descending into sequences
+// and their items as it meets them, so the order is the file's. It walks a
+// copy of its own, so changing the dataset meanwhile cannot break it.
 
 #include "IQVDatasetIterator.h"
 #include "QVDicomTextCodec.h"

@@ -41,10 +41,10 @@ public:
     explicit QVXMLDataset(const TQVFilename& filename = TQVFilename());
     ~QVXMLDataset() override;
 
-    // Parses a file; an empty name means the dataset's own file name, any
-    // other becomes it. No name at all, or a file that does not exist, raises
-    // QVDataModelException. Parser failures are logged and leave the dataset
-    // without a document.
+    // Parses a file. An empty name reloads the dataset's own file; a new name
+    // replaces the stored one. No name at all, or a file that does not
+    // exist, raises QVDataModelException. Parser failures are logged and
+    // leave the dataset without a document.
     void loadFile(const TQVFilename& name) override;
     // Parses a document held in memory (all of its bytes); a non-empty
     // encoding overrides the one the parser would detect.

@@ -25,7 +25,8 @@ public:
     virtual void setField(const TQVString& name, const char* data, const int& length);
     virtual void setField(const TQVString& name, const std::string& value);
     virtual void setField(const TQVString& name, const QVSizedChar& value);
-    // The stored value; a name not present is added with an empty value first.
+    // The stored value. Asking for an unknown name creates it, empty, so the
+    // caller can always write through the reference.
     virtual QVSizedChar& getField(const TQVString& name);
 
 protected:

@@ -25,8 +25,8 @@ public:
     void decrypt(char* buffer, unsigned length) override;
     void encrypt(char* buffer, unsigned length) override;
     // Rebuilds the key schedule from the password's bytes. An empty password
-    // raises QVException "Invalid Password: No Password specified" and leaves
-    // the previous schedule in place.
+    // is refused with a QVException ("Invalid Password: No Password
+    // specified") and the old schedule stays usable.
     void setPassword(const TQVString& password) override;
     std::unique_ptr<IQVEncryption> clone() const override;
 

@@ -3,8 +3,9 @@
 // from which keyed ciphers are cloned.
 //
 // Reached through instance() (Loki's singleton holder with its default
-// lifetime): made on first use, deleted at process exit; asking for it after
-// that raises std::logic_error "Dead Reference Detected".
+// lifetime): made on first use, deleted at process exit. Static destructors
+// that still ask for it get a std::logic_error ("Dead Reference Detected")
+// instead of a dangling object.
 
 #include "IQVEncryption.h"
 #include "TQVString.h"

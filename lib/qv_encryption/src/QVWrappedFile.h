@@ -1,9 +1,8 @@
 #pragma once
-// Wrapped DICOM files: a small DICOM object whose SOP Class UID is one of the
-// private classes 1.2.840.3333.1010 to .1060 and whose element (9911,1010)
-// carries the real DICOM file, compressed (zlib or gzip), encrypted (an
-// encrypted container) or both. Unwrapping replaces the file by the plain
-// DICOM file; every other file is left alone.
+// Some files only wrap the real DICOM file: an outer object of a private
+// class (1.2.840.3333.1010 to .1060) holds it in (9911,1010), zipped, in an
+// encrypted container, or both. Unwrapping puts the inner file in place of
+// the wrapper; files that are not wrappers stay untouched.
 //
 // Files come from media and folders, so nothing in them is trusted: every
 // failure leaves the file byte for byte as it was.
@@ -38,7 +37,7 @@ enum QVWrappedResult : int {
     // The compressed data is not a valid zlib or gzip stream, or it inflates
     // to more than the inflate limit.
     WRAPPED_INFLATE_FAILED = -200,
-    // The unwrapped bytes are not a DICOM object with a SOP Class UID.
+    // What came out of the wrapper does not look like DICOM (no SOP Class UID).
     WRAPPED_NOT_DICOM = -300,
 };
 

@@ -300,7 +300,7 @@ TEST(FindWrappedPayload, ShortInputsAndTheLastSixBytes)
         EXPECT_EQ(FindWrappedPayload(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), -1) << n;
     }
     EXPECT_EQ(FindWrappedPayload(nullptr, 100), -1);
-    // A tag that starts in the last 6 bytes is not found; one byte earlier it is.
+    // A tag is only found if it starts at least 7 bytes before the end.
     const std::string seven = tag + "UNx";
     EXPECT_EQ(FindWrappedPayload(reinterpret_cast<const uint8_t*>(seven.data()), seven.size()), 12);
     const std::string implicit = "ab" + tag + std::string("\x04\0\0\0data", 8);

@@ -1,8 +1,8 @@
 #pragma once
-// The base of every event: the header (type key, category, name, time,
-// status) and its text and dataset forms. A derived class calls the base's
-// serialisation first and then reads or writes its own fields after the
-// header (text form) or at its own elements (dataset form).
+// Every event shares this header (type key, category, name, time, status)
+// and can travel as text or as a dataset. Derived events put their fields
+// behind the header, so their serialisers call this one first; that way a
+// reader can always look at the header before it knows the concrete type.
 //
 // Text form: each field followed by one blank; strings as sized texts.
 // Dataset form: elements inside item 0 of (9911,1000).

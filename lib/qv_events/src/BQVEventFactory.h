@@ -1,7 +1,7 @@
 #pragma once
-// Events, object formats and object peers made by key from registered
-// prototypes: the reader of an incoming event knows only its type key, an
-// event reader only the kind of the format or peer that comes next.
+// Whoever decodes a message sees only a key (the event's type, or the kind of
+// format or peer that follows), never a C++ type, so objects are cloned from
+// prototypes registered under those keys.
 //
 // One process-wide instance (instance(), Loki's singleton holder: made on
 // first use, deleted at process exit). Prototypes are registered once at

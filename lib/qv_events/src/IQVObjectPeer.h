@@ -1,7 +1,6 @@
 #pragma once
-// Where an event's object is: a file in the file system or a network partner.
-// A peer is a value owned by its event and copied with clone. Operations in
-// slot order.
+// The other end of an event's object, a local file or a remote partner. The
+// event owns its peer and copies it with clone. Operations in slot order.
 
 #include <cstdint>
 #include <istream>

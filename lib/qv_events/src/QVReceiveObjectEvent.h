@@ -1,6 +1,6 @@
 #pragma once
-// Announces that an object was received: a number, the file name of the
-// received object and four flags after the transfer part. The file name sits
+// Tells that an object has arrived. After the transfer part come a number,
+// the name of the file it was stored in and four flags. The file name sits
 // at the top-level element (3333,1004) of the dataset form.
 
 #include "BQVTransferObjectEvent.h"

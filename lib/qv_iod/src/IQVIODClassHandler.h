@@ -16,7 +16,8 @@ public:
     virtual ~IQVIODClassHandler() = default;
     virtual void setInputStream(QVSocketStream* stream) = 0;
     virtual void setOutputStream(QVSocketStream* stream) = 0;
-    // A new handler of the same class with the same fields; the caller owns it.
+    // A copy of this handler, concrete type and fields included; the caller
+    // owns it.
     virtual IQVIODClassHandler* clone() const = 0;
     // Writes (send handlers) or reads and stores (receive handlers) one message.
     virtual void process() = 0;

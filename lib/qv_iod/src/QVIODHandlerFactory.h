@@ -15,8 +15,8 @@ class QVIODHandlerFactory : public QVPrototypeFactory<unsigned int, IQVIODClassH
 public:
     static QVIODHandlerFactory& instance();
 
-    // A new clone of the prototype for the ident, owned by the caller; null
-    // (with a WARN line naming the ident in decimal) when none is registered.
+    // Clones the prototype registered for `ident`; the caller owns the copy.
+    // Unknown idents give null and a WARN line with the ident in decimal.
     std::unique_ptr<IQVIODClassHandler> createClassHandler(uint32_t ident) const;
     // Stores the prototype under the ident, replacing an earlier one.
     void registerClassHandler(uint32_t ident, std::unique_ptr<IQVIODClassHandler> prototype);

@@ -4,9 +4,10 @@
 // (written into every frame the server's control connection sends). The file
 // map and the result list are touched only under the store's lock.
 //
-// File map values: 0 asked for and not received; -1 received but dropped for
-// lack of memory; -4 the server had no content; anything else a movable
-// global memory block of exactly the file's bytes.
+// File map values. 0 and a few negative numbers are states: 0 still awaited,
+// -1 arrived but thrown away when memory ran out, -4 nothing on the server.
+// Any other value is a movable global memory block holding exactly the
+// file's bytes.
 
 #include "GlobalMemory.h"
 #include "IQVCriticalSection.h"

@@ -1,6 +1,6 @@
 #pragma once
-// A child process: started, waited for, stopped, or found among the running
-// processes.
+// A child process the program starts, waits for or stops, or one it finds
+// already running.
 
 #include <cstdint>
 

@@ -27,7 +27,8 @@ public:
     virtual int32_t fillBuffer();
     // Sends what was written since the put area was last set.
     virtual int32_t sendBuffer();
-    // Moves the put position back to the start of the data area.
+    // Throws away what was written but not sent: the put position returns to
+    // the start of the data area.
     void discardOutput();
 
     // While bounded, a read that receives nothing for the stall limit ends

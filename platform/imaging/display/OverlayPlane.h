@@ -1,10 +1,11 @@
 #pragma once
-// Burning a DICOM overlay plane into a display bitmap. The plane's bits run
-// row after row, each row the overlay's column count long, bit 0 of each byte
-// first; the overlay's first row and column lie on the image pixel its
-// origin names (1\1: the top-left pixel, which is bitmap row Height - 1), and
-// what lies outside the image is cut off. Every bit read is bounded by the
-// length of the value the bits come from.
+// Burning a DICOM overlay plane into a display bitmap. The bits are packed
+// without row padding (a row is exactly Columns bits), least significant
+// bit first in each byte. The overlay's first row and column lie on the
+// image pixel its origin names (1\1: the top-left pixel, which is bitmap row
+// Height - 1), and what lies outside the image is cut off. Every bit read is
+// bounded by the length of the value the bits come from, since the files are
+// not trusted.
 
 #include "GdiTypes.h"
 #include "LeadBitmap.h"

@@ -237,13 +237,10 @@ int32_t L_CombineBitmap(pBITMAPHANDLE target, int32_t dstX, int32_t dstY, int32_
 
 // ---- Correction ---------------------------------------------------------------
 
-// Resizes in place to width x height with an interpolation filter:
-//   0 none (nearest pixel), 2 linear, 4 bicubic, 5 triangle, 6 Hermite,
-//   7 bell, 8 quadratic B-spline, 9 cubic B-spline, 10 box, 11 Lanczos,
-//   12 Mitchell, 13 cosine, 14 Catmull-Rom, 15 quadratic, 16 cubic
-//   convolution, 17 bilinear, 18 Bresenham (integer stepping); any other code
-//   is "none". Filters are normalised, so a constant picture stays constant;
-//   the same size leaves the bitmap as it is.
+// Resizes in place to width x height. `filterCode` picks the interpolation
+// (nearest pixel for 0 and for codes nobody knows; the named ones used here
+// are in ResizeFilter, the full list in LeadResize.cpp). The weights are
+// normalised so a flat area keeps its value; an unchanged size is a no-op.
 //   8-bit bitmaps are filtered in colour through the palette and map back to
 //   the nearest palette entry.
 int32_t L_SizeBitmapInterpolate(pBITMAPHANDLE bitmap, int32_t width, int32_t height, int32_t filterCode);

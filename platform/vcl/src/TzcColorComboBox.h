@@ -2,8 +2,7 @@
 // The colour list: the sixteen standard colours and a choice of web colours,
 // each with its German name and a swatch, and any other colour set by code as
 // an entry of its own ("RGB r, g, b"), so that every stored colour comes back
-// unchanged. Colours are Windows colour values (red in the low byte, then
-// green, then blue). Two events:
+// unchanged. Colours are Windows COLORREF values (0x00BBGGRR). Two events:
 // - OnChange runs on every change of the chosen colour, by the user or by code;
 // - OnSelect runs only when the user chooses an entry.
 
