@@ -130,9 +130,10 @@ bool DrawnWithoutSize(const BQVAnnotation& annotation)
     }
     if (annotation.GetType() == AnnotationAngle) {
         const QVAnnotationPoint* vertex = list->GetPoint(1);
+        const QVAnnotationPoint* start = list->GetPoint(2);
         const QVAnnotationPoint* end = list->GetPoint(3);
-        return vertex == nullptr || end == nullptr || samePlace(*list->GetPoint(0), *vertex) ||
-               samePlace(*list->GetPoint(2), *end);
+        return vertex == nullptr || samePlace(*list->GetPoint(0), *vertex) ||
+               (start != nullptr && end != nullptr && samePlace(*start, *end));
     }
     if (list->GetPointCount() == 0)
         return true;

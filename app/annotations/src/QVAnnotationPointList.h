@@ -115,10 +115,10 @@ protected:
 };
 
 // Whether an annotation just drawn, by its input positions, has no size: a
-// text without a character, an angle with a leg of no length (or without
-// its second leg), any other shape whose points all lie within the few
-// pixels a click leaves between press and release. Such an annotation
-// shows or measures nothing and is not kept.
+// text without a character, an angle with a leg of no length, any other
+// shape whose points all lie within the few pixels a click leaves between
+// press and release. Such an annotation shows or measures nothing and is
+// not kept.
 bool DrawnWithoutSize(const BQVAnnotation& annotation);
 
 // The MPR control: a cut line through a centre at the angle value0 (degrees;
