@@ -300,7 +300,8 @@ TEST_F(RealInputReading, EveryGestureReadsWhatItMeasures)
 // The navigation window, pinned, stays open at its place in the middle of
 // the screen while the lung image (bottom left) is measured: it covers the
 // viewport's top right corner, where the legend stands. The legend moves
-// beside the window, at its rows, and reads there.
+// beside the window, at its rows, and reads there; when the window closes
+// it goes back to its place.
 TEST_F(RealInputReading, TheLegendStandsBesideTheNavigationWindowAtItsUsualPlace)
 {
     const std::optional<QPoint> navigator = NavigationWindowAt(display->grab());
@@ -335,6 +336,17 @@ TEST_F(RealInputReading, TheLegendStandsBesideTheNavigationWindowAtItsUsualPlace
         return count;
     };
     EXPECT_GT(textPixels(after), textPixels(before) + 40) << "no legend beside the navigation window: " << saved;
+
+    // The window closed by its close button: the legend goes back to its
+    // place, and nothing of it is left beside where the window was.
+    input->click(*NavigationWindowAt(after) + NavigatorPin + QPoint(41, 0));
+    ASSERT_TRUE(WaitUntil([&] { return !NavigationWindowAt(display->grab()).has_value(); }, WaitSeconds))
+        << "the close button left the navigation window open: "
+        << SavePicture(display->grab(), NameInRun("reading-legend-navigator-stays"));
+    EXPECT_TRUE(WaitUntil([&] { return textPixels(display->grab()) <= textPixels(before) + 10; }, WaitSeconds))
+        << "the legend stays where the navigation window was: "
+        << SavePicture(display->grab(), NameInRun("reading-legend-after-the-navigation-window"));
+    SavePicture(stillScreen(), NameInRun("reading-legend-back-at-its-place"));
     EXPECT_TRUE(run->logLinesAt("ERROR").empty()) << logTail();
 }
 
