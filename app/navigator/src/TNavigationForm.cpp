@@ -3,6 +3,7 @@
 
 #include "TNavigationForm.h"
 
+#include "EscapeAction.h"
 #include "ExternalProgramStart.h"
 #include "GlyphResources.h"
 #include "NavigationPending.h"
@@ -93,6 +94,8 @@ TNavigationForm::TNavigationForm(QWidget*) : TForm(nullptr)
     // of trees and panels.
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
     Skin = SkinToolForm(this, {ElTree1, ElTree2, ElTree3, ElTree4}, {LeftTop, LeftClient, LeftClient2, Panel1});
+    // Esc closes the window as its close button does, pinned or not.
+    SetEscapeAction(this, [this] { Hide(); });
 
     // 4. Dragging items out of the study trees is the drag start of the
     // study trees (set with the other study-tree handlers in setupStudyTree).
