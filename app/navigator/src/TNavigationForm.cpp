@@ -37,7 +37,9 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QKeySequence>
 #include <QPainter>
+#include <QShortcut>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
@@ -422,6 +424,12 @@ void TNavigationForm::setupStudyTree(TElTree* tree)
     tree->OnMouseDown = [this](TElTree* sender, Qt::MouseButton button, Qt::KeyboardModifiers shift, int32_t x,
                                int32_t y) { ElTree1MouseDown(sender, button, shift, x, y); };
     tree->OnDblClick = [this](TElTree* sender) { ElTree1DblClick(sender); };
+    // Return, Enter or Space on a row opens it as a double click does.
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) {
+        auto* opening = new QShortcut(QKeySequence(key), tree); // owned by the tree
+        opening->setContext(Qt::WidgetShortcut);
+        QObject::connect(opening, &QShortcut::activated, tree, [this, tree] { ElTree1DblClick(tree); });
+    }
     tree->OnOleDragStart = [this](TElTree* sender) { ElTree1OleDragStart_(sender); };
     // The skin's background is cut to the tree's size: like the drive pages'
     // trees, every study tree of the window (folder pages' too: they are made

@@ -2,7 +2,7 @@
 // study: each opened the way a person opens it (a band button or its keys),
 // then Escape pressed with the pointer over it, and the dialog goes from the
 // desktop's windows; the same for the shortcut form and the navigation
-// window. Pictures go to <build>/screenshots/realinput/escape-*.
+// window, where Return or Space on a row opens it. Pictures go to <build>/screenshots/realinput/escape-*.
 
 #include "RealInputSupport.h"
 
@@ -142,6 +142,43 @@ TEST_F(EscapeProgramTest, EscClosesTheShortcutFormAndTheNavigationWindow)
     EXPECT_TRUE(WaitUntil([&] { return !NavigationWindowAt(grab()).has_value(); }, WaitSeconds))
         << "Esc left the navigation window open: " << SavePicture(grab(), NameInRun("escape-navigator-after-esc"))
         << "; the keyboard is with \"" << input->focusedWindowTitle() << "\"" << Stacking(*display);
+    EXPECT_FALSE(run->finished()) << "the program ended" << logTail();
+}
+
+// A series row of the navigation window chosen by a click, then Return or
+// Space: the row opens as a double click opens it.
+TEST_F(EscapeProgramTest, ReturnOrSpaceOnARowOpensItAsADoubleClickDoes)
+{
+    std::optional<QPoint> navigator;
+    ASSERT_TRUE(WaitUntil([&] { return (navigator = NavigationWindowAt(grab())).has_value(); }, WaitSeconds))
+        << "no navigation window after the start";
+    navigator = NavigationWindowAt(stillScreen());
+    ASSERT_TRUE(navigator.has_value());
+    // The rows of series 4 and 2 in the patient tree, on their texts.
+    struct KeyCase {
+        const char* Key;
+        QPoint Row;
+    };
+    for (const KeyCase& c : {KeyCase{"Return", QPoint(165, 330)}, KeyCase{"space", QPoint(165, 198)}}) {
+        SCOPED_TRACE(c.Key);
+        input->click(*navigator + c.Row);
+        stillScreen();
+        const size_t opened = Occurrences(run->log(), "ImageLoadHandler called");
+        input->key(c.Key);
+        EXPECT_TRUE(run->waitForLogCount("ImageLoadHandler called", opened + 1, WaitSeconds))
+            << c.Key << " on a series row opened nothing: "
+            << SavePicture(grab(), NameInRun(std::string("navigator-row-") + c.Key)) << "; the keyboard is with \""
+            << input->focusedWindowTitle() << "\"" << logTail();
+        navigator = NavigationWindowAt(stillScreen());
+        if (!navigator.has_value()) {
+            // Opening a series may close the window: it opens again over
+            // the top right viewer.
+            input->click(ViewportArea(1).center(), 3);
+            ASSERT_TRUE(WaitUntil([&] { return (navigator = NavigationWindowAt(grab())).has_value(); }, WaitSeconds));
+            navigator = NavigationWindowAt(stillScreen());
+            ASSERT_TRUE(navigator.has_value());
+        }
+    }
     EXPECT_FALSE(run->finished()) << "the program ended" << logTail();
 }
 
