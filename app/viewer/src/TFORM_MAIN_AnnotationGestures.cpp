@@ -260,9 +260,6 @@ void TFORM_MAIN::ContinueAnnotation(TImage* tile, TShiftState, int32_t image, in
         ClearRightPressPoint();
         SaveCurrentTool();
         SetMouseStatus(MouseTool::HiddenCursor, nullptr);
-        // The press begins the second leg, also where the first leg's
-        // release left the pointer: a leg begun on the vertex gets no move
-        // without a button in between, which would have ended the first leg.
         if (values != nullptr && values->GetPointCount() == 2 && values->GetPoint(0)->x == values->GetPoint(1)->x &&
             values->GetPoint(0)->y == values->GetPoint(1)->y) {
             // A first leg of no length (the press before was a click) is no
@@ -275,6 +272,9 @@ void TFORM_MAIN::ContinueAnnotation(TImage* tile, TShiftState, int32_t image, in
             values->Paint(this, tile, DrawingBackground);
             return;
         }
+        // The press begins the second leg, also where the first leg's
+        // release left the pointer: a leg begun on the vertex gets no move
+        // without a button in between, which would have ended the first leg.
         if (values != nullptr && values->GetPointCount() < 4) {
             values->SetDrawStep(1);
             addPoint(*values, x, y);
@@ -436,8 +436,8 @@ void TFORM_MAIN::storeAndCloseAnnotation()
                        : m_annotationGrab == AnnotationGrab::Moved ? "moved"
                                                                    : nullptr;
     if (closed != nullptr && m_annotationGrab == AnnotationGrab::None && DrawnWithoutSize(*closed)) {
-        // A click with a drawing tool, or an angle closed before both legs
-        // have length: nothing to keep, nothing to read.
+        // A click with a drawing tool, or an angle with a leg of no length:
+        // nothing to keep, nothing to read.
         const int32_t image = drawnOn > 0 ? drawnOn : GetActiveImageIndex();
         if (TAnnotationList* list = currentFrameAnnotations(Store(), SeriesSlot, image))
             std::erase_if(*list, [closed](const std::unique_ptr<BQVAnnotation>& a) { return a.get() == closed; });

@@ -46,6 +46,15 @@ protected:
             << "the lung series is not shown" << logTail();
     }
 
+    // The navigation window's place once it shows and stands still; none
+    // when it does not come.
+    std::optional<QPoint> settledNavigator()
+    {
+        if (!WaitUntil([&] { return NavigationWindowAt(grab()).has_value(); }, WaitSeconds))
+            return std::nullopt;
+        return NavigationWindowAt(stillScreen());
+    }
+
     bool listed(const std::string& title) const
     {
         const std::vector<std::string> titles = display->stackedWindowTitles();
@@ -109,11 +118,8 @@ INSTANTIATE_TEST_SUITE_P(
 // click on a viewer: Esc closes each, with the pointer over it.
 TEST_F(EscapeProgramTest, EscClosesTheShortcutFormAndTheNavigationWindow)
 {
-    std::optional<QPoint> navigator;
-    ASSERT_TRUE(WaitUntil([&] { return (navigator = NavigationWindowAt(grab())).has_value(); }, WaitSeconds))
-        << "no navigation window after the start";
-    navigator = NavigationWindowAt(stillScreen());
-    ASSERT_TRUE(navigator.has_value());
+    std::optional<QPoint> navigator = settledNavigator();
+    ASSERT_TRUE(navigator.has_value()) << "no navigation window after the start";
     // "Messungen" closed, "Allgemein" opened, its sixth row.
     input->click(*navigator + QPoint(557, 658));
     stillScreen();
@@ -133,10 +139,9 @@ TEST_F(EscapeProgramTest, EscClosesTheShortcutFormAndTheNavigationWindow)
         << "; the keyboard is with \"" << input->focusedWindowTitle() << "\"" << Stacking(*display);
 
     input->click(ViewportArea(1).center(), 3);
-    ASSERT_TRUE(WaitUntil([&] { return (navigator = NavigationWindowAt(grab())).has_value(); }, WaitSeconds))
-        << "no navigation window after a right click: " << SavePicture(grab(), NameInRun("escape-no-navigator"));
-    navigator = NavigationWindowAt(stillScreen());
-    ASSERT_TRUE(navigator.has_value());
+    navigator = settledNavigator();
+    ASSERT_TRUE(navigator.has_value()) << "no navigation window after a right click: "
+                                       << SavePicture(grab(), NameInRun("escape-no-navigator"));
     input->moveTo(*navigator + QPoint(300, 300));
     input->key("Escape");
     EXPECT_TRUE(WaitUntil([&] { return !NavigationWindowAt(grab()).has_value(); }, WaitSeconds))
@@ -149,11 +154,8 @@ TEST_F(EscapeProgramTest, EscClosesTheShortcutFormAndTheNavigationWindow)
 // Space: the row opens as a double click opens it.
 TEST_F(EscapeProgramTest, ReturnOrSpaceOnARowOpensItAsADoubleClickDoes)
 {
-    std::optional<QPoint> navigator;
-    ASSERT_TRUE(WaitUntil([&] { return (navigator = NavigationWindowAt(grab())).has_value(); }, WaitSeconds))
-        << "no navigation window after the start";
-    navigator = NavigationWindowAt(stillScreen());
-    ASSERT_TRUE(navigator.has_value());
+    std::optional<QPoint> navigator = settledNavigator();
+    ASSERT_TRUE(navigator.has_value()) << "no navigation window after the start";
     // The rows of series 4 and 2 in the patient tree, on their texts.
     struct KeyCase {
         const char* Key;
@@ -174,9 +176,8 @@ TEST_F(EscapeProgramTest, ReturnOrSpaceOnARowOpensItAsADoubleClickDoes)
             // Opening a series may close the window: it opens again over
             // the top right viewer.
             input->click(ViewportArea(1).center(), 3);
-            ASSERT_TRUE(WaitUntil([&] { return (navigator = NavigationWindowAt(grab())).has_value(); }, WaitSeconds));
-            navigator = NavigationWindowAt(stillScreen());
-            ASSERT_TRUE(navigator.has_value());
+            navigator = settledNavigator();
+            ASSERT_TRUE(navigator.has_value()) << "no navigation window after a right click";
         }
     }
     EXPECT_FALSE(run->finished()) << "the program ended" << logTail();
