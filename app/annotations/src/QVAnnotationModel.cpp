@@ -3,9 +3,20 @@
 
 #include "QVAnnotationPointList.h"
 
+#include <cstdlib>
 #include <string>
 
 namespace {
+
+// The pixels a click may leave between the points of a shape: a shape
+// starts with its second point this far from the first, and a hand that
+// clicks may move by as much.
+constexpr int32_t ClickSlack = 2;
+
+bool samePlace(const QVAnnotationPoint& a, const QVAnnotationPoint& b)
+{
+    return a.x == b.x && a.y == b.y;
+}
 
 // Byte length of the first `count` characters of UTF-8 text. A byte that
 // continues a sequence never starts a character, so a malformed text is
@@ -104,6 +115,35 @@ std::unique_ptr<BQVAnnotation> QVAnnotationFloat::Clone() const
     auto copy = std::make_unique<QVAnnotationFloat>(type);
     CopyValuesInto(*copy);
     return copy;
+}
+
+// ---- size ----------------------------------------------------------------------------
+
+bool DrawnWithoutSize(const BQVAnnotation& annotation)
+{
+    const auto* list = dynamic_cast<const QVAnnotationPointList*>(&annotation);
+    if (list == nullptr || dynamic_cast<const QVMPRAnno*>(&annotation) != nullptr)
+        return false;
+    if (annotation.GetType() == AnnotationText) {
+        const auto* text = dynamic_cast<const QVAnnotationText*>(&annotation);
+        return text != nullptr && text->GetText().empty();
+    }
+    if (annotation.GetType() == AnnotationAngle) {
+        const QVAnnotationPoint* vertex = list->GetPoint(1);
+        const QVAnnotationPoint* start = list->GetPoint(2);
+        const QVAnnotationPoint* end = list->GetPoint(3);
+        return vertex == nullptr || samePlace(*list->GetPoint(0), *vertex) ||
+               (start != nullptr && end != nullptr && samePlace(*start, *end));
+    }
+    if (list->GetPointCount() == 0)
+        return true;
+    const QVAnnotationPoint* first = list->GetPoint(0);
+    for (int32_t i = 1; i < list->GetPointCount(); ++i) {
+        const QVAnnotationPoint* point = list->GetPoint(i);
+        if (std::abs(point->x - first->x) > ClickSlack || std::abs(point->y - first->y) > ClickSlack)
+            return false;
+    }
+    return true;
 }
 
 // ---- MPR control ------------------------------------------------------------------------

@@ -114,6 +114,13 @@ protected:
     bool measured = true;
 };
 
+// Whether an annotation just drawn, by its input positions, has no size: a
+// text without a character, an angle with a leg of no length, any other
+// shape whose points all lie within the few pixels a click leaves between
+// press and release. Such an annotation shows or measures nothing and is
+// not kept.
+bool DrawnWithoutSize(const BQVAnnotation& annotation);
+
 // The MPR control: a cut line through a centre at the angle value0 (degrees;
 // 0 vertical, 90 horizontal, 45 from lower left to upper right) on an image
 // of imageWidth x imageHeight pixels.

@@ -473,21 +473,24 @@ TEST_F(MprLayoutView, TheSourceDroppedOnAPrintPageAfterTheLayoutClosedShowsItsIm
     form->PrintPagesCall = nullptr;
 }
 
-TEST_F(MprLayoutView, AnUnusableSourceLeavesTheOtherViewsEmpty)
+// A source of one image is refused before the layout changes: the MPR
+// views keep what they showed and no layout is chosen.
+TEST_F(MprLayoutView, AnUnusableSourceLeavesTheLayoutAsItWas)
 {
     ASSERT_TRUE(loadVolume(mprLayoutVolume(3, 16), 5));
     at(0, 10)->SeriesSlot = 5;
     at(0, 14)->SeriesSlot = 5;
     ASSERT_TRUE(showSource(mprLayoutVolume(1, 64)));
 
+    devodirtest::LogCapture log(QV_LOG_INFO);
     band->CreateMprView(nullptr, 15);
 
     ASSERT_EQ(messages(), std::vector<std::string>{"Die ausgewählte Serie kann nicht für eine MPR verwendet werden."});
     EXPECT_EQ(MessageWindowList.front()->kind, 3);
-    EXPECT_EQ(at(0, 9)->SeriesSlot, Source);
-    for (int32_t place = 10; place < LayoutPlaces; ++place)
-        EXPECT_EQ(at(0, place)->SeriesSlot, NO_SERIES_SLOT) << place;
-    EXPECT_FALSE(store.IsSeriesLoaded(5));
+    EXPECT_EQ(at(0, 10)->SeriesSlot, 5);
+    EXPECT_EQ(at(0, 14)->SeriesSlot, 5);
+    EXPECT_TRUE(store.IsSeriesLoaded(5));
+    EXPECT_EQ(log.count("MPR layout chosen"), 0u) << log.text();
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 

@@ -3,6 +3,7 @@
 
 #include "TNavigationForm.h"
 
+#include "EscapeAction.h"
 #include "ExternalProgramStart.h"
 #include "GlyphResources.h"
 #include "NavigationPending.h"
@@ -36,7 +37,9 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QKeySequence>
 #include <QPainter>
+#include <QShortcut>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
@@ -93,6 +96,8 @@ TNavigationForm::TNavigationForm(QWidget*) : TForm(nullptr)
     // of trees and panels.
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
     Skin = SkinToolForm(this, {ElTree1, ElTree2, ElTree3, ElTree4}, {LeftTop, LeftClient, LeftClient2, Panel1});
+    // Esc closes the window as its close button does, pinned or not.
+    SetEscapeAction(this, [this] { Hide(); });
 
     // 4. Dragging items out of the study trees is the drag start of the
     // study trees (set with the other study-tree handlers in setupStudyTree).
@@ -419,6 +424,12 @@ void TNavigationForm::setupStudyTree(TElTree* tree)
     tree->OnMouseDown = [this](TElTree* sender, Qt::MouseButton button, Qt::KeyboardModifiers shift, int32_t x,
                                int32_t y) { ElTree1MouseDown(sender, button, shift, x, y); };
     tree->OnDblClick = [this](TElTree* sender) { ElTree1DblClick(sender); };
+    // Return, Enter or Space on a row opens it as a double click does.
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) {
+        auto* opening = new QShortcut(QKeySequence(key), tree); // owned by the tree
+        opening->setContext(Qt::WidgetShortcut);
+        QObject::connect(opening, &QShortcut::activated, tree, [this, tree] { ElTree1DblClick(tree); });
+    }
     tree->OnOleDragStart = [this](TElTree* sender) { ElTree1OleDragStart_(sender); };
     // The skin's background is cut to the tree's size: like the drive pages'
     // trees, every study tree of the window (folder pages' too: they are made

@@ -2,6 +2,7 @@
 
 #include "TKeyboard.h"
 
+#include "EscapeAction.h"
 #include "LayoutMetrics.h"
 #include "QVLanguage.h"
 #include "TElHotKey.h"
@@ -137,6 +138,8 @@ TKeyboard::TKeyboard(QWidget*) : TForm(nullptr), Calls(ProgramActions())
     // are made, so that they are made in it (and the labels sized in it).
     setFont(TVistaOptik::FormFont());
     SetCaption("Tastaturbelegung");
+    // Esc leaves the form as its "Schließen" does, unsaved.
+    SetEscapeAction(this, [this] { btnCloseHClick(); });
 
     KeyboardTitle = makeLabel(this, "Tastatur:", 8, 39);
     m_labels.push_back(KeyboardTitle);

@@ -158,6 +158,15 @@ bool sourceSamplesUsable(const TDataMan& store, int32_t source)
     return true;
 }
 
+// Whether the prepared source gives a reconstruction: loaded, with images
+// of a height to reconstruct and samples the reconstruction reads.
+bool reconstructible(TDataMan& store, IMprController& form, const MprLoading& below, int32_t source)
+{
+    const SerieBilder* record = below.IsSeriesLoaded(source) ? store.HasSerieBilder(source) : nullptr;
+    return record != nullptr && record->ImageCount > 0 && store.HasDataChange(source, 1) != nullptr &&
+           form.ReconstructImageHeightFromSource(source, 1) > 0 && sourceSamplesUsable(store, source);
+}
+
 // Image `image` of a new series into memory (the loader computes it), with
 // its geometry and overlay texts.
 void loadReconstructedImage(MprLoading& below, int32_t series, int32_t image)
@@ -300,14 +309,11 @@ void TNEWTOPFORM_R::runReconstructionCommand(int32_t kind)
         Commands.FreePaintDC(base);
         Commands.RepaintTiles(base);
 
-        const int32_t height = form.ReconstructImageHeightFromSource(source, 1);
-        const SerieBilder* record = below.IsSeriesLoaded(source) ? store.HasSerieBilder(source) : nullptr;
-        const DataChange* first = store.HasDataChange(source, 1);
-        const int32_t images = record != nullptr ? record->ImageCount : 0;
-        if (height <= 0 || images <= 0 || first == nullptr || !sourceSamplesUsable(store, source)) {
+        if (!reconstructible(store, form, below, source)) {
             showMprWarning(MonitorIndex, UnusableSourceText);
             return;
         }
+        const int32_t height = form.ReconstructImageHeightFromSource(source, 1);
 
         if (kind == 12) {
             const int32_t count = std::clamp(MPRSliceCount, 1, MAX_IMAGE_NUMBER);
@@ -354,12 +360,32 @@ void TNEWTOPFORM_R::CreateMprView(QObject*, int32_t layout)
     if (monitor < 0 || static_cast<size_t>(monitor) >= Commands.Viewers.size())
         return;
     auto& places = Commands.Viewers[static_cast<size_t>(monitor)];
+    const bool inLayoutAlready = std::find(places.begin() + 9, places.end(), active) != places.end();
+
+    // A series no reconstruction can use (a topogram, a series of one
+    // image) is refused before the layout changes: the screen stays as it
+    // was behind the warning.
+    if (!inLayoutAlready) {
+        bool usable = false;
+        {
+            MprBusyCursor cursor;
+            Commands.RequestAllImages(active);
+            form.SetupMPRSeries(source);
+            usable = reconstructible(store, form, below, source);
+        }
+        if (!usable) {
+            QV_LOG(QV_LOG_INFO, "MPR layout refused: " << SeriesLogName(store.HasSerieBilder(source), source)
+                                                       << " gives no reconstruction; the layout stays");
+            showMprWarning(MonitorIndex, UnusableSourceText);
+            return;
+        }
+    }
     if (static_cast<size_t>(monitor) < MonitorSlots && MonitorFrames[monitor] != nullptr &&
         MonitorFrames[monitor]->Tag <= 9)
         MprSavedLayout = static_cast<int32_t>(MonitorFrames[monitor]->Tag);
 
     // Working inside the layout already: only laid out again.
-    if (std::find(places.begin() + 9, places.end(), active) != places.end()) {
+    if (inLayoutAlready) {
         MprControlOn = true;
         ForceLayout = true;
         Commands.SetMonitorLayout(monitor, layout);
@@ -408,13 +434,12 @@ void TNEWTOPFORM_R::CreateMprView(QObject*, int32_t layout)
         record->SeriesKind = 9;
         record->IsReconstructed = true;
 
-        const int32_t height = form.ReconstructImageHeightFromSource(source, 1);
-        const DataChange* first = store.HasDataChange(source, 1);
-        if (height <= 0 || record->ImageCount <= 0 || first == nullptr ||
-            !sourceSamplesUsable(store, source)) {
+        if (!reconstructible(store, form, below, source)) {
             showMprWarning(MonitorIndex, UnusableSourceText);
             return;
         }
+        const int32_t height = form.ReconstructImageHeightFromSource(source, 1);
+        const DataChange* first = store.HasDataChange(source, 1);
         const int32_t width = first->Columns;
         const int32_t rows = first->Rows;
 

@@ -1028,6 +1028,11 @@ public:
     // covers on the screen, in the tile's pixels; empty when it covers none
     // or the paint is not the screen's.
     QRect TileCoveredByToolWindow(int32_t image);
+    // A legend placed beside the navigation window goes back to its place
+    // once the window closes: the viewer watches the window for its hide
+    // meanwhile and then paints its tiles again.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    bool LegendBesideToolWindow = false;
     void DrawLegendPass(HDC dc, OverlayLegend& legend, bool colourPass);
     void DrawLayerNamePass(HDC dc, const OverlayLegend& legend, int32_t tileWidth, int32_t dx, int32_t dy,
                            bool colourPass);

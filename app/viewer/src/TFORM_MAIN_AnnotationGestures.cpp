@@ -260,6 +260,18 @@ void TFORM_MAIN::ContinueAnnotation(TImage* tile, TShiftState, int32_t image, in
         ClearRightPressPoint();
         SaveCurrentTool();
         SetMouseStatus(MouseTool::HiddenCursor, nullptr);
+        if (values != nullptr && values->GetPointCount() == 2 && values->GetPoint(0)->x == values->GetPoint(1)->x &&
+            values->GetPoint(0)->y == values->GetPoint(1)->y) {
+            // A first leg of no length (the press before was a click) is no
+            // leg: the angle begins anew at this press.
+            for (int32_t i = 0; i < values->GetPointCount(); ++i) {
+                values->GetPoint(i)->x = x;
+                values->GetPoint(i)->y = y;
+            }
+            values->SetDrawStep(0);
+            values->Paint(this, tile, DrawingBackground);
+            return;
+        }
         // The press begins the second leg, also where the first leg's
         // release left the pointer: a leg begun on the vertex gets no move
         // without a button in between, which would have ended the first leg.
@@ -423,6 +435,15 @@ void TFORM_MAIN::storeAndCloseAnnotation()
     const char* what = m_annotationGrab == AnnotationGrab::None    ? "made"
                        : m_annotationGrab == AnnotationGrab::Moved ? "moved"
                                                                    : nullptr;
+    if (closed != nullptr && m_annotationGrab == AnnotationGrab::None && DrawnWithoutSize(*closed)) {
+        // A click with a drawing tool, or an angle with a leg of no length:
+        // nothing to keep, nothing to read.
+        const int32_t image = drawnOn > 0 ? drawnOn : GetActiveImageIndex();
+        if (TAnnotationList* list = currentFrameAnnotations(Store(), SeriesSlot, image))
+            std::erase_if(*list, [closed](const std::unique_ptr<BQVAnnotation>& a) { return a.get() == closed; });
+        QV_LOG(QV_LOG_DEBUG, "Annotation without size dropped: " << AnnotationLogName(type) << " on image " << image);
+        closed = nullptr;
+    }
     m_annotationGrab = AnnotationGrab::None;
     if (closed != nullptr && what != nullptr) {
         // A measurement names what its legend line reads: the value the user
@@ -445,7 +466,7 @@ void TFORM_MAIN::storeAndCloseAnnotation()
     else
         Cursor3DMarksRemovalPending = true;
     FreeDrawingBackground();
-    if (type == AnnotationExportRegion)
+    if (closed != nullptr && type == AnnotationExportRegion)
         ExportRegion(closed);
 }
 

@@ -16,6 +16,9 @@
 #include "ViewerControllerCalls.h"
 #include "ViewerStoreAccess.h"
 
+#include <QEvent>
+#include <QMetaObject>
+
 #include <algorithm>
 #include <cstring>
 
@@ -51,7 +54,32 @@ QRect TFORM_MAIN::TileCoveredByToolWindow(int32_t image)
         navigation->isMinimized())
         return QRect();
     const QRect onScreen = navigation->frameGeometry();
-    return onScreen.translated(-tile->mapToGlobal(QPoint(0, 0))) & QRect(QPoint(0, 0), tile->size());
+    const QRect covered =
+        onScreen.translated(-tile->mapToGlobal(QPoint(0, 0))) & QRect(QPoint(0, 0), tile->size());
+    if (!covered.isEmpty() && !LegendBesideToolWindow) {
+        LegendBesideToolWindow = true;
+        navigation->installEventFilter(this);
+    }
+    return covered;
+}
+
+bool TFORM_MAIN::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Hide && LegendBesideToolWindow && watched->isWidgetType() &&
+        static_cast<QWidget*>(watched)->isWindow()) {
+        LegendBesideToolWindow = false;
+        watched->removeEventFilter(this);
+        // After the hide has run its course, when the window no longer
+        // counts as shown: the paint then finds nothing over the tiles.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                FreePaintDC();
+                RepaintTiles(0, true);
+            },
+            Qt::QueuedConnection);
+    }
+    return TForm::eventFilter(watched, event);
 }
 
 TQVString TFORM_MAIN::MeasurementReading(const BQVAnnotation* annotation, int32_t series, int32_t image)

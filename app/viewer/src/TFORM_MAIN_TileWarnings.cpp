@@ -198,8 +198,21 @@ void TFORM_MAIN::PaintWarningsAndLetters(TilePaint& paint)
     std::vector<QRect> taken = paint.OverlayTextBoxes;
     for (const QRect& icon : CornerIconBoxes(paint))
         taken.push_back(icon);
+    // The ruler stands at the middle of a side edge, where that edge's
+    // letters stand too: they step in from the edge beside it, at their
+    // height, so that neither is written through the other.
     for (Letter& letter : letters) {
         dc->State.TextAlign = letter.Align;
+        for (const QRect& ruler : {paint.Ruler.Strokes, paint.Ruler.Label}) {
+            const QRect box = TextBox(dc, letter.At.x(), letter.At.y(), letter.Text);
+            if (!letter.AlongY || box.isEmpty() || ruler.isEmpty() ||
+                !box.adjusted(-LetterShadowReach, -LetterShadowReach, LetterShadowReach, LetterShadowReach)
+                     .intersects(ruler))
+                continue;
+            const bool rightEdge = box.center().x() > paint.W / 2;
+            letter.At.rx() += rightEdge ? ruler.left() - 1 - (box.right() + LetterShadowReach)
+                                        : ruler.right() + 1 - (box.left() - LetterShadowReach);
+        }
         letter.At +=
             letterClearOf(TextBox(dc, letter.At.x(), letter.At.y(), letter.Text), letter.AlongY, tile, taken);
     }

@@ -58,6 +58,23 @@ TEST_F(AnnotationGestures, APressMakesTheToolsPointsInTheCurrentFrame)
             for (size_t i = 0; i < c.points.size(); ++i)
                 EXPECT_EQ(input(made, static_cast<int32_t>(i)), c.points[i]) << c.tool;
         }
+        // Given a size, as the drag or the typing after the press does.
+        if (auto* made = last<QVAnnotationPointList>(); made != nullptr && !c.points.empty()) {
+            // An outline gets its second vertex, an angle its second leg.
+            if (c.tool == 20 || c.tool == 10)
+                made->AddPoint(std::make_unique<QVAnnotationPoint>(p.x() + 40, p.y() + 30));
+            if (c.tool == 10) {
+                made->GetPoint(0)->x -= 40;
+                made->AddPoint(std::make_unique<QVAnnotationPoint>(p.x(), p.y()));
+                made->AddPoint(std::make_unique<QVAnnotationPoint>(p.x(), p.y() - 40));
+            }
+            if (QVAnnotationPoint* second = made->GetPoint(1)) {
+                second->x += 40;
+                second->y += 30;
+            }
+            if (auto* text = dynamic_cast<QVAnnotationText*>(made); text != nullptr && c.tool == 8)
+                text->SetText("Befund");
+        }
         {
             devodirtest::LogCapture log(QV_LOG_INFO);
             viewer->storeAndCloseAnnotation();
@@ -75,6 +92,46 @@ TEST_F(AnnotationGestures, APressMakesTheToolsPointsInTheCurrentFrame)
     // The export rectangle closed without an export folder stayed and said so.
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].text, "Bitte stellen Sie einen gültigen Export Pfad ein.");
+}
+
+// A click (press and release in one place) with every drawing tool, then the
+// tool changed as by the band: nothing of no size is kept or logged as made.
+// An angle whose first leg got no length begins anew at the next press, so
+// a drag after the click measures the angle it draws.
+TEST_F(AnnotationGestures, AClickWithADrawingToolStoresNothing)
+{
+    const QPoint p(200, 150);
+    openWith(4);
+    for (const MouseToolRow& row : MouseToolRows) {
+        if (row.Draws == ToolDrawing::Nothing || row.Draws == ToolDrawing::CutLine ||
+            row.Draws == ToolDrawing::Grab)
+            continue;
+        SCOPED_TRACE(row.AnnotationName);
+        CurrentMouseTool = row.Tool;
+        devodirtest::LogCapture log(QV_LOG_INFO);
+        down(p);
+        up(p);
+        if (CurrentAnnotation != nullptr)
+            viewer->storeAndCloseAnnotation();
+        EXPECT_TRUE(annotations().empty());
+        EXPECT_EQ(log.count("Annotation made"), 0u) << log.text();
+        EXPECT_TRUE(drawingClosed());
+        annotations().clear();
+    }
+
+    CurrentMouseTool = MouseTool::Angle;
+    devodirtest::LogCapture log(QV_LOG_INFO);
+    down(p);
+    up(p);
+    over({260, 150});
+    // The first leg from (100, 100) to the right, the second leg up from its end.
+    stroke({100, 100}, {{150, 100}, {200, 100}});
+    over({200, 100});
+    stroke({200, 100}, {{200, 50}, {200, 20}});
+    over({260, 150});
+    ASSERT_EQ(annotations().size(), 1u);
+    EXPECT_EQ(log.count("Annotation made: angle on image "), 1u) << log.text();
+    EXPECT_NE(log.text().find("reading 90.00"), std::string::npos) << log.text();
 }
 
 // Every tool of the tool table pressed once on the image: a tool that draws

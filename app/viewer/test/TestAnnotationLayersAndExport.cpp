@@ -50,8 +50,9 @@ TEST_F(LayersAndIcons, IconThreeFlipsTheSeriesAndEveryImagesCopyButNotOnItsEdge)
     int32_t height = 0, width = 0, top = 0, left = 0;
     viewer->CornerIconRect(TileSide, TileSide, 3, 0, height, width, top, left);
     ASSERT_GT(width, 2);
-    // On the edge: no hit; the press goes on to the line tool.
-    click({left, top + height / 2});
+    // On the edge: no hit; the press goes on to the line tool, whose drag
+    // draws a line.
+    stroke({left, top + height / 2}, {{TileSide / 2, TileSide / 2}});
     EXPECT_FALSE(store.GetSerieBilder(Slot)->ShareChanges);
     EXPECT_EQ(annotations().size(), 1u);
     annotations().clear();
@@ -67,8 +68,8 @@ TEST_F(LayersAndIcons, IconThreeFlipsTheSeriesAndEveryImagesCopyButNotOnItsEdge)
 
 // Icons 4 (scout lines), 8 ("M", the measurement legend), 1 ("A",
 // annotations of all images) and 10 ("P", the layer list) each flip one
-// switch of the series, back again at the next press; a press on an icon's
-// edge misses it and goes on to the line tool.
+// switch of the series, back again at the next press; a drag begun on an
+// icon's edge misses it and goes on to the line tool.
 TEST_F(LayersAndIcons, IconsFourEightOneAndTenFlipTheirSeriesSwitches)
 {
     struct IconCase {
@@ -91,8 +92,8 @@ TEST_F(LayersAndIcons, IconsFourEightOneAndTenFlipTheirSeriesSwitches)
         ASSERT_GT(width, 2);
         ASSERT_GT(height, 2);
         const bool before = record->*c.Switch;
-        // The icon's top edge: no hit, a line starts and ends there.
-        click({left + width / 2, top});
+        // The icon's top edge: no hit, a line starts there.
+        stroke({left + width / 2, top}, {{TileSide / 2, TileSide / 2}});
         EXPECT_EQ(record->*c.Switch, before);
         EXPECT_EQ(annotations().size(), 1u);
         annotations().clear();
@@ -110,7 +111,7 @@ TEST_F(LayersAndIcons, IconsFourEightOneAndTenFlipTheirSeriesSwitches)
     int32_t height = 0, width = 0, top = 0, left = 0;
     viewer->CornerIconRect(TileSide, TileSide, 8, 0, height, width, top, left);
     const bool legend = record->ShowAnnotationLegend;
-    click({left + width / 2, top + height / 2});
+    stroke({left + width / 2, top + height / 2}, {{TileSide / 2, TileSide / 2}});
     EXPECT_EQ(record->ShowAnnotationLegend, legend);
     EXPECT_EQ(annotations().size(), 1u);
 }

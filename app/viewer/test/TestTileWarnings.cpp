@@ -105,6 +105,7 @@ protected:
                 paint.Bitmap = out->Bitmap;
                 paint.ShowHistogram = out->ShowHistogram;
                 paint.OverlayTextBoxes = out->OverlayTextBoxes;
+                paint.Ruler = out->Ruler;
             }
             (viewer.get()->*step)(paint);
             if (out != nullptr)
@@ -469,6 +470,35 @@ TEST_F(OrientationLetters, MoveAlongTheirEdgeClearOfTheCornerTexts)
     ASSERT_FALSE(stays.isNull());
     EXPECT_LE(stays.bottom(), h / 2 - 1);
     EXPECT_GE(stays.bottom(), h / 2 - 8);
+}
+
+// The ruler at the middle of the right edge, as on an MPR view whose letters
+// there are two ("LP"): the letters step in beside the ruler at their
+// height, the ruler stays whole. Without a ruler they end at the edge.
+TEST_F(OrientationLetters, StepInBesideTheRulerAtTheirHeight)
+{
+    std::strcpy(change(1).OrientationLabels + 24, "LP");
+    const int32_t w = 500;
+    const int32_t h = 400;
+    TFORM_MAIN::TilePaint paint;
+    paint.Unclipped = RECT{0, 0, w, h};
+    paint.Ruler.Strokes = QRect(w - 24, h / 2 - 120, 16, 240);
+    paint.Ruler.Label = QRect(w - 50, h / 2 + 123, 48, 14);
+    const QImage picture = run(&TFORM_MAIN::PaintWarningsAndLetters, w, h, &paint);
+    picture.save(QString::fromStdString(devodirtest::ReviewPicturePath("orientation-letters-beside-the-ruler.png")));
+    const QRect right = boundsOf(picture, WarningTextColour, QRect(w / 2, h / 4, w / 2, h / 2));
+    ASSERT_FALSE(right.isNull());
+    EXPECT_FALSE(right.adjusted(-2, -2, 2, 2).intersects(paint.Ruler.Strokes))
+        << "the letters " << right.left() << ".." << right.right() << " over the ruler from "
+        << paint.Ruler.Strokes.left();
+    EXPECT_GE(right.right(), paint.Ruler.Strokes.left() - 12) << "not beside the ruler";
+    EXPECT_LE(right.bottom(), h / 2 - 1);
+    EXPECT_GE(right.bottom(), h / 2 - 8);
+
+    const QImage bare = warnings(w, h);
+    const QRect atTheEdge = boundsOf(bare, WarningTextColour, QRect(w / 2, h / 4, w / 2, h / 2));
+    ASSERT_FALSE(atTheEdge.isNull());
+    EXPECT_GT(atTheEdge.left(), paint.Ruler.Strokes.left()) << "the letters left the edge without a ruler";
 }
 
 // At the largest text size the corner icons of a tile in a 3 x 3 grid reach

@@ -1,7 +1,8 @@
 // Esc closes the program's dialogs as a person meets them on the open demo
 // study: each opened the way a person opens it (a band button or its keys),
 // then Escape pressed with the pointer over it, and the dialog goes from the
-// desktop's windows. Pictures go to <build>/screenshots/realinput/escape-*.
+// desktop's windows; the same for the shortcut form and the navigation
+// window, where Return or Space on a row opens it. Pictures go to <build>/screenshots/realinput/escape-*.
 
 #include "RealInputSupport.h"
 
@@ -43,6 +44,15 @@ protected:
     {
         ASSERT_TRUE(WaitUntil([&] { return MarkerIn(display->grab(), LungViewport) != "none"; }, WaitSeconds))
             << "the lung series is not shown" << logTail();
+    }
+
+    // The navigation window's place once it shows and stands still; none
+    // when it does not come.
+    std::optional<QPoint> settledNavigator()
+    {
+        if (!WaitUntil([&] { return NavigationWindowAt(grab()).has_value(); }, WaitSeconds))
+            return std::nullopt;
+        return NavigationWindowAt(stillScreen());
     }
 
     bool listed(const std::string& title) const
@@ -102,6 +112,76 @@ INSTANTIATE_TEST_SUITE_P(
                       EscapeCase{"templates", "Vorlagen Editor", Opening::BandButton, 15, "", 4},
                       EscapeCase{"overlay", "Viewport Overlay", Opening::BandButton, 16, "", 4}),
     [](const ::testing::TestParamInfo<EscapeCase>& info) { return std::string(info.param.name); });
+
+// The shortcut form "Tastaturbelegung", opened from the navigation window's
+// "Allgemein" group, and the navigation window itself, opened by a right
+// click on a viewer: Esc closes each, with the pointer over it.
+TEST_F(EscapeProgramTest, EscClosesTheShortcutFormAndTheNavigationWindow)
+{
+    std::optional<QPoint> navigator = settledNavigator();
+    ASSERT_TRUE(navigator.has_value()) << "no navigation window after the start";
+    // "Messungen" closed, "Allgemein" opened, its sixth row.
+    input->click(*navigator + QPoint(557, 658));
+    stillScreen();
+    input->click(*navigator + QPoint(557, 75));
+    stillScreen();
+    input->click(*navigator + QPoint(570, 210));
+    const std::string title = "Tastaturbelegung";
+    std::optional<QRect> form;
+    ASSERT_TRUE(WaitUntil([&] { return listed(title) && (form = input->windowTitled(title)).has_value(); },
+                          WaitSeconds))
+        << "no window \"" << title << "\"" << Stacking(*display) << logTail();
+    still(*form);
+    input->moveTo(form->center());
+    input->key("Escape");
+    EXPECT_TRUE(WaitUntil([&] { return !listed(title); }, WaitSeconds))
+        << "Esc left \"" << title << "\" open: " << SavePicture(grab(), NameInRun("escape-shortcuts-after-esc"))
+        << "; the keyboard is with \"" << input->focusedWindowTitle() << "\"" << Stacking(*display);
+
+    input->click(ViewportArea(1).center(), 3);
+    navigator = settledNavigator();
+    ASSERT_TRUE(navigator.has_value()) << "no navigation window after a right click: "
+                                       << SavePicture(grab(), NameInRun("escape-no-navigator"));
+    input->moveTo(*navigator + QPoint(300, 300));
+    input->key("Escape");
+    EXPECT_TRUE(WaitUntil([&] { return !NavigationWindowAt(grab()).has_value(); }, WaitSeconds))
+        << "Esc left the navigation window open: " << SavePicture(grab(), NameInRun("escape-navigator-after-esc"))
+        << "; the keyboard is with \"" << input->focusedWindowTitle() << "\"" << Stacking(*display);
+    EXPECT_FALSE(run->finished()) << "the program ended" << logTail();
+}
+
+// A series row of the navigation window chosen by a click, then Return or
+// Space: the row opens as a double click opens it.
+TEST_F(EscapeProgramTest, ReturnOrSpaceOnARowOpensItAsADoubleClickDoes)
+{
+    std::optional<QPoint> navigator = settledNavigator();
+    ASSERT_TRUE(navigator.has_value()) << "no navigation window after the start";
+    // The rows of series 4 and 2 in the patient tree, on their texts.
+    struct KeyCase {
+        const char* Key;
+        QPoint Row;
+    };
+    for (const KeyCase& c : {KeyCase{"Return", QPoint(165, 330)}, KeyCase{"space", QPoint(165, 198)}}) {
+        SCOPED_TRACE(c.Key);
+        input->click(*navigator + c.Row);
+        stillScreen();
+        const size_t opened = Occurrences(run->log(), "ImageLoadHandler called");
+        input->key(c.Key);
+        EXPECT_TRUE(run->waitForLogCount("ImageLoadHandler called", opened + 1, WaitSeconds))
+            << c.Key << " on a series row opened nothing: "
+            << SavePicture(grab(), NameInRun(std::string("navigator-row-") + c.Key)) << "; the keyboard is with \""
+            << input->focusedWindowTitle() << "\"" << logTail();
+        navigator = NavigationWindowAt(stillScreen());
+        if (!navigator.has_value()) {
+            // Opening a series may close the window: it opens again over
+            // the top right viewer.
+            input->click(ViewportArea(1).center(), 3);
+            navigator = settledNavigator();
+            ASSERT_TRUE(navigator.has_value()) << "no navigation window after a right click";
+        }
+    }
+    EXPECT_FALSE(run->finished()) << "the program ended" << logTail();
+}
 
 // The modal monitor settings: Esc leaves them without a choice, and the
 // program asks whether to choose the monitors again; the person's "Nein"

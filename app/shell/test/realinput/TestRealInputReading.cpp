@@ -2,7 +2,8 @@
 // with real pointer events, one table per program start: distances, angles
 // (the second leg from the vertex, from beside it, apart, and as a click),
 // areas and density regions, each begun on empty ground and on a point of
-// an annotation already there. Each row is checked by what its legend line
+// an annotation already there, and a click with every drawing tool, which
+// stores nothing. Each row is checked by what its legend line
 // reads, as the log names it when the measurement is made or moved. And the
 // scout lines on the topogram in each of their modes, stepped with the
 // wheel. And a multi-frame image, a series of one image, stepped by the
@@ -33,13 +34,15 @@ namespace realinput::reading {
 // The rows of the navigation window's "Messungen" group, from "Normaler
 // Cursor" (0); the group's caption and its first row from the window's
 // top-left corner.
-enum class Tool { Distance = 4, Density = 5, Area = 7, Angle = 10 };
+enum class Tool { Line = 1, Ellipse = 2, Rectangle = 3, Distance = 4, Density = 5, Area = 7, Text = 8, Arrow = 9, Angle = 10 };
 const QPoint MeasurementGroupCaption(557, 658);
 const QPoint FirstGroupTool(570, 156);
 constexpr int GroupToolRow = 22;
 // A click here selects the lung viewport (bottom left) without drawing: the
 // tile's dark ground left of the image, where no row draws.
 const QPoint LungGround(60, 1000);
+// A point of the lung image no row draws on.
+const QPoint EmptyGround(660, 1000);
 
 // One step of a gesture. A drag moves the pointer to its start first,
 // which sends no move when the pointer is there already.
@@ -55,7 +58,7 @@ Step Click(QPoint at) { return {Step::Kind::Click, at, at}; }
 Step MoveTo(QPoint at) { return {Step::Kind::MoveTo, at, at}; }
 
 // A row: its steps with a tool and the log line they must end in, "made" or
-// "moved", and what it reads. A length or an area is given in screen
+// "moved", or none for a row that must store nothing; and what it reads. A length or an area is given in screen
 // pixels and compared through the scale the first distance measured; an
 // angle in degrees; a density region by the texts its reading holds.
 struct Row
@@ -134,6 +137,14 @@ protected:
                 ASSERT_NO_FATAL_FAILURE(choose(row.With, picture + "-" + row.Name));
                 chosen = row.With;
             }
+            if (row.Logged == nullptr) {
+                // Nothing to wait for: a line it made would come at the
+                // latest with the next press, before the next row's own.
+                for (const Step& step : row.Steps)
+                    perform(step);
+                stillScreen();
+                continue;
+            }
             const std::string head = std::string("Annotation ") + row.Logged + ": " + row.Kind + " on image ";
             const size_t seen = Occurrences(run->log(), head);
             for (const Step& step : row.Steps)
@@ -174,6 +185,11 @@ protected:
         }
         input->moveTo(LungGround);
         SavePicture(stillScreen(), picture);
+        const auto made = std::count_if(rows.begin(), rows.end(), [](const Row& row) {
+            return row.Logged != nullptr && std::string(row.Logged) == "made";
+        });
+        EXPECT_EQ(Occurrences(run->log(), "Annotation made: "), static_cast<size_t>(made))
+            << "a click stored an annotation of no size" << logTail();
         EXPECT_TRUE(run->logLinesAt("ERROR").empty()) << logTail();
     }
 };
@@ -189,7 +205,20 @@ protected:
 // air beside the body, on empty ground and begun on the first one's corner.
 TEST_F(RealInputReading, EveryGestureReadsWhatItMeasures)
 {
+    // A click on empty ground, as made to select a viewer, with each tool:
+    // it stores nothing, and an angle begun by it begins anew at the next
+    // press.
+    auto clicked = [](const char* name, Tool tool) {
+        return Row{name, tool, {Click(EmptyGround)}, nullptr, "", 0, {}};
+    };
     const std::vector<Row> rows = {
+        clicked("line-clicked", Tool::Line),
+        clicked("ellipse-clicked", Tool::Ellipse),
+        clicked("rectangle-clicked", Tool::Rectangle),
+        clicked("text-clicked", Tool::Text),
+        clicked("arrow-clicked", Tool::Arrow),
+        clicked("area-clicked", Tool::Area),
+        clicked("distance-clicked", Tool::Distance),
         {"distance", Tool::Distance, {Drag({240, 1060}, {540, 1060})}, "made", "distance", 300, {}},
         {"distance-on-an-end", Tool::Distance, {Drag({540, 1060}, {540, 1000})}, "made", "distance", 60, {}},
         {"distance-end-moved",
@@ -199,6 +228,7 @@ TEST_F(RealInputReading, EveryGestureReadsWhatItMeasures)
          "distance",
          std::hypot(300.0, 60.0),
          {}},
+        clicked("angle-clicked", Tool::Angle),
         {"angle-from-the-vertex",
          Tool::Angle,
          {Drag({240, 700}, {400, 700}), Drag({400, 700}, {400, 620}), MoveTo(LungGround)},
@@ -248,6 +278,7 @@ TEST_F(RealInputReading, EveryGestureReadsWhatItMeasures)
          "area",
          230 * 50,
          {}},
+        clicked("density-clicked", Tool::Density),
         {"density",
          Tool::Density,
          {Drag({240, 605}, {320, 665})},
@@ -269,7 +300,8 @@ TEST_F(RealInputReading, EveryGestureReadsWhatItMeasures)
 // The navigation window, pinned, stays open at its place in the middle of
 // the screen while the lung image (bottom left) is measured: it covers the
 // viewport's top right corner, where the legend stands. The legend moves
-// beside the window, at its rows, and reads there.
+// beside the window, at its rows, and reads there; when the window closes
+// it goes back to its place.
 TEST_F(RealInputReading, TheLegendStandsBesideTheNavigationWindowAtItsUsualPlace)
 {
     const std::optional<QPoint> navigator = NavigationWindowAt(display->grab());
@@ -304,6 +336,17 @@ TEST_F(RealInputReading, TheLegendStandsBesideTheNavigationWindowAtItsUsualPlace
         return count;
     };
     EXPECT_GT(textPixels(after), textPixels(before) + 40) << "no legend beside the navigation window: " << saved;
+
+    // The window closed by its close button: the legend goes back to its
+    // place, and nothing of it is left beside where the window was.
+    input->click(*NavigationWindowAt(after) + NavigatorPin + QPoint(41, 0));
+    ASSERT_TRUE(WaitUntil([&] { return !NavigationWindowAt(display->grab()).has_value(); }, WaitSeconds))
+        << "the close button left the navigation window open: "
+        << SavePicture(display->grab(), NameInRun("reading-legend-navigator-stays"));
+    EXPECT_TRUE(WaitUntil([&] { return textPixels(display->grab()) <= textPixels(before) + 10; }, WaitSeconds))
+        << "the legend stays where the navigation window was: "
+        << SavePicture(display->grab(), NameInRun("reading-legend-after-the-navigation-window"));
+    SavePicture(stillScreen(), NameInRun("reading-legend-back-at-its-place"));
     EXPECT_TRUE(run->logLinesAt("ERROR").empty()) << logTail();
 }
 

@@ -2,7 +2,8 @@
 // demo study (CTest runs these checks without and with a window manager):
 // F8 on the topogram, which no reconstruction can use, shows the box; a
 // click on a viewer beside it leaves the box seen above the viewers until
-// it is answered, and Return or Esc answers it as in any box. Pictures go
+// it is answered, and Return or Esc answers it as in any box. The refused
+// reconstruction leaves the layout as it was. Pictures go
 // to <build>/screenshots/realinput/warning-box-*.
 
 #include "RealInputSupport.h"
@@ -81,6 +82,25 @@ TEST_F(RealInputWarningBox, TheBoxStaysAboveTheViewersUntilItIsAnswered)
             << SavePicture(screen, picture("after-click")) << Stacking(*display);
         EXPECT_TRUE(input->windowTitled(WarningTitle).has_value()) << "the click closed the box";
     }
+}
+
+// The refusal leaves the screen as it was: the box comes before the MPR
+// layout does, so behind it and after it the four viewports still show
+// their series.
+TEST_F(RealInputWarningBox, TheRefusedMprLeavesTheLayoutAsItWas)
+{
+    const std::optional<QRect> box = warnAboutTheTopogram();
+    ASSERT_TRUE(box.has_value());
+    EXPECT_EQ(MarkerIn(display->grab(), LungViewport), "3,1")
+        << "the layout changed behind the box: " << SavePicture(grab(), picture("behind"));
+    input->moveTo(box->center());
+    input->key("Return");
+    ASSERT_TRUE(WaitUntil([&] { return !input->windowTitled(WarningTitle).has_value(); }, WaitSeconds))
+        << "Return left the box open";
+    const QImage after = stillScreen();
+    EXPECT_EQ(MarkerIn(after, LungViewport), "3,1")
+        << "the lung series left its viewport: " << SavePicture(after, picture("after-refusal"));
+    EXPECT_EQ(Occurrences(run->log(), "MPR layout chosen"), 0u) << logTail();
 }
 
 struct AnswerCase {
