@@ -1175,18 +1175,23 @@ void DemoProgramTest::SetUp()
     settleAfterFocus();
 }
 
-QImage DemoProgramTest::still(const QRect& area, double seconds)
+QImage XDisplay::stillGrab(const QRect& area, double seconds, int pollMs) const
 {
-    QImage last = display->grab(area);
+    QImage last = grab(area);
     WaitUntil(
         [&] {
-            QImage next = display->grab(area);
+            QImage next = grab(area);
             const bool same = next == last;
             last = std::move(next);
             return same;
         },
-        seconds, 250);
+        seconds, pollMs);
     return last;
+}
+
+QImage DemoProgramTest::still(const QRect& area, double seconds)
+{
+    return display->stillGrab(area, seconds, 250);
 }
 
 std::string DemoProgramTest::logTail() const

@@ -85,6 +85,9 @@ public:
     const std::string& name() const { return m_name; }
     // The screen, or a part of it, as the server shows it now.
     QImage grab(const QRect& area = QRect(0, 0, ScreenWidth, ScreenHeight)) const;
+    // The area once two grabs `pollMs` apart are the same (the program has
+    // painted what it was given), or the last grab after `seconds`.
+    QImage stillGrab(const QRect& area, double seconds, int pollMs) const;
     // The titles of the shown top-level windows, bottom first, as the
     // window manager stacks them (_NET_CLIENT_LIST_STACKING); on the bare X
     // server as the server stacks its root's children.

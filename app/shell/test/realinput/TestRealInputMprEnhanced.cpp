@@ -96,19 +96,7 @@ protected:
     }
 
     // The screen once two grabs a moment apart are the same.
-    QImage stillScreen()
-    {
-        QImage before = display->grab();
-        WaitUntil(
-            [&] {
-                QImage next = display->grab();
-                const bool same = next == before;
-                before = std::move(next);
-                return same;
-            },
-            WaitSeconds, 300);
-        return before;
-    }
+    QImage stillScreen() { return display->stillGrab(QRect(0, 0, ScreenWidth, ScreenHeight), WaitSeconds, 300); }
 
     devodirtest::TempFolder folder{"devodir-realinput-mpr-enhanced"};
     std::unique_ptr<XDisplay> display;
