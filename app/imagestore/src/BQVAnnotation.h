@@ -64,7 +64,7 @@ class BQVAnnotation
 public:
     explicit BQVAnnotation(int32_t typeCode) : type(typeCode) {}
     // Whoever frees an annotation (the store freeing a frame or a series, a
-    // deletion, an undo, a rebuild), the viewer must not keep drawing on it:
+    // deletion, a rebuild), the viewer must not keep drawing on it:
     // the hook (the viewer's, null when none) hears of every one destroyed.
     static inline void (*Destroyed)(const BQVAnnotation* annotation) = nullptr;
     virtual ~BQVAnnotation()
