@@ -132,9 +132,9 @@ TEST_F(RealInputMprEnhanced, F8ShowsTheFramesCoronalAndSagittalViewsHeadEndUp)
     };
     bool shown = false;
     for (int attempt = 0; attempt < 5 && !shown; ++attempt) {
-        // While the import's loading overlay lies over the viewport, no
-        // window of the program's own is under the point for a window
-        // manager to activate: the overlay goes first.
+        // While a window no manager manages (the import's loading overlay,
+        // a hint) lies over the viewport, there is nothing under the point
+        // for the window manager to activate: it goes first.
         ASSERT_TRUE(WaitUntil([&] { return display->clientWindowAt(inFirst) != 0; }, WaitSeconds))
             << "no window of the program under the first viewport: "
             << SavePicture(display->grab(), NameInRun("mpr-enhanced-no-window")) << Stacking(*display);
